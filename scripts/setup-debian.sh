@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs, as root on Debian 12, every package the build, the tests and the benchmarks need and that is missing.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config git
+    libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev zlib1g-dev libsvm-dev libpugixml-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libopencv-dev libopencv-contrib-dev libeigen3-dev libfreetype-dev
+    libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
+    fonts-ocr-b fonts-dejavu-core imagemagick
+    openjdk-17-jdk-headless python3 python3-stdnum
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,3 @@
+#include "controller/CommanfuncIDCard.h"
+
+std::wstring CCommanfuncIDCard::s2ws(const std::string& text) { return std::wstring(text.begin(), text.end()); }

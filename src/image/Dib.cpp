@@ -1,0 +1,207 @@
+#include "image/Dib.h"
+
+#include "image/DibReaderWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+CDib::CDib() : m_pReaderWriter(std::make_unique<CDibRWGeneral>())
+{
+    m_szPath[0] = 0;
+}
+
+CDib::CDib(const CDib& source) : CDib()
+{
+    *this = source;
+}
+
+CDib::~CDib() = default;
+
+int64_t CDib::LineLengthFor(int width, int bitCount)
+{
+    if (width <= 0)
+        return -1;
+    int64_t w = width;
+    int64_t line;
+    switch (bitCount) {
+    case 1: line = (w + 31) / 32 * 4; break;
+    case 8: line = (w + 3) / 4 * 4; break;
+    case 24: line = (3 * w + 3) / 4 * 4; break;
+    default: return -1;
+    }
+    return line > INT32_MAX ? -1 : line;
+}
+
+bool CDib::AllocateBlock(int height, int64_t lineLength, int64_t extraBytes)
+{
+    m_lpLine.clear();
+    m_lpBits.clear();
+    if (height <= 0 || lineLength <= 0 || extraBytes < 0)
+        return false;
+    int64_t bytes = static_cast<int64_t>(height) * lineLength + extraBytes;
+    if (bytes > kMaxBlockBytes)
+        return false;
+    try {
+        m_lpBits.assign(static_cast<size_t>(bytes), 0);
+        m_lpLine.resize(static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        m_lpLine.clear();
+        m_lpBits.clear();
+        m_lpBits.shrink_to_fit();
+        return false;
+    }
+    for (int i = 0; i < height; ++i)
+        m_lpLine[static_cast<size_t>(i)] = m_lpBits.data() + static_cast<size_t>(i) * static_cast<size_t>(lineLength);
+    return true;
+}
+
+// Allocates a zero-filled image. The same geometry as now only clears the pixels and keeps the resolutions; a
+// failed Init leaves the image empty with the requested width, height and bit count in its fields.
+int CDib::Init(int width, int height, int bitCount, int resolution)
+{
+    if (!IsEmpty() && width == m_nWidth && height == m_nHeight && bitCount == m_nBitCount) {
+        std::fill(m_lpBits.begin(), m_lpBits.end(), 0);
+        return 1;
+    }
+    Unload();
+    m_nStoreType = kStoreNormal;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBitCount = bitCount;
+    int64_t line = LineLengthFor(width, bitCount);
+    if (line < 0 || height <= 0)
+        return 0;
+    if (!AllocateBlock(height, line))
+        return 0;
+    m_nLineLength = static_cast<int32_t>(line);
+    m_nResolutionX = resolution;
+    m_nResolutionY = resolution;
+    return 1;
+}
+
+int CDib::InitYUY2(int width, int height, int bitCount)
+{
+    Unload();
+    m_nStoreType = kStoreYUY2;
+    m_nBitCount = bitCount;
+    m_nWidth = width;
+    m_nHeight = height;
+    if (width <= 0 || height <= 0 || bitCount <= 0)
+        return 0;
+    int64_t line = static_cast<int64_t>(width) * (bitCount / 8);
+    if (line <= 0 || line > INT32_MAX || !AllocateBlock(height, line))
+        return 0;
+    m_nLineLength = static_cast<int32_t>(line);
+    return 1;
+}
+
+void CDib::Unload()
+{
+    m_lpLine.clear();
+    m_lpLine.shrink_to_fit();
+    m_lpBits.clear();
+    m_lpBits.shrink_to_fit();
+    m_nWidth = 0;
+    m_nHeight = 0;
+    m_nBitCount = 0;
+    m_nLineLength = 0;
+}
+
+int CDib::IsEmpty() const
+{
+    return (m_lpLine.empty() || m_lpBits.empty()) ? 1 : 0;
+}
+
+CDib& CDib::operator=(const CDib& source)
+{
+    std::memcpy(m_szPath, source.m_szPath, sizeof(m_szPath));
+    if (source.IsEmpty()) {
+        if (!m_lpBits.empty())
+            Unload();
+        return *this;
+    }
+    if (&source == this)
+        return *this;
+    Copy(const_cast<CDib*>(&source));
+    return *this;
+}
+
+int CDib::Copy(CDib* source)
+{
+    if (source == nullptr || source->IsEmpty()) {
+        Unload();
+        return 0;
+    }
+    if (source == this)
+        return 1;
+    int ok = source->m_nStoreType == kStoreYUY2
+                 ? InitYUY2(source->m_nWidth, source->m_nHeight, source->m_nBitCount)
+                 : Init(source->m_nWidth, source->m_nHeight, source->m_nBitCount, source->m_nResolutionX);
+    // The source may carry a longer block than its rows need (the JPEG memory reader's extra byte); copy what
+    // both have, then take over the source's geometry.
+    if (!ok || m_nLineLength != source->m_nLineLength) {
+        if (!AllocateBlock(source->m_nHeight, source->m_nLineLength))
+            return 0;
+    }
+    size_t bytes = std::min(m_lpBits.size(), source->m_lpBits.size());
+    std::memcpy(m_lpBits.data(), source->m_lpBits.data(), bytes);
+    m_nWidth = source->m_nWidth;
+    m_nHeight = source->m_nHeight;
+    m_nStoreType = source->m_nStoreType;
+    m_nLineLength = source->m_nLineLength;
+    m_nBitCount = source->m_nBitCount;
+    m_nResolutionX = source->m_nResolutionX;
+    m_nResolutionY = source->m_nResolutionY;
+    m_nLightType = source->m_nLightType;
+    return 1;
+}
+
+// Copies rect of the source into this image at (x, y); rows and columns that land outside this image, or that
+// lie outside the source, are dropped. 1-bit pixels are OR-ed in (the caller passes a white destination).
+void CDib::CopyRegionFrom(CDib& source, tagRECT rect, int x, int y)
+{
+    if (IsEmpty() || source.IsEmpty() || source.m_nBitCount != m_nBitCount)
+        return;
+    // Clip the source rectangle to the source, moving the destination with it.
+    if (rect.left < 0) {
+        x -= rect.left;
+        rect.left = 0;
+    }
+    if (rect.top < 0) {
+        y -= rect.top;
+        rect.top = 0;
+    }
+    rect.right = std::min(rect.right, source.m_nWidth);
+    rect.bottom = std::min(rect.bottom, source.m_nHeight);
+    // Then clip the destination to this image.
+    if (x < 0) {
+        rect.left -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        rect.top -= y;
+        y = 0;
+    }
+    rect.right = std::min(rect.right, rect.left + (m_nWidth - x));
+    rect.bottom = std::min(rect.bottom, rect.top + (m_nHeight - y));
+    if (rect.left >= rect.right || rect.top >= rect.bottom)
+        return;
+    int cols = rect.right - rect.left;
+    for (int sy = rect.top; sy < rect.bottom; ++sy) {
+        const unsigned char* src = source.Row(sy);
+        unsigned char* dst = Row(y + sy - rect.top);
+        switch (m_nBitCount) {
+        case 8: std::memcpy(dst + x, src + rect.left, static_cast<size_t>(cols)); break;
+        case 24: std::memcpy(dst + 3 * x, src + 3 * rect.left, static_cast<size_t>(cols) * 3); break;
+        case 1:
+            for (int i = 0; i < cols; ++i) {
+                int sx = rect.left + i, dx = x + i;
+                if (src[sx >> 3] & (0x80 >> (sx & 7)))
+                    dst[dx >> 3] |= static_cast<unsigned char>(0x80 >> (dx & 7));
+            }
+            break;
+        default: return;
+        }
+    }
+}

@@ -1,0 +1,236 @@
+#include "image/RawImage.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
+namespace {
+
+TEST(RawImage, FreshImageDefaults)
+{
+    CRawImage plain;
+    CRawImage fromPath(L"/some/file.jpg");
+    for (const CRawImage* image : {&plain, &fromPath}) {
+        EXPECT_EQ(image->IsEmpty(), 1);
+        EXPECT_EQ(image->m_nResolutionX, 300);
+        EXPECT_EQ(image->m_nResolutionY, 300);
+        EXPECT_EQ(image->m_nLightType, 1);
+        EXPECT_EQ(image->m_bResolutionFromFile, 0);
+        EXPECT_EQ(image->m_szPath[0], L'\0');
+    }
+}
+
+TEST(RawImage, InitLineLengthsAndRefusals)
+{
+    struct Case
+    {
+        int width, height, bitCount;
+        int result;
+        int lineLength;
+    } cases[] = {
+        {5, 2, 1, 1, 4},   {5, 2, 8, 1, 8},        {5, 2, 24, 1, 16},      {32, 1, 1, 1, 4},  {33, 1, 1, 1, 8},
+        {5, 2, 16, 0, 0},  {0, 2, 8, 0, 0},        {5, 0, 8, 0, 0},        {-3, 2, 8, 0, 0},  {5, -1, 24, 0, 0},
+        // A block that overflows 32-bit arithmetic is refused before any allocation.
+        {70000, 70000, 24, 0, 0}, {INT32_MAX, 1, 24, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CRawImage image;
+        EXPECT_EQ(image.Init(c.width, c.height, c.bitCount, 200), c.result)
+            << c.width << "x" << c.height << "x" << c.bitCount;
+        if (c.result) {
+            EXPECT_EQ(image.m_nLineLength, c.lineLength);
+            EXPECT_EQ(image.BlockSize(), static_cast<size_t>(c.height * c.lineLength));
+            EXPECT_EQ(image.m_nResolutionX, 200);
+            for (size_t i = 0; i < image.BlockSize(); ++i)
+                ASSERT_EQ(image.Bits()[i], 0);
+            for (int y = 0; y < c.height; ++y)
+                EXPECT_EQ(image.Row(y), image.Bits() + y * c.lineLength);
+        } else {
+            EXPECT_EQ(image.IsEmpty(), 1);
+        }
+    }
+    CRawImage failed;
+    failed.Init(5, 2, 16, 200);
+    EXPECT_EQ(failed.m_nWidth, 5);
+    EXPECT_EQ(failed.m_nBitCount, 16);
+}
+
+TEST(RawImage, ReInitSameGeometryClearsAndKeepsResolution)
+{
+    CRawImage image;
+    ASSERT_EQ(image.Init(7, 3, 8, 200), 1);
+    image.Row(1)[2] = 99;
+    ASSERT_EQ(image.Init(7, 3, 8, 600), 1);
+    EXPECT_EQ(image.Row(1)[2], 0);
+    EXPECT_EQ(image.m_nResolutionX, 200);
+}
+
+TEST(RawImage, AssignmentAndCopy)
+{
+    CRawImage loaded;
+    ASSERT_EQ(loaded.Init(4, 4, 24, 150), 1);
+    loaded.m_nResolutionY = 160;
+    loaded.m_nLightType = 4;
+    loaded.m_bResolutionFromFile = 1;
+    loaded.Row(3)[11] = 7;
+    std::wcscpy(loaded.m_szPath, L"a.jpg");
+
+    CRawImage copy;
+    copy = loaded;
+    EXPECT_EQ(copy.m_nResolutionX, 150);
+    EXPECT_EQ(copy.m_nResolutionY, 160);
+    EXPECT_EQ(copy.m_nLightType, 4);
+    EXPECT_EQ(copy.m_bResolutionFromFile, 0);
+    EXPECT_EQ(copy.Row(3)[11], 7);
+    EXPECT_STREQ(copy.m_szPath, L"a.jpg");
+    EXPECT_NE(copy.Bits(), loaded.Bits());
+
+    CRawImage viaCopy;
+    EXPECT_EQ(viaCopy.Copy(&loaded), 1);
+    EXPECT_EQ(viaCopy.m_szPath[0], L'\0');
+    EXPECT_EQ(viaCopy.Row(3)[11], 7);
+    EXPECT_EQ(viaCopy.Copy(&viaCopy), 1);
+    EXPECT_EQ(viaCopy.Row(3)[11], 7);
+
+    // Assigning an empty image unloads but keeps resolutions and light type.
+    CRawImage empty;
+    copy = empty;
+    EXPECT_EQ(copy.IsEmpty(), 1);
+    EXPECT_EQ(copy.m_nResolutionX, 150);
+    EXPECT_EQ(copy.m_nLightType, 4);
+    EXPECT_EQ(viaCopy.Copy(&empty), 0);
+    EXPECT_EQ(viaCopy.IsEmpty(), 1);
+
+    CRawImage constructed(loaded);
+    EXPECT_EQ(constructed.Row(3)[11], 7);
+    EXPECT_NE(constructed.ReaderWriter(), loaded.ReaderWriter());
+}
+
+TEST(RawImage, BinaryPixelAccessClampsCoordinates)
+{
+    CRawImage image;
+    ASSERT_EQ(image.Init(10, 4, 1, 300), 1);
+    EXPECT_EQ(image.Setpointcolor(3, 0, true), 1);
+    EXPECT_EQ(image.Setpointcolor(0, 9, true), 1);
+    bool black = false;
+    EXPECT_EQ(image.GetBincolor(-5, 1000000, &black), 1);
+    EXPECT_TRUE(black);
+    EXPECT_EQ(image.GetBincolor(100, -1, &black), 1);
+    EXPECT_TRUE(black);
+    EXPECT_EQ(image.GetBincolor(1, 1, &black), 1);
+    EXPECT_FALSE(black);
+    EXPECT_EQ(image.Row(0)[1], 0x40);
+    EXPECT_EQ(image.Setpointcolor(0, 9, false), 1);
+    EXPECT_EQ(image.Row(0)[1], 0);
+
+    CRawImage grey;
+    ASSERT_EQ(grey.Init(3, 3, 8, 300), 1);
+    EXPECT_EQ(grey.GetBincolor(0, 0, &black), 0);
+    EXPECT_EQ(grey.Setpointcolor(0, 0, true), 0);
+    EXPECT_EQ(grey.Setpointcolor(1, 2, 0x123456ul), 1);
+    EXPECT_EQ(grey.Row(1)[2], 0x56);
+
+    CRawImage colour;
+    ASSERT_EQ(colour.Init(3, 3, 24, 300), 1);
+    colour.Setpointcolor(2, 1, 0x00BBCCDDul); // blue BB, green CC, red DD
+    EXPECT_EQ(colour.Row(2)[3], 0xBB);
+    EXPECT_EQ(colour.Row(2)[4], 0xCC);
+    EXPECT_EQ(colour.Row(2)[5], 0xDD);
+}
+
+TEST(RawImage, CopyRegionFromClipsToDestination)
+{
+    struct Case
+    {
+        int bitCount;
+        tagRECT rect;
+        int x, y;
+    } cases[] = {
+        {8, {0, 0, 4, 4}, -2, -1}, {24, {0, 0, 4, 4}, 3, 3}, {1, {0, 0, 4, 4}, -3, 2}, {8, {1, 1, 3, 3}, 9, 9},
+        {8, {-2, -2, 2, 2}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CRawImage source, target;
+        ASSERT_EQ(source.Init(4, 4, c.bitCount, 300), 1);
+        ASSERT_EQ(target.Init(5, 5, c.bitCount, 300), 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                if (c.bitCount == 1)
+                    source.Setpointcolor(y, x, ((x + y) & 1) != 0);
+                else
+                    source.Setpointcolor(y, x, static_cast<unsigned long>(10 * y + x + 1) * 0x010101ul);
+            }
+        target.CopyRegionFrom(source, c.rect, c.x, c.y);
+        for (int ty = 0; ty < 5; ++ty)
+            for (int tx = 0; tx < 5; ++tx) {
+                int sx = tx - c.x + c.rect.left, sy = ty - c.y + c.rect.top;
+                bool inside = sx >= std::max(c.rect.left, 0) && sx < std::min(c.rect.right, 4) &&
+                              sy >= std::max(c.rect.top, 0) && sy < std::min(c.rect.bottom, 4);
+                int expected, got;
+                if (c.bitCount == 1) {
+                    bool b = false;
+                    target.GetBincolor(tx, ty, &b);
+                    got = b;
+                    expected = inside ? ((sx + sy) & 1) : 0;
+                } else {
+                    got = target.Row(ty)[tx * (c.bitCount / 8)];
+                    expected = inside ? 10 * sy + sx + 1 : 0;
+                }
+                EXPECT_EQ(got, expected) << "bits " << c.bitCount << " at " << tx << "," << ty;
+            }
+    }
+}
+
+TEST(RawImage, Yuy2ToGrayTakesLuma)
+{
+    CRawImage yuy2;
+    ASSERT_EQ(yuy2.InitYUY2(3, 2, 16), 1);
+    EXPECT_EQ(yuy2.m_nLineLength, 6);
+    for (size_t i = 0; i < yuy2.BlockSize(); ++i)
+        yuy2.Bits()[i] = static_cast<unsigned char>(i * 3);
+    CRawImage grey;
+    ASSERT_EQ(yuy2.ConVertYUY2ToGray(&grey), 1);
+    EXPECT_EQ(grey.m_nBitCount, 8);
+    EXPECT_EQ(grey.m_nLineLength, 4);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(grey.Row(y)[x], yuy2.Row(y)[2 * x]);
+    EXPECT_EQ(yuy2.m_nBitCount, 16);
+
+    CRawImage plain;
+    plain.Init(3, 2, 8, 300);
+    EXPECT_EQ(plain.ConVertYUY2ToGray(&grey), 0);
+    EXPECT_EQ(plain.ConVertYUY2ToRGB888(&grey), 0);
+}
+
+// The colour conversion is full-range BT.601: each pixel equals OpenCV's YCrCb conversion of its luma with the
+// pair's chroma (Cb = U, Cr = V). The coefficients differ from OpenCV's in the third decimal and we truncate where
+// OpenCV rounds, so two grey levels are allowed.
+TEST(RawImage, Yuy2ToColourMatchesOpenCV)
+{
+    const int width = 64, height = 16;
+    CRawImage yuy2;
+    ASSERT_EQ(yuy2.InitYUY2(width, height, 16), 1);
+    cv::Mat ycrcb(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = yuy2.Row(y);
+        for (int x = 0; x < width * 2; ++x)
+            row[x] = static_cast<unsigned char>((x * 37 + y * 91 + (x % 4) * 50) & 0xFF);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* quad = row + (x / 2) * 4;
+            ycrcb.at<cv::Vec3b>(y, x) = cv::Vec3b(quad[(x & 1) ? 2 : 0], quad[3], quad[1]);
+        }
+    }
+    CRawImage colour;
+    ASSERT_EQ(yuy2.ConVertYUY2ToRGB888(&colour), 1);
+    cv::Mat bgr;
+    cv::cvtColor(ycrcb, bgr, cv::COLOR_YCrCb2BGR);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            worst = std::max(worst, std::abs(colour.Row(y)[x] - bgr.ptr<unsigned char>(y)[x]));
+    EXPECT_LE(worst, 2);
+}
+
+} // namespace
