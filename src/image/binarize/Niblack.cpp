@@ -128,19 +128,16 @@ int CNiblackBinary::Binarize()
         return thr[static_cast<size_t>(y - cy0) * static_cast<size_t>(cw) + static_cast<size_t>(x - cx0)];
     };
 
-    // Each pixel uses its nearest centre; the rows from hp - 2r - 1 on are also tested against the bottom centre
-    // row, which only adds black pixels.
-    const int lowStrip = hp - 2 * r - 1;
+    // Pixels closer to the border than r + 1 take the threshold of the nearest centre, at the bottom as at the
+    // top: the bottom strip is the r rows below the last centre row, so no pixel is tested against a window
+    // other than its nearest one.
     for (int y = 0; y < hp; ++y) {
         const unsigned char* p = src[y];
         unsigned char* out = m_pBzRows[y];
         const int ny = std::clamp(y, cy0, cy1);
-        const bool inLowStrip = y >= lowStrip;
-        for (int x = 0; x < wp; ++x) {
-            const int nx = std::clamp(x, cx0, cx1);
-            if (p[x] < at(ny, nx) || (inLowStrip && p[x] < at(cy1, nx)))
+        for (int x = 0; x < wp; ++x)
+            if (p[x] < at(ny, std::clamp(x, cx0, cx1)))
                 binarize::SetBlack(out, x);
-        }
     }
     return 1;
 }
