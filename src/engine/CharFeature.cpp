@@ -7,6 +7,9 @@ namespace libIDCardQuelby {
 
 namespace {
 
+constexpr int kFeatureTypeGrid39 = 513;
+constexpr int kFeatureTypeGrid18 = 514;
+
 // floor(100 * cbrt(1 + r / 10)) for r = 0 .. 99.
 const int kAspectTable[100] = {
     100, 103, 106, 109, 111, 114, 116, 119, 121, 123, 125, 128, 130, 132, 133, 135, 137, 139, 140, 142,
@@ -23,11 +26,11 @@ const int16_t kSmoothKernel[5][5] = {
 
 bool GetFeatureGeometry(int featureType, FeatureGeometry& g)
 {
-    if (featureType == 513) {
+    if (featureType == kFeatureTypeGrid39) {
         g = {39, 13, 7, 3, 392};
         return true;
     }
-    if (featureType == 514) {
+    if (featureType == kFeatureTypeGrid18) {
         g = {18, 9, 5, 2, 200};
         return true;
     }
@@ -82,13 +85,14 @@ void AddGradientToPlanes(int a, int b, int planes[8])
     }
 }
 
-bool ComputeCharFeature(const uint8_t* pixels, int H, int W, int stride, int featureType, std::vector<int16_t>& out)
+namespace {
+
+// The feature computation for one grid; the sizes are compile-time constants so that the divisions by N, i, i^2
+// and E become multiplications.
+template <int N, int c, int d, int E>
+void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::vector<int16_t>& out)
 {
-    FeatureGeometry geo;
-    if (!GetFeatureGeometry(featureType, geo) || pixels == nullptr || H < 1 || W < 1 || H > 255 || W > 255 ||
-        stride < W)
-        return false;
-    const int N = geo.N;
+    constexpr int L = 8 * d * d;
 
     // 1. Pad with one zero row and column.
     const int PW = W + 1;
@@ -180,7 +184,7 @@ bool ComputeCharFeature(const uint8_t* pixels, int H, int W, int stride, int fea
     }
 
     // 5. Normalise into N x N by centroid and aspect; positions in units of 1 / i^2 pixel.
-    const int i = N / 2;
+    constexpr int i = N / 2;
     int64_t s = 0, sx = 0, sy = 0;
     for (int y = 0; y < Hs; ++y)
         for (int x = 0; x < Ws; ++x) {
@@ -212,7 +216,7 @@ bool ComputeCharFeature(const uint8_t* pixels, int H, int W, int stride, int fea
         colFrom = std::max(0, i - i * 100 / t);
         colTo = std::min(N, i + i * 100 / t);
     }
-    const int F = i * i;
+    constexpr int F = (N / 2) * (N / 2);
     std::vector<int> Pj(N), Qj(N);
     for (int j = 0; j < N; ++j) {
         if (j < i) {
@@ -224,76 +228,120 @@ bool ComputeCharFeature(const uint8_t* pixels, int H, int W, int stride, int fea
         }
     }
     std::vector<int> norm(static_cast<size_t>(N) * N, 0);
+    int colX0[64], colFx[64];
+    for (int col = colFrom; col < colTo; ++col) {
+        colX0[col] = Qj[col] / F;
+        colFx[col] = Qj[col] - F * colX0[col];
+    }
+    constexpr int F2 = F * F;
     for (int r = rowFrom; r < rowTo; ++r) {
         const int y0 = Pj[r] / F, fy = Pj[r] - F * y0;
-        for (int c = colFrom; c < colTo; ++c) {
-            const int x0 = Qj[c] / F, fx = Qj[c] - F * x0;
-            const int64_t A = R(y0, x0), B = R(y0, x0 + 1), C = R(y0 + 1, x0), D = R(y0 + 1, x0 + 1);
-            const int64_t u = F * A + fy * (C - A);
-            int64_t v = (F * u + fx * (fy * (D - B) + F * B - u)) / (static_cast<int64_t>(F) * F);
-            norm[static_cast<size_t>(r) * N + c] = static_cast<int>(std::clamp<int64_t>(v, 0, 255));
+        const uint8_t* row0 = &R(y0, 0);
+        const uint8_t* row1 = &R(y0 + 1, 0);
+        for (int col = colFrom; col < colTo; ++col) {
+            const int x0 = colX0[col], fx = colFx[col];
+            const int A = row0[x0], B = row0[x0 + 1], C = row1[x0], D = row1[x0 + 1];
+            // |F * u + fx * (...)| stays below 2^31 for N <= 39: F^2 * 255 * 3.
+            const int u = F * A + fy * (C - A);
+            const int v = (F * u + fx * (fy * (D - B) + F * B - u)) / F2;
+            norm[static_cast<size_t>(r) * N + col] = std::clamp(v, 0, 255);
         }
     }
 
-    // 6. and 7. Sobel gradients inside the band into eight direction planes.
-    std::vector<int> planes(static_cast<size_t>(8) * N * N, 0);
-    auto Nv = [&](int y, int x) {
-        if (y < 0 || x < 0 || y >= N || x >= N)
-            return 0;
-        return norm[static_cast<size_t>(y) * N + x];
-    };
+    // 6. and 7. Sobel gradients inside the band into eight direction planes. The planes and the normalised image
+    // carry a one-pixel zero border, so neighbours outside the grid read 0.
+    const int NP = N + 2;
+    std::vector<int> normPad(static_cast<size_t>(NP) * NP, 0);
+    for (int y = 0; y < N; ++y)
+        std::copy(norm.begin() + static_cast<size_t>(y) * N, norm.begin() + static_cast<size_t>(y + 1) * N,
+                  normPad.begin() + static_cast<size_t>(y + 1) * NP + 1);
+    std::vector<int16_t> planes(static_cast<size_t>(8) * NP * NP, 0);
+    const size_t planeSize = static_cast<size_t>(NP) * NP;
     for (int y = rowFrom; y < rowTo; ++y) {
+        const int* up = normPad.data() + static_cast<size_t>(y) * NP + 1;
+        const int* mid = up + NP;
+        const int* down = mid + NP;
         for (int x = colFrom; x < colTo; ++x) {
-            const int a = (Nv(y - 1, x + 1) + 2 * Nv(y, x + 1) + Nv(y + 1, x + 1)) -
-                          (Nv(y - 1, x - 1) + 2 * Nv(y, x - 1) + Nv(y + 1, x - 1));
-            const int b = (Nv(y - 1, x - 1) + 2 * Nv(y - 1, x) + Nv(y - 1, x + 1)) -
-                          (Nv(y + 1, x - 1) + 2 * Nv(y + 1, x) + Nv(y + 1, x + 1));
+            const int a = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
+            const int b = (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
             if (a == 0 && b == 0)
                 continue;
-            int add[8] = {0};
-            AddGradientToPlanes(a, b, add);
-            for (int k = 0; k < 8; ++k)
-                planes[(static_cast<size_t>(k) * N + y) * N + x] += add[k];
+            const int dirA = a >= 0 ? 0 : 4;
+            const int dirB = b >= 0 ? 2 : 6;
+            const int diag = dirA == 0 ? (dirB == 2 ? 1 : 7) : (dirB == 2 ? 3 : 5);
+            const int aa = a < 0 ? -a : a, ab = b < 0 ? -b : b;
+            const size_t at = static_cast<size_t>(y + 1) * NP + x + 1;
+            if (aa >= ab) {
+                planes[dirA * planeSize + at] = static_cast<int16_t>(aa - ab);
+                planes[diag * planeSize + at] = static_cast<int16_t>(ab);
+            } else {
+                planes[diag * planeSize + at] = static_cast<int16_t>(aa);
+                planes[dirB * planeSize + at] = static_cast<int16_t>(ab - aa);
+            }
         }
     }
 
     // 8. to 12. Per plane: spread, block sums, smoothing and subsampling, compression.
-    const int c = geo.c, d = geo.d, E = geo.E;
-    out.assign(geo.L, 0);
+    out.assign(L, 0);
     std::vector<int> grid(static_cast<size_t>(c) * c);
+    int padded[(c + 4) * (c + 4)] = {0};
+    int blockOf[64];
+    for (int x = 0; x < N; ++x)
+        blockOf[x] = x / E;
     for (int k = 0; k < 8; ++k) {
-        const int* p = planes.data() + static_cast<size_t>(k) * N * N;
+        const int16_t* p = planes.data() + k * planeSize;
         std::fill(grid.begin(), grid.end(), 0);
         for (int y = 0; y < N; ++y) {
+            const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
+            const int16_t* r1 = r0 + NP;
+            const int16_t* r2 = r1 + NP;
+            int* g = grid.data() + blockOf[y] * c;
+            // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
+            int16_t spread[N];
             for (int x = 0; x < N; ++x) {
-                int best = 2 * p[y * N + x];
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if ((dy == 0 && dx == 0) || y + dy < 0 || y + dy >= N || x + dx < 0 || x + dx >= N)
-                            continue;
-                        best = std::max(best, p[(y + dy) * N + x + dx]);
-                    }
-                grid[(y / E) * c + x / E] += best;
+                int16_t best = static_cast<int16_t>(2 * r1[x]);
+                best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
+                best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
+                best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
+                spread[x] = best;
+            }
+            for (int bx = 0, x = 0; bx < c; ++bx) {
+                int sum = 0;
+                for (int e = 0; e < E; ++e, ++x)
+                    sum += spread[x];
+                g[bx] += sum;
             }
         }
+        // The grid sits inside a two-cell zero border, so cells outside 0 .. c - 1 add nothing.
+        for (int y = 0; y < c; ++y)
+            for (int x = 0; x < c; ++x)
+                padded[(y + 2) * (c + 4) + x + 2] = grid[y * c + x];
         for (int Rr = 0; Rr < d; ++Rr) {
             for (int Cc = 0; Cc < d; ++Cc) {
                 int sum = 0;
-                for (int ro = -2; ro <= 2; ++ro) {
-                    const int gy = 2 * Rr + ro;
-                    if (gy < 0 || gy >= c)
-                        continue;
-                    for (int co = -2; co <= 2; ++co) {
-                        const int gx = 2 * Cc + co;
-                        if (gx < 0 || gx >= c)
-                            continue;
-                        sum += kSmoothKernel[ro + 2][co + 2] * grid[gy * c + gx];
-                    }
+                for (int ro = 0; ro < 5; ++ro) {
+                    const int* gr = padded + (2 * Rr + ro) * (c + 4) + 2 * Cc;
+                    for (int co = 0; co < 5; ++co)
+                        sum += kSmoothKernel[ro][co] * gr[co];
                 }
                 out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressFeatureValue(sum));
             }
         }
     }
+}
+
+} // namespace
+
+bool ComputeCharFeature(const uint8_t* pixels, int H, int W, int stride, int featureType, std::vector<int16_t>& out)
+{
+    if (pixels == nullptr || H < 1 || W < 1 || H > 255 || W > 255 || stride < W)
+        return false;
+    if (featureType == kFeatureTypeGrid39)
+        ComputeFeatureOnGrid<39, 13, 7, 3>(pixels, H, W, stride, out);
+    else if (featureType == kFeatureTypeGrid18)
+        ComputeFeatureOnGrid<18, 9, 5, 2>(pixels, H, W, stride, out);
+    else
+        return false;
     return true;
 }
 

@@ -12,7 +12,7 @@
 //   word 5; the trainer picks s so that the matrix entries use the 16-bit range. Components are clamped to
 //   -127 .. 127 and stored in the query as value + 128; template and centre bytes hold the value itself.
 // - Distance table: entry d (difference query byte - template byte, -126 .. 383) costs
-//   min((d - 128)^2, kDictMaxCost). With at most kDictMaxComponents components no sum reaches 60000, so every
+//   min((d - 128)^2, kDictMaxCost). With at most kDictTrainerMaxComponents components no sum reaches 60000, so every
 //   template that a search reaches can enter the candidate list.
 // - Class bits (16-bit): kClassDigit, kClassCapital, kClassSmall, kClassPunct; the filter of an engine selects the
 //   classes by these bits (65535 all).
@@ -36,7 +36,8 @@ constexpr int kDictComponentStep = 8;        // components added between abandon
 constexpr int kQuelbyEmptyDistanceInt = 60000; // distance of an empty candidate
 constexpr int kDictMaxComponents = 256;      // projected dimension the recogniser's work area holds
 constexpr int kDictLayoutTrainer = 1100;     // layout number written by the trainer: 64-byte gap
-constexpr uint16_t kDictMaxCost = 230;       // 256 components x 230 < 60000
+constexpr uint16_t kDictMaxCost = 900;       // kDictTrainerMaxComponents x 900 < 60000
+constexpr int kDictTrainerMaxComponents = 64; // projected dimension of the trained dictionaries at most
 
 // Info block flags.
 constexpr int kDictFlagClassBits32 = 2;
