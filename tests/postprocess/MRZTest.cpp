@@ -313,24 +313,25 @@ TEST(MRZ, LineTwoRepairs)
     mrz.ModifyPPMRZ2(line2, L"ISR");
     EXPECT_EQ(line2[43].wCode[0], L'9');
 
-    // A letter O in the document number becomes 0; for FRA positions 2-3 are then taken back to letters.
-    const std::string fra = "12AB34567" + std::string(1, '0' + static_cast<char>(
-                                                  CMRZ::CheckDigit(Line("12AB34567"), 0, 8))) +
-                            "FRA7408122F1204159<<<<<<<<<<<<<<";
-    std::vector<OCR_RESULT> probe = Line(fra.substr(0, 28) + "<<<<<<<<<<<<<<0");
-    // Complete with the composite digit computed by our own rule for a valid line.
-    std::string full = fra.substr(0, 28) + "<<<<<<<<<<<<<<0";
-    std::vector<OCR_RESULT> tmp = Line(full + "0");
-    mrz.CheckPPMRZ2(tmp); // rewrites position 43 to the right digit
-    full = Narrow(Text(tmp));
-    ASSERT_EQ(mrz.CheckPPMRZ2(tmp), 0);
+    // A document number beginning with a letter O fails; the O becomes 0 first. For FRA positions 2-3 are then
+    // taken back to the first letter among their candidates.
+    std::string fra = "12AB34567" + std::to_string(CMRZ::CheckDigit(Line("12AB34567"), 0, 8)) +
+                      "FRA7408122F1204159" + std::string(14, '<') + "00";
+    std::vector<OCR_RESULT> reference = Line(fra);
+    mrz.CheckPPMRZ2(reference); // writes the composite digit
+    ASSERT_EQ(mrz.CheckPPMRZ2(reference), 0);
+    const std::string full = Narrow(Text(reference));
     line2 = Line(full);
-    line2[2] = Char(L"0A"); // 'A' read as 0, letter second
+    line2[0] = Char(L"I1");  // I becomes 1
+    line2[2] = Char(L"0A");  // A read as 0, the letter second
     line2[3] = Char(L"8B");
-    line2[0] = Char(L"I1");
     EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"FRA"), 1);
     EXPECT_EQ(Narrow(Text(line2)), full);
-    (void)probe;
+    // Without the country's rule the digits stay and the check fails.
+    line2 = Line(full);
+    line2[3] = Char(L"8B");
+    EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"UTO"), 0);
+    EXPECT_EQ(line2[3].wCode[0], L'8');
 
     // Twelve fillers in the personal number: all fourteen become fillers and the check digit 0.
     std::string personal = valid.substr(0, 28) + "AB<<<<<<<<<<<<" + "7" + valid[43];
