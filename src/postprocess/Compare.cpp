@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-template <typename T>
-int CMatchTable<T>::CreateMatchTable(int**& table)
+template <typename T> int CMatchTable<T>::CreateMatchTable(int**& table)
 {
     const size_t m = m_vecFirst.size(), n = m_vecSecond.size();
     m_vecBlock.assign((m + 1) * (n + 1), 0);
@@ -15,35 +14,30 @@ int CMatchTable<T>::CreateMatchTable(int**& table)
     return 1;
 }
 
-template <typename T>
-void CMatchTable<T>::CalcMatchTable()
+template <typename T> void CMatchTable<T>::CalcMatchTable()
 {
     for (size_t i = 0; i < m_vecFirst.size(); ++i)
         for (size_t j = 0; j < m_vecSecond.size(); ++j)
             m_vecRows[i][j] = Match(m_vecFirst[i], m_vecSecond[j]);
 }
 
-template <>
-int CMatchTable<wchar_t>::Match(const wchar_t& a, const wchar_t& b)
+template <> int CMatchTable<wchar_t>::Match(const wchar_t& a, const wchar_t& b)
 {
     return a == b ? 100 : 0;
 }
 
-template <>
-int CMatchTable<char>::Match(const char& a, const char& b)
+template <> int CMatchTable<char>::Match(const char& a, const char& b)
 {
     return a == b ? 1 : 0;
 }
 
-template <>
-int CMatchTable<CStdStr<wchar_t>>::Match(const CStdStr<wchar_t>& a, const CStdStr<wchar_t>& b)
+template <> int CMatchTable<CStdStr<wchar_t>>::Match(const CStdStr<wchar_t>& a, const CStdStr<wchar_t>& b)
 {
     return a == b ? 1 : 0;
 }
 
 // Vertical overlap of two rectangles as a percentage of the smaller height.
-template <>
-int CMatchTable<tagRECT>::Match(const tagRECT& a, const tagRECT& b)
+template <> int CMatchTable<tagRECT>::Match(const tagRECT& a, const tagRECT& b)
 {
     int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
     int h = std::min(a.bottom - a.top, b.bottom - b.top);
@@ -53,8 +47,7 @@ int CMatchTable<tagRECT>::Match(const tagRECT& a, const tagRECT& b)
 }
 
 // Length of the longest common subsequence of two narrow strings.
-template <>
-int CMatchTable<std::string>::Match(const std::string& a, const std::string& b)
+template <> int CMatchTable<std::string>::Match(const std::string& a, const std::string& b)
 {
     CMatchTable<char> table(std::vector<char>(a.begin(), a.end()), std::vector<char>(b.begin(), b.end()));
     int** rows = nullptr;

@@ -18,8 +18,7 @@ struct CMatch
 // Score table of two sequences: entry (i, j) is Match(first[i], second[j]); row m and column n stay 0.
 // Instantiated for wchar_t (100 for equal characters), char (1), CStdStr<wchar_t> (1 for equal strings),
 // std::string (length of the longest common subsequence) and tagRECT (vertical overlap in percent).
-template <typename T>
-class CMatchTable
+template <typename T> class CMatchTable
 {
 public:
     CMatchTable() = default;

@@ -98,8 +98,7 @@ int CIDNumber::ConfirmDateCorrect(CUnitChars& chars)
         uint16_t c6 = chars[6].ch.wCode[0], c7 = chars[7].ch.wCode[0];
         bool century = (c6 == L'1' && c7 == L'9') || (c6 == L'2' && c7 == L'0');
         if (!century) {
-            wchar_t yy[3] = {static_cast<wchar_t>(chars[8].ch.wCode[0]), static_cast<wchar_t>(chars[9].ch.wCode[0]),
-                             0};
+            wchar_t yy[3] = {static_cast<wchar_t>(chars[8].ch.wCode[0]), static_cast<wchar_t>(chars[9].ch.wCode[0]), 0};
             const wchar_t* digits = CDateProcess::PastCentury(CCommanfuncIDCard::Wtoi(yy));
             chars[6].ch.wCode[0] = static_cast<uint16_t>(digits[0]);
             chars[7].ch.wCode[0] = static_cast<uint16_t>(digits[1]);

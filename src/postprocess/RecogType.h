@@ -2,8 +2,7 @@
 // some merge operations.
 #pragma once
 
-enum RECOGTYPE : int
-{
+enum RECOGTYPE : int {
     RECOG_NAME_CHN = 0,
     RECOG_SEX = 1,
     RECOG_NATIONALITY = 2,

@@ -21,8 +21,7 @@ int CTextMatch::MatchTString(const CStdStr<wchar_t>& s, const CStdStr<wchar_t>& 
     if (s.IsEmpty() || t.IsEmpty())
         return 0;
     std::vector<CMatch> result;
-    return MatchChars(std::vector<wchar_t>(s.begin(), s.end()), 0, std::vector<wchar_t>(t.begin(), t.end()),
-                      result);
+    return MatchChars(std::vector<wchar_t>(s.begin(), s.end()), 0, std::vector<wchar_t>(t.begin(), t.end()), result);
 }
 
 int CTextMatch::MatchString(const std::vector<CStdStr<wchar_t>>& a, const std::vector<CStdStr<wchar_t>>& b)

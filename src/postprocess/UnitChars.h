@@ -20,8 +20,8 @@ using CUnitChars = std::vector<CUnitChar>;
 CUnitChars MakeUnitChars(const std::vector<OCR_RESULT>& chars);
 std::vector<OCR_RESULT> UnitCharResults(const CUnitChars& chars);
 // Stores the characters as the unit's result list and rebuilds its rectangle and engine-index lists (those that ran
-// parallel to the result list) in the same order from the entries of their origins. A character without an origin (or whose origin lies outside a list)
-// takes its own box less the offset of the unit's images, and an unset engine index.
+// parallel to the result list) in the same order from the entries of their origins. A character without an origin (or
+// whose origin lies outside a list) takes its own box less the offset of the unit's images, and an unset engine index.
 void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars);
 
 // Candidate k (0-9) of a character; the empty code 65535 for any other k.

@@ -428,16 +428,24 @@ int CVINProcessor::ProcessDate(CIDCardTemplate& t, std::vector<COutPutResult>& f
             const uint16_t before = c.wCode[0];
             if (!filled[static_cast<size_t>(s)]) {
                 switch (s) {
-                case 0: set(0, code(1) == L'9' ? L'1' : L'2'); break;
-                case 1: set(1, code(0) == L'1' ? L'9' : L'0'); break;
-                case 2: set(2, (code(0) == L'1' && code(1) == L'9') ? L'9' : code(3) < L'7' ? L'1' : L'0'); break;
+                case 0:
+                    set(0, code(1) == L'9' ? L'1' : L'2');
+                    break;
+                case 1:
+                    set(1, code(0) == L'1' ? L'9' : L'0');
+                    break;
+                case 2:
+                    set(2, (code(0) == L'1' && code(1) == L'9') ? L'9' : code(3) < L'7' ? L'1' : L'0');
+                    break;
                 case 4:
                     if (code(5) > L'2' && IsDigit(code(5)))
                         set(4, L'0');
                     else
                         ++unfixable;
                     break;
-                default: ++unfixable; break;
+                default:
+                    ++unfixable;
+                    break;
                 }
             } else {
                 switch (s) {
@@ -486,7 +494,8 @@ int CVINProcessor::ProcessDate(CIDCardTemplate& t, std::vector<COutPutResult>& f
                     if (before > L'1' && code(6) == L'3')
                         TakeCandidate(c, L'0', L'1');
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             if (c.wCode[0] != before)

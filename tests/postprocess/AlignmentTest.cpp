@@ -12,8 +12,7 @@
 namespace {
 
 // Textbook LCS length.
-template <typename T>
-int LcsLength(const std::vector<T>& a, const std::vector<T>& b)
+template <typename T> int LcsLength(const std::vector<T>& a, const std::vector<T>& b)
 {
     std::vector<std::vector<int>> l(a.size() + 1, std::vector<int>(b.size() + 1, 0));
     for (size_t i = 1; i <= a.size(); ++i)
@@ -141,12 +140,12 @@ TEST(Alignment, RectanglesScoreByVerticalOverlap)
         tagRECT a, b;
         int score;
     } cases[] = {
-        {{0, 0, 10, 10}, {0, 10, 10, 20}, 0},   // touching along an edge
-        {{0, 0, 10, 20}, {3, 5, 6, 15}, 100},   // one inside the other
-        {{0, 0, 10, 10}, {0, 5, 10, 25}, 50},   // half of the smaller height
-        {{0, 0, 10, 30}, {0, 20, 10, 50}, 33},  // truncated
-        {{0, 5, 10, 5}, {0, 0, 10, 10}, 0},     // empty height
-        {{0, 0, 10, 10}, {50, 2, 60, 9}, 100},  // horizontal position does not matter
+        {{0, 0, 10, 10}, {0, 10, 10, 20}, 0},  // touching along an edge
+        {{0, 0, 10, 20}, {3, 5, 6, 15}, 100},  // one inside the other
+        {{0, 0, 10, 10}, {0, 5, 10, 25}, 50},  // half of the smaller height
+        {{0, 0, 10, 30}, {0, 20, 10, 50}, 33}, // truncated
+        {{0, 5, 10, 5}, {0, 0, 10, 10}, 0},    // empty height
+        {{0, 0, 10, 10}, {50, 2, 60, 9}, 100}, // horizontal position does not matter
     };
     for (const Case& c : cases)
         EXPECT_EQ(CMatchTable<tagRECT>::Match(c.a, c.b), c.score) << c.a.top << "," << c.b.top;
@@ -177,18 +176,11 @@ TEST(CharFind, ScansForwardWithoutRetryingTheBreakingCharacter)
         int start;
         int expected;
     } cases[] = {
-        {L"abc-def", L"-", 0, 3},
-        {L"abc-def", L"-", 4, -1},
-        {L"ab\\Scd", L"\\S", 0, 2},
-        {L"x-1y", L"-1", 0, 1},
-        {L"aaab", L"aab", 0, -1},   // the breaking 'a' is not a new start
-        {L"aab", L"aab", 0, 0},
-        {L"xaab", L"aab", 0, 1},
-        {L"abab", L"ab", 1, 2},
-        {L"abc", L"abc", -3, 0},    // positions below 0 are skipped
-        {L"abc", L"abcd", 0, -1},
-        {L"", L"a", 0, -1},
-        {L"aXab", L"ab", 0, 2},
+        {L"abc-def", L"-", 0, 3}, {L"abc-def", L"-", 4, -1}, {L"ab\\Scd", L"\\S", 0, 2},
+        {L"x-1y", L"-1", 0, 1},   {L"aaab", L"aab", 0, -1}, // the breaking 'a' is not a new start
+        {L"aab", L"aab", 0, 0},   {L"xaab", L"aab", 0, 1},   {L"abab", L"ab", 1, 2},
+        {L"abc", L"abc", -3, 0}, // positions below 0 are skipped
+        {L"abc", L"abcd", 0, -1}, {L"", L"a", 0, -1},        {L"aXab", L"ab", 0, 2},
     };
     CCharFind find;
     for (const Case& c : cases) {

@@ -61,7 +61,7 @@ TEST(DateProcess, ReadsAndWritesByFormats)
         {L"", L"01022020", L"YYYY-MM-DD", RECOG_DATE_BY_DIGITS, 1, L"2020-02-01"},
         {L"", L"20200102", L"YYYY-MM-DD", RECOG_DATE_BY_DIGITS, 1, L"2020-01-02"},
         {L"YYMMDD", L"7203<5", L"YYYY-MM-DD", RECOG_DATE_BIRTH, 1, L"1972-03-05"}, // filler day tens X -> 0
-        {L"MM/DD/YYYY", L"3/7/2015", L"YYYY-MM-DD", RECOG_TEXT, 0, L""}, // month first: nothing is read
+        {L"MM/DD/YYYY", L"3/7/2015", L"YYYY-MM-DD", RECOG_TEXT, 0, L""},           // month first: nothing is read
         {L"YYYYMMDD", L"201", L"YYYY-MM-DD", RECOG_TEXT, 0, L""},
         {L"YYYYMMDD", L"20150301", L"YYYY", RECOG_TEXT, 0, L"2015"}, // no month group in the output
         {L"YYYYMMDD", L"20150301", L"DDMM", RECOG_TEXT, 0, L""},     // no year group
@@ -138,9 +138,9 @@ TEST(DateProcess, PartNormalisation)
         int result;
         const wchar_t* out;
     } cases[] = {
-        {0, 2, L"15", 0, L"05"}, {0, 2, L"12", 0, L"12"}, {0, 2, L"XX", 0, L"XX"}, {0, 2, L"1A", 2, L"1A"},
+        {0, 2, L"15", 0, L"05"},  {0, 2, L"12", 0, L"12"}, {0, 2, L"XX", 0, L"XX"},  {0, 2, L"1A", 2, L"1A"},
         {0, 2, L"MAR", 0, L"03"}, {0, 1, L"MAR", 0, L"3"}, {0, 2, L"NOV", 0, L"11"}, {0, 2, L"3", 0, L"03"},
-        {0, 1, L"03", 0, L"3"},   {0, 2, L"", 1, L""},     {1, 2, L"41", 0, L"01"}, {1, 2, L"7", 0, L"07"},
+        {0, 1, L"03", 0, L"3"},   {0, 2, L"", 1, L""},     {1, 2, L"41", 0, L"01"},  {1, 2, L"7", 0, L"07"},
         {1, 1, L"07", 0, L"7"},   {1, 2, L"31", 0, L"31"}, {1, 2, L"", 1, L""},
     };
     for (const Case& c : cases) {

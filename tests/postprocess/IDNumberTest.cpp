@@ -1,9 +1,9 @@
 // Resident identity numbers against python3-stdnum (stdnum.cn.ric) and the repair rules; Hong Kong identity
 // numbers against a reference check written here.
+#include "postprocess/IDNumber.h"
 #include "CharsFixture.h"
 #include "TestData.h"
 #include "postprocess/DateProcess.h"
-#include "postprocess/IDNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ TEST(IDNumber, ModifyCutsWindowsAndRepairs)
         std::wstring expected;
     } cases[] = {
         {valid, 2, 1, valid},
-        {L"9" + valid + L"7", 2, 1, valid},                   // a window inside 20 characters
+        {L"9" + valid + L"7", 2, 1, valid}, // a window inside 20 characters
         {L"X" + valid, 2, 1, valid},
         {L"360426199101010072", 2, 0, L"360426199101010072"}, // no substitution helps
         {L"360426199101040071", 2, 1, valid},                 // 4 -> 1, tried from the right
@@ -164,7 +164,7 @@ TEST(IDNumber, ModifyCutsWindowsAndRepairs)
         {L"360426499101010071", 2, 1, valid},                 // century fixed from the year 91
         {L"36042619910101007", 2, 0, L"360426199101010"},     // 17 characters: cut to 15
         {L"3604261991010100", 2, 0, L"360426199101010"},
-        {L"36042699101010", 2, 0, L"36042699101010"},         // 14: nothing to do
+        {L"36042699101010", 2, 0, L"36042699101010"}, // 14: nothing to do
     };
     for (const Case& c : cases) {
         std::vector<OCR_RESULT> chars = Chars(c.text);
@@ -233,8 +233,8 @@ TEST(IDNumber, DateCorrectionUsesCandidatesAndTheCurrentYear)
 
     std::vector<OCR_RESULT> chars = Chars(L"1101X5198573972315");
     chars[4] = Char(L"XB830");
-    chars[10] = Char(L"718");  // month tens: first candidate that is 0 or 1
-    chars[12] = Char(L"95");   // day tens: no candidate from 0 to 3, stays
+    chars[10] = Char(L"718"); // month tens: first candidate that is 0 or 1
+    chars[12] = Char(L"95");  // day tens: no candidate from 0 to 3, stays
     id.ConfirmDateCorrect(chars);
     EXPECT_EQ(Text(chars), L"110185198513972315");
     std::vector<OCR_RESULT> letters = Chars(L"1101X5198503072315");

@@ -1,9 +1,9 @@
 // MRZ checks: the country list against ISO 3166 (iso-codes) and the states of the npm package "mrz", check digits
 // and fields of the shared specimen lines, check-digit validity of TD1, TD2 and TD3 lines compared with "mrz", and
 // the repair rules.
+#include "postprocess/MRZ.h"
 #include "CharsFixture.h"
 #include "TestData.h"
-#include "postprocess/MRZ.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,8 @@ int OurDigit(const std::vector<std::string>& lines, const std::vector<std::array
 TEST(MRZ, CountryListHoldsIsoAndIcaoCodes)
 {
     // Organisations, special nationalities and Germany's one-letter code with fillers.
-    for (const wchar_t* code : {L"D<<", L"EUE", L"UNO", L"UNA", L"UNK", L"XXA", L"XXB", L"XXC", L"XXX", L"GBD", L"GBN",
-                                L"GBO", L"GBP", L"GBS", L"RKS", L"XPO", L"XOM", L"UTO", L"DEU", L"CHN"})
+    for (const wchar_t* code : {L"D<<", L"EUE", L"UNO", L"UNA", L"UNK", L"XXA", L"XXB", L"XXC", L"XXX", L"GBD",
+                                L"GBN", L"GBO", L"GBP", L"GBS", L"RKS", L"XPO", L"XOM", L"UTO", L"DEU", L"CHN"})
         EXPECT_TRUE(CMRZ::IsKnownCountry(code)) << code;
     for (const wchar_t* code : {L"UTG", L"D", L"D<", L"DE", L"XYZ", L"K,M", L"ABWA", L""})
         EXPECT_FALSE(CMRZ::IsKnownCountry(code)) << code;
@@ -315,15 +315,15 @@ TEST(MRZ, LineTwoRepairs)
 
     // A document number beginning with a letter O fails; the O becomes 0 first. For FRA positions 2-3 are then
     // taken back to the first letter among their candidates.
-    std::string fra = "12AB34567" + std::to_string(CMRZ::CheckDigit(Line("12AB34567"), 0, 8)) +
-                      "FRA7408122F1204159" + std::string(14, '<') + "00";
+    std::string fra = "12AB34567" + std::to_string(CMRZ::CheckDigit(Line("12AB34567"), 0, 8)) + "FRA7408122F1204159" +
+                      std::string(14, '<') + "00";
     std::vector<OCR_RESULT> reference = Line(fra);
     mrz.CheckPPMRZ2(reference); // writes the composite digit
     ASSERT_EQ(mrz.CheckPPMRZ2(reference), 0);
     const std::string full = Narrow(Text(reference));
     line2 = Line(full);
-    line2[0] = Char(L"I1");  // I becomes 1
-    line2[2] = Char(L"0A");  // A read as 0, the letter second
+    line2[0] = Char(L"I1"); // I becomes 1
+    line2[2] = Char(L"0A"); // A read as 0, the letter second
     line2[3] = Char(L"8B");
     EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"FRA"), 1);
     EXPECT_EQ(Narrow(Text(line2)), full);

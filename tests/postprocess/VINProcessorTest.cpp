@@ -1,7 +1,7 @@
 // VIN check digits against published VINs and a reference written here, the VIN repairs and field exchanges, the
 // engine-number trim and the eight-digit date fitting.
-#include "CharsFixture.h"
 #include "postprocess/VINProcessor.h"
+#include "CharsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +70,11 @@ TEST(VIN, CheckDigitMatchesPublishedVinsAndTheReference)
         int valid;
     } published[] = {
         {L"1M8GDM9AXKP042788", 1}, // check digit X
-        {L"1HGCM82633A004352", 1},
-        {L"JH4KA7561PC008269", 1},
-        {L"11111111111111111", 1},
-        {L"1M8GDM9A1KP042788", 0},
-        {L"1HGCM82633A00435", 0},   // 16 characters
-        {L"1HGCM82633A0043521", 0}, // 18
-        {L"1HGCM8263OA004352", 0},  // letter O
-        {L"1HGCM8263QA004352", 0},
-        {L"1HGCM8263IA004352", 0},
-        {L"1hgcm82633a004352", 0},  // lower case
+        {L"1HGCM82633A004352", 1},  {L"JH4KA7561PC008269", 1}, {L"11111111111111111", 1},
+        {L"1M8GDM9A1KP042788", 0},  {L"1HGCM82633A00435", 0},                             // 16 characters
+        {L"1HGCM82633A0043521", 0},                                                       // 18
+        {L"1HGCM8263OA004352", 0},                                                        // letter O
+        {L"1HGCM8263QA004352", 0},  {L"1HGCM8263IA004352", 0}, {L"1hgcm82633a004352", 0}, // lower case
     };
     for (const Case& c : published) {
         EXPECT_EQ(vin.CheckRule(Chars(c.vin)), c.valid) << c.vin;
@@ -215,8 +210,8 @@ std::vector<OCR_RESULT> DateBoxes(const std::wstring& digits, const std::vector<
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i == 4 || i == 6)
             x += 14;
-        std::wstring cands = i < candidates.size() && !candidates[i].empty() ? candidates[i]
-                                                                             : std::wstring(1, digits[i]);
+        std::wstring cands =
+            i < candidates.size() && !candidates[i].empty() ? candidates[i] : std::wstring(1, digits[i]);
         OCR_RESULT c = Char(cands);
         c.left = x;
         c.right = x + 12;
@@ -244,7 +239,7 @@ TEST(VIN, DatesAreFittedToEightSlots)
         {L"20150307", {}, 1, L"20150307"},
         {L"20157307", {L"", L"", L"", L"", L"701", L"", L"", L""}, 1, L"20150307"}, // month tens 7 -> 0
         {L"20150387", {L"", L"", L"", L"", L"", L"", L"82", L""}, 1, L"20150327"},  // day tens 8 -> 2
-        {L"20151", {}, 0, L"20151"},                                               // too few digits
+        {L"20151", {}, 0, L"20151"},                                                // too few digits
     };
     for (const Case& c : cases) {
         std::vector<COutPutResult> fields = {Field(3, DateBoxes(c.digits, c.candidates))};
