@@ -78,9 +78,8 @@ TEST(GrayToBinary, EveryMethodOnEdgeImages)
         int width, height, level;
     };
     const Case cases[] = {
-        {"uniform white", 64, 48, 255}, {"uniform black", 64, 48, 0}, {"1x1 white", 1, 1, 255},
-        {"1x1 black", 1, 1, 0},         {"1 pixel wide", 1, 300, 128}, {"1 pixel high", 300, 1, 128},
-        {"2 x 2", 2, 2, 0},             {"7 x 7", 7, 7, 90},
+        {"uniform white", 64, 48, 255}, {"uniform black", 64, 48, 0},  {"1x1 white", 1, 1, 255}, {"1x1 black", 1, 1, 0},
+        {"1 pixel wide", 1, 300, 128},  {"1 pixel high", 300, 1, 128}, {"2 x 2", 2, 2, 0},       {"7 x 7", 7, 7, 90},
     };
     for (const Case& c : cases) {
         const CRawImage img = MakeGrey(c.width, c.height, [&](int, int) { return c.level; });
@@ -161,7 +160,7 @@ TEST(GrayToBinary, HistogramWalkOnBrightPage)
 {
     const struct
     {
-        int every;     // one pixel of 205 in this many columns of the diagonals (x + y) % 7 == 0
+        int every;        // one pixel of 205 in this many columns of the diagonals (x + y) % 7 == 0
         bool greyIsBlack; // whether 205 ends below the threshold
     } cases[] = {{1, false}, {10, true}};
     for (const auto& c : cases) {
@@ -172,9 +171,9 @@ TEST(GrayToBinary, HistogramWalkOnBrightPage)
         });
         CRawImage out;
         ASSERT_EQ(page.GrayToBinary(&out, 0), 1);
-        EXPECT_TRUE(Black(out, 150, 150)) << c.every;             // 20
-        EXPECT_EQ(Black(out, 10, 4), c.greyIsBlack) << c.every;  // 205
-        EXPECT_FALSE(Black(out, 3, 5)) << c.every;               // 230
+        EXPECT_TRUE(Black(out, 150, 150)) << c.every;           // 20
+        EXPECT_EQ(Black(out, 10, 4), c.greyIsBlack) << c.every; // 205
+        EXPECT_FALSE(Black(out, 3, 5)) << c.every;              // 230
     }
 }
 
@@ -236,9 +235,8 @@ TEST(GrayToBinary, TwoWindowMethodsUseGlobalMeanOnTinyImages)
 TEST(GrayToBinary, TwoWindowMethodsMarkStrokes)
 {
     // A 600 x 900 page (the large and small windows 14 and 6 for method 10, 333 and 109 for method 9).
-    const CRawImage page = MakeGrey(600, 900, [](int x, int y) {
-        return (y % 60 >= 20 && y % 60 < 24 && x % 40 < 30) ? 40 : 210;
-    });
+    const CRawImage page =
+        MakeGrey(600, 900, [](int x, int y) { return (y % 60 >= 20 && y % 60 < 24 && x % 40 < 30) ? 40 : 210; });
     for (int method : {9, 10}) {
         CRawImage out;
         ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1);
@@ -266,7 +264,8 @@ TEST(GrayToBinary, BlockThresholdsOnFlatPage)
 TEST(GrayToBinary, BlockThresholdsSpreadIntoFlatBlocks)
 {
     // A dark bar in a white page: the blocks it crosses get thresholds, the flat ones far from it borrow them.
-    const CRawImage img = MakeGrey(80, 80, [](int x, int y) { return x >= 36 && x < 40 && y > 5 && y < 75 ? 20 : 230; });
+    const CRawImage img =
+        MakeGrey(80, 80, [](int x, int y) { return x >= 36 && x < 40 && y > 5 && y < 75 ? 20 : 230; });
     CRawImage out;
     ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 6), 1);
     EXPECT_TRUE(Black(out, 37, 40));
@@ -367,9 +366,8 @@ TEST(GrayToBinary, MeanWindowGrowsWithPageHeight)
         bool dotBlack;
     } cases[] = {{287, true}, {288, true}, {320, false}};
     for (const auto& c : cases) {
-        const CRawImage img = MakeGrey(40, c.height, [](int x, int y) {
-            return y == 120 ? 0 : (y == 110 && x == 20 ? 200 : 255);
-        });
+        const CRawImage img =
+            MakeGrey(40, c.height, [](int x, int y) { return y == 120 ? 0 : (y == 110 && x == 20 ? 200 : 255); });
         CRawImage out;
         ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 11), 1);
         EXPECT_EQ(Black(out, 20, 110), c.dotBlack) << c.height;
@@ -382,9 +380,8 @@ TEST(GrayToBinary, MeanWindowGrowsWithPageHeight)
 TEST(GrayToBinary, LargePageWindowSums)
 {
     const int w = 4096, h = 2200;
-    const CRawImage page = MakeGrey(w, h, [&](int x, int y) {
-        return (x >= w - 60 && x < w - 54 && y >= h - 60 && y < h - 54) ? 0 : 250;
-    });
+    const CRawImage page = MakeGrey(
+        w, h, [&](int x, int y) { return (x >= w - 60 && x < w - 54 && y >= h - 60 && y < h - 54) ? 0 : 250; });
     for (int method : {3, 8, 11}) {
         CRawImage out;
         ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1) << method;

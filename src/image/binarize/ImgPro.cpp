@@ -61,7 +61,8 @@ int CImgPro::Binarize(int a, float d)
         std::vector<unsigned> col(static_cast<size_t>(w), 0);
         for (int y = 0; y < side; ++y)
             for (int x = a; x <= w - a - 1; ++x)
-                col[static_cast<size_t>(x)] += horiz[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+                col[static_cast<size_t>(x)] +=
+                    horiz[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
         for (int y = a; y <= h - a - 1; ++y) {
             if (y > a) {
                 const uint16_t* in = horiz.data() + static_cast<size_t>(y + a) * static_cast<size_t>(w);
@@ -73,7 +74,9 @@ int CImgPro::Binarize(int a, float d)
             for (int x = a; x <= w - a - 1; ++x)
                 ws[x] = static_cast<uint16_t>(col[static_cast<size_t>(x)]);
         }
-        auto at = [&](int y, int x) { return win[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+        auto at = [&](int y, int x) {
+            return win[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        };
 
         for (int y = 2 * a; y < h - 2 * a; ++y) {
             const unsigned char* p = m_pGrayRows[y];

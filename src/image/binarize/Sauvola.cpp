@@ -44,8 +44,7 @@ public:
     }
 
     // Moves the window to centre row y; add(row, colA, colB, sign) adds (sign 1) or removes (sign -1) a row.
-    template <class AddRow>
-    void MoveTo(int y, AddRow add)
+    template <class AddRow> void MoveTo(int y, AddRow add)
     {
         if (y == 0) {
             for (int i = 0; i <= std::min(m_half, m_h - 1); ++i)
@@ -143,9 +142,11 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
         const int rows = box.Rows();
         if (rows != preparedRows) {
             for (int x = 0; x < w; ++x) {
-                const int64_t n = static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
+                const int64_t n =
+                    static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
                 invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
-                invVar[static_cast<size_t>(x)] = 1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
+                invVar[static_cast<size_t>(x)] =
+                    1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
             }
             preparedRows = rows;
         }
@@ -157,7 +158,8 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
             const int64_t s = static_cast<int64_t>(box.A(x0, x1));
             const int64_t q = static_cast<int64_t>(box.B(x0, x1));
             const float mean = static_cast<float>(s) * invN[static_cast<size_t>(x)];
-            const float variance = static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
+            const float variance =
+                static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
             float dev;
             if (useTable && variance < 16384.0f)
                 dev = roots[static_cast<size_t>(static_cast<int>(variance))];
