@@ -427,3 +427,20 @@ TEST(GrayToBinary, OtsuClampMatchesClampedCopy)
         EXPECT_TRUE(Pixels(src) == Pixels(page)) << "source changed";
     }
 }
+
+// Sizes around the limits of every method (window fits, 8-pixel and 7-pixel minimums, byte boundaries of the
+// 1-bit rows): each method answers, fills a 1-bit target and reads nothing outside the page (the sanitizer build
+// checks the reads).
+TEST(GrayToBinary, EveryMethodOnSmallSizes)
+{
+    const int sizes[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 33, 41};
+    for (int w : sizes)
+        for (int h : sizes) {
+            const CRawImage img = MakeGrey(w, h, [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; });
+            for (int method = 0; method < 12; ++method) {
+                CRawImage target;
+                RunChecked(img, method, 1, target,
+                           std::to_string(w) + "x" + std::to_string(h) + " method " + std::to_string(method));
+            }
+        }
+}
