@@ -4,6 +4,7 @@
 #include "TestData.h"
 
 #include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/AutoBright.h"
 #include "image/binarize/Otsu.h"
 
 #include <gtest/gtest.h>
@@ -443,4 +444,40 @@ TEST(GrayToBinary, EveryMethodOnSmallSizes)
                            std::to_string(w) + "x" + std::to_string(h) + " method " + std::to_string(method));
             }
         }
+}
+
+// The tile-based entry of the histogram binariser: two clusters of levels (text 40..50, background 190..211) put
+// the threshold half-way across the gap.
+TEST(AutoBright, TileThresholdSplitsTwoClusters)
+{
+    CRawImage page = MakeGrey(600, 400, [](int x, int y) {
+        return (x / 3 + y / 5) % 10 == 0 ? 40 + (x + y) % 11 : 190 + (x * 7 + y * 3) % 22;
+    });
+    CRawImage out;
+    out.Init(600, 400, 1, 300);
+    CAutoBright bright;
+    bright.SetGrayImgBuf(600, 400, page.Rows());
+    bright.SetBzImgBuf(600, 400, out.Rows());
+    tagRECT rect{0, 0, 600, 400};
+    AUTOBRIGHT record{600, 400, page.Rows(), &rect, 99};
+    EXPECT_EQ(bright.AutoSelectBright(record), 0);
+    EXPECT_EQ(record.offset, 51 + (190 - 51) / 2 - 128);
+    ASSERT_EQ(bright.Binarize(), 1);
+    EXPECT_TRUE(Black(out, 0, 0));
+    EXPECT_FALSE(Black(out, 5, 0));
+}
+
+TEST(AutoBright, FindContentBoundsTheBrightArea)
+{
+    CRawImage page = MakeGrey(800, 800, [](int x, int y) { return y >= 400 && y < 500 && x >= 350 ? 250 : 50; });
+    tagRECT rect{};
+    CAutoBright::FindContent(page.Rows(), 800, 800, rect);
+    EXPECT_EQ(rect.left, 348);
+    EXPECT_EQ(rect.top, 398);
+    EXPECT_EQ(rect.right, 500);
+    EXPECT_EQ(rect.bottom, 500);
+    // A page within the margins has nothing to scan: the margins themselves.
+    CAutoBright::FindContent(page.Rows(), 500, 500, rect);
+    EXPECT_EQ(rect.left, 300);
+    EXPECT_EQ(rect.bottom, 200);
 }
