@@ -3,13 +3,15 @@
 #include "BinarizeSupport.h"
 #include "TestData.h"
 
-#include "image/binarize/BinarizeUtil.h"
 #include "image/binarize/AutoBright.h"
+#include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/ImgPro.h"
 #include "image/binarize/Otsu.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -480,4 +482,60 @@ TEST(AutoBright, FindContentBoundsTheBrightArea)
     CAutoBright::FindContent(page.Rows(), 500, 500, rect);
     EXPECT_EQ(rect.left, 300);
     EXPECT_EQ(rect.bottom, 200);
+}
+
+TEST(ImgPro, GreyWithoutTextAndLocalTests)
+{
+    // Dark strokes (30) on a mid background (160 .. 199).
+    CRawImage page = MakeGrey(
+        80, 60, [](int x, int y) { return (x % 20 < 3 && y > 10 && y < 50) ? 30 : 160 + (x * 3 + y * 7) % 40; });
+    const int w = 80, h = 60;
+    struct Run
+    {
+        const char* name;
+        int (*run)(CImgPro&, unsigned char**);
+    };
+    const Run runs[] = {
+        {"Binarize with grey", [](CImgPro& p, unsigned char** g) { return p.Binarize(4, 20.0f, g); }},
+        {"SubText", [](CImgPro& p, unsigned char** g) { return p.SubText(g); }},
+    };
+    for (const Run& r : runs) {
+        CRawImage out, grey;
+        out.Init(w, h, 1, 300);
+        grey.Init(w, h, 8, 300);
+        CImgPro pro;
+        pro.SetGrayImgBuf(w, h, page.Rows());
+        pro.SetBzImgBuf(w, h, out.Rows());
+        ASSERT_EQ(r.run(pro, grey.Rows()), 1) << r.name;
+        EXPECT_TRUE(Black(out, 21, 30)) << r.name;
+        EXPECT_FALSE(Black(out, 30, 30)) << r.name;
+        EXPECT_EQ(grey.Row(30)[21], 255) << r.name;                                                   // text removed
+        EXPECT_EQ(grey.Row(30)[30], page.Row(30)[30]) << r.name;                                      // background kept
+        EXPECT_EQ(grey.Row(0)[0], r.name == std::string("SubText") ? 255 : page.Row(0)[0]) << r.name; // border
+    }
+    // binary: 1 is the local test, other numbers do nothing.
+    for (int method : {1, 2}) {
+        CRawImage out;
+        out.Init(w, h, 1, 300);
+        CImgPro pro;
+        pro.SetGrayImgBuf(w, h, page.Rows());
+        pro.SetBzImgBuf(w, h, out.Rows());
+        ASSERT_EQ(pro.binary(method, 4, 20.0f), 1);
+        EXPECT_EQ(Black(out, 21, 30), method == 1) << method;
+    }
+}
+
+TEST(ImgPro, WindowDeviation)
+{
+    CRawImage img = MakeGrey(9, 9, [](int x, int y) { return (x + y) % 2 == 0 ? 0 : 100; });
+    CImgPro pro;
+    pro.SetGrayImgBuf(9, 9, img.Rows());
+    // 3 x 3 around (4, 4): five 0 and four 100: mean 400 / 9, deviation sqrt(40000 / 9 - mean^2).
+    const double mean = 400.0 / 9.0;
+    EXPECT_NEAR(pro.GetSqrRoot(4, 4, 1), std::sqrt(40000.0 / 9.0 - mean * mean), 1e-9);
+    EXPECT_EQ(pro.GetSqrRoot(0, 4, 1), 0.0); // does not fit
+    uint64_t hist[256];
+    pro.GetHisto(hist);
+    EXPECT_EQ(hist[0], 41u);
+    EXPECT_EQ(hist[100], 40u);
 }
