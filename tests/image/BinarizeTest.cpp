@@ -7,10 +7,12 @@
 #include "image/binarize/BinarizeUtil.h"
 #include "image/binarize/ImgPro.h"
 #include "image/binarize/Otsu.h"
+#include "image/binarize/Sauvola.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -538,4 +540,26 @@ TEST(ImgPro, WindowDeviation)
     pro.GetHisto(hist);
     EXPECT_EQ(hist[0], 41u);
     EXPECT_EQ(hist[100], 40u);
+}
+
+// With a negative k every pixel of a flat page is a text candidate: no window holds background, the surface is 0
+// there, and the page stays white.
+TEST(Sauvola, CandidatesWithoutBackgroundStayWhite)
+{
+    CRawImage page = MakeGrey(60, 50, [](int, int) { return 100; });
+    CRawImage out;
+    out.Init(60, 50, 1, 300);
+    std::memset(out.Bits(), 0xFF, out.BlockSize());
+    CSauvolaBinary sauvola;
+    sauvola.SetGrayImgBuf(60, 50, page.Rows());
+    sauvola.SetBzImgBuf(60, 50, out.Rows());
+    sauvola.SetParams(40, -0.5, 0.5, 0.8, 0.7);
+    std::vector<unsigned char> background;
+    sauvola.SauvolaPass(background);
+    EXPECT_EQ(std::count(background.begin(), background.end(), 1), 0);
+    ASSERT_EQ(sauvola.Binarize(), 1);
+    EXPECT_EQ(CountBlack(out), 0);
+    // A page without pixels is refused.
+    CSauvolaBinary empty;
+    EXPECT_EQ(empty.Binarize(), 0);
 }

@@ -29,6 +29,13 @@ void CSauvolaBinary::SetParams(int window, double k, double p1, double p2, doubl
 
 namespace {
 
+// Half-size of the window: the 64-bit products n * sum(g^2) stay exact below (2h + 1) = 3457 and the 32-bit
+// background sums below 4104, so a larger window given to SetParams is bounded.
+int HalfWindow(int window)
+{
+    return std::clamp(window / 2, 0, 1700);
+}
+
 // Window sums over rows y - h .. y + h and columns x - h .. x + h clipped to the image, from running column sums
 // (updated by one entering and one leaving row) and a per-row prefix of them. Column sums stay far below 2^32;
 // the prefixes are 64-bit.
@@ -94,7 +101,7 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
     background.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     if (w <= 0 || h <= 0 || m_pGrayRows == nullptr)
         return;
-    const int half = std::max(m_nWindow / 2, 0);
+    const int half = HalfWindow(m_nWindow);
     const bool useTable = h > 300;
     std::vector<float> roots;
     if (useTable) {
@@ -184,7 +191,7 @@ int CSauvolaBinary::Binarize()
     std::vector<unsigned char> flags;
     SauvolaPass(flags);
 
-    const int half = std::max(m_nWindow / 2, 0);
+    const int half = HalfWindow(m_nWindow);
     std::vector<unsigned char> surface(static_cast<size_t>(w) * static_cast<size_t>(h));
     BoxWalker box(w, h, half);
     auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
