@@ -136,6 +136,8 @@ TEST(BinarizeReference, SauvolaFirstPassAgreesWithOpenCV)
         cv::Mat ref;
         cv::ximgproc::niBlackThreshold(grey, ref, 255, cv::THRESH_BINARY, 41, 0.2, cv::ximgproc::BINARIZATION_SAUVOLA,
                                        128);
-        EXPECT_GE(Agreement(ours, ref, 20), 0.99) << name;
+        const double agreement = Agreement(ours, ref, 20);
+        EXPECT_GE(agreement, 0.99) << name;
+        RecordProperty(std::string("sauvola_interior_") + name, std::to_string(agreement));
     }
 }
