@@ -212,7 +212,7 @@ TEST(ColorAdjuster, AutoContrastCutsOneShareAtEachEnd)
     CRawImage flat = FromMat(cv::Mat(5, 5, CV_8UC1, cv::Scalar(77))), target;
     CColorAdjuster flatOp(&flat);
     EXPECT_EQ(flatOp.autoContrast(&target), 0);
-    EXPECT_TRUE(SamePixels(target, flat) || target.IsEmpty());
+    EXPECT_TRUE(SamePixels(target, flat));
     CRawImage binary = opsmat::BinaryFromMat(opsmat::Pattern(9, 9, 1));
     CColorAdjuster binaryOp(&binary);
     EXPECT_EQ(binaryOp.autoContrast(nullptr), 0);
