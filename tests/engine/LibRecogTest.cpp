@@ -330,6 +330,7 @@ TEST_F(LibRecog, RefusesBadInputAndClearsTheLastLine)
         {"width above 16 bits", small.data(), 65536, 1, 0},
         {"height above 16 bits", small.data(), 1, 65536, 0},
         {"too many pixels", small.data(), 65535, 65535, 0},
+        {"just over the pixel cap", small.data(), 4097, 1024, 0},
         {"overflowing product", small.data(), INT_MAX, INT_MAX, 0},
         {"one pixel", small.data(), 1, 1, 1},
         {"one row", small.data(), 16, 1, 1},

@@ -17,9 +17,11 @@
 
 namespace {
 
-// Boxes travel as 16-bit edges, so no side may exceed 65535; the pixel cap keeps one call's copy bounded.
+// Boxes travel as 16-bit edges, so no side may exceed 65535. Tesseract's time grows faster than the area on cluttered
+// blocks (five seconds for 1000 x 1000 pixels of noise, minutes for 3000 x 3000): 2^22 pixels still hold a 65535 x 64
+// line and an MRZ line cut from a 50-megapixel photo.
 constexpr int kMaxSide = 65535;
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
+constexpr int64_t kMaxPixels = int64_t(1) << 22;
 // Line images carry no resolution; a fixed one keeps Tesseract from guessing.
 constexpr int kResolution = 300;
 

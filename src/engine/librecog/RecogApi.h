@@ -45,7 +45,7 @@ RECOG_API int InitRecog(RECOG_HANDLE** slot, int language, const char* directory
 // Reads one text line from width x height bytes of 8-bit grey (0 black, 255 white), rows top-down without padding,
 // into the record *slot (language is not used: the record's recogniser knows its own). Answers 1 when the line was
 // read (possibly as no characters), 0 when the input was refused (null or unknown record, null pixels, a side below
-// 1 or above 65535, more than 2^26 pixels) or recognition failed; a record that was found holds 0 characters then.
+// 1 or above 65535, more than 2^22 pixels) or recognition failed; a record that was found holds 0 characters then.
 RECOG_API int TextLineRecog(unsigned char* pixels, int width, int height, RECOG_HANDLE** slot, int language);
 
 // Releases the recogniser of a record and the arrays it holds; the record is zeroed, and freed when InitRecog
