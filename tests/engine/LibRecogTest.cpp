@@ -163,7 +163,7 @@ protected:
         s_dir = dirTemplate;
 
         StderrCapture capture;
-        // The Latin record is the caller's, as the engine hands it in; the folder holds no model, so the system's
+        // The Latin record comes from calloc, as the engine hands it in; the folder holds no model, so the system's
         // is read. The Chinese record is left to the library to allocate.
         s_latinRecord = static_cast<RECOG_HANDLE*>(std::calloc(1, sizeof(RECOG_HANDLE)));
         s_latin = s_latinRecord;
@@ -174,16 +174,14 @@ protected:
 
     static void TearDownTestSuite()
     {
+        // Both records now belong to the library, which frees them: the leak checker sees any it keeps.
         if (s_release != nullptr) {
             s_release(s_chinese, RECOG_LANGUAGE_CHINESE);
             s_release(s_latin, RECOG_LANGUAGE_LATIN);
-            // The caller's record outlives the recogniser and is left zeroed.
-            if (s_latinRecord != nullptr) {
-                EXPECT_EQ(s_latinRecord->nCount, 0);
-                EXPECT_EQ(s_latinRecord->pCodes, nullptr);
-            }
         }
-        std::free(s_latinRecord);
+        if (s_initLatin != 1) {
+            std::free(s_latinRecord); // a failed start leaves the record the caller's
+        }
         s_latinRecord = s_latin = s_chinese = nullptr;
         if (s_library != nullptr) {
             dlclose(s_library);

@@ -28,8 +28,7 @@ constexpr int kResolution = 300;
 // One started recogniser and the arrays its record points into.
 struct Recogniser
 {
-    RECOG_HANDLE* record = nullptr;
-    bool ownsRecord = false;
+    RECOG_HANDLE* record = nullptr; // from malloc; freed on release
     tesseract::TessBaseAPI api;
     std::vector<uint16_t> codes, left, top, right, bottom;
 
@@ -205,24 +204,24 @@ RECOG_API int InitRecog(RECOG_HANDLE** slot, int language, const char* directory
         }
         rec->api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
 
+        auto& list = Recognisers();
+        list.reserve(list.size() + 1);
         RECOG_HANDLE* record = *slot;
         if (record != nullptr) {
-            // A record started again gets the new recogniser; it stays the caller's.
+            // A record started again keeps only the new recogniser.
             auto old = FindRecogniser(record);
-            if (old != Recognisers().end()) {
-                rec->ownsRecord = (*old)->ownsRecord;
-                Recognisers().erase(old);
+            if (old != list.end()) {
+                list.erase(old);
             }
         } else {
             record = static_cast<RECOG_HANDLE*>(std::calloc(1, sizeof(RECOG_HANDLE)));
             if (record == nullptr) {
                 return 0;
             }
-            rec->ownsRecord = true;
         }
         rec->record = record;
         *record = RECOG_HANDLE{};
-        Recognisers().push_back(std::move(rec));
+        list.push_back(std::move(rec));
         *slot = record;
         return 1;
     } catch (...) {
@@ -274,12 +273,8 @@ RECOG_API void ReleaseRecog(RECOG_HANDLE* handle, int /*language*/)
         if (found == Recognisers().end()) {
             return;
         }
-        const bool owns = (*found)->ownsRecord;
         Recognisers().erase(found);
-        *handle = RECOG_HANDLE{};
-        if (owns) {
-            std::free(handle);
-        }
+        std::free(handle);
     } catch (...) {
     }
 }
