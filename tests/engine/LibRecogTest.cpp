@@ -245,9 +245,11 @@ TEST_F(LibRecog, ReadsCleanLinesWithPlausibleBoxes)
     } cases[] = {
         {"TEXT 123", kSans, 32, RECOG_LANGUAGE_LATIN, u"TEXT 123"},
         {"Hello World, it is 2024-05-17.", kSans, 32, RECOG_LANGUAGE_LATIN, u"Hello World, it is 2024-05-17."},
+        {"Date of birth 07 MAR 1990", kSans, 14, RECOG_LANGUAGE_LATIN, u"Date of birth 07 MAR 1990"},
         {"L898902C36UTA7408122F1204159ZE184226B<<<<<10", kOcrB, 32, RECOG_LANGUAGE_LATIN,
          u"L898902C36UTA7408122F1204159ZE184226B<<<<<10"},
         {"中华人民共和国居民身份证", kChinese, 32, RECOG_LANGUAGE_CHINESE, u"中华人民共和国居民身份证"},
+        {"公民身份号码 110101199003078515", kChinese, 32, RECOG_LANGUAGE_CHINESE, u"公民身份号码 110101199003078515"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
