@@ -14,7 +14,8 @@
 // library, hold nCount entries each and stay valid until the next TextLineRecog or ReleaseRecog on the same record. One
 // entry per UTF-16 code unit: a character above U+FFFF takes two entries (a surrogate pair) with the same box. Boxes
 // are in pixels of the line image passed to TextLineRecog, origin at its top-left corner, right and bottom exclusive.
-// Between two words the line holds one blank (code 32) whose box spans the gap. Layout: five pointers, then the 16-bit
+// A blank (code 32), its box spanning the gap, stands before each word that follows white space (none between Chinese
+// characters, never at the start); a word without ink in the line is left out. Layout: five pointers, then the 16-bit
 // count and 16 unused bits (24 bytes with 32-bit pointers, 48 with 64-bit).
 typedef struct RECOG_HANDLE
 {
