@@ -94,7 +94,6 @@ bool Read(CDib& dib, const unsigned char* data, size_t length, bool fromFile)
     if (!RowsFit(offset, stride, height, length))
         return false;
 
-    dib.Unload();
     if (!dib.AllocateBlock(height, line))
         return false;
     dib.m_nStoreType = CDib::kStoreNormal;

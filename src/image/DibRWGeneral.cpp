@@ -181,6 +181,18 @@ int CDibRWGeneral::GetPageCount(const wchar_t*)
 
 namespace {
 
+// Empties the image as Unload does, but lets the pixel block keep its memory: loading a picture of the same size
+// again (frame after frame) then reuses it instead of going back to the system for fresh pages.
+void EmptyForLoad(CDib& dib)
+{
+    dib.m_lpLine.clear();
+    dib.m_lpBits.clear();
+    dib.m_nWidth = 0;
+    dib.m_nHeight = 0;
+    dib.m_nBitCount = 0;
+    dib.m_nLineLength = 0;
+}
+
 // A loaded image whose horizontal resolution lies outside 75 .. 1200 dots per inch gets 300 x 300.
 void NormaliseResolution(CDib& dib)
 {
@@ -205,7 +217,7 @@ bool WidePath(const char* path, std::vector<wchar_t>& wide)
 // path is kept (at most 255 characters) also when loading fails. 0 when loaded, 1 when not.
 int CDib::Load(const wchar_t* path)
 {
-    Unload();
+    EmptyForLoad(*this);
     int ok = path ? m_pReaderWriter->Load(this, path, kFormatJpeg) : 0;
     size_t n = path ? std::min(std::wcslen(path), static_cast<size_t>(kPathLength - 1)) : 0;
     if (n > 0)
@@ -230,7 +242,7 @@ int CDib::Load(const char* path)
 // Loads a JPEG (type 0) or BMP (type 1) held in memory: 0 when loaded, 1 when not.
 int CDib::Load(const unsigned char* data, int length, int type)
 {
-    Unload();
+    EmptyForLoad(*this);
     int ok = m_pReaderWriter->Load(this, data, length, type);
     NormaliseResolution(*this);
     return ok == 1 ? 0 : 1;

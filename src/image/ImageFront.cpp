@@ -57,7 +57,7 @@ void ReduceBits(const CRawImage& src, CRawImage& dst, int n)
 } // namespace
 
 // Reduces this image by the factor n into the target; a null target (or this image) means in place. A factor of
-// 1 or less leaves the target untouched; a reduced size of zero or an unsupported bit count writes nothing.
+// 1 or less, a reduced size of zero or an unsupported bit count leave the target untouched.
 void CRawImage::ReduceImage(CRawImage* target, int factor)
 {
     if (factor <= 1 || !imageops::HasPixels(this))
@@ -75,6 +75,8 @@ void CRawImage::ReduceImage(CRawImage* target, int factor)
     }
     const int width = m_nWidth / factor;
     const int height = m_nHeight / factor;
+    if (width < 1 || height < 1)
+        return;
     if (!target->Init(width, height, m_nBitCount == 1 ? 8 : m_nBitCount, m_nResolutionX))
         return;
     switch (m_nBitCount) {

@@ -72,18 +72,17 @@ void InstallErrorManager(ErrorManager& err)
     err.rowsComplete = false;
 }
 
-// Data source over a memory block, fed to the decoder 4096 bytes at a time. When the data runs out after the
-// start it delivers an end-of-image marker with the "premature end" warning (fatal before the last row); an
-// empty block is the fatal "empty input" error.
-constexpr size_t kSourceBufferBytes = 4096;
-
+// Data source over a memory block. The block is handed to the decoder as it is, in one piece (the decoder's fast
+// entropy path needs long runs of input; copying it through a small buffer would halve its speed). When the data
+// runs out after the start it delivers an end-of-image marker with the "premature end" warning; an empty block is
+// the fatal "empty input" error.
 struct MemorySource
 {
     jpeg_source_mgr pub;
     const JOCTET* data;
     size_t position;
     size_t length;
-    JOCTET* buffer;
+    JOCTET endMarker[2];
     boolean startOfData;
 };
 
@@ -95,20 +94,20 @@ void InitMemorySource(j_decompress_ptr cinfo)
 boolean FillMemorySource(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    size_t n = std::min(kSourceBufferBytes, src->length - src->position);
+    size_t n = src->length - src->position;
     if (n == 0) {
         if (src->startOfData)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        n = 2;
+        src->endMarker[0] = 0xFF;
+        src->endMarker[1] = JPEG_EOI;
+        src->pub.next_input_byte = src->endMarker;
+        src->pub.bytes_in_buffer = 2;
     } else {
-        std::memcpy(src->buffer, src->data + src->position, n);
-        src->position += n;
+        src->pub.next_input_byte = src->data + src->position;
+        src->pub.bytes_in_buffer = n;
+        src->position = src->length;
     }
-    src->pub.next_input_byte = src->buffer;
-    src->pub.bytes_in_buffer = n;
     src->startOfData = FALSE;
     return TRUE;
 }
@@ -133,8 +132,6 @@ void InstallMemorySource(j_decompress_ptr cinfo, const unsigned char* data, size
 {
     auto* src = static_cast<MemorySource*>(
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
-    src->buffer = static_cast<JOCTET*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kSourceBufferBytes));
     src->pub.init_source = InitMemorySource;
     src->pub.fill_input_buffer = FillMemorySource;
     src->pub.skip_input_data = SkipMemorySource;
@@ -210,7 +207,6 @@ bool Decode(CDib& dib, const Input& input)
     const int64_t line = CDib::LineLengthFor(width, bitCount);
     if (width <= 0 || height <= 0 || line < 0)
         longjmp(err.jump, 1);
-    dib.Unload();
     if (!dib.AllocateBlock(height, line, memory ? 1 : 0))
         longjmp(err.jump, 1);
     dib.m_nStoreType = CDib::kStoreNormal;

@@ -111,50 +111,59 @@ namespace {
 constexpr int kFracBits = 11;
 constexpr int kOne = 1 << kFracBits;
 constexpr int kRound = 1 << (2 * kFracBits - 1);
+constexpr int kTileRows = 32;
+constexpr int kTileColumns = 64;
+constexpr int kPrefetchAhead = 24;
 
-// One output row's sampling plan: for each pixel the two source columns and rows to blend and their weights, or
-// x0 < 0 for a pixel that maps outside the source (painted white).
-struct Tap
+// The sampling plan of a run of output pixels, one array per field so that planning vectorises: the byte offset
+// of the left source column (negative for a pixel that maps outside the source, painted white), the step to the
+// right neighbour (0 on the last column), the two source rows to blend and the two weights.
+struct Plan
 {
-    int32_t x0, x1;
-    int32_t y0, y1;
-    int32_t wx, wy;
+    explicit Plan(size_t n) : x0(n), dx(n), y0(n), y1(n), wx(n), wy(n) {}
+    std::vector<int32_t> x0, dx, y0, y1, wx, wy;
 };
 
-// Plans one output row. A mapped point is sampled when it lies within one pixel of the source, -1 < X < width and
-// -1 < Y < height; the neighbours beyond the first and last column and row repeat the edge, so the first and the
-// last row and column are sampled alike.
-void PlanRow(const PerspectiveTransform& t, int y, int outWidth, int srcWidth, int srcHeight, float* xs, float* ys,
-             Tap* taps)
+// Plans one output row into the plan arrays from index base on. A mapped point is sampled when it lies within one
+// pixel of the source, -1 < X < width and -1 < Y < height; the neighbours beyond the first and last column and row
+// repeat the edge, so the first and the last row and column are sampled alike. Written without branches so that
+// the compiler vectorises it.
+template <int Channels>
+void PlanRow(const PerspectiveTransform& t, int y, int outWidth, int srcWidth, int srcHeight, int32_t* __restrict px0,
+             int32_t* __restrict pdx, int32_t* __restrict py0, int32_t* __restrict py1, int32_t* __restrict pwx,
+             int32_t* __restrict pwy)
 {
     const float fy = static_cast<float>(y);
     const float b21 = t.a21 * fy, b22 = t.a22 * fy, b23 = t.a23 * fy;
-    for (int x = 0; x < outWidth; ++x) {
-        const float fx = static_cast<float>(x);
-        const float r = 1.0f / (t.a13 * fx + b23 + t.a33);
-        xs[x] = (t.a11 * fx + b21 + t.a31) * r;
-        ys[x] = (t.a12 * fx + b22 + t.a32) * r;
-    }
+    const float a11 = t.a11, a12 = t.a12, a13 = t.a13, a31 = t.a31, a32 = t.a32, a33 = t.a33;
     const float sw = static_cast<float>(srcWidth);
     const float sh = static_cast<float>(srcHeight);
     const int lastX = srcWidth - 1, lastY = srcHeight - 1;
+    constexpr float one = static_cast<float>(kOne);
     for (int x = 0; x < outWidth; ++x) {
-        const float X = xs[x], Y = ys[x];
-        Tap& tap = taps[x];
-        if (!(X > -1.0f && X < sw && Y > -1.0f && Y < sh)) {
-            tap.x0 = -1;
-            continue;
-        }
+        const float fx = static_cast<float>(x);
+        const float r = 1.0f / (a13 * fx + b23 + a33);
+        const float X = (a11 * fx + b21 + a31) * r;
+        const float Y = (a12 * fx + b22 + a32) * r;
+        // Clamped into [-1, width] x [-1, height] first (NaN goes to -1), so every conversion is in range; a
+        // point that had to be clamped lies outside.
+        float Xc = X > -1.0f ? X : -1.0f;
+        Xc = Xc < sw ? Xc : sw;
+        float Yc = Y > -1.0f ? Y : -1.0f;
+        Yc = Yc < sh ? Yc : sh;
+        const int outside = (Xc == -1.0f) | (Xc == sw) | (Yc == -1.0f) | (Yc == sh);
         // Shifted by one pixel so that the rounded fixed-point value is positive and >> is a floor.
-        const int xf = static_cast<int>((X + 1.0f) * static_cast<float>(kOne) + 0.5f) - kOne;
-        const int yf = static_cast<int>((Y + 1.0f) * static_cast<float>(kOne) + 0.5f) - kOne;
+        const int xf = static_cast<int>((Xc + 1.0f) * one + 0.5f) - kOne;
+        const int yf = static_cast<int>((Yc + 1.0f) * one + 0.5f) - kOne;
         const int ix = xf >> kFracBits, iy = yf >> kFracBits;
-        tap.wx = xf & (kOne - 1);
-        tap.wy = yf & (kOne - 1);
-        tap.x0 = std::clamp(ix, 0, lastX);
-        tap.x1 = std::clamp(ix + 1, 0, lastX);
-        tap.y0 = std::clamp(iy, 0, lastY);
-        tap.y1 = std::clamp(iy + 1, 0, lastY);
+        const int x0 = std::min(std::max(ix, 0), lastX);
+        const int x1 = std::min(std::max(ix + 1, 0), lastX);
+        px0[x] = outside ? -1 : x0 * Channels;
+        pdx[x] = (x1 - x0) * Channels;
+        py0[x] = std::min(std::max(iy, 0), lastY);
+        py1[x] = std::min(std::max(iy + 1, 0), lastY);
+        pwx[x] = xf & (kOne - 1);
+        pwy[x] = yf & (kOne - 1);
     }
 }
 
@@ -165,20 +174,36 @@ inline unsigned char Blend(int p00, int p10, int p01, int p11, int wx, int wy)
     return static_cast<unsigned char>(((kOne - wy) * top + wy * bottom + kRound) >> (2 * kFracBits));
 }
 
-template <int Channels> void SampleRow(const Tap* taps, int outWidth, unsigned char* const* rows, unsigned char* out)
+// Samples the output pixels [begin, end) of one planned row (plan index base + x); the loads of the pixels some
+// steps ahead are started early, because neighbouring output pixels read far-apart source rows.
+template <int Channels>
+void SampleSpan(const Plan& plan, size_t base, int begin, int end, int width, unsigned char* const* rows,
+                unsigned char* out)
 {
-    for (int x = 0; x < outWidth; ++x, out += Channels) {
-        const Tap& t = taps[x];
-        if (t.x0 < 0) {
+    const int32_t* px0 = plan.x0.data() + base;
+    const int32_t* pdx = plan.dx.data() + base;
+    const int32_t* py0 = plan.y0.data() + base;
+    const int32_t* py1 = plan.y1.data() + base;
+    const int32_t* pwx = plan.wx.data() + base;
+    const int32_t* pwy = plan.wy.data() + base;
+    out += begin * Channels;
+    for (int x = begin; x < end; ++x, out += Channels) {
+        const int ahead = x + kPrefetchAhead;
+        if (ahead < width && px0[ahead] >= 0) {
+            __builtin_prefetch(rows[py0[ahead]] + px0[ahead]);
+            __builtin_prefetch(rows[py1[ahead]] + px0[ahead]);
+        }
+        const int x0 = px0[x];
+        if (x0 < 0) {
             for (int c = 0; c < Channels; ++c)
                 out[c] = 255;
             continue;
         }
-        const unsigned char* r0 = rows[t.y0];
-        const unsigned char* r1 = rows[t.y1];
-        const int o0 = t.x0 * Channels, o1 = t.x1 * Channels;
+        const unsigned char* p0 = rows[py0[x]] + x0;
+        const unsigned char* p1 = rows[py1[x]] + x0;
+        const int dx = pdx[x], wx = pwx[x], wy = pwy[x];
         for (int c = 0; c < Channels; ++c)
-            out[c] = Blend(r0[o0 + c], r0[o1 + c], r1[o0 + c], r1[o1 + c], t.wx, t.wy);
+            out[c] = Blend(p0[c], p0[dx + c], p1[c], p1[dx + c], wx, wy);
     }
 }
 
@@ -207,15 +232,31 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
     if (!sampled)
         return 0;
 
-    std::vector<float> xs(static_cast<size_t>(m_nWidth)), ys(static_cast<size_t>(m_nWidth));
-    std::vector<Tap> taps(static_cast<size_t>(m_nWidth));
+    // The output is sampled in tiles of kTileRows x kTileColumns pixels: a tile reads a compact patch of the
+    // source, and the tile to its right continues the same source rows, which keeps the cache and its
+    // prefetcher on neighbouring memory instead of one far row after another.
+    const int width = m_nWidth;
+    Plan plan(static_cast<size_t>(width) * kTileRows);
     unsigned char* const* rows = m_pSource->Rows();
-    for (int y = 0; y < m_nHeight; ++y) {
-        PlanRow(m_transform, y, m_nWidth, m_pSource->m_nWidth, m_pSource->m_nHeight, xs.data(), ys.data(), taps.data());
-        if (bitCount == 8)
-            SampleRow<1>(taps.data(), m_nWidth, rows, target->Row(y));
-        else
-            SampleRow<3>(taps.data(), m_nWidth, rows, target->Row(y));
+    for (int y0 = 0; y0 < m_nHeight; y0 += kTileRows) {
+        const int rowsInTile = std::min(kTileRows, m_nHeight - y0);
+        for (int r = 0; r < rowsInTile; ++r) {
+            const size_t base = static_cast<size_t>(r) * width;
+            (bitCount == 8 ? PlanRow<1>
+                           : PlanRow<3>)(m_transform, y0 + r, width, m_pSource->m_nWidth, m_pSource->m_nHeight,
+                                         plan.x0.data() + base, plan.dx.data() + base, plan.y0.data() + base,
+                                         plan.y1.data() + base, plan.wx.data() + base, plan.wy.data() + base);
+        }
+        for (int x0 = 0; x0 < width; x0 += kTileColumns) {
+            const int x1 = std::min(width, x0 + kTileColumns);
+            for (int r = 0; r < rowsInTile; ++r) {
+                const size_t base = static_cast<size_t>(r) * width;
+                if (bitCount == 8)
+                    SampleSpan<1>(plan, base, x0, x1, width, rows, target->Row(y0 + r));
+                else
+                    SampleSpan<3>(plan, base, x0, x1, width, rows, target->Row(y0 + r));
+            }
+        }
     }
     return 1;
 }

@@ -3,6 +3,9 @@
 #include "BinarizeSupport.h"
 #include "TestData.h"
 
+#include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/Otsu.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -85,8 +88,9 @@ TEST(GrayToBinary, EveryMethodOnEdgeImages)
             const std::string label = std::string(c.name) + " method " + std::to_string(method);
             CRawImage target;
             RunChecked(img, method, 1, target, label);
-            if (c.level == 255)
+            if (c.level == 255) {
                 EXPECT_EQ(CountBlack(target), 0) << label << ": white must stay white";
+            }
         }
     }
 }
@@ -388,5 +392,41 @@ TEST(GrayToBinary, LargePageWindowSums)
         EXPECT_FALSE(Black(out, w - 20, h - 20)) << method;
         EXPECT_FALSE(Black(out, w - 100, h - 57)) << method;
         EXPECT_EQ(CountBlack(out) <= 36, true) << method;
+    }
+}
+
+// Method 7 thresholds the clamped image without writing a copy of it: the bits must equal those of clamping a copy
+// first (once, or twice when the clamp is asked for again) and thresholding that copy at Otsu's level.
+TEST(GrayToBinary, OtsuClampMatchesClampedCopy)
+{
+    const CRawImage page = MakeGrey(90, 70, [](int x, int y) {
+        if ((x / 6 + y / 9) % 5 == 0)
+            return 60 + (x * 3 + y) % 40;
+        return 150 + (x * 7 + y * 11) % 100;
+    });
+    for (int clamps : {1, 2}) {
+        CRawImage copy(page);
+        for (int i = 0; i < clamps; ++i)
+            binarize::ClampBrightBackground(copy.Rows(), copy.m_nWidth, copy.m_nHeight);
+        uint64_t hist[256] = {};
+        binarize::AddHistogram(copy.Rows(), copy.m_nWidth, copy.m_nHeight, hist);
+        const int t = COtsu::Otsu(hist);
+
+        CRawImage src(page), out;
+        out.Init(page.m_nWidth, page.m_nHeight, 1, 300);
+        COtsu otsu;
+        otsu.SetGrayImgBuf(src.m_nWidth, src.m_nHeight, src.Rows());
+        otsu.SetBzImgBuf(src.m_nWidth, src.m_nHeight, out.Rows());
+        for (int i = 0; i < clamps; ++i)
+            ASSERT_EQ(otsu.SetThreshold(), 1);
+        ASSERT_EQ(otsu.Binarize(), 1);
+        long black = 0;
+        for (int y = 0; y < page.m_nHeight; ++y)
+            for (int x = 0; x < page.m_nWidth; ++x) {
+                ASSERT_EQ(Black(out, x, y), copy.Row(y)[x] < t) << clamps << " at " << x << "," << y;
+                black += Black(out, x, y) ? 1 : 0;
+            }
+        EXPECT_GT(black, 0);
+        EXPECT_TRUE(Pixels(src) == Pixels(page)) << "source changed";
     }
 }

@@ -4,20 +4,87 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace binarize {
+
+namespace {
+
+// Bit order of a byte reversed: SSE2's movemask puts pixel 0 in bit 0, the 1-bit rows want it in bit 7.
+struct ReverseTable
+{
+    unsigned char v[256];
+    ReverseTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            unsigned r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((static_cast<unsigned>(i) >> b) & 1u) << (7 - b);
+            v[i] = static_cast<unsigned char>(r);
+        }
+    }
+};
+const ReverseTable kReverse;
+
+} // namespace
 
 void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out)
 {
-    const int full = width >> 3;
-    for (int b = 0; b < full; ++b) {
-        const unsigned char* p = grey + 8 * b;
+    int x = 0;
+#if defined(__SSE2__)
+    if (threshold <= 0 || threshold > 255) {
+        const unsigned char fill = threshold > 255 ? 0xFF : 0x00;
+        for (; x + 8 <= width; x += 8)
+            out[x >> 3] = fill;
+    } else {
+        const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            out[x >> 3] = kReverse.v[mask & 0xFF];
+            out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+        }
+    }
+#endif
+    for (; x + 8 <= width; x += 8) {
+        const unsigned char* p = grey + x;
         unsigned v = 0;
         for (int i = 0; i < 8; ++i)
             v = (v << 1) | (p[i] < threshold ? 1u : 0u);
-        out[b] = static_cast<unsigned char>(v);
+        out[x >> 3] = static_cast<unsigned char>(v);
     }
-    for (int x = full << 3; x < width; ++x) {
+    for (; x < width; ++x) {
         if (grey[x] < threshold)
+            SetBlack(out, x);
+        else
+            SetWhite(out, x);
+    }
+}
+
+void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
+                      unsigned char* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    if (threshold >= 1 && threshold <= 255 && clamp >= 0 && clamp <= 255) {
+        const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
+        const __m128i top = _mm_set1_epi8(static_cast<char>(clamp));
+        const __m128i value = _mm_set1_epi8(static_cast<char>(fill));
+        for (; x + 16 <= width; x += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+            const __m128i keep = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v); // v <= clamp
+            v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, value));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            out[x >> 3] = kReverse.v[mask & 0xFF];
+            out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        const int v = grey[x] > clamp ? fill : grey[x];
+        if (v < threshold)
             SetBlack(out, x);
         else
             SetWhite(out, x);
@@ -86,13 +153,18 @@ void CGreyCopy::Assign(int width, int height, unsigned char* const* rows)
     if (rows == nullptr || width <= 0 || height <= 0)
         return;
     const size_t line = static_cast<size_t>((width + 3) / 4) * 4;
-    m_block.assign(line * static_cast<size_t>(height), 0);
+    // Every byte is written below: the rows are copied and their padding (and any missing row) zeroed.
+    m_block.resize(line * static_cast<size_t>(height));
     m_rows.resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         unsigned char* dst = m_block.data() + line * static_cast<size_t>(y);
         m_rows[static_cast<size_t>(y)] = dst;
-        if (rows[y] != nullptr)
+        if (rows[y] != nullptr) {
             std::memcpy(dst, rows[y], static_cast<size_t>(width));
+            std::memset(dst + width, 0, line - static_cast<size_t>(width));
+        } else {
+            std::memset(dst, 0, line);
+        }
     }
 }
 
@@ -104,7 +176,7 @@ void CGreyCopy::Free()
     m_rows.shrink_to_fit();
 }
 
-int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t* clampedHist)
+int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t* clampedHist, int* fillLevel)
 {
     uint64_t h[256] = {};
     AddHistogram(rows, width, height, h);
@@ -160,10 +232,14 @@ int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t*
 
     // m is below 0 only on images of a few pixels; it is stored as its low byte like every grey level.
     const unsigned char fill = static_cast<unsigned char>(m);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* p = rows[y];
-        for (int x = 0; x < width; ++x)
-            p[x] = p[x] > threshold ? fill : p[x];
+    if (fillLevel != nullptr) {
+        *fillLevel = fill;
+    } else {
+        for (int y = 0; y < height; ++y) {
+            unsigned char* p = rows[y];
+            for (int x = 0; x < width; ++x)
+                p[x] = p[x] > threshold ? fill : p[x];
+        }
     }
     if (clampedHist != nullptr) {
         for (int i = 0; i < 256; ++i)

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace binarize {
@@ -23,6 +26,10 @@ inline void SetWhite(unsigned char* row, int x)
 // of the last byte are left as they were.
 void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out);
 
+// Writes the 1-bit row of a grey row read through the clamp (levels above clamp read as fill), as PackBelow does.
+void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
+                      unsigned char* out);
+
 // Sets (never clears) the bits of the pixels whose grey level is below threshold.
 void OrBelow(const unsigned char* grey, int width, int threshold, unsigned char* out);
 
@@ -31,6 +38,32 @@ void ClearRows(unsigned char** rows, int width, int height);
 
 // Adds the grey levels of a width x height image into hist (256 counts).
 void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256]);
+
+// An allocator whose vectors leave new elements uninitialised, for blocks that are overwritten at once.
+template <class T>
+struct UninitAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // A private copy of a grey image: one block holding every row padded to a multiple of 4 bytes and its own
 // row-pointer table.
@@ -44,13 +77,15 @@ public:
     unsigned char** Rows() { return m_rows.empty() ? nullptr : m_rows.data(); }
 
 private:
-    std::vector<unsigned char> m_block;
+    std::vector<unsigned char, UninitAllocator<unsigned char>> m_block;
     std::vector<unsigned char*> m_rows;
 };
 
 // Clamp of the bright background on a grey copy: from the histogram a dark reference e and a bright reference m
-// give a threshold T (at least 128); every pixel above T is set to m. Returns T. When hist is not null it
-// receives the histogram of the clamped image.
-int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t* clampedHist = nullptr);
+// give a threshold T (at least 128); every pixel above T is set to m. Returns T. When clampedHist is not null it
+// receives the histogram of the clamped image. When fillLevel is not null the pixels are not written: fillLevel
+// receives m (as a grey level) and the caller applies the clamp itself.
+int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t* clampedHist = nullptr,
+                          int* fillLevel = nullptr);
 
 } // namespace binarize

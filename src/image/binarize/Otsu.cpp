@@ -6,8 +6,10 @@ void COtsu::SetGrayImgBuf(int width, int height, unsigned char** rows)
 {
     m_nWidth = width;
     m_nHeight = height;
-    m_copy.Assign(width, height, rows);
+    m_copy.Free();
+    m_pGrayRows = width > 0 && height > 0 ? rows : nullptr;
     m_bHistValid = false;
+    m_bClamped = false;
 }
 
 void COtsu::SetBzImgBuf(int /*width*/, int /*height*/, unsigned char** rows)
@@ -18,33 +20,51 @@ void COtsu::SetBzImgBuf(int /*width*/, int /*height*/, unsigned char** rows)
 void COtsu::FreeBuff()
 {
     m_copy.Free();
+    m_pGrayRows = nullptr;
     m_bHistValid = false;
+    m_bClamped = false;
 }
 
 int COtsu::SetThreshold()
 {
-    if (m_copy.Empty() || m_pBzRows == nullptr)
+    if (m_pGrayRows == nullptr || m_pBzRows == nullptr)
         return 0;
+    // A second clamp works on the result of the first: only then is a clamped private copy made.
+    if (m_bClamped) {
+        m_copy.Assign(m_nWidth, m_nHeight, m_pGrayRows);
+        unsigned char** rows = m_copy.Rows();
+        for (int y = 0; y < m_nHeight; ++y)
+            for (int x = 0; x < m_nWidth; ++x)
+                rows[y][x] = rows[y][x] > m_nThreshold ? m_nFill : rows[y][x];
+        m_pGrayRows = rows;
+        m_bClamped = false;
+    }
     std::memset(m_hist, 0, sizeof(m_hist));
+    int fill = 0;
     m_nThreshold = static_cast<unsigned char>(
-        binarize::ClampBrightBackground(m_copy.Rows(), m_nWidth, m_nHeight, m_hist));
+        binarize::ClampBrightBackground(m_pGrayRows, m_nWidth, m_nHeight, m_hist, &fill));
+    m_nFill = static_cast<unsigned char>(fill);
     m_bHistValid = true;
+    m_bClamped = true;
     return 1;
 }
 
 int COtsu::Binarize()
 {
-    if (m_copy.Empty() || m_pBzRows == nullptr)
+    if (m_pGrayRows == nullptr || m_pBzRows == nullptr)
         return 1;
     if (!m_bHistValid) {
         std::memset(m_hist, 0, sizeof(m_hist));
-        binarize::AddHistogram(m_copy.Rows(), m_nWidth, m_nHeight, m_hist);
+        binarize::AddHistogram(m_pGrayRows, m_nWidth, m_nHeight, m_hist);
         m_bHistValid = true;
     }
     const int t = Otsu(m_hist);
-    unsigned char** rows = m_copy.Rows();
-    for (int y = 0; y < m_nHeight; ++y)
-        binarize::PackBelow(rows[y], m_nWidth, t, m_pBzRows[y]);
+    for (int y = 0; y < m_nHeight; ++y) {
+        if (m_bClamped)
+            binarize::PackClampedBelow(m_pGrayRows[y], m_nWidth, m_nThreshold, m_nFill, t, m_pBzRows[y]);
+        else
+            binarize::PackBelow(m_pGrayRows[y], m_nWidth, t, m_pBzRows[y]);
+    }
     return 1;
 }
 

@@ -57,9 +57,18 @@ public:
                 add(y - m_half - 1, m_colA.data(), m_colB.data(), -1);
         }
         m_rows = std::min(y + m_half, m_h - 1) - std::max(y - m_half, 0) + 1;
+        // Running sums kept in registers: a store-to-load chain through the arrays would cost a few cycles per
+        // column.
+        const uint32_t* colA = m_colA.data();
+        const uint32_t* colB = m_colB.data();
+        uint64_t* preA = m_preA.data();
+        uint64_t* preB = m_preB.data();
+        uint64_t ra = 0, rb = 0;
         for (int x = 0; x < m_w; ++x) {
-            m_preA[static_cast<size_t>(x) + 1] = m_preA[static_cast<size_t>(x)] + m_colA[static_cast<size_t>(x)];
-            m_preB[static_cast<size_t>(x) + 1] = m_preB[static_cast<size_t>(x)] + m_colB[static_cast<size_t>(x)];
+            ra += colA[x];
+            rb += colB[x];
+            preA[x + 1] = ra;
+            preB[x + 1] = rb;
         }
     }
     int Rows() const { return m_rows; }
@@ -119,19 +128,36 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
             }
         }
     };
+    // Per column: the reciprocals of the window's pixel count n and of n (n - 1), recomputed when the number of
+    // window rows changes (only near the top and bottom).
+    std::vector<float> invN(static_cast<size_t>(w));
+    std::vector<double> invVar(static_cast<size_t>(w));
+    std::vector<int> x0s(static_cast<size_t>(w)), x1s(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        x0s[static_cast<size_t>(x)] = box.X0(x);
+        x1s[static_cast<size_t>(x)] = box.X1(x);
+    }
+    int preparedRows = -1;
     for (int y = 0; y < h; ++y) {
         box.MoveTo(y, addRow);
+        const int rows = box.Rows();
+        if (rows != preparedRows) {
+            for (int x = 0; x < w; ++x) {
+                const int64_t n = static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
+                invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
+                invVar[static_cast<size_t>(x)] = 1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
+            }
+            preparedRows = rows;
+        }
         const unsigned char* p = m_pGrayRows[y];
         unsigned char* flag = background.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        const int rows = box.Rows();
         for (int x = 0; x < w; ++x) {
-            const int x0 = box.X0(x), x1 = box.X1(x);
+            const int x0 = x0s[static_cast<size_t>(x)], x1 = x1s[static_cast<size_t>(x)];
             const int64_t n = static_cast<int64_t>(rows) * (x1 - x0 + 1);
             const int64_t s = static_cast<int64_t>(box.A(x0, x1));
             const int64_t q = static_cast<int64_t>(box.B(x0, x1));
-            const float mean = static_cast<float>(s) / static_cast<float>(n);
-            const float variance = static_cast<float>(static_cast<double>(n * q - s * s) / static_cast<double>(n) /
-                                                      static_cast<double>(n < 2 ? 1 : n - 1));
+            const float mean = static_cast<float>(s) * invN[static_cast<size_t>(x)];
+            const float variance = static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
             float dev;
             if (useTable && variance < 16384.0f)
                 dev = roots[static_cast<size_t>(static_cast<int>(variance))];
@@ -165,12 +191,12 @@ int CSauvolaBinary::Binarize()
         if (sign > 0) {
             for (int x = 0; x < w; ++x) {
                 colA[x] += f[x];
-                colB[x] += f[x] != 0 ? p[x] : 0u;
+                colB[x] += static_cast<uint32_t>(f[x]) * p[x];
             }
         } else {
             for (int x = 0; x < w; ++x) {
                 colA[x] -= f[x];
-                colB[x] -= f[x] != 0 ? p[x] : 0u;
+                colB[x] -= static_cast<uint32_t>(f[x]) * p[x];
             }
         }
     };
@@ -181,17 +207,22 @@ int CSauvolaBinary::Binarize()
         const unsigned char* f = flags.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int x = 0; x < w; ++x) {
-            if (f[x] != 0) {
-                b[x] = p[x];
-                ++nb;
-                sb += p[x];
-                continue;
-            }
             const int x0 = box.X0(x), x1 = box.X1(x);
-            const uint64_t count = box.A(x0, x1);
-            const unsigned char value = count > 0 ? static_cast<unsigned char>(box.B(x0, x1) / count) : 0;
-            b[x] = value;
-            depth += static_cast<int64_t>(value) - p[x];
+            // Both fit 32 bits: a window holds at most (2h + 1)^2 pixels of at most 255.
+            const uint32_t count = static_cast<uint32_t>(box.A(x0, x1));
+            const uint32_t bgSum = static_cast<uint32_t>(box.B(x0, x1));
+            const int g = p[x];
+            if (f[x] != 0) {
+                b[x] = static_cast<unsigned char>(g);
+                ++nb;
+                sb += g;
+            } else {
+                // A candidate's window holds its own pixel, which is not background, so count < window size;
+                // count 0 gives B = 0.
+                const unsigned char value = count > 0 ? static_cast<unsigned char>(bgSum / count) : 0;
+                b[x] = value;
+                depth += static_cast<int64_t>(value) - g;
+            }
         }
     }
 
@@ -214,7 +245,14 @@ int CSauvolaBinary::Binarize()
         const unsigned char* p = m_pGrayRows[y];
         const unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         unsigned char* out = m_pBzRows[y];
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = (bits << 1) | (static_cast<int>(b[x + i]) - p[x + i] > d[b[x + i]] ? 1u : 0u);
+            out[x >> 3] = static_cast<unsigned char>(bits);
+        }
+        for (; x < w; ++x) {
             if (static_cast<int>(b[x]) - p[x] > d[b[x]])
                 binarize::SetBlack(out, x);
             else
