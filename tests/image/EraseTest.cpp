@@ -4,8 +4,10 @@
 #include "image/RectAdjuster.h"
 
 #include "MatImage.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -308,6 +310,24 @@ TEST(EraseBlackBorder, WholePassClearsBordersAndKeepsTheText)
     grey.Init(10, 10, 8, 300);
     CEraseBlackBorder greyEraser(&grey);
     EXPECT_EQ(greyEraser.Process(), 0);
+}
+
+// On real photos the border removal only ever clears pixels, in place and into a target.
+TEST(EraseBlackBorder, RealPhotosOnlyLoseInk)
+{
+    for (const char* name : {"pass-gbr.jpg", "id-che.jpg", "card-cmw.png"}) {
+        REQUIRE_DOCUMENT(path, name);
+        cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(grey.empty()) << name;
+        cv::Mat mask;
+        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        CRawImage image = BinaryFromMat(mask);
+        CRawImage framed;
+        EXPECT_EQ(image.EraseBlackBorder(&framed, 0), 1) << name;
+        EXPECT_EQ(cv::countNonZero(ToMat(framed) & ~mask), 0) << name;
+        EXPECT_EQ(image.EraseBlackBorder(nullptr, 0), 1) << name;
+        EXPECT_EQ(cv::countNonZero(ToMat(image) & ~mask), 0) << name;
+    }
 }
 
 TEST(EraseBlackBorder, StripeErasureTakesComponentsNearTheEdges)
