@@ -59,6 +59,9 @@ public:
     CStdStringW m_strEngineDir;
     // Image rotation of the last classification that ran a filter and found a result (1 or 2: upside down).
     int32_t m_nImageRoate = 0;
+
+private:
+    int ClassifyCCJRTemplates();
 };
 
 } // namespace libIDCardQuelby

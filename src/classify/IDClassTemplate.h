@@ -74,8 +74,4 @@ public:
     bool bEnable = false;
 };
 
-// Decimal integer of an attribute or element text; 0 when it is missing or holds no number, saturated at the
-// range of int.
-int ClassXmlInt(const CStdStringW& text);
-
 } // namespace libIDCardQuelby
