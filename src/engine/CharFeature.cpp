@@ -87,6 +87,46 @@ void AddGradientToPlanes(int a, int b, int planes[8])
 
 namespace {
 
+// Up-sampling by k (step 2): source pixel (y, x) goes to (k y, k x); each column is filled downwards towards the
+// pixel below (the zero row after the last row), then each row between the filled columns. The numerators are never
+// negative, so the divisions by a constant k are exact floor divisions.
+template <int K>
+void UpSampleBy(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
+{
+    const int kk = K > 0 ? K : k;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* src = pad + static_cast<size_t>(y) * PW;
+        const uint8_t* below = src + PW;
+        for (int x = 0; x < W; ++x) {
+            const int A = src[x], B = below[x];
+            uint8_t* dst = rs + static_cast<size_t>(kk * y) * RS + kk * x;
+            dst[0] = static_cast<uint8_t>(A);
+            for (int i = 1; i < kk; ++i)
+                dst[static_cast<size_t>(i) * RS] = static_cast<uint8_t>((kk * A + i * (B - A)) / kk);
+        }
+    }
+    for (int r = 0; r < kk * H; ++r) {
+        uint8_t* row = rs + static_cast<size_t>(r) * RS;
+        for (int x = 0; x < W; ++x) {
+            const int A = row[kk * x], B = row[kk * (x + 1)];
+            for (int i = 1; i < kk; ++i)
+                row[kk * x + i] = static_cast<uint8_t>((kk * A + i * (B - A)) / kk);
+        }
+    }
+}
+
+void UpSample(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
+{
+    switch (k) {
+    case 1: UpSampleBy<1>(pad, PW, H, W, k, rs, RS); break;
+    case 2: UpSampleBy<2>(pad, PW, H, W, k, rs, RS); break;
+    case 3: UpSampleBy<3>(pad, PW, H, W, k, rs, RS); break;
+    case 4: UpSampleBy<4>(pad, PW, H, W, k, rs, RS); break;
+    case 5: UpSampleBy<5>(pad, PW, H, W, k, rs, RS); break;
+    default: UpSampleBy<0>(pad, PW, H, W, k, rs, RS); break;
+    }
+}
+
 // The feature computation for one grid; the sizes are compile-time constants so that the divisions by N, i, i^2
 // and E become multiplications.
 template <int N, int c, int d, int E>
@@ -126,24 +166,7 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
             }
         }
     } else {
-        const int k = sz.factor;
-        // Source pixels and the column fills below each of them (towards the zero row below the last row).
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                const int A = P(y, x), B = P(y + 1, x);
-                R(k * y, k * x) = static_cast<uint8_t>(A);
-                for (int i = 1; i < k; ++i)
-                    R(k * y + i, k * x) = static_cast<uint8_t>((k * A + i * (B - A)) / k);
-            }
-        }
-        // Row fills between the filled columns; the column right of the last one is the zero column.
-        for (int r = 0; r < k * H; ++r) {
-            for (int x = 0; x < W; ++x) {
-                const int A = R(r, k * x), B = R(r, k * (x + 1));
-                for (int i = 1; i < k; ++i)
-                    R(r, k * x + i) = static_cast<uint8_t>((k * A + i * (B - A)) / k);
-            }
-        }
+        UpSample(pad.data(), PW, H, W, sz.factor, rs.data(), RS);
     }
 
     // 3. Invert and 4. stretch the contrast of the H' x W' working image.
@@ -285,31 +308,31 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
     out.assign(L, 0);
     std::vector<int> grid(static_cast<size_t>(c) * c);
     int padded[(c + 4) * (c + 4)] = {0};
-    int blockOf[64];
-    for (int x = 0; x < N; ++x)
-        blockOf[x] = x / E;
     for (int k = 0; k < 8; ++k) {
         const int16_t* p = planes.data() + k * planeSize;
-        std::fill(grid.begin(), grid.end(), 0);
-        for (int y = 0; y < N; ++y) {
-            const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
-            const int16_t* r1 = r0 + NP;
-            const int16_t* r2 = r1 + NP;
-            int* g = grid.data() + blockOf[y] * c;
-            // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
-            int16_t spread[N];
-            for (int x = 0; x < N; ++x) {
-                int16_t best = static_cast<int16_t>(2 * r1[x]);
-                best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
-                best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
-                best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
-                spread[x] = best;
+        int colSum[N];
+        for (int by = 0; by < c; ++by) {
+            for (int x = 0; x < N; ++x)
+                colSum[x] = 0;
+            for (int y = by * E; y < (by + 1) * E; ++y) {
+                const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
+                const int16_t* r1 = r0 + NP;
+                const int16_t* r2 = r1 + NP;
+                // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
+                for (int x = 0; x < N; ++x) {
+                    int16_t best = static_cast<int16_t>(2 * r1[x]);
+                    best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
+                    best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
+                    best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
+                    colSum[x] += best;
+                }
             }
-            for (int bx = 0, x = 0; bx < c; ++bx) {
+            int* g = grid.data() + by * c;
+            for (int bx = 0; bx < c; ++bx) {
                 int sum = 0;
-                for (int e = 0; e < E; ++e, ++x)
-                    sum += spread[x];
-                g[bx] += sum;
+                for (int e = 0; e < E; ++e)
+                    sum += colSum[bx * E + e];
+                g[bx] = sum;
             }
         }
         // The grid sits inside a two-cell zero border, so cells outside 0 .. c - 1 add nothing.

@@ -130,8 +130,9 @@ TEST_F(QuelbyFlat, ReleaseTouchesOnlyTheNamedSubType)
     EXPECT_EQ(QuelbyFreeALL(), 0);
     for (int sub = 0; sub <= 22; ++sub) {
         EXPECT_NE(GeneralRecog().Status(sub), 0) << sub; // not loaded (failed loads keep their status)
-        if (sub != CGeneralRecog::kStubSubType)
+        if (sub != CGeneralRecog::kStubSubType) {
             EXPECT_EQ(GeneralRecog().Engine(sub) != nullptr, GeneralRecog().Status(sub) == 1) << sub;
+        }
     }
     EXPECT_EQ(GeneralRecog().Status(21), -1);
     // After the release the file is read again.
