@@ -25,10 +25,11 @@ public:
     // UTF-8 into a wide buffer of length characters: 0 on success, else the length needed (out untouched).
     static int UTF8CharToWChar(wchar_t* out, const char* in, int length);
 
+    // One code point from UTF-16; -1 for a surrogate that is not the high half of a pair followed by its low half.
     static int DecodeCharUTF16(const unsigned short*& cursor, const unsigned short* end);
     static void EncodeCharUTF8(int codePoint, char* out, int& position);
-    // UTF-16 into at most capacity bytes; returns the bytes written without the terminator, which is written only
-    // when it fits.
+    // UTF-16 into at most capacity bytes, cut at a character boundary and always terminated; returns the bytes written
+    // without the terminator (with out null: the bytes the whole text needs).
     static int UTF16To8(char* out, const unsigned short* in, int capacity);
     static int WCharToUTF8Char(char* out, const wchar_t* in, int capacity);
 

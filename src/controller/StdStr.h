@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-template <typename CharT>
-class CStdStr : public std::basic_string<CharT>
+template <typename CharT> class CStdStr : public std::basic_string<CharT>
 {
 public:
     using Base = std::basic_string<CharT>;
@@ -42,8 +41,13 @@ public:
     int GetLength() const { return static_cast<int>(Base::size()); }
     bool IsEmpty() const { return Base::empty(); }
     void Empty() { Base::clear(); }
-    CharT GetAt(int i) const { return Base::at(static_cast<size_t>(i)); }
-    void SetAt(int i, CharT c) { Base::at(static_cast<size_t>(i)) = c; }
+    // Character access outside the string reads 0 and writes nothing (nothing throws out of the library).
+    CharT GetAt(int i) const { return InRange_(i) ? (*this)[static_cast<size_t>(i)] : CharT(0); }
+    void SetAt(int i, CharT c)
+    {
+        if (InRange_(i))
+            (*this)[static_cast<size_t>(i)] = c;
+    }
 
     // Substrings; counts and positions outside the string are clamped.
     CStdStr Left(int count) const { return Base::substr(0, static_cast<size_t>(Clamp_(count))); }
@@ -188,11 +192,11 @@ private:
         return empty;
     }
     int Clamp_(int n) const { return std::clamp(n, 0, GetLength()); }
+    bool InRange_(int i) const { return i >= 0 && i < GetLength(); }
     static int Pos_(size_t p) { return p == Base::npos ? -1 : static_cast<int>(p); }
 };
 
-template <>
-inline void CStdStr<wchar_t>::FormatV(const wchar_t* format, va_list args)
+template <> inline void CStdStr<wchar_t>::FormatV(const wchar_t* format, va_list args)
 {
     std::vector<wchar_t> buffer(256);
     for (;;) {
@@ -212,8 +216,7 @@ inline void CStdStr<wchar_t>::FormatV(const wchar_t* format, va_list args)
     }
 }
 
-template <>
-inline void CStdStr<char>::FormatV(const char* format, va_list args)
+template <> inline void CStdStr<char>::FormatV(const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);

@@ -41,8 +41,9 @@ inline bool ClipToImage(tagRECT& r, int width, int height)
     return r.left < r.right && r.top < r.bottom;
 }
 
-// Light types under which a picture can be taken.
-enum LIGHTTYPE
+// Light types under which a picture can be taken. The fixed underlying type lets any 32-bit value read from a
+// template be held as read.
+enum LIGHTTYPE : int32_t
 {
     LIGHT_WHITE = 1,
     LIGHT_INFRARED = 2,
