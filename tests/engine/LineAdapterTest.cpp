@@ -1,5 +1,7 @@
 // The line recogniser adapter against stand-in libraries: loading failures, languages, the pixel block handed over,
 // the blank pass, and the flat line functions.
+#include "GlyphRender.h"
+
 #include "engine/Quelby.h"
 #include "engine/Tesseract400.h"
 #include "image/ImageTypes.h"
@@ -277,6 +279,55 @@ TEST(LineAdapter, FlatLineFunctions)
     EXPECT_EQ(QuelbyFree(4, 0), 0);
     reg.nBitCount = 8;
     EXPECT_EQ(QuelbyRecogRegion(&reg), 1);
+    QuelbySetParameter(0, 0, 0, 0);
+    LineRecognizer().SetLibraryName("librecog.so");
+}
+
+// The project's own line recogniser reads a rendered line through the adapter and the flat functions.
+TEST(LineAdapter, RealRecogniserReadsARenderedLine)
+{
+    const std::string lib = std::string(IDCARD_BINARY_DIR) + "/lib/librecog.so";
+    dictgen::GlyphRenderer renderer(dictgen::DejaVuFonts().empty() ? std::string() : dictgen::DejaVuFonts()[0]);
+    ASSERT_TRUE(renderer.ok());
+    dictgen::GreyImage line;
+    std::vector<dictgen::Box> boxes;
+    const std::u32string text = U"QUICK BROWN FOX 2026";
+    ASSERT_TRUE(renderer.RenderLine(text, 36, line, boxes));
+    std::vector<unsigned char*> rows;
+    for (int y = 0; y < line.height; ++y)
+        rows.push_back(line.pixels.data() + static_cast<size_t>(y) * line.width);
+
+    QuelbyFreeALL();
+    LineRecognizer().SetLibraryName(lib);
+    std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
+    ASSERT_EQ(QuelbyInit(4, 0, dir.data()), 0) << lib;
+    QuelbySetParameter(4, 0, 0, 0);
+    OCR_REGION reg;
+    reg.left = 0;
+    reg.top = 0;
+    reg.right = line.width;
+    reg.bottom = line.height;
+    reg.ppImage = rows.data();
+    reg.nBitCount = 8;
+    reg.nWidth = line.width;
+    reg.nHeight = line.height;
+    ASSERT_EQ(QuelbyRecogRegion(&reg), 0);
+    int n = 0;
+    QuelbyGetRegionResult(nullptr, &n);
+    ASSERT_GT(n, 0);
+    std::vector<OCR_RESULT> out(n);
+    ASSERT_EQ(QuelbyGetRegionResult(out.data(), &n), 0);
+    std::u32string read;
+    for (int k = 0; k < n; ++k) {
+        read.push_back(out[k].wCode[0]);
+        EXPECT_GE(out[k].left, 0);
+        EXPECT_LE(out[k].right, line.width);
+        if (k > 0) {
+            EXPECT_GE(out[k].left, out[k - 1].left);
+        }
+    }
+    EXPECT_TRUE(read == text) << std::string(read.begin(), read.end());
+    EXPECT_EQ(QuelbyFree(4, 0), 0);
     QuelbySetParameter(0, 0, 0, 0);
     LineRecognizer().SetLibraryName("librecog.so");
 }
