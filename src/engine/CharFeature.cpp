@@ -310,7 +310,8 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
     int padded[(c + 4) * (c + 4)] = {0};
     for (int k = 0; k < 8; ++k) {
         const int16_t* p = planes.data() + k * planeSize;
-        int colSum[N];
+        // Column sums over E rows stay below 3 * 2040: 16 bits suffice.
+        int16_t colSum[N];
         for (int by = 0; by < c; ++by) {
             for (int x = 0; x < N; ++x)
                 colSum[x] = 0;
@@ -324,7 +325,7 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
                     best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
                     best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
                     best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
-                    colSum[x] += best;
+                    colSum[x] = static_cast<int16_t>(colSum[x] + best);
                 }
             }
             int* g = grid.data() + by * c;

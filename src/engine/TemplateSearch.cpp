@@ -3,16 +3,20 @@
 #include "engine/CharFeature.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace libIDCardQuelby {
 
 namespace {
 
-// Cost of the difference between query byte q (1 .. 255) and a stored signed byte t.
+// Cost of the difference between query byte q (1 .. 255) and a stored signed byte t. The image is little-endian, as
+// is every host this runs on; memcpy keeps the unaligned read defined.
 inline int Cost(const ClassifierContext& ctx, int q, int t)
 {
-    return ReadU16(ctx.distanceTable + 2 * (q - t));
+    uint16_t v;
+    std::memcpy(&v, ctx.distanceTable + 2 * (q - t), 2);
+    return v;
 }
 
 } // namespace
@@ -185,9 +189,15 @@ void ProjectFeature(const ClassifierContext& ctx, const int16_t* feature, uint8_
     const int L = ctx.rawDimension, M = ctx.projDimension;
     for (int m = 0; m < M; ++m) {
         const uint8_t* row = ctx.matrix + 2ull * m * L;
-        int64_t s = 0;
-        for (int k = 0; k < L; ++k)
-            s += static_cast<int32_t>(feature[k]) * ReadI16(row + 2 * k);
+        // 32-bit sum as the format defines it; unsigned so that a matrix that overflows it wraps instead of being
+        // undefined.
+        uint32_t acc = 0;
+        for (int k = 0; k < L; ++k) {
+            int16_t w;
+            std::memcpy(&w, row + 2 * k, 2);
+            acc += static_cast<uint32_t>(static_cast<int32_t>(feature[k]) * w);
+        }
+        int64_t s = static_cast<int32_t>(acc);
         s = (s >> 8) >> ctx.projectionShift;
         query[m] = static_cast<uint8_t>(std::clamp<int64_t>(s, -127, 127) + 128);
     }
