@@ -182,9 +182,8 @@ void BM_MrzLines_LibRecogWholeLines(benchmark::State& state)
     int64_t chars = 0, exact = 0, read = 0;
     for (auto _ : state) {
         for (Line& line : lines) {
-            OCR_REGION reg =
-                RegionOf(line.rows.data(), line.image.width, line.image.height, 0, 0, line.image.width,
-                         line.image.height);
+            OCR_REGION reg = RegionOf(line.rows.data(), line.image.width, line.image.height, 0, 0, line.image.width,
+                                      line.image.height);
             QuelbyRecogRegion(&reg);
             int n = 0;
             QuelbyGetRegionResult(nullptr, &n);

@@ -11,12 +11,12 @@ constexpr int kFeatureTypeGrid39 = 513;
 constexpr int kFeatureTypeGrid18 = 514;
 
 // floor(100 * cbrt(1 + r / 10)) for r = 0 .. 99.
-const int kAspectTable[100] = {
-    100, 103, 106, 109, 111, 114, 116, 119, 121, 123, 125, 128, 130, 132, 133, 135, 137, 139, 140, 142,
-    144, 145, 147, 148, 150, 151, 153, 154, 156, 157, 158, 160, 161, 162, 163, 165, 166, 167, 168, 169,
-    170, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190,
-    191, 192, 193, 193, 194, 195, 196, 197, 198, 199, 200, 200, 201, 202, 203, 204, 204, 205, 206, 207,
-    208, 208, 209, 210, 211, 211, 212, 213, 213, 214, 215, 216, 216, 217, 218, 218, 219, 220, 221, 221};
+const int kAspectTable[100] = {100, 103, 106, 109, 111, 114, 116, 119, 121, 123, 125, 128, 130, 132, 133, 135, 137,
+                               139, 140, 142, 144, 145, 147, 148, 150, 151, 153, 154, 156, 157, 158, 160, 161, 162,
+                               163, 165, 166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181,
+                               182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 193, 194, 195, 196, 197,
+                               198, 199, 200, 200, 201, 202, 203, 204, 204, 205, 206, 207, 208, 208, 209, 210, 211,
+                               211, 212, 213, 213, 214, 215, 216, 216, 217, 218, 218, 219, 220, 221, 221};
 
 // Smoothing kernel, [row offset + 2][column offset + 2]; the last column is 1 in every row.
 const int16_t kSmoothKernel[5][5] = {
@@ -90,8 +90,7 @@ namespace {
 // Up-sampling by k (step 2): source pixel (y, x) goes to (k y, k x); each column is filled downwards towards the
 // pixel below (the zero row after the last row), then each row between the filled columns. The numerators are never
 // negative, so the divisions by a constant k are exact floor divisions.
-template <int K>
-void UpSampleBy(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
+template <int K> void UpSampleBy(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
 {
     const int kk = K > 0 ? K : k;
     for (int y = 0; y < H; ++y) {
@@ -118,12 +117,24 @@ void UpSampleBy(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, in
 void UpSample(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
 {
     switch (k) {
-    case 1: UpSampleBy<1>(pad, PW, H, W, k, rs, RS); break;
-    case 2: UpSampleBy<2>(pad, PW, H, W, k, rs, RS); break;
-    case 3: UpSampleBy<3>(pad, PW, H, W, k, rs, RS); break;
-    case 4: UpSampleBy<4>(pad, PW, H, W, k, rs, RS); break;
-    case 5: UpSampleBy<5>(pad, PW, H, W, k, rs, RS); break;
-    default: UpSampleBy<0>(pad, PW, H, W, k, rs, RS); break;
+    case 1:
+        UpSampleBy<1>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 2:
+        UpSampleBy<2>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 3:
+        UpSampleBy<3>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 4:
+        UpSampleBy<4>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 5:
+        UpSampleBy<5>(pad, PW, H, W, k, rs, RS);
+        break;
+    default:
+        UpSampleBy<0>(pad, PW, H, W, k, rs, RS);
+        break;
     }
 }
 

@@ -103,20 +103,38 @@ int DecodeDictionary(const uint8_t* data, size_t size, ClassifierContext& ctx)
     // Feature type, given or derived from L, and consistent with L.
     if (featureType == 0) {
         switch (L) {
-        case 512: featureType = kFeature512; break;
-        case 1416: featureType = kFeature1416; break;
-        case 392: featureType = kFeatureGrid39; break;
-        case 200: featureType = kFeatureGrid18; break;
-        default: return kDictBadFeatureType;
+        case 512:
+            featureType = kFeature512;
+            break;
+        case 1416:
+            featureType = kFeature1416;
+            break;
+        case 392:
+            featureType = kFeatureGrid39;
+            break;
+        case 200:
+            featureType = kFeatureGrid18;
+            break;
+        default:
+            return kDictBadFeatureType;
         }
     }
     int expectedL = 0;
     switch (featureType) {
-    case kFeature512: expectedL = 512; break;
-    case kFeature1416: expectedL = 1416; break;
-    case kFeatureGrid39: expectedL = 392; break;
-    case kFeatureGrid18: expectedL = 200; break;
-    default: return kDictBadFeatureType;
+    case kFeature512:
+        expectedL = 512;
+        break;
+    case kFeature1416:
+        expectedL = 1416;
+        break;
+    case kFeatureGrid39:
+        expectedL = 392;
+        break;
+    case kFeatureGrid18:
+        expectedL = 200;
+        break;
+    default:
+        return kDictBadFeatureType;
     }
     if (L != expectedL)
         return kDictBadDimensions;
@@ -249,8 +267,8 @@ int SearchClusters(const ClassifierContext& ctx, const uint8_t* query, uint16_t 
     return used;
 }
 
-void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used,
-                     uint16_t* codes, uint16_t* distances)
+void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used, uint16_t* codes,
+                     uint16_t* distances)
 {
     constexpr int n = 10;
     int dist[n];

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "engine/QuelbyTypes.h"
+// The record exchanged with the outside library (RECOG_HANDLE) and the types of its three functions.
+#include "engine/librecog/RecogApi.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The record exchanged with the outside library (RECOG_HANDLE) and the types of its three functions.
-#include "engine/librecog/RecogApi.h"
 
 namespace libIDCardQuelby {
 

@@ -16,11 +16,11 @@ TEST(CharFeature, ScalingTowardsTheGrid)
         ScaledSize expected;
     };
     const Case cases[] = {
-        {200, 50, 39, {39, 9, -5}},  // down-sampled by 5
-        {12, 10, 39, {34, 28, 3}},   // up-sampled by (3250 + 700) / 1000
-        {39, 39, 39, {38, 38, -1}},  // g = 1000: down-sampling by 1
-        {38, 20, 39, {38, 20, 1}},   // g = 1026: k = 1, a copy
-        {255, 1, 39, {42, 1, -6}},   // a thin stroke keeps at least one column
+        {200, 50, 39, {39, 9, -5}}, // down-sampled by 5
+        {12, 10, 39, {34, 28, 3}},  // up-sampled by (3250 + 700) / 1000
+        {39, 39, 39, {38, 38, -1}}, // g = 1000: down-sampling by 1
+        {38, 20, 39, {38, 20, 1}},  // g = 1026: k = 1, a copy
+        {255, 1, 39, {42, 1, -6}},  // a thin stroke keeps at least one column
         {1, 1, 18, {1, 1, 18}},
     };
     for (const Case& c : cases) {
@@ -39,9 +39,8 @@ TEST(CharFeature, GradientsIntoDirectionPlanes)
         int planes[8];
     };
     const Case cases[] = {
-        {5, 5, {0, 5, 0, 0, 0, 0, 0, 0}},   {5, -2, {3, 0, 0, 0, 0, 0, 0, 2}},
-        {-1, -4, {0, 0, 0, 0, 0, 1, 3, 0}}, {0, 7, {0, 0, 7, 0, 0, 0, 0, 0}},
-        {-6, 2, {0, 0, 0, 2, 4, 0, 0, 0}},  {0, -3, {0, 0, 0, 0, 0, 0, 3, 0}},
+        {5, 5, {0, 5, 0, 0, 0, 0, 0, 0}}, {5, -2, {3, 0, 0, 0, 0, 0, 0, 2}}, {-1, -4, {0, 0, 0, 0, 0, 1, 3, 0}},
+        {0, 7, {0, 0, 7, 0, 0, 0, 0, 0}}, {-6, 2, {0, 0, 0, 2, 4, 0, 0, 0}}, {0, -3, {0, 0, 0, 0, 0, 0, 3, 0}},
     };
     for (const Case& c : cases) {
         int planes[8] = {0};

@@ -64,7 +64,8 @@ TEST(DictDecoder, MalformedImagesAreRefused)
         {"further offset equals user offset", [](auto& b) { Put32(b, W(5), Get32(b, W(6))); }, kDictBadFurtherOrder},
         {"info end equals info start", [](auto& b) { Put32(b, W(9), Get32(b, W(8))); }, kDictBadInfoOrder},
         {"file shorter than the header", [](auto& b) { b.resize(30); }, kDictShortFile},
-        {"info block past the end", [](auto& b) { Put32(b, W(9), static_cast<uint32_t>(b.size() + 2)); }, kDictShortFile},
+        {"info block past the end", [](auto& b) { Put32(b, W(9), static_cast<uint32_t>(b.size() + 2)); },
+         kDictShortFile},
         {"info block of four words", [](auto& b) { Put32(b, W(9), Get32(b, W(8)) + 8); }, kDictShortFile},
         {"unknown feature type", [](auto& b) { Put16(b, Get32(b, W(8)) + 14, 600); }, kDictBadFeatureType},
         {"feature type 513 with L = 200", [](auto& b) { Put16(b, 44, 200); }, kDictBadDimensions},
@@ -86,8 +87,8 @@ TEST(DictDecoder, MalformedImagesAreRefused)
         {"negative cluster count", [](auto& b) { Put16(b, Get32(b, W(1)), static_cast<uint16_t>(-1)); },
          kDictClustersOutside},
         {"cluster count past the end", [](auto& b) { Put16(b, Get32(b, W(1)), 30000); }, kDictClustersOutside},
-        {"member list past the end",
-         [](auto& b) { Put16(b, Get32(b, W(1)) + 2 + 2 * 8 + 4, 60000); }, kDictClustersOutside},
+        {"member list past the end", [](auto& b) { Put16(b, Get32(b, W(1)) + 2 + 2 * 8 + 4, 60000); },
+         kDictClustersOutside},
         {"member number not below T", [](auto& b) { Put16(b, Get32(b, W(1)) + 2 + 2 * 8 + 6, 3); }, kDictBadMembers},
         {"wrapped member count past the end",
          [](auto& b) {
@@ -134,7 +135,7 @@ TEST(DictDecoder, MalformedImagesAreRefused)
 TEST(DictDecoder, InfoBlockOfFiveWordsTakesTheDefaults)
 {
     auto img = ValidImage();
-    Put16(img, Get32(img, W(8)) + 10, 3);                  // extra shift, not present any more
+    Put16(img, Get32(img, W(8)) + 10, 3);                    // extra shift, not present any more
     Put16(img, Get32(img, W(8)) + 12, kDictFlagClassBits32); // flags, not present any more
     Put32(img, W(9), Get32(img, W(8)) + 10);
     ClassifierContext ctx;
@@ -159,8 +160,7 @@ TEST(DictDecoder, LayoutNumberPlacesTheTemplates)
         Put16(img, 42, static_cast<uint16_t>(c.gapField));
         ClassifierContext ctx;
         ASSERT_EQ(DecodeDictionary(img.data(), img.size(), ctx), kDictOk) << c.layout;
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(ctx.templates) - img.data(), 48 + 2 * 8 * 392 + c.gap)
-            << c.layout;
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(ctx.templates) - img.data(), 48 + 2 * 8 * 392 + c.gap) << c.layout;
     }
 }
 

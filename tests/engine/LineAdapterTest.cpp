@@ -175,7 +175,8 @@ TEST(LineAdapter, ResultsAndTheBlankPass)
         {"an inner blank spans the gap",
          {{'A', 3, 2, 10, 18}, {' ', 11, 0, 12, 20}, {'B', 15, 1, 20, 19}},
          {{'A', 13, 7, 20, 23}, {' ', 20, 6, 25, 24}, {'B', 25, 6, 30, 24}}},
-        {"empty codes never reach text", {{0, 1, 1, 2, 2}, {0xFFFF, 3, 1, 4, 2}},
+        {"empty codes never reach text",
+         {{0, 1, 1, 2, 2}, {0xFFFF, 3, 1, 4, 2}},
          {{0xFFFD, 11, 6, 12, 7}, {0xFFFD, 13, 6, 14, 7}}},
         {"no characters", {}, {}},
     };

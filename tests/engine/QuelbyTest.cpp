@@ -189,8 +189,8 @@ TEST_F(QuelbyFlat, FiltersAndClassRanges)
     {
         int sub, filter, answer;
     };
-    for (const Case c : {Case{7, -1, 1}, Case{7, 0, 1}, Case{7, kClassCapital, 0}, Case{7, 511, 0},
-                         Case{6, -1, 0}, Case{6, 0, 0}}) {
+    for (const Case c :
+         {Case{7, -1, 1}, Case{7, 0, 1}, Case{7, kClassCapital, 0}, Case{7, 511, 0}, Case{6, -1, 0}, Case{6, 0, 0}}) {
         OCR_RESULT res;
         std::memset(&res, 0xAB, sizeof(res));
         QuelbySetParameter(1, c.sub, c.filter, 0);
@@ -345,9 +345,8 @@ TEST(GrayCharSamples, RecordLayout)
     // Sizes a one-byte field cannot describe are refused instead of writing a record that misstates its pixels.
     EXPECT_EQ(CGrayChar::SavePnt(path.c_str(), 'x', 300, 9, pixels.data(), true), 1);
     EXPECT_EQ(CGrayChar::SavePnt(path.c_str(), 'x', 0, 9, pixels.data(), true), 1);
-    EXPECT_EQ(CGrayChar::SavePnt((testdata::ScratchDir() + "/no/such/dir/x.pnt").c_str(), 'x', 2, 2,
-                                 pixels.data(), true),
-              1);
+    EXPECT_EQ(
+        CGrayChar::SavePnt((testdata::ScratchDir() + "/no/such/dir/x.pnt").c_str(), 'x', 2, 2, pixels.data(), true), 1);
     EXPECT_EQ(fs::file_size(path), 10u);
 }
 

@@ -79,8 +79,8 @@ TEST(TemplateSearch, ClassBitsSelectTemplates)
     const auto q = Query(24, 2);
     const int clusters[1] = {0};
     uint16_t codes[10], dist[10];
-    for (const auto& [mask, first] : {std::pair<uint32_t, uint16_t>{kClassDigit, '7'}, {kClassCapital, 'T'},
-                                      {kClassDigit | kClassCapital, 'T'}}) {
+    for (const auto& [mask, first] :
+         {std::pair<uint32_t, uint16_t>{kClassDigit, '7'}, {kClassCapital, 'T'}, {kClassDigit | kClassCapital, 'T'}}) {
         d.ctx.classMask = mask;
         SearchTemplates(d.ctx, q.data(), clusters, 1, codes, dist);
         EXPECT_EQ(codes[0], first) << mask;
