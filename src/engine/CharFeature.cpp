@@ -87,6 +87,20 @@ void AddGradientToPlanes(int a, int b, int planes[8])
 
 namespace {
 
+// The bisection's answer for every v / 64 below 254^2 + 1, computed once; above that it is always 254.
+int CompressedValue(int v)
+{
+    constexpr int kLimit = 254 * 254 + 1;
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(kLimit);
+        for (int target = 0; target < kLimit; ++target)
+            t[target] = static_cast<uint8_t>(CompressFeatureValue(target * 64));
+        return t;
+    }();
+    const int target = v / 64;
+    return target < kLimit ? table[target] : 254;
+}
+
 // Up-sampling by k (step 2): source pixel (y, x) goes to (k y, k x); each column is filled downwards towards the
 // pixel below (the zero row after the last row), then each row between the filled columns. The numerators are never
 // negative, so the divisions by a constant k are exact floor divisions.
@@ -359,7 +373,7 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
                     for (int co = 0; co < 5; ++co)
                         sum += kSmoothKernel[ro][co] * gr[co];
                 }
-                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressFeatureValue(sum));
+                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressedValue(sum));
             }
         }
     }
