@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libopencv-dev libopencv-contrib-dev libeigen3-dev libfreetype-dev
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
-    fonts-ocr-b fonts-dejavu-core imagemagick
+    fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     openjdk-17-jdk-headless python3 python3-stdnum
 )
 

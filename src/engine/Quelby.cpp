@@ -1,0 +1,170 @@
+#include "engine/Quelby.h"
+
+#include "engine/GeneralRecog.h"
+#include "engine/Tesseract400.h"
+#include "image/ImageTypes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace libIDCardQuelby {
+
+// Process-wide engine state, constructed when the library loads and destroyed in reverse order when it unloads.
+CGeneralRecog m_gGeneralRecog;
+CTesseract400 m_gLineRecognizer;
+std::vector<OCR_RESULT> m_vecRegionResult;
+
+int m_quelbyMainType = 0;
+int m_nQuelbySubType = 0;
+int m_nFilterType = 0;
+int m_nFillingMethod = 0;
+
+CGeneralRecog& GeneralRecog()
+{
+    return m_gGeneralRecog;
+}
+
+CTesseract400& LineRecognizer()
+{
+    return m_gLineRecognizer;
+}
+
+} // namespace libIDCardQuelby
+
+using namespace libIDCardQuelby;
+
+extern "C" {
+
+int QuelbyInit(int mainType, int subType, char* directory)
+{
+    try {
+        if (mainType == QUELBY_CHAR_ENGINE)
+            return m_gGeneralRecog.Load(subType, directory);
+        if (mainType == QUELBY_LINE_ENGINE)
+            return m_gLineRecognizer.Init(directory, subType, m_nFilterType);
+    } catch (...) {
+    }
+    return 1;
+}
+
+int QuelbyFree(int mainType, int subType)
+{
+    if (mainType == QUELBY_CHAR_ENGINE)
+        return m_gGeneralRecog.Release(subType);
+    if (mainType == QUELBY_LINE_ENGINE)
+        return m_gLineRecognizer.Free();
+    return 1;
+}
+
+int QuelbyFreeALL()
+{
+    m_gGeneralRecog.ReleaseAll();
+    m_gLineRecognizer.Free();
+    return 0;
+}
+
+int QuelbySetParameter(int mainType, int subType, int filterType, int fillingMethod)
+{
+    m_quelbyMainType = mainType;
+    m_nQuelbySubType = subType;
+    m_nFilterType = filterType;
+    m_nFillingMethod = fillingMethod;
+    return 0;
+}
+
+int QuelbySetFilterPlus()
+{
+    return 0;
+}
+
+int QuelbyRecogChar(OCR_REGION* region, OCR_RESULT* result)
+{
+    if (region == nullptr || result == nullptr)
+        return 1;
+    if (!(region->top < region->bottom && region->left < region->right) || m_quelbyMainType != QUELBY_CHAR_ENGINE)
+        return 1;
+    // Only what lies inside the caller's image is read.
+    tagRECT r;
+    r.left = region->left;
+    r.top = region->top;
+    r.right = region->right;
+    r.bottom = region->bottom;
+    if (region->ppImage == nullptr || (region->nBitCount != 8 && region->nBitCount != 1) ||
+        !ClipToImage(r, region->nWidth, region->nHeight))
+        return 1;
+    // The classifiers read at most the top-left 255 x 255 part.
+    r.right = std::min(r.right, r.left + 255);
+    r.bottom = std::min(r.bottom, r.top + 255);
+    try {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        std::vector<unsigned char> grey(static_cast<size_t>(w) * h);
+        std::vector<unsigned char*> rows(h);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* src = region->ppImage[r.top + y];
+            if (src == nullptr)
+                return 1;
+            unsigned char* dst = grey.data() + static_cast<size_t>(y) * w;
+            if (region->nBitCount == 8) {
+                std::memcpy(dst, src + r.left, w);
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const int sx = r.left + x;
+                    dst[x] = (src[sx >> 3] & (0x80 >> (sx & 7))) ? 0 : 255;
+                }
+            }
+            rows[y] = dst;
+        }
+        OCR_REGION local = *region;
+        local.left = 0;
+        local.top = 0;
+        local.right = w;
+        local.bottom = h;
+        local.ppImage = rows.data();
+        local.nBitCount = 8;
+        local.nWidth = w;
+        local.nHeight = h;
+        return m_gGeneralRecog.RecogChar(m_nQuelbySubType, local, *result, m_nFilterType);
+    } catch (...) {
+        std::memset(result, 0, sizeof(*result));
+        return 1;
+    }
+}
+
+int QuelbyRecogRegion(OCR_REGION* region)
+{
+    m_vecRegionResult.clear();
+    if (m_quelbyMainType != QUELBY_LINE_ENGINE)
+        return 1;
+    if (region == nullptr)
+        return 2;
+    try {
+        return m_gLineRecognizer.RecogSingleLine(*region, m_nQuelbySubType, m_vecRegionResult);
+    } catch (...) {
+        m_vecRegionResult.clear();
+        return 2;
+    }
+}
+
+int QuelbyGetRegionResult(OCR_RESULT* results, int* count)
+{
+    if (count == nullptr)
+        return 1;
+    const int n = static_cast<int>(m_vecRegionResult.size());
+    if (results != nullptr && *count >= n) {
+        if (n > 0)
+            std::memcpy(results, m_vecRegionResult.data(), sizeof(OCR_RESULT) * n);
+    } else {
+        *count = n;
+    }
+    return 0;
+}
+
+int SavePntFile(char* path, unsigned char* pixels, int code, int height, int width)
+{
+    if (m_quelbyMainType == QUELBY_CHAR_ENGINE && m_nQuelbySubType >= 6 && m_nQuelbySubType <= 10 &&
+        m_gGeneralRecog.Status(m_nQuelbySubType) == 0)
+        CGrayChar::SavePnt(path, static_cast<short>(code), height, width, pixels, true);
+    return 1;
+}
+}

@@ -1,0 +1,175 @@
+#include "image/ColorConvert.h"
+
+#include "image/OperatorTarget.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Runs an operator in place when its source has the bit count it converts; answers 0 at once otherwise, so a
+// refused conversion reports its failure and leaves the image alone.
+template <class Op> int InPlace(CRawImage* source, int wanted)
+{
+    if (!imageops::HasPixels(source) || (wanted != 0 && source->m_nBitCount != wanted))
+        return 0;
+    CRawImage copy;
+    copy.Copy(source);
+    Op fromCopy(&copy);
+    return fromCopy.ProcessTo(source);
+}
+
+// The eight grey bytes of each 1-bit source byte, most significant bit first; a set bit is black.
+const std::array<uint64_t, 256>& BitsToGreyTable()
+{
+    static const std::array<uint64_t, 256> table = [] {
+        std::array<uint64_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            unsigned char bytes[8];
+            for (int k = 0; k < 8; ++k)
+                bytes[k] = (b & (0x80 >> k)) ? 0 : 255;
+            std::memcpy(&t[static_cast<size_t>(b)], bytes, 8);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+int CGrayToTrueColor::ProcessTo(CRawImage* target)
+{
+    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 8)
+        return 0;
+    if (target == m_pSource)
+        return Process();
+    const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
+    if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
+        return 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = m_pSource->Row(y);
+        unsigned char* dst = target->Row(y);
+        int x = 0;
+        // Four grey pixels make twelve bytes, written as three 32-bit words.
+        for (; x + 4 <= width; x += 4, dst += 12) {
+            const uint32_t a = src[x], b = src[x + 1], c = src[x + 2], d = src[x + 3];
+            const uint32_t w0 = a | a << 8 | a << 16 | b << 24;
+            const uint32_t w1 = b | b << 8 | c << 16 | c << 24;
+            const uint32_t w2 = c | d << 8 | d << 16 | d << 24;
+            std::memcpy(dst, &w0, 4);
+            std::memcpy(dst + 4, &w1, 4);
+            std::memcpy(dst + 8, &w2, 4);
+        }
+        for (; x < width; ++x, dst += 3)
+            dst[0] = dst[1] = dst[2] = src[x];
+    }
+    return 1;
+}
+
+int CGrayToTrueColor::Process()
+{
+    return InPlace<CGrayToTrueColor>(m_pSource, 8);
+}
+
+int CBinToGray::ProcessTo(CRawImage* target)
+{
+    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
+        return 0;
+    if (target == m_pSource)
+        return Process();
+    const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
+    if (!imageops::PrepareTarget(*target, width, height, 8, m_pSource->m_nResolutionX))
+        return 0;
+    const auto& table = BitsToGreyTable();
+    const int whole = width / 8, rest = width % 8;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = m_pSource->Row(y);
+        unsigned char* dst = target->Row(y);
+        for (int k = 0; k < whole; ++k)
+            std::memcpy(dst + 8 * k, &table[src[k]], 8);
+        if (rest)
+            std::memcpy(dst + 8 * whole, &table[src[whole]], static_cast<size_t>(rest));
+    }
+    return 1;
+}
+
+int CBinToGray::Process()
+{
+    return InPlace<CBinToGray>(m_pSource, 1);
+}
+
+int CBinToTrueColor::ProcessTo(CRawImage* target)
+{
+    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
+        return 0;
+    if (target == m_pSource)
+        return Process();
+    const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
+    if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
+        return 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = m_pSource->Row(y);
+        unsigned char* dst = target->Row(y);
+        for (int x = 0; x < width; ++x, dst += 3) {
+            const unsigned char v = (src[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+            dst[0] = dst[1] = dst[2] = v;
+        }
+    }
+    return 1;
+}
+
+int CBinToTrueColor::Process()
+{
+    return InPlace<CBinToTrueColor>(m_pSource, 1);
+}
+
+int CFlipVert::ProcessTo(CRawImage* target)
+{
+    if (target == nullptr || !imageops::HasPixels(m_pSource))
+        return 0;
+    if (target == m_pSource)
+        return Process();
+    const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight, bitCount = m_pSource->m_nBitCount;
+    if (!target->Init(width, height, bitCount, m_pSource->m_nResolutionX))
+        return 0;
+    const size_t rowBytes = bitCount == 24 ? static_cast<size_t>(width) * 3 : static_cast<size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = m_pSource->Row(height - 1 - y);
+        unsigned char* dst = target->Row(y);
+        if (bitCount == 8 || bitCount == 24)
+            std::memcpy(dst, src, rowBytes);
+        else
+            imageops::CopyBitsToRowStart(src, m_pSource->m_nLineLength, 0, width, dst);
+    }
+    return 1;
+}
+
+int CFlipVert::Process()
+{
+    return InPlace<CFlipVert>(m_pSource, 0);
+}
+
+int CRawImage::GrayToTrueColor(CRawImage* target)
+{
+    CGrayToTrueColor op(this);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}
+
+int CRawImage::BinToGray(CRawImage* target)
+{
+    CBinToGray op(this);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}
+
+int CRawImage::BinToTrueColor(CRawImage* target)
+{
+    CBinToTrueColor op(this);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}
+
+int CRawImage::FlipVert(CRawImage* target)
+{
+    CFlipVert op(this);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}

@@ -1,0 +1,314 @@
+#include "image/JpegCodec.h"
+
+#include "image/Dib.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace jpegcodec {
+namespace {
+
+// Error manager: fatal errors jump back to the caller's setjmp; messages are never printed. Warnings that mean
+// picture data is missing or garbled are fatal too while rows are still being decoded: an entropy segment that
+// ends before its data (the sign of data cut short), a bad entropy code, a lost restart. The data ending
+// before the image's first row is fatal as well (a cut header, or a multi-scan picture, which is read whole
+// before its first row); later it may only be the decoder reading ahead past the last entropy bytes, and the
+// segment warning tells whether anything was missing. Once the last row is out nothing matters any more.
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool outputStarted;
+    bool rowsComplete;
+};
+
+bool IsDataLossWarning(int code)
+{
+    switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || defined(D_ARITH_CODING_SUPPORTED)
+    case JWRN_ARITH_BAD_CODE:
+#endif
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void OnErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void OnEmitMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level >= 0)
+        return; // trace messages
+    err->pub.num_warnings++;
+    if (err->rowsComplete)
+        return;
+    if (IsDataLossWarning(err->pub.msg_code) || (err->pub.msg_code == JWRN_JPEG_EOF && !err->outputStarted))
+        std::longjmp(err->jump, 1);
+}
+
+void OnOutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager& err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnErrorExit;
+    err.pub.emit_message = OnEmitMessage;
+    err.pub.output_message = OnOutputMessage;
+    err.outputStarted = false;
+    err.rowsComplete = false;
+}
+
+// Data source over a memory block. The block is handed to the decoder as it is, in one piece (the decoder's fast
+// entropy path needs long runs of input; copying it through a small buffer would halve its speed). When the data
+// runs out after the start it delivers an end-of-image marker with the "premature end" warning; an empty block is
+// the fatal "empty input" error.
+struct MemorySource
+{
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    size_t position;
+    size_t length;
+    JOCTET endMarker[2];
+    boolean startOfData;
+};
+
+void InitMemorySource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<MemorySource*>(cinfo->src)->startOfData = TRUE;
+}
+
+boolean FillMemorySource(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    size_t n = src->length - src->position;
+    if (n == 0) {
+        if (src->startOfData)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->endMarker[0] = 0xFF;
+        src->endMarker[1] = JPEG_EOI;
+        src->pub.next_input_byte = src->endMarker;
+        src->pub.bytes_in_buffer = 2;
+    } else {
+        src->pub.next_input_byte = src->data + src->position;
+        src->pub.bytes_in_buffer = n;
+        src->position = src->length;
+    }
+    src->startOfData = FALSE;
+    return TRUE;
+}
+
+void SkipMemorySource(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    size_t n = static_cast<size_t>(count);
+    while (n > src->pub.bytes_in_buffer) {
+        n -= src->pub.bytes_in_buffer;
+        FillMemorySource(cinfo);
+    }
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= n;
+}
+
+void TermMemorySource(j_decompress_ptr) {}
+
+void InstallMemorySource(j_decompress_ptr cinfo, const unsigned char* data, size_t length)
+{
+    auto* src = static_cast<MemorySource*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
+    src->pub.init_source = InitMemorySource;
+    src->pub.fill_input_buffer = FillMemorySource;
+    src->pub.skip_input_data = SkipMemorySource;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermMemorySource;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    src->data = data;
+    src->position = 0;
+    src->length = length;
+    src->startOfData = TRUE;
+    cinfo->src = &src->pub;
+}
+
+unsigned char ClampByte(double value)
+{
+    int v = static_cast<int>(value);
+    return static_cast<unsigned char>(std::clamp(v, 0, 255));
+}
+
+// Y, Cb, Cr (the first three bytes of each four-byte pixel) to blue, green, red by BT.601.
+void YccRowToBgr(const JSAMPLE* in, unsigned char* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        double y = 1.164 * (in[0] - 16), cb = in[1] - 128.0, cr = in[2] - 128.0;
+        out[0] = ClampByte(y + 2.017 * cb);
+        out[1] = ClampByte(y - 0.813 * cr - 0.392 * cb);
+        out[2] = ClampByte(y + 1.596 * cr);
+    }
+}
+
+struct Input
+{
+    std::FILE* file;
+    const unsigned char* data;
+    size_t length;
+};
+
+// Decodes from a file or a memory block. Holds no object with a destructor, so that the error manager's jump
+// leaves nothing behind but the decoder, which the jump target destroys.
+bool Decode(CDib& dib, const Input& input)
+{
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    ErrorManager err;
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    const bool memory = input.file == nullptr;
+    if (memory)
+        InstallMemorySource(&cinfo, input.data, input.length);
+    else
+        jpeg_stdio_src(&cinfo, input.file);
+    jpeg_read_header(&cinfo, TRUE);
+
+    // The output format is chosen, and the image allocated, before the decoder sets up its own buffers: declared
+    // sizes that cannot be held are refused here.
+    const int components = cinfo.num_components;
+    const bool ycck = memory && components == 4;
+    if (components == 3)
+        cinfo.out_color_space = JCS_EXT_BGR;
+    else if (ycck)
+        cinfo.out_color_space = cinfo.jpeg_color_space; // raw samples, converted below
+    else if (components != 1)
+        longjmp(err.jump, 1);
+    const int width = static_cast<int>(cinfo.image_width);
+    const int height = static_cast<int>(cinfo.image_height);
+    const int bitCount = components == 1 ? 8 : 24;
+    const int64_t line = CDib::LineLengthFor(width, bitCount);
+    if (width <= 0 || height <= 0 || line < 0)
+        longjmp(err.jump, 1);
+    if (!dib.AllocateBlock(height, line, memory ? 1 : 0))
+        longjmp(err.jump, 1);
+    dib.m_nStoreType = CDib::kStoreNormal;
+    dib.m_nWidth = width;
+    dib.m_nHeight = height;
+    dib.m_nBitCount = bitCount;
+    dib.m_nLineLength = static_cast<int32_t>(line);
+    dib.m_nResolutionX = cinfo.X_density;
+    dib.m_nResolutionY = cinfo.Y_density;
+    dib.m_bResolutionFromFile = (cinfo.X_density != 0 || cinfo.Y_density != 0) ? 1 : 0;
+
+    jpeg_start_decompress(&cinfo);
+    err.outputStarted = true;
+    if (static_cast<int>(cinfo.output_width) != width || static_cast<int>(cinfo.output_height) != height ||
+        cinfo.output_components != (ycck ? 4 : components))
+        longjmp(err.jump, 1);
+
+    if (ycck) {
+        JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                        static_cast<JDIMENSION>(width) * 4, 1);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            unsigned char* row = dib.Row(static_cast<int>(cinfo.output_scanline));
+            if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1)
+                longjmp(err.jump, 1);
+            YccRowToBgr(scratch[0], row, width);
+        }
+    } else {
+        // Rows go straight into the image's rows, several per call.
+        constexpr int kBatch = 16;
+        JSAMPROW rows[kBatch];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            int first = static_cast<int>(cinfo.output_scanline);
+            int count = std::min(kBatch, height - first);
+            for (int i = 0; i < count; ++i)
+                rows[i] = dib.Row(first + i);
+            if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0)
+                longjmp(err.jump, 1);
+        }
+    }
+    err.rowsComplete = true;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool DecodeFile(CDib& dib, std::FILE* file)
+{
+    if (file == nullptr)
+        return false;
+    return Decode(dib, Input{file, nullptr, 0});
+}
+
+bool DecodeMemory(CDib& dib, const unsigned char* data, size_t length)
+{
+    if (data == nullptr && length != 0)
+        return false;
+    return Decode(dib, Input{nullptr, data, length});
+}
+
+// Baseline JPEG, quality 80, all tables written; 8-bit images as one grey component, 24-bit ones as three
+// components fed in blue, green, red order. No resolution is written.
+bool EncodeFile(const CDib& dib, std::FILE* file)
+{
+    if (file == nullptr || dib.IsEmpty() || (dib.m_nBitCount != 8 && dib.m_nBitCount != 24))
+        return false;
+    jpeg_compress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    ErrorManager err;
+    InstallErrorManager(err);
+    cinfo.err = &err.pub;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(dib.m_nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(dib.m_nHeight);
+    if (dib.m_nBitCount == 8) {
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_EXT_BGR;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    constexpr int kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        int first = static_cast<int>(cinfo.next_scanline);
+        int count = std::min(kBatch, dib.m_nHeight - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = dib.Row(first + i);
+        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace jpegcodec

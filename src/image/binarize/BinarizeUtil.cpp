@@ -1,0 +1,253 @@
+#include "image/binarize/BinarizeUtil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace binarize {
+
+namespace {
+
+// Bit order of a byte reversed: SSE2's movemask puts pixel 0 in bit 0, the 1-bit rows want it in bit 7.
+struct ReverseTable
+{
+    unsigned char v[256];
+    ReverseTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            unsigned r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((static_cast<unsigned>(i) >> b) & 1u) << (7 - b);
+            v[i] = static_cast<unsigned char>(r);
+        }
+    }
+};
+const ReverseTable kReverse;
+
+} // namespace
+
+void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    if (threshold <= 0 || threshold > 255) {
+        const unsigned char fill = threshold > 255 ? 0xFF : 0x00;
+        for (; x + 8 <= width; x += 8)
+            out[x >> 3] = fill;
+    } else {
+        const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            out[x >> 3] = kReverse.v[mask & 0xFF];
+            out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+        }
+    }
+#endif
+    for (; x + 8 <= width; x += 8) {
+        const unsigned char* p = grey + x;
+        unsigned v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 1) | (p[i] < threshold ? 1u : 0u);
+        out[x >> 3] = static_cast<unsigned char>(v);
+    }
+    for (; x < width; ++x) {
+        if (grey[x] < threshold)
+            SetBlack(out, x);
+        else
+            SetWhite(out, x);
+    }
+}
+
+void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
+                      unsigned char* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    if (threshold >= 1 && threshold <= 255 && clamp >= 0 && clamp <= 255) {
+        const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
+        const __m128i top = _mm_set1_epi8(static_cast<char>(clamp));
+        const __m128i value = _mm_set1_epi8(static_cast<char>(fill));
+        for (; x + 16 <= width; x += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+            const __m128i keep = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v); // v <= clamp
+            v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, value));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            out[x >> 3] = kReverse.v[mask & 0xFF];
+            out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        const int v = grey[x] > clamp ? fill : grey[x];
+        if (v < threshold)
+            SetBlack(out, x);
+        else
+            SetWhite(out, x);
+    }
+}
+
+void OrBelow(const unsigned char* grey, int width, int threshold, unsigned char* out)
+{
+    const int full = width >> 3;
+    for (int b = 0; b < full; ++b) {
+        const unsigned char* p = grey + 8 * b;
+        unsigned v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 1) | (p[i] < threshold ? 1u : 0u);
+        out[b] |= static_cast<unsigned char>(v);
+    }
+    for (int x = full << 3; x < width; ++x)
+        if (grey[x] < threshold)
+            SetBlack(out, x);
+}
+
+void ClearRows(unsigned char** rows, int width, int height)
+{
+    if (rows == nullptr || width <= 0)
+        return;
+    const size_t bytes = static_cast<size_t>((width + 7) / 8);
+    for (int y = 0; y < height; ++y)
+        if (rows[y] != nullptr)
+            std::memset(rows[y], 0, bytes);
+}
+
+void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256])
+{
+    if (rows == nullptr || width <= 0)
+        return;
+    // Four partial histograms keep consecutive equal pixels from stalling on one counter.
+    std::vector<uint32_t> part(4 * 256, 0);
+    uint32_t* h0 = part.data();
+    uint32_t* h1 = h0 + 256;
+    uint32_t* h2 = h1 + 256;
+    uint32_t* h3 = h2 + 256;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = rows[y];
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            ++h0[p[x]];
+            ++h1[p[x + 1]];
+            ++h2[p[x + 2]];
+            ++h3[p[x + 3]];
+        }
+        for (; x < width; ++x)
+            ++h0[p[x]];
+        // Flush before a partial count could overflow 32 bits.
+        if ((y & 1023) == 1023 || y == height - 1) {
+            for (int i = 0; i < 256; ++i) {
+                hist[i] += static_cast<uint64_t>(h0[i]) + h1[i] + h2[i] + h3[i];
+                h0[i] = h1[i] = h2[i] = h3[i] = 0;
+            }
+        }
+    }
+}
+
+void CGreyCopy::Assign(int width, int height, unsigned char* const* rows)
+{
+    Free();
+    if (rows == nullptr || width <= 0 || height <= 0)
+        return;
+    const size_t line = static_cast<size_t>((width + 3) / 4) * 4;
+    // Every byte is written below: the rows are copied and their padding (and any missing row) zeroed.
+    m_block.resize(line * static_cast<size_t>(height));
+    m_rows.resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        unsigned char* dst = m_block.data() + line * static_cast<size_t>(y);
+        m_rows[static_cast<size_t>(y)] = dst;
+        if (rows[y] != nullptr) {
+            std::memcpy(dst, rows[y], static_cast<size_t>(width));
+            std::memset(dst + width, 0, line - static_cast<size_t>(width));
+        } else {
+            std::memset(dst, 0, line);
+        }
+    }
+}
+
+void CGreyCopy::Free()
+{
+    m_block.clear();
+    m_block.shrink_to_fit();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+}
+
+int ClampBrightBackground(unsigned char** rows, int width, int height, uint64_t* clampedHist, int* fillLevel)
+{
+    uint64_t h[256] = {};
+    AddHistogram(rows, width, height, h);
+    const int64_t n = static_cast<int64_t>(width) * height;
+
+    // Dark reference: the pixels from level 100 up until they hold a fiftieth of the image.
+    int64_t count = 0, sum = 0;
+    for (int i = 100; i < 256; ++i) {
+        count += static_cast<int64_t>(h[i]);
+        sum += static_cast<int64_t>(h[i]) * i;
+        if (count * 50 >= n)
+            break;
+    }
+    const int64_t e = count <= 100 ? 100 : std::min<int64_t>(sum / count, 180);
+
+    // The brightest quarter ends at level L.
+    int level = 0;
+    int64_t top = 0;
+    for (int i = 255; i >= 0; --i) {
+        top += static_cast<int64_t>(h[i]);
+        if (top * 4 >= n) {
+            level = i;
+            break;
+        }
+    }
+
+    // Bright reference: from L down until half of the image is counted.
+    count = 0;
+    sum = 0;
+    int last = 0;
+    for (int i = level; i >= 0; --i) {
+        count += static_cast<int64_t>(h[i]);
+        sum += static_cast<int64_t>(h[i]) * i;
+        last = i;
+        if (count * 2 >= n)
+            break;
+    }
+    const int j = last - 1;
+    const int64_t m = count <= 100 ? j : sum / count;
+
+    int64_t total = 0, deviation = 0;
+    for (int i = std::max(j, 0); i <= level; ++i) {
+        total += static_cast<int64_t>(h[i]);
+        deviation += static_cast<int64_t>(h[i]) * std::llabs(i - m);
+    }
+    deviation /= std::max<int64_t>(total, 1);
+
+    const int64_t cross = 2 * m * e / std::max<int64_t>(m + e, 1);
+    int64_t t = (total > 100 && deviation < 5) ? (6 * m + e + cross) / 8 : (3 * m + e + cross) / 5;
+    if (t < 128)
+        t = 128;
+    const int threshold = static_cast<int>(std::min<int64_t>(t, 255));
+
+    // m is below 0 only on images of a few pixels; it is stored as its low byte like every grey level.
+    const unsigned char fill = static_cast<unsigned char>(m);
+    if (fillLevel != nullptr) {
+        *fillLevel = fill;
+    } else {
+        for (int y = 0; y < height; ++y) {
+            unsigned char* p = rows[y];
+            for (int x = 0; x < width; ++x)
+                p[x] = p[x] > threshold ? fill : p[x];
+        }
+    }
+    if (clampedHist != nullptr) {
+        for (int i = 0; i < 256; ++i)
+            clampedHist[i] = i > threshold ? 0 : h[i];
+        for (int i = threshold + 1; i < 256; ++i)
+            clampedHist[fill] += h[i];
+    }
+    return threshold;
+}
+
+} // namespace binarize

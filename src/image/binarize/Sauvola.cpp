@@ -1,0 +1,263 @@
+#include "image/binarize/Sauvola.h"
+
+#include "image/binarize/BinarizeUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+void CSauvolaBinary::SetGrayImgBuf(int width, int height, unsigned char** rows)
+{
+    m_nWidth = width;
+    m_nHeight = height;
+    m_pGrayRows = rows;
+}
+
+void CSauvolaBinary::SetBzImgBuf(int /*width*/, int /*height*/, unsigned char** rows)
+{
+    m_pBzRows = rows;
+}
+
+void CSauvolaBinary::SetParams(int window, double k, double p1, double p2, double q)
+{
+    m_nWindow = window;
+    m_dK = k;
+    m_dP1 = p1;
+    m_dP2 = p2;
+    m_dQ = q;
+}
+
+namespace {
+
+// Window sums over rows y - h .. y + h and columns x - h .. x + h clipped to the image, from running column sums
+// (updated by one entering and one leaving row) and a per-row prefix of them. Column sums stay far below 2^32;
+// the prefixes are 64-bit.
+class BoxWalker
+{
+public:
+    BoxWalker(int width, int height, int half) : m_w(width), m_h(height), m_half(half)
+    {
+        m_colA.assign(static_cast<size_t>(width), 0);
+        m_colB.assign(static_cast<size_t>(width), 0);
+        m_preA.assign(static_cast<size_t>(width) + 1, 0);
+        m_preB.assign(static_cast<size_t>(width) + 1, 0);
+    }
+
+    // Moves the window to centre row y; add(row, colA, colB, sign) adds (sign 1) or removes (sign -1) a row.
+    template <class AddRow>
+    void MoveTo(int y, AddRow add)
+    {
+        if (y == 0) {
+            for (int i = 0; i <= std::min(m_half, m_h - 1); ++i)
+                add(i, m_colA.data(), m_colB.data(), 1);
+        } else {
+            if (y + m_half < m_h)
+                add(y + m_half, m_colA.data(), m_colB.data(), 1);
+            if (y - m_half - 1 >= 0)
+                add(y - m_half - 1, m_colA.data(), m_colB.data(), -1);
+        }
+        m_rows = std::min(y + m_half, m_h - 1) - std::max(y - m_half, 0) + 1;
+        // Running sums kept in registers: a store-to-load chain through the arrays would cost a few cycles per
+        // column.
+        const uint32_t* colA = m_colA.data();
+        const uint32_t* colB = m_colB.data();
+        uint64_t* preA = m_preA.data();
+        uint64_t* preB = m_preB.data();
+        uint64_t ra = 0, rb = 0;
+        for (int x = 0; x < m_w; ++x) {
+            ra += colA[x];
+            rb += colB[x];
+            preA[x + 1] = ra;
+            preB[x + 1] = rb;
+        }
+    }
+    int Rows() const { return m_rows; }
+    int X0(int x) const { return std::max(x - m_half, 0); }
+    int X1(int x) const { return std::min(x + m_half, m_w - 1); }
+    uint64_t A(int x0, int x1) const { return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)]; }
+    uint64_t B(int x0, int x1) const { return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)]; }
+
+private:
+    int m_w, m_h, m_half;
+    int m_rows = 0;
+    std::vector<uint32_t> m_colA, m_colB;
+    std::vector<uint64_t> m_preA, m_preB;
+};
+
+} // namespace
+
+// Sauvola threshold over a (2h + 1)^2 window clipped to the image: T = mean * (1 + k * (s / 128 - 1)), s the
+// sample deviation. The variance numerator n * sum(g^2) - sum(g)^2 is exact in 64 bits. On images taller than
+// 300 rows a variance below 16384 takes the integer root of its integer part from a table.
+void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
+{
+    const int w = m_nWidth, h = m_nHeight;
+    background.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    if (w <= 0 || h <= 0 || m_pGrayRows == nullptr)
+        return;
+    const int half = std::max(m_nWindow / 2, 0);
+    const bool useTable = h > 300;
+    std::vector<float> roots;
+    if (useTable) {
+        roots.resize(16384);
+        for (int i = 0; i < 16384; ++i)
+            roots[static_cast<size_t>(i)] = static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(i))));
+        // Integer roots: correct the rare cases where the floating root rounds across an integer.
+        for (int i = 0; i < 16384; ++i) {
+            int s = static_cast<int>(roots[static_cast<size_t>(i)]);
+            while (s * s > i)
+                --s;
+            while ((s + 1) * (s + 1) <= i)
+                ++s;
+            roots[static_cast<size_t>(i)] = static_cast<float>(s);
+        }
+    }
+    const float k = static_cast<float>(m_dK);
+    BoxWalker box(w, h, half);
+    auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
+        const unsigned char* p = m_pGrayRows[row];
+        if (sign > 0) {
+            for (int x = 0; x < w; ++x) {
+                colA[x] += p[x];
+                colB[x] += static_cast<uint32_t>(p[x]) * p[x];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                colA[x] -= p[x];
+                colB[x] -= static_cast<uint32_t>(p[x]) * p[x];
+            }
+        }
+    };
+    // Per column: the reciprocals of the window's pixel count n and of n (n - 1), recomputed when the number of
+    // window rows changes (only near the top and bottom).
+    std::vector<float> invN(static_cast<size_t>(w));
+    std::vector<double> invVar(static_cast<size_t>(w));
+    std::vector<int> x0s(static_cast<size_t>(w)), x1s(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        x0s[static_cast<size_t>(x)] = box.X0(x);
+        x1s[static_cast<size_t>(x)] = box.X1(x);
+    }
+    int preparedRows = -1;
+    for (int y = 0; y < h; ++y) {
+        box.MoveTo(y, addRow);
+        const int rows = box.Rows();
+        if (rows != preparedRows) {
+            for (int x = 0; x < w; ++x) {
+                const int64_t n = static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
+                invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
+                invVar[static_cast<size_t>(x)] = 1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
+            }
+            preparedRows = rows;
+        }
+        const unsigned char* p = m_pGrayRows[y];
+        unsigned char* flag = background.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x0s[static_cast<size_t>(x)], x1 = x1s[static_cast<size_t>(x)];
+            const int64_t n = static_cast<int64_t>(rows) * (x1 - x0 + 1);
+            const int64_t s = static_cast<int64_t>(box.A(x0, x1));
+            const int64_t q = static_cast<int64_t>(box.B(x0, x1));
+            const float mean = static_cast<float>(s) * invN[static_cast<size_t>(x)];
+            const float variance = static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
+            float dev;
+            if (useTable && variance < 16384.0f)
+                dev = roots[static_cast<size_t>(static_cast<int>(variance))];
+            else
+                dev = std::sqrt(variance);
+            const float t = mean * ((dev / 128.0f - 1.0f) * k + 1.0f);
+            flag[x] = t <= static_cast<float>(p[x]) ? 1 : 0;
+        }
+    }
+}
+
+// The background surface B is the grey level at background pixels and the mean background grey level of the
+// window at text candidates (0 where the window holds no background). A pixel is black when it lies more than
+// d(B) below the surface, d rising with B from p2 to 1 times q * the mean depth of the candidates.
+int CSauvolaBinary::Binarize()
+{
+    const int w = m_nWidth, h = m_nHeight;
+    if (w <= 0 || h <= 0)
+        return 0;
+    if (m_pGrayRows == nullptr || m_pBzRows == nullptr)
+        return 1;
+    std::vector<unsigned char> flags;
+    SauvolaPass(flags);
+
+    const int half = std::max(m_nWindow / 2, 0);
+    std::vector<unsigned char> surface(static_cast<size_t>(w) * static_cast<size_t>(h));
+    BoxWalker box(w, h, half);
+    auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
+        const unsigned char* p = m_pGrayRows[row];
+        const unsigned char* f = flags.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        if (sign > 0) {
+            for (int x = 0; x < w; ++x) {
+                colA[x] += f[x];
+                colB[x] += static_cast<uint32_t>(f[x]) * p[x];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                colA[x] -= f[x];
+                colB[x] -= static_cast<uint32_t>(f[x]) * p[x];
+            }
+        }
+    };
+    int64_t depth = 0, nb = 0, sb = 0;
+    for (int y = 0; y < h; ++y) {
+        box.MoveTo(y, addRow);
+        const unsigned char* p = m_pGrayRows[y];
+        const unsigned char* f = flags.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = box.X0(x), x1 = box.X1(x);
+            // Both fit 32 bits: a window holds at most (2h + 1)^2 pixels of at most 255.
+            const uint32_t count = static_cast<uint32_t>(box.A(x0, x1));
+            const uint32_t bgSum = static_cast<uint32_t>(box.B(x0, x1));
+            const int g = p[x];
+            if (f[x] != 0) {
+                b[x] = static_cast<unsigned char>(g);
+                ++nb;
+                sb += g;
+            } else {
+                // A candidate's window holds its own pixel, which is not background, so count < window size;
+                // count 0 gives B = 0.
+                const unsigned char value = count > 0 ? static_cast<unsigned char>(bgSum / count) : 0;
+                b[x] = value;
+                depth += static_cast<int64_t>(value) - g;
+            }
+        }
+    }
+
+    const int64_t n = static_cast<int64_t>(w) * h;
+    const double delta = static_cast<double>(depth) / static_cast<double>(n - nb == 0 ? 1 : n - nb);
+    double bgMean = static_cast<double>(sb) / static_cast<double>(nb == 0 ? 1 : nb);
+    if (bgMean < 0.00000001)
+        bgMean = 1.0;
+    int d[256];
+    const float scale = static_cast<float>(m_dQ * delta);
+    for (int v = 0; v < 255; ++v) {
+        const float e1 = static_cast<float>(-4.0 * v / (bgMean * (1.0 - m_dP1)));
+        const float e2 = static_cast<float>(2.0 * (1.0 + m_dP1) / (1.0 - m_dP1));
+        const float shape = static_cast<float>((1.0 - m_dP2) / (1.0 + std::exp(static_cast<double>(e1 + e2))) + m_dP2);
+        d[v] = static_cast<int>(std::floor(scale * shape));
+    }
+    d[255] = 0;
+
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* p = m_pGrayRows[y];
+        const unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        unsigned char* out = m_pBzRows[y];
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = (bits << 1) | (static_cast<int>(b[x + i]) - p[x + i] > d[b[x + i]] ? 1u : 0u);
+            out[x >> 3] = static_cast<unsigned char>(bits);
+        }
+        for (; x < w; ++x) {
+            if (static_cast<int>(b[x]) - p[x] > d[b[x]])
+                binarize::SetBlack(out, x);
+            else
+                binarize::SetWhite(out, x);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,432 @@
+// The binarisation operator: every method number on real photos and edge images, the operator's target rules,
+// and the behaviours of single methods on small images built to show them.
+#include "BinarizeSupport.h"
+#include "TestData.h"
+
+#include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/Otsu.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace binarize_test;
+
+namespace {
+
+std::vector<unsigned char> Pixels(const CRawImage& img)
+{
+    return std::vector<unsigned char>(img.Bits(), img.Bits() + img.BlockSize());
+}
+
+// Runs method into a fresh target and checks the operator's contract: the answer, a 1-bit target of the source's
+// size, and a source left as it was.
+void RunChecked(const CRawImage& source, int method, int expected, CRawImage& target, const std::string& label)
+{
+    CRawImage src(source);
+    const std::vector<unsigned char> before = Pixels(src);
+    // A target that held another image before.
+    target.Init(3, 3, 24, 300);
+    EXPECT_EQ(src.GrayToBinary(&target, method), expected) << label;
+    ASSERT_EQ(target.IsEmpty(), 0) << label;
+    EXPECT_EQ(target.m_nBitCount, 1) << label;
+    EXPECT_EQ(target.m_nWidth, src.m_nWidth) << label;
+    EXPECT_EQ(target.m_nHeight, src.m_nHeight) << label;
+    EXPECT_EQ(src.m_nBitCount, 8) << label;
+    EXPECT_TRUE(Pixels(src) == before) << label << ": source changed";
+}
+
+} // namespace
+
+TEST(GrayToBinary, EveryMethodOnDocumentPhotos)
+{
+    for (const char* name : {"pass-fin.png", "visa-usa.jpg"}) {
+        REQUIRE_DOCUMENT(path, name);
+        const cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(grey.empty());
+        const CRawImage photo = FromMat(grey);
+        const double pixels = static_cast<double>(grey.cols) * grey.rows;
+        for (int method = 0; method < 12; ++method) {
+            const std::string label = std::string(name) + " method " + std::to_string(method);
+            CRawImage target;
+            RunChecked(photo, method, 1, target, label);
+            const double black = static_cast<double>(CountBlack(target)) / pixels;
+            if (method == 4) {
+                EXPECT_EQ(black, 0.0) << label;
+            } else {
+                // Text and frames of a document page: some, never most, of the page.
+                EXPECT_GT(black, 0.01) << label;
+                EXPECT_LT(black, 0.5) << label;
+            }
+            // In place gives the same bits as into a target.
+            CRawImage inPlace(photo);
+            EXPECT_EQ(inPlace.GrayToBinary(nullptr, method), 1) << label;
+            EXPECT_EQ(inPlace.m_nBitCount, 1) << label;
+            EXPECT_TRUE(Pixels(inPlace) == Pixels(target)) << label;
+        }
+    }
+}
+
+TEST(GrayToBinary, EveryMethodOnEdgeImages)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, level;
+    };
+    const Case cases[] = {
+        {"uniform white", 64, 48, 255}, {"uniform black", 64, 48, 0}, {"1x1 white", 1, 1, 255},
+        {"1x1 black", 1, 1, 0},         {"1 pixel wide", 1, 300, 128}, {"1 pixel high", 300, 1, 128},
+        {"2 x 2", 2, 2, 0},             {"7 x 7", 7, 7, 90},
+    };
+    for (const Case& c : cases) {
+        const CRawImage img = MakeGrey(c.width, c.height, [&](int, int) { return c.level; });
+        for (int method = 0; method < 12; ++method) {
+            const std::string label = std::string(c.name) + " method " + std::to_string(method);
+            CRawImage target;
+            RunChecked(img, method, 1, target, label);
+            if (c.level == 255) {
+                EXPECT_EQ(CountBlack(target), 0) << label << ": white must stay white";
+            }
+        }
+    }
+}
+
+TEST(GrayToBinary, NoneAndUnknownMethodsGiveWhiteTargets)
+{
+    const CRawImage img = MakeGrey(40, 30, [](int x, int) { return x < 20 ? 0 : 200; });
+    const struct
+    {
+        int method, answer;
+    } cases[] = {{4, 1}, {12, 0}, {-1, 0}, {1000, 0}};
+    for (const auto& c : cases) {
+        CRawImage target;
+        RunChecked(img, c.method, c.answer, target, "method " + std::to_string(c.method));
+        EXPECT_EQ(CountBlack(target), 0) << c.method;
+    }
+}
+
+TEST(GrayToBinary, RefusesSourcesThatAreNotGrey)
+{
+    CRawImage colour, bits, empty;
+    colour.Init(10, 10, 24, 300);
+    bits.Init(10, 10, 1, 300);
+    for (CRawImage* src : {&colour, &bits, &empty}) {
+        CRawImage target;
+        target.Init(5, 5, 8, 300);
+        target.Row(2)[2] = 77;
+        EXPECT_EQ(src->GrayToBinary(&target, 7), 0);
+        EXPECT_EQ(target.m_nBitCount, 8);
+        EXPECT_EQ(target.m_nWidth, 5);
+        EXPECT_EQ(target.Row(2)[2], 77);
+        const int bitCount = src->m_nBitCount;
+        EXPECT_EQ(src->GrayToBinary(nullptr, 7), 0);
+        EXPECT_EQ(src->m_nBitCount, bitCount);
+    }
+}
+
+TEST(GrayToBinary, TargetKeepsSourceResolution)
+{
+    CRawImage img = MakeGrey(16, 16, [](int x, int) { return x * 16; });
+    img.m_nResolutionX = 200;
+    img.m_nResolutionY = 150;
+    CRawImage target;
+    ASSERT_EQ(img.GrayToBinary(&target, 7), 1);
+    EXPECT_EQ(target.m_nResolutionX, 200);
+}
+
+// Method 0 on small pages: the interior histogram is empty, so the walk starts at 255 and only the limit decides.
+TEST(GrayToBinary, HistogramWalkOnSmallPages)
+{
+    // One side under 200 and the other over it: the limit is negative, the threshold 255.
+    CRawImage tall = MakeGrey(150, 300, [](int x, int) { return x % 2 == 0 ? 254 : 255; });
+    CRawImage out;
+    ASSERT_EQ(tall.GrayToBinary(&out, 0), 1);
+    EXPECT_TRUE(Black(out, 0, 10));
+    EXPECT_FALSE(Black(out, 1, 10));
+    EXPECT_EQ(CountBlack(out), 150 / 2 * 300);
+    // Both sides under 200: the walk stops 19 levels from the peak at level 0.
+    CRawImage small = MakeGrey(150, 150, [](int x, int) { return x % 2 == 0 ? 18 : 19; });
+    ASSERT_EQ(small.GrayToBinary(&out, 0), 1);
+    EXPECT_TRUE(Black(out, 0, 10));
+    EXPECT_FALSE(Black(out, 1, 10));
+}
+
+// Method 0 on a bright page (peak at 230, limit 200 * 200 / 33 = 1212 interior pixels): the walk from level 0
+// stops where the dark tail passes the limit, or 19 levels below the peak when the tail is thinner.
+TEST(GrayToBinary, HistogramWalkOnBrightPage)
+{
+    const struct
+    {
+        int every;     // one pixel of 205 in this many columns of the diagonals (x + y) % 7 == 0
+        bool greyIsBlack; // whether 205 ends below the threshold
+    } cases[] = {{1, false}, {10, true}};
+    for (const auto& c : cases) {
+        CRawImage page = MakeGrey(400, 400, [&](int x, int y) {
+            if (x % 50 == 0 && y % 50 == 0)
+                return 20;
+            return (x + y) % 7 == 0 && x % c.every == 0 ? 205 : 230;
+        });
+        CRawImage out;
+        ASSERT_EQ(page.GrayToBinary(&out, 0), 1);
+        EXPECT_TRUE(Black(out, 150, 150)) << c.every;             // 20
+        EXPECT_EQ(Black(out, 10, 4), c.greyIsBlack) << c.every;  // 205
+        EXPECT_FALSE(Black(out, 3, 5)) << c.every;               // 230
+    }
+}
+
+TEST(GrayToBinary, NiblackSmallImages)
+{
+    // Narrower than 8 pixels: a fixed threshold at 128.
+    CRawImage narrow = MakeGrey(7, 100, [](int x, int) { return x % 2 == 0 ? 127 : 128; });
+    CRawImage out;
+    ASSERT_EQ(narrow.GrayToBinary(&out, 3), 1);
+    EXPECT_TRUE(Black(out, 0, 50));
+    EXPECT_FALSE(Black(out, 1, 50));
+
+    // 8 x 8: one threshold over the 7 x 7 area; the last row and column stay white even where they are dark.
+    CRawImage eight = MakeGrey(8, 8, [](int x, int y) { return x < 7 && y < 7 && (x + y) % 2 == 0 ? 255 : 0; });
+    ASSERT_EQ(eight.GrayToBinary(&out, 3), 1);
+    EXPECT_TRUE(Black(out, 1, 0));
+    EXPECT_TRUE(Black(out, 6, 5));
+    EXPECT_FALSE(Black(out, 0, 0));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(Black(out, 7, i)) << i;
+        EXPECT_FALSE(Black(out, i, 7)) << i;
+    }
+}
+
+// A dark window whose mean is below 0.2 times its deviation has a wrapped threshold near 255; the background clamp
+// caps it at 128, so a sparse grey dot (120) in black surroundings turns black.
+TEST(GrayToBinary, NiblackWrappedThresholdIsCapped)
+{
+    CRawImage img = MakeGrey(40, 40, [](int x, int y) { return x % 15 == 5 && y % 15 == 5 ? 120 : 0; });
+    CRawImage out;
+    ASSERT_EQ(img.GrayToBinary(&out, 3), 1);
+    EXPECT_TRUE(Black(out, 20, 20));
+    EXPECT_TRUE(Black(out, 21, 20));
+}
+
+TEST(GrayToBinary, NiblackMarksTextOnPage)
+{
+    CRawImage page = MakeGrey(120, 80, [](int x, int y) { return (x >= 40 && x < 43 && y > 10 && y < 70) ? 30 : 220; });
+    CRawImage out;
+    ASSERT_EQ(page.GrayToBinary(&out, 3), 1);
+    EXPECT_TRUE(Black(out, 41, 40));
+    EXPECT_FALSE(Black(out, 80, 40));
+    EXPECT_EQ(CountBlack(out), 3 * 59);
+}
+
+TEST(GrayToBinary, TwoWindowMethodsUseGlobalMeanOnTinyImages)
+{
+    // 400 pixels: the mean (125) is the threshold.
+    const CRawImage img = MakeGrey(20, 20, [](int x, int) { return x < 10 ? 50 : 200; });
+    for (int method : {9, 10}) {
+        CRawImage out;
+        ASSERT_EQ(CRawImage(img).GrayToBinary(&out, method), 1);
+        EXPECT_EQ(CountBlack(out), 200) << method;
+        EXPECT_TRUE(Black(out, 9, 19)) << method;
+        EXPECT_FALSE(Black(out, 10, 0)) << method;
+    }
+}
+
+TEST(GrayToBinary, TwoWindowMethodsMarkStrokes)
+{
+    // A 600 x 900 page (the large and small windows 14 and 6 for method 10, 333 and 109 for method 9).
+    const CRawImage page = MakeGrey(600, 900, [](int x, int y) {
+        return (y % 60 >= 20 && y % 60 < 24 && x % 40 < 30) ? 40 : 210;
+    });
+    for (int method : {9, 10}) {
+        CRawImage out;
+        ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1);
+        EXPECT_TRUE(Black(out, 15, 81)) << method;
+        EXPECT_FALSE(Black(out, 15, 100)) << method;
+        EXPECT_FALSE(Black(out, 35, 81)) << method;
+    }
+}
+
+TEST(GrayToBinary, BlockThresholdsOnFlatPage)
+{
+    // Every block is flat (range under 41): every pixel is thresholded at 128; rows 0 and 63 stay white.
+    const CRawImage img = MakeGrey(64, 64, [](int x, int) { return x < 32 ? 120 : 136; });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 6), 1);
+    EXPECT_TRUE(Black(out, 0, 10));
+    EXPECT_TRUE(Black(out, 30, 10));
+    EXPECT_FALSE(Black(out, 33, 10));
+    EXPECT_FALSE(Black(out, 63, 10));
+    EXPECT_FALSE(Black(out, 5, 0));
+    EXPECT_FALSE(Black(out, 5, 63));
+    EXPECT_EQ(CountBlack(out), 62 * 32);
+}
+
+TEST(GrayToBinary, BlockThresholdsSpreadIntoFlatBlocks)
+{
+    // A dark bar in a white page: the blocks it crosses get thresholds, the flat ones far from it borrow them.
+    const CRawImage img = MakeGrey(80, 80, [](int x, int y) { return x >= 36 && x < 40 && y > 5 && y < 75 ? 20 : 230; });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 6), 1);
+    EXPECT_TRUE(Black(out, 37, 40));
+    EXPECT_FALSE(Black(out, 5, 40));
+    EXPECT_FALSE(Black(out, 70, 40));
+}
+
+TEST(GrayToBinary, ContrastHistogramOnUniformImageStaysWhite)
+{
+    for (int level : {0, 100, 255}) {
+        const CRawImage img = MakeGrey(50, 40, [&](int, int) { return level; });
+        CRawImage out;
+        ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 1), 1);
+        EXPECT_EQ(CountBlack(out), 0) << level;
+    }
+}
+
+TEST(GrayToBinary, ContrastHistogramMarksText)
+{
+    const CRawImage page = MakeGrey(200, 150, [](int x, int y) {
+        const bool stroke = (y % 30 >= 10 && y % 30 < 13) || (x % 25 >= 5 && x % 25 < 8 && y % 30 < 20);
+        return stroke ? 35 + (x * 7 + y * 3) % 20 : 200 + (x * 5 + y) % 30;
+    });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(page).GrayToBinary(&out, 1), 1);
+    EXPECT_TRUE(Black(out, 100, 41));
+    EXPECT_FALSE(Black(out, 100, 55));
+}
+
+TEST(GrayToBinary, EightWindowTestLeavesBorderWhite)
+{
+    // Dark 2 x 2 dots every 10 pixels on white: every dot inside the 8-pixel border turns black, none in it.
+    const CRawImage img = MakeGrey(64, 64, [](int x, int y) { return x % 10 < 2 && y % 10 < 2 ? 10 : 240; });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 2), 1);
+    EXPECT_TRUE(Black(out, 10, 10));
+    EXPECT_TRUE(Black(out, 51, 50));
+    EXPECT_FALSE(Black(out, 12, 12));
+    for (int i = 0; i < 64; ++i)
+        for (int b = 0; b < 8; ++b) {
+            EXPECT_FALSE(Black(out, b, i));
+            EXPECT_FALSE(Black(out, i, b));
+            EXPECT_FALSE(Black(out, 63 - b, i));
+            EXPECT_FALSE(Black(out, i, 63 - b));
+        }
+}
+
+TEST(GrayToBinary, OtsuAfterClampSplitsTextFromBackground)
+{
+    const CRawImage page = MakeGrey(100, 100, [](int x, int y) {
+        if (x % 20 < 3)
+            return 40;
+        return 230 + (x + y) % 20;
+    });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(page).GrayToBinary(&out, 7), 1);
+    EXPECT_EQ(CountBlack(out), 5 * 3 * 100);
+    EXPECT_TRUE(Black(out, 21, 50));
+}
+
+TEST(GrayToBinary, StrokeTestMarksDarkStrokes)
+{
+    const CRawImage page = MakeGrey(120, 90, [](int x, int y) {
+        if (x % 12 < 3 && y % 30 < 20)
+            return 30;
+        return 220;
+    });
+    CRawImage out;
+    ASSERT_EQ(CRawImage(page).GrayToBinary(&out, 5), 1);
+    EXPECT_TRUE(Black(out, 13, 5));
+    EXPECT_FALSE(Black(out, 6, 5));
+}
+
+TEST(GrayToBinary, SauvolaAndMeanWindowMarkText)
+{
+    const CRawImage page = MakeGrey(160, 120, [](int x, int y) {
+        const int shade = 180 + x / 4; // uneven lighting
+        return (x % 16 < 3 && y % 40 < 25) ? shade - 120 : shade;
+    });
+    for (int method : {8, 11}) {
+        CRawImage out;
+        ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1);
+        EXPECT_TRUE(Black(out, 81, 10)) << method;
+        EXPECT_TRUE(Black(out, 145, 50)) << method;
+        EXPECT_FALSE(Black(out, 88, 10)) << method;
+        EXPECT_FALSE(Black(out, 88, 30)) << method;
+    }
+}
+
+TEST(GrayToBinary, MeanWindowGrowsWithPageHeight)
+{
+    // A grey dot (200) under 82% of a white window turns black; a dark line 10 rows below it darkens the window
+    // enough to keep it white, but only once the half-size reaches 10 (H / 32 from 320 rows; 9 below 288 and at
+    // 288).
+    const struct
+    {
+        int height;
+        bool dotBlack;
+    } cases[] = {{287, true}, {288, true}, {320, false}};
+    for (const auto& c : cases) {
+        const CRawImage img = MakeGrey(40, c.height, [](int x, int y) {
+            return y == 120 ? 0 : (y == 110 && x == 20 ? 200 : 255);
+        });
+        CRawImage out;
+        ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 11), 1);
+        EXPECT_EQ(Black(out, 20, 110), c.dotBlack) << c.height;
+        EXPECT_FALSE(Black(out, 5, 60)) << c.height;
+    }
+}
+
+// Window sums of a page of nine megapixels overflow 32 bits in the grey sums and in the squares; the result far
+// from the one dark dot, where the integral images hold their largest values, must still be white.
+TEST(GrayToBinary, LargePageWindowSums)
+{
+    const int w = 4096, h = 2200;
+    const CRawImage page = MakeGrey(w, h, [&](int x, int y) {
+        return (x >= w - 60 && x < w - 54 && y >= h - 60 && y < h - 54) ? 0 : 250;
+    });
+    for (int method : {3, 8, 11}) {
+        CRawImage out;
+        ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1) << method;
+        EXPECT_TRUE(Black(out, w - 57, h - 60)) << method;
+        EXPECT_FALSE(Black(out, w - 20, h - 20)) << method;
+        EXPECT_FALSE(Black(out, w - 100, h - 57)) << method;
+        EXPECT_EQ(CountBlack(out) <= 36, true) << method;
+    }
+}
+
+// Method 7 thresholds the clamped image without writing a copy of it: the bits must equal those of clamping a copy
+// first (once, or twice when the clamp is asked for again) and thresholding that copy at Otsu's level.
+TEST(GrayToBinary, OtsuClampMatchesClampedCopy)
+{
+    const CRawImage page = MakeGrey(90, 70, [](int x, int y) {
+        if ((x / 6 + y / 9) % 5 == 0)
+            return 60 + (x * 3 + y) % 40;
+        return 150 + (x * 7 + y * 11) % 100;
+    });
+    for (int clamps : {1, 2}) {
+        CRawImage copy(page);
+        for (int i = 0; i < clamps; ++i)
+            binarize::ClampBrightBackground(copy.Rows(), copy.m_nWidth, copy.m_nHeight);
+        uint64_t hist[256] = {};
+        binarize::AddHistogram(copy.Rows(), copy.m_nWidth, copy.m_nHeight, hist);
+        const int t = COtsu::Otsu(hist);
+
+        CRawImage src(page), out;
+        out.Init(page.m_nWidth, page.m_nHeight, 1, 300);
+        COtsu otsu;
+        otsu.SetGrayImgBuf(src.m_nWidth, src.m_nHeight, src.Rows());
+        otsu.SetBzImgBuf(src.m_nWidth, src.m_nHeight, out.Rows());
+        for (int i = 0; i < clamps; ++i)
+            ASSERT_EQ(otsu.SetThreshold(), 1);
+        ASSERT_EQ(otsu.Binarize(), 1);
+        long black = 0;
+        for (int y = 0; y < page.m_nHeight; ++y)
+            for (int x = 0; x < page.m_nWidth; ++x) {
+                ASSERT_EQ(Black(out, x, y), copy.Row(y)[x] < t) << clamps << " at " << x << "," << y;
+                black += Black(out, x, y) ? 1 : 0;
+            }
+        EXPECT_GT(black, 0);
+        EXPECT_TRUE(Pixels(src) == Pixels(page)) << "source changed";
+    }
+}

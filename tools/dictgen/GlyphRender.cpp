@@ -1,0 +1,328 @@
+#include "GlyphRender.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+
+namespace dictgen {
+
+namespace {
+
+std::string FindFont(const std::string& fileName)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == fileName)
+            return it->path().string();
+    }
+    return std::string();
+}
+
+FT_Face Face(void* p)
+{
+    return static_cast<FT_Face>(p);
+}
+
+} // namespace
+
+std::string OcrBFont()
+{
+    return FindFont("OCRB.otf");
+}
+
+std::vector<std::string> DejaVuFonts()
+{
+    std::vector<std::string> fonts;
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
+        const std::string path = FindFont(name);
+        if (!path.empty())
+            fonts.push_back(path);
+    }
+    return fonts;
+}
+
+GlyphRenderer::GlyphRenderer(const std::string& fontPath)
+{
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0)
+        return;
+    m_library = lib;
+    FT_Face face = nullptr;
+    if (fontPath.empty() || FT_New_Face(lib, fontPath.c_str(), 0, &face) != 0)
+        return;
+    m_face = face;
+}
+
+GlyphRenderer::~GlyphRenderer()
+{
+    if (m_face)
+        FT_Done_Face(Face(m_face));
+    if (m_library)
+        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+}
+
+bool GlyphRenderer::RenderGlyph(uint32_t code, int pixelSize, GreyImage& out)
+{
+    if (!m_face)
+        return false;
+    FT_Face face = Face(m_face);
+    if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0)
+        return false;
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    if (bm.width == 0 || bm.rows == 0)
+        return false;
+    const int margin = std::max(3, pixelSize / 5);
+    out.width = static_cast<int>(bm.width) + 2 * margin;
+    out.height = static_cast<int>(bm.rows) + 2 * margin;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    for (unsigned y = 0; y < bm.rows; ++y)
+        for (unsigned x = 0; x < bm.width; ++x) {
+            const uint8_t cover = bm.buffer[y * bm.pitch + x];
+            out.pixels[static_cast<size_t>(y + margin) * out.width + x + margin] = static_cast<uint8_t>(255 - cover);
+        }
+    return true;
+}
+
+bool GlyphRenderer::RenderLine(const std::u32string& text, int pixelSize, GreyImage& out, std::vector<Box>& boxes)
+{
+    if (!m_face)
+        return false;
+    FT_Face face = Face(m_face);
+    if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0)
+        return false;
+    const int margin = std::max(4, pixelSize / 2);
+    const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+    const int descent = static_cast<int>(-(face->size->metrics.descender >> 6));
+    // First pass: the pen positions.
+    int pen = margin;
+    std::vector<int> penAt;
+    for (char32_t c : text) {
+        penAt.push_back(pen);
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+            return false;
+        pen += static_cast<int>(face->glyph->advance.x >> 6);
+    }
+    out.width = pen + margin;
+    out.height = ascent + descent + 2 * margin;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    boxes.clear();
+    const int baseline = margin + ascent;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const FT_UInt index = FT_Get_Char_Index(face, text[i]);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return false;
+        const FT_GlyphSlot g = face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        const int x0 = penAt[i] + g->bitmap_left, y0 = baseline - g->bitmap_top;
+        Box b;
+        if (bm.width == 0 || bm.rows == 0) {
+            b = {penAt[i], baseline - ascent / 2, penAt[i] + static_cast<int>(g->advance.x >> 6), baseline};
+        } else {
+            b = {x0, y0, x0 + static_cast<int>(bm.width), y0 + static_cast<int>(bm.rows)};
+            for (unsigned y = 0; y < bm.rows; ++y)
+                for (unsigned x = 0; x < bm.width; ++x) {
+                    const int px = x0 + static_cast<int>(x), py = y0 + static_cast<int>(y);
+                    if (px < 0 || py < 0 || px >= out.width || py >= out.height)
+                        continue;
+                    uint8_t& dst = out.pixels[static_cast<size_t>(py) * out.width + px];
+                    dst = std::min<uint8_t>(dst, static_cast<uint8_t>(255 - bm.buffer[y * bm.pitch + x]));
+                }
+        }
+        boxes.push_back(b);
+    }
+    return true;
+}
+
+Degradation RandomDegradation(std::mt19937& rng, int pixelSize, bool rotate)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Degradation d;
+    d.angleDegrees = rotate ? (u(rng) * 6.0 - 3.0) : 0.0;
+    d.blurSigma = u(rng) < 0.7 ? u(rng) * std::min(1.4, 0.035 * pixelSize + 0.3) : 0.0;
+    d.noiseSigma = u(rng) * 14.0;
+    d.ink = static_cast<int>(u(rng) * 90);
+    d.paper = 170 + static_cast<int>(u(rng) * 85);
+    d.jpegQuality = u(rng) < 0.5 ? 35 + static_cast<int>(u(rng) * 55) : 0;
+    if (u(rng) < 0.3)
+        d.binarizeThreshold = (d.ink + d.paper) / 2 + static_cast<int>(u(rng) * 60 - 30);
+    return d;
+}
+
+GreyImage JpegRoundTrip(const GreyImage& image, int quality)
+{
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    {
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &buffer, &size);
+        c.image_width = image.width;
+        c.image_height = image.height;
+        c.input_components = 1;
+        c.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, quality, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(&image.pixels[static_cast<size_t>(c.next_scanline) * image.width]);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+    }
+    GreyImage out;
+    {
+        jpeg_decompress_struct d;
+        jpeg_error_mgr err;
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, buffer, size);
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_GRAYSCALE;
+        jpeg_start_decompress(&d);
+        out.width = d.output_width;
+        out.height = d.output_height;
+        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = &out.pixels[static_cast<size_t>(d.output_scanline) * out.width];
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+    }
+    free(buffer);
+    return out;
+}
+
+GreyImage Degrade(const GreyImage& image, const Degradation& d, std::mt19937& rng)
+{
+    const int W = image.width, H = image.height;
+    std::vector<double> a(static_cast<size_t>(W) * H);
+    // Contrast: coverage 0 .. 1 between paper and ink.
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double cover = (255 - image.pixels[i]) / 255.0;
+        a[i] = d.paper + cover * (d.ink - d.paper);
+    }
+    // Rotation about the centre, bilinear, paper outside.
+    if (d.angleDegrees != 0.0) {
+        const double t = d.angleDegrees * M_PI / 180.0, cs = std::cos(t), sn = std::sin(t);
+        const double cx = W / 2.0, cy = H / 2.0;
+        std::vector<double> r(a.size(), d.paper);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double sx = cs * (x - cx) + sn * (y - cy) + cx, sy = -sn * (x - cx) + cs * (y - cy) + cy;
+                const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+                if (x0 < 0 || y0 < 0 || x0 + 1 >= W || y0 + 1 >= H)
+                    continue;
+                const double fx = sx - x0, fy = sy - y0;
+                auto A = [&](int xx, int yy) { return a[static_cast<size_t>(yy) * W + xx]; };
+                r[static_cast<size_t>(y) * W + x] = (1 - fy) * ((1 - fx) * A(x0, y0) + fx * A(x0 + 1, y0)) +
+                                                    fy * ((1 - fx) * A(x0, y0 + 1) + fx * A(x0 + 1, y0 + 1));
+            }
+        a.swap(r);
+    }
+    // Separable Gaussian blur.
+    if (d.blurSigma > 0.05) {
+        const int rad = std::max(1, static_cast<int>(std::ceil(3 * d.blurSigma)));
+        std::vector<double> k(2 * rad + 1);
+        double sum = 0;
+        for (int i = -rad; i <= rad; ++i)
+            sum += k[i + rad] = std::exp(-0.5 * i * i / (d.blurSigma * d.blurSigma));
+        for (double& v : k)
+            v /= sum;
+        std::vector<double> tmp(a.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0;
+                for (int i = -rad; i <= rad; ++i)
+                    s += k[i + rad] * a[static_cast<size_t>(y) * W + std::clamp(x + i, 0, W - 1)];
+                tmp[static_cast<size_t>(y) * W + x] = s;
+            }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                double s = 0;
+                for (int i = -rad; i <= rad; ++i)
+                    s += k[i + rad] * tmp[static_cast<size_t>(std::clamp(y + i, 0, H - 1)) * W + x];
+                a[static_cast<size_t>(y) * W + x] = s;
+            }
+    }
+    GreyImage out;
+    out.width = W;
+    out.height = H;
+    out.pixels.resize(a.size());
+    std::normal_distribution<double> noise(0.0, std::max(d.noiseSigma, 1e-9));
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double v = a[i] + (d.noiseSigma > 0 ? noise(rng) : 0.0);
+        out.pixels[i] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+    if (d.jpegQuality > 0)
+        out = JpegRoundTrip(out, d.jpegQuality);
+    if (d.binarizeThreshold >= 0)
+        for (uint8_t& v : out.pixels)
+            v = v < d.binarizeThreshold ? 0 : 255;
+    return out;
+}
+
+Box InkBox(const GreyImage& image, int threshold, const Box* within)
+{
+    Box area = within ? *within : Box{0, 0, image.width, image.height};
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, image.width);
+    area.bottom = std::min(area.bottom, image.height);
+    Box b{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (image.at(x, y) < threshold) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x + 1);
+                b.bottom = std::max(b.bottom, y + 1);
+            }
+    if (b.left >= b.right || b.top >= b.bottom)
+        return Box{};
+    return b;
+}
+
+bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample)
+{
+    GreyImage glyph;
+    if (!renderer.RenderGlyph(code, pixelSize, glyph))
+        return false;
+    const Degradation d = RandomDegradation(rng, pixelSize, true);
+    const GreyImage img = Degrade(glyph, d, rng);
+    // The box a segmenter finds: ink darker than the middle between ink and paper.
+    Box b = InkBox(img, (d.ink + d.paper) / 2);
+    if (b.right <= b.left)
+        return false;
+    std::uniform_int_distribution<int> jitter(-1, 1);
+    b.left = std::clamp(b.left + jitter(rng), 0, b.right - 1);
+    b.top = std::clamp(b.top + jitter(rng), 0, b.bottom - 1);
+    b.right = std::clamp(b.right + jitter(rng), b.left + 1, img.width);
+    b.bottom = std::clamp(b.bottom + jitter(rng), b.top + 1, img.height);
+    sample.width = b.right - b.left;
+    sample.height = b.bottom - b.top;
+    sample.pixels.resize(static_cast<size_t>(sample.width) * sample.height);
+    for (int y = 0; y < sample.height; ++y)
+        for (int x = 0; x < sample.width; ++x)
+            sample.pixels[static_cast<size_t>(y) * sample.width + x] = img.at(b.left + x, b.top + y);
+    return true;
+}
+
+} // namespace dictgen
