@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using templatetest::Wide;
@@ -328,4 +330,39 @@ TEST(TemplateFiles, BadFilesNeverBreakTheReader)
                   sets, globals),
               0);
     EXPECT_EQ(std::wstring(sets.back()[0].chDocumentName).size(), 254u);
+}
+
+TEST(TemplateFiles, TruncatedAndCorruptedFilesFailCleanly)
+{
+    std::ifstream in(std::string(IDCARD_SOURCE_DIR) + "/data/engine/IDCMRZ2.xml", std::ios::binary);
+    std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(original.size(), 1000u);
+    std::vector<CProcessImage> globals;
+    // Cut anywhere before the end of the root: not well-formed.
+    size_t rootEnd = original.rfind("</IDCARD>");
+    for (size_t cut = 0; cut < rootEnd; cut += 499) {
+        CIDCardTemplate reader = Reader();
+        std::vector<std::vector<CIDCardTemplate>> sets;
+        EXPECT_EQ(reader.ReadIDCardTemplate(Path("cut.xml", original.substr(0, cut)), sets, globals), -1) << cut;
+        EXPECT_TRUE(sets.empty());
+    }
+    // Digits turned into letters and signs still parse; numbers read leniently and nothing breaks.
+    struct Corruption
+    {
+        char from;
+        const char* to;
+    } const corruptions[] = {{'1', "x"}, {'0', "-"}, {'4', "99999999999"}, {'5', "-2147483649"}};
+    for (const Corruption& c : corruptions) {
+        std::string text;
+        for (char ch : original)
+            text += ch == c.from ? std::string(c.to) : std::string(1, ch);
+        CIDCardTemplate reader = Reader();
+        std::vector<std::vector<CIDCardTemplate>> sets;
+        EXPECT_EQ(reader.ReadIDCardTemplate(Path("corrupt.xml", text), sets, globals), 0) << c.from;
+        EXPECT_EQ(sets.size(), 3u) << c.from;
+        for (auto& set : sets)
+            for (CIDCardTemplate& t : set)
+                for (CRegion& region : t.vecRegion)
+                    region.Convert(4000, 3000); // saturating arithmetic, no overflow
+    }
 }
