@@ -105,6 +105,27 @@ void OpenCV_GrayToBGR(benchmark::State& state)
     }
 }
 
+// BGR to grey: the colour-to-grey operator's default formula against OpenCV's.
+void Ours_TrueColorToGray(benchmark::State& state)
+{
+    CRawImage colour = FromMat(Page());
+    CRawImage grey;
+    for (auto _ : state) {
+        colour.TrueColorToGray(&grey, 0);
+        benchmark::DoNotOptimize(grey.Bits());
+    }
+}
+
+void OpenCV_BGRToGray(benchmark::State& state)
+{
+    cv::setNumThreads(1);
+    cv::Mat grey;
+    for (auto _ : state) {
+        cv::cvtColor(Page(), grey, cv::COLOR_BGR2GRAY);
+        benchmark::DoNotOptimize(grey.data);
+    }
+}
+
 // 1-bit page to grey: OpenCV has no packed-bit format, so its reference is the nearest operation, a threshold of
 // the grey page into 0 / 255.
 void Ours_BinToGray(benchmark::State& state)
@@ -141,6 +162,8 @@ BENCHMARK_CAPTURE(Ours_Rectify, colour, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenCV_Rectify, colour, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_GrayToTrueColor)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_GrayToBGR)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_TrueColorToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCV_BGRToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_BinToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_ThresholdToGray)->Unit(benchmark::kMillisecond);
 

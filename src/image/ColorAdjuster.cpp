@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-// A target is given the source's pixels, size, bit count and resolution first and then adjusted in place, so a
-// refused adjustment leaves it an unchanged copy of the source.
+// A target is given the source's pixels, size, bit count and resolution first and then adjusted in place, so an
+// adjustment that changes nothing (an empty contrast stretch, an unknown channel) leaves it a copy of the source.
 CRawImage* CColorAdjuster::Output(CRawImage* target)
 {
     if (target == nullptr || target == m_pSource)
@@ -90,10 +90,9 @@ int CColorAdjuster::autoContrast(CRawImage* target)
             break;
         }
     }
-    if (hi <= lo)
-        return 0;
+    // Nothing to stretch: a target still receives the unchanged source.
     CRawImage* out = Output(target);
-    if (out == nullptr)
+    if (out == nullptr || hi <= lo)
         return 0;
     unsigned char lut[256];
     for (int v = 0; v < 256; ++v)

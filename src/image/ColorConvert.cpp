@@ -36,6 +36,50 @@ const std::array<uint64_t, 256>& BitsToGreyTable()
     return table;
 }
 
+// One grey row into three equal bytes per pixel, four pixels at a time as three 32-bit words.
+void GreyRowToColourWords(const unsigned char* src, unsigned char* dst, int width)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4, dst += 12) {
+        const uint32_t a = src[x], b = src[x + 1], c = src[x + 2], d = src[x + 3];
+        const uint32_t w0 = a | a << 8 | a << 16 | b << 24;
+        const uint32_t w1 = b | b << 8 | c << 16 | c << 24;
+        const uint32_t w2 = c | d << 8 | d << 16 | d << 24;
+        std::memcpy(dst, &w0, 4);
+        std::memcpy(dst + 4, &w1, 4);
+        std::memcpy(dst + 8, &w2, 4);
+    }
+    for (; x < width; ++x, dst += 3)
+        dst[0] = dst[1] = dst[2] = src[x];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same as a plain loop, which the compiler turns into AVX2 byte shuffles.
+__attribute__((target("avx2"))) void GreyRowToColourAvx2(const unsigned char* __restrict src,
+                                                         unsigned char* __restrict dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[3 * x] = src[x];
+        dst[3 * x + 1] = src[x];
+        dst[3 * x + 2] = src[x];
+    }
+}
+
+void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        GreyRowToColourAvx2(src, dst, width);
+    else
+        GreyRowToColourWords(src, dst, width);
+}
+#else
+void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width)
+{
+    GreyRowToColourWords(src, dst, width);
+}
+#endif
+
 } // namespace
 
 int CGrayToTrueColor::ProcessTo(CRawImage* target)
@@ -48,21 +92,7 @@ int CGrayToTrueColor::ProcessTo(CRawImage* target)
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
     for (int y = 0; y < height; ++y) {
-        const unsigned char* src = m_pSource->Row(y);
-        unsigned char* dst = target->Row(y);
-        int x = 0;
-        // Four grey pixels make twelve bytes, written as three 32-bit words.
-        for (; x + 4 <= width; x += 4, dst += 12) {
-            const uint32_t a = src[x], b = src[x + 1], c = src[x + 2], d = src[x + 3];
-            const uint32_t w0 = a | a << 8 | a << 16 | b << 24;
-            const uint32_t w1 = b | b << 8 | c << 16 | c << 24;
-            const uint32_t w2 = c | d << 8 | d << 16 | d << 24;
-            std::memcpy(dst, &w0, 4);
-            std::memcpy(dst + 4, &w1, 4);
-            std::memcpy(dst + 8, &w2, 4);
-        }
-        for (; x < width; ++x, dst += 3)
-            dst[0] = dst[1] = dst[2] = src[x];
+        GreyRowToColour(m_pSource->Row(y), target->Row(y), width);
     }
     return 1;
 }

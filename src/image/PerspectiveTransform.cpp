@@ -114,6 +114,8 @@ constexpr int kRound = 1 << (2 * kFracBits - 1);
 constexpr int kTileRows = 32;
 constexpr int kTileColumns = 64;
 constexpr int kPrefetchAhead = 24;
+// Source sides up to which the fixed-point positions, (side + 1) x 2048, stay inside 32 bits.
+constexpr int kMaxSourceSide = (1 << 20) - 2;
 
 // The sampling plan of a run of output pixels, one array per field so that planning vectorises: the byte offset
 // of the left source column (negative for a pixel that maps outside the source, painted white), the step to the
@@ -210,7 +212,8 @@ void SampleSpan(const Plan& plan, size_t base, int begin, int end, int width, un
 } // namespace
 
 // Fills the target (width x height, the source's bit count, resolution 300) with the rectified quadrilateral.
-// 1 for 8- and 24-bit sources; 0 for a null target, an empty source or any other bit count.
+// 1 for 8- and 24-bit sources; 0 for a null target, an empty source, any other bit count or a source side beyond
+// a million pixels (the target is then made blank).
 int CPerspectiveTransform::ProcessTo(CRawImage* target)
 {
     if (target == nullptr || m_pSource == nullptr)
@@ -218,7 +221,8 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
     if (target == m_pSource)
         return ProcessInPlaceViaCopy();
     const int bitCount = m_pSource->m_nBitCount;
-    const bool sampled = imageops::HasPixels(m_pSource) && (bitCount == 8 || bitCount == 24);
+    const bool sampled = imageops::HasPixels(m_pSource) && (bitCount == 8 || bitCount == 24) &&
+                         m_pSource->m_nWidth <= kMaxSourceSide && m_pSource->m_nHeight <= kMaxSourceSide;
     if (sampled) {
         if (!imageops::PrepareTarget(*target, m_nWidth, m_nHeight, bitCount, 300))
             return 0;

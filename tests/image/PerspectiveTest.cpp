@@ -119,11 +119,13 @@ TEST(PointTransform, SetPTParamsMapsTheFourPointsAndRounds)
         EXPECT_NEAR(X, std::floor(out[i].x + 0.5f), 1);
         EXPECT_NEAR(Y, std::floor(out[i].y + 0.5f), 1);
     }
-    // A degenerate mapping (all points on one spot) answers finite numbers instead of converting NaN.
+    // A degenerate mapping (all points on one spot) has no inverse: the coordinates come out NaN and are answered
+    // as 0 instead of being converted out of range.
     CRawImage::SetPTParams(5, 5, 5, 5, 5, 5, 5, 5, 1, 2, 3, 4, 5, 6, 7, 8);
     int X = -7, Y = -7;
     CRawImage::transformPoint(10, 10, X, Y);
-    SUCCEED();
+    EXPECT_EQ(X, 0);
+    EXPECT_EQ(Y, 0);
 }
 
 // Bilinear sampling in double precision at the positions m (output to source) gives, the edge repeated.

@@ -17,17 +17,18 @@
 
 namespace {
 
-// Boxes travel as 16-bit edges, so no side may exceed 65535; the pixel cap keeps one call's copy bounded.
+// Boxes travel as 16-bit edges, so no side may exceed 65535. Tesseract's time grows faster than the area on cluttered
+// blocks (five seconds for 1000 x 1000 pixels of noise, minutes for 3000 x 3000): 2^22 pixels still hold a 65535 x 64
+// line and an MRZ line cut from a 50-megapixel photo.
 constexpr int kMaxSide = 65535;
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
+constexpr int64_t kMaxPixels = int64_t(1) << 22;
 // Line images carry no resolution; a fixed one keeps Tesseract from guessing.
 constexpr int kResolution = 300;
 
 // One started recogniser and the arrays its record points into.
 struct Recogniser
 {
-    RECOG_HANDLE* record = nullptr;
-    bool ownsRecord = false;
+    RECOG_HANDLE* record = nullptr; // from malloc; freed on release
     tesseract::TessBaseAPI api;
     std::vector<uint16_t> codes, left, top, right, bottom;
 
@@ -96,54 +97,90 @@ std::string ModelFolder(const char* directory, const std::string& lang)
     return IsFile(system + lang + ".traineddata") ? system : std::string();
 }
 
-// Fills the recogniser's arrays from the recognised line: one entry per UTF-16 unit of each symbol, with the
-// symbol's box clamped to the image, and one blank before each word that Tesseract sees blanks before (none at the
-// start), spanning the gap between its neighbours.
+// Frees a Leptonica image when it goes out of scope.
+struct PixDeleter
+{
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// True when Tesseract's own binary image of the line has a black pixel inside the current word's box. In single-line
+// mode the LSTM reads something out of any block, also a blank one; a word without ink is not text.
+bool WordHasInk(const tesseract::ResultIterator& it, Pix* binary)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    if (binary == nullptr || !it.BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b) || r <= l || b <= t) {
+        return false;
+    }
+    std::unique_ptr<Box, void (*)(Box*)> box(boxCreate(l, t, r - l, b - t), [](Box* p) { boxDestroy(&p); });
+    l_int32 count = 0;
+    return box && pixCountPixelsInRect(binary, box.get(), &count, nullptr) == 0 && count > 0;
+}
+
+// Appends the current symbol to the arrays: one entry per UTF-16 unit with the symbol's box clamped to the image,
+// after a blank spanning the gap to the previous character when the symbol opens a word that follows blanks.
+// The blank is spent once a unit was added. Returns false when the 16-bit count would overflow.
+bool AddSymbol(Recogniser& rec, const tesseract::ResultIterator& it, bool& blankBefore, int width, int height)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (!text || !it.BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
+        return true;
+    }
+    std::vector<uint16_t> units;
+    for (char32_t code : tesseract::UNICHAR::UTF8ToUTF32(text.get())) {
+        if (code != U' ') {
+            librecog::AppendUtf16(code, units);
+        }
+    }
+    if (units.empty()) {
+        return true;
+    }
+    const bool blank = blankBefore && !rec.codes.empty();
+    if (rec.codes.size() + units.size() + (blank ? 1 : 0) > UINT16_MAX) {
+        return false;
+    }
+    blankBefore = false;
+    l = std::clamp(l, 0, width);
+    r = std::clamp(r, l, width);
+    t = std::clamp(t, 0, height);
+    b = std::clamp(b, t, height);
+    if (blank) {
+        const size_t prev = rec.codes.size() - 1;
+        const int gapLeft = rec.right[prev];
+        rec.Add(32, gapLeft, std::min<int>(t, rec.top[prev]), std::max(gapLeft, l), std::max<int>(b, rec.bottom[prev]));
+    }
+    for (uint16_t unit : units) {
+        rec.Add(unit, l, t, r, b);
+    }
+    return true;
+}
+
+// Fills the recogniser's arrays from the recognised line, symbol by symbol, leaving out words without ink. Tesseract
+// splits Chinese text into one-character words with no blanks between them, so a blank goes only before a word
+// that Tesseract counts blanks before.
 void CollectSymbols(Recogniser& rec, int width, int height)
 {
     std::unique_ptr<tesseract::ResultIterator> it(rec.api.GetIterator());
     if (!it || it->Empty(tesseract::RIL_SYMBOL)) {
         return;
     }
-    std::vector<uint16_t> units;
-    bool wordBreak = false;
-    do {
+    const PixPtr binary(rec.api.GetThresholdedImage());
+    bool more = true;
+    bool blankBefore = false;
+    while (more) {
         if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
-            // Tesseract splits Chinese text into one-character words without blanks between them.
-            wordBreak = !rec.codes.empty() && it->BlanksBeforeWord() > 0;
-        }
-        int l = 0, t = 0, r = 0, b = 0;
-        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-        if (!text || !it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
-            continue;
-        }
-        units.clear();
-        for (char32_t code : tesseract::UNICHAR::UTF8ToUTF32(text.get())) {
-            if (code != U' ') {
-                librecog::AppendUtf16(code, units);
+            if (!WordHasInk(*it, binary.get())) {
+                more = it->Next(tesseract::RIL_WORD);
+                continue;
             }
+            blankBefore = it->BlanksBeforeWord() > 0;
         }
-        if (units.empty()) {
-            continue;
+        if (!AddSymbol(rec, *it, blankBefore, width, height)) {
+            return;
         }
-        if (rec.codes.size() + units.size() + (wordBreak ? 1 : 0) > UINT16_MAX) {
-            return; // the count is 16-bit: the line ends here
-        }
-        l = std::clamp(l, 0, width);
-        r = std::clamp(r, l, width);
-        t = std::clamp(t, 0, height);
-        b = std::clamp(b, t, height);
-        if (wordBreak) {
-            const size_t prev = rec.codes.size() - 1;
-            const int gapLeft = rec.right[prev];
-            rec.Add(32, gapLeft, std::min<int>(t, rec.top[prev]), std::max(gapLeft, l),
-                    std::max<int>(b, rec.bottom[prev]));
-            wordBreak = false;
-        }
-        for (uint16_t unit : units) {
-            rec.Add(unit, l, t, r, b);
-        }
-    } while (it->Next(tesseract::RIL_SYMBOL));
+        more = it->Next(tesseract::RIL_SYMBOL);
+    }
 }
 
 } // namespace
@@ -167,24 +204,24 @@ RECOG_API int InitRecog(RECOG_HANDLE** slot, int language, const char* directory
         }
         rec->api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
 
+        auto& list = Recognisers();
+        list.reserve(list.size() + 1);
         RECOG_HANDLE* record = *slot;
         if (record != nullptr) {
-            // A record started again gets the new recogniser; it stays the caller's.
+            // A record started again keeps only the new recogniser.
             auto old = FindRecogniser(record);
-            if (old != Recognisers().end()) {
-                rec->ownsRecord = (*old)->ownsRecord;
-                Recognisers().erase(old);
+            if (old != list.end()) {
+                list.erase(old);
             }
         } else {
             record = static_cast<RECOG_HANDLE*>(std::calloc(1, sizeof(RECOG_HANDLE)));
             if (record == nullptr) {
                 return 0;
             }
-            rec->ownsRecord = true;
         }
         rec->record = record;
         *record = RECOG_HANDLE{};
-        Recognisers().push_back(std::move(rec));
+        list.push_back(std::move(rec));
         *slot = record;
         return 1;
     } catch (...) {
@@ -236,12 +273,8 @@ RECOG_API void ReleaseRecog(RECOG_HANDLE* handle, int /*language*/)
         if (found == Recognisers().end()) {
             return;
         }
-        const bool owns = (*found)->ownsRecord;
         Recognisers().erase(found);
-        *handle = RECOG_HANDLE{};
-        if (owns) {
-            std::free(handle);
-        }
+        std::free(handle);
     } catch (...) {
     }
 }

@@ -8,14 +8,15 @@
 
 #define RECOG_API __attribute__((visibility("default")))
 
-// The characters of the last line read through one recogniser. The caller may hand in a zero-filled record of its
-// own (InitRecog fills it and keeps its memory the caller's) or a null pointer (InitRecog then allocates the record
-// and ReleaseRecog frees it). The five arrays belong to the library, hold nCount entries each and stay valid until
-// the next TextLineRecog or ReleaseRecog on the same record. One entry per UTF-16 code unit: a character above
-// U+FFFF takes two entries (a surrogate pair) with the same box. Boxes are in pixels of the line image passed to
-// TextLineRecog, origin at its top-left corner, right and bottom exclusive. Between two words the line holds one
-// blank (code 32) whose box spans the gap.
-// Layout: five pointers, then the 16-bit count and 16 unused bits (24 bytes with 32-bit pointers, 48 with 64-bit).
+// The characters of the last line read through one recogniser. The caller hands InitRecog a zero-filled record from
+// malloc or calloc, or a null pointer (InitRecog then allocates one); from a successful start on the record belongs to
+// the library and ReleaseRecog frees it, while a failed start leaves it the caller's. The five arrays belong to the
+// library, hold nCount entries each and stay valid until the next TextLineRecog or ReleaseRecog on the same record. One
+// entry per UTF-16 code unit: a character above U+FFFF takes two entries (a surrogate pair) with the same box. Boxes
+// are in pixels of the line image passed to TextLineRecog, origin at its top-left corner, right and bottom exclusive.
+// A blank (code 32), its box spanning the gap, stands before each word that follows white space (none between Chinese
+// characters, never at the start); a word without ink in the line is left out. Layout: five pointers, then the 16-bit
+// count and 16 unused bits (24 bytes with 32-bit pointers, 48 with 64-bit).
 typedef struct RECOG_HANDLE
 {
     uint16_t* pCodes;
@@ -24,7 +25,7 @@ typedef struct RECOG_HANDLE
     uint16_t* pRight;
     uint16_t* pBottom;
     uint16_t nCount;
-    uint16_t nReserved;
+    uint16_t nUnused;
 } RECOG_HANDLE;
 
 #ifdef __cplusplus
@@ -45,11 +46,11 @@ RECOG_API int InitRecog(RECOG_HANDLE** slot, int language, const char* directory
 // Reads one text line from width x height bytes of 8-bit grey (0 black, 255 white), rows top-down without padding,
 // into the record *slot (language is not used: the record's recogniser knows its own). Answers 1 when the line was
 // read (possibly as no characters), 0 when the input was refused (null or unknown record, null pixels, a side below
-// 1 or above 65535, more than 2^26 pixels) or recognition failed; a record that was found holds 0 characters then.
+// 1 or above 65535, more than 2^22 pixels) or recognition failed; a record that was found holds 0 characters then.
 RECOG_API int TextLineRecog(unsigned char* pixels, int width, int height, RECOG_HANDLE** slot, int language);
 
-// Releases the recogniser of a record and the arrays it holds; the record is zeroed, and freed when InitRecog
-// allocated it. A null or unknown record is ignored. language is not used.
+// Releases the recogniser of a record, the arrays it holds and the record itself (with free). A null record, or one
+// the library did not start, is ignored. language is not used.
 RECOG_API void ReleaseRecog(RECOG_HANDLE* handle, int language);
 
 typedef int (*InitRecogFn)(RECOG_HANDLE** slot, int language, const char* directory);
