@@ -16,8 +16,8 @@ namespace {
 // Resolution used to measure an image whose source records none (as the image loaders assume).
 constexpr int kAssumedDpi = 300;
 
-// A relative size error stored in single precision and capped at 1; an error that is not a number or negative
-// (sizes of 0 or below in the file, an empty image) counts as the worst, 1.
+// A relative size error stored in single precision and capped at 1; an error that is not a number (an empty
+// image) counts as the worst, 1.
 float CapError(double value)
 {
     const float f = static_cast<float>(value);
@@ -87,6 +87,9 @@ int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
     const SIZE_INFO_NODE* winner = nullptr;
     unsigned int bestScore = 0;
     for (const SIZE_INFO_NODE* node : nodes) {
+        // A size of 0 or below describes no document and scores 0.
+        if (node->nWidth <= 0 || node->nHeight <= 0)
+            continue;
         const double w = node->nWidth;
         const double h = node->nHeight;
         const float ew = CapError(std::fabs(W - w) / w);

@@ -79,9 +79,9 @@ TEST(ClassRegex, PatternConstructsAgainstBestCandidates)
         {L"[\\D\\U]", L"Q", 1000},
         {L"[\\D\\U]", L"q", 0},
         {L"[<\\U]", L"<", 1000},
-        {L"[A", L"A", 1000},       // a set ends at the pattern's end
-        {L"[\\x]", L"x", 1000},    // unknown escape in a set: the character is listed
-        {L"[\\]]", L"]", 1000},    // quoted "]" in a set
+        {L"[A", L"A", 1000},    // a set ends at the pattern's end
+        {L"[\\x]", L"x", 1000}, // unknown escape in a set: the character is listed
+        {L"[\\]]", L"]", 1000}, // quoted "]" in a set
         // kinds
         {L"\\U\\L", L"Ab", 1000},
         // shifted by one either way only one of the two fits: 100 * 1000 * 400 / (2 * 200 * 200)
@@ -127,8 +127,8 @@ TEST(ClassRegex, PatternConstructsAgainstBestCandidates)
         {L"{2}a", L"x", 0},
     };
     for (const LineCase& c : cases)
-        EXPECT_EQ(Score(c.pattern, Line(c.text)), c.expected) << "pattern " << testing::PrintToString(c.pattern)
-                                                                << " text " << testing::PrintToString(c.text);
+        EXPECT_EQ(Score(c.pattern, Line(c.text)), c.expected)
+            << "pattern " << testing::PrintToString(c.pattern) << " text " << testing::PrintToString(c.text);
 }
 
 TEST(ClassRegex, CandidateRanksScoreDownToRankFour)
