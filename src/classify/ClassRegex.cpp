@@ -11,9 +11,11 @@ namespace {
 constexpr int kRankScores[] = {100, 80, 60, 40, 20};
 constexpr int kRanksLooked = 5;
 
-// Upper bound of a repeat count: a pattern line is compared with one recognised line of a document, so a larger
-// count only costs memory and time (an unbounded one would exhaust memory on a hostile classifier file).
+// Upper bound of a repeat count and of a compiled pattern: a pattern line is compared with one recognised line of
+// a document, so more elements only cost memory and time (without a bound a hostile classifier file exhausts
+// memory).
 constexpr int kMaxRepeat = 1000;
+constexpr size_t kMaxElements = 1000;
 
 enum Kind { kListed = 0, kDigit = 1, kUpper = 2, kLower = 3, kSimplified = 4, kTraditional = 5, kAny = 6 };
 
@@ -77,13 +79,14 @@ void CRegexProcessor::PrepareMatch(const wchar_t* pattern, int patternLength, co
     m_nPos = 0;
 }
 
-// Compiles the prepared pattern: each element built is appended as many times as its repeat count.
+// Compiles the prepared pattern: each element built is appended as many times as its repeat count (up to
+// kMaxElements in all).
 void CRegexProcessor::AnalyzePattern(std::vector<PatternElem>& compiled)
 {
     compiled.clear();
-    while (m_nPos < m_nPatternLength) {
+    while (m_nPos < m_nPatternLength && compiled.size() < kMaxElements) {
         BuildElem();
-        for (int i = 0; i < m_nRepeat; ++i)
+        for (int i = 0; i < m_nRepeat && compiled.size() < kMaxElements; ++i)
             compiled.push_back(m_curElem);
     }
 }

@@ -86,6 +86,12 @@ TEST(ClassRegex, PatternConstructsAgainstBestCandidates)
         {L"\\U\\L", L"Ab", 1000},
         // shifted by one either way only one of the two fits: 100 * 1000 * 400 / (2 * 200 * 200)
         {L"\\U\\L", L"aB", 500},
+        // shifts run from -3: the line may start before the pattern or after it
+        {L"ab", L"xa", 500},
+        {L"ab", L"bx", 500},
+        {L"abc", L"xxxab", 533},  // shift 3: 200 * 1000 * 800 / (2 * 300 * 500)
+        {L"xxxa", L"abcde", 225}, // shift -3: 100 * 1000 * 900 / (2 * 400 * 500)
+        {L"xxxxa", L"abcdef", 0}, // shift -4 is not tried
         {L"\\L", L"z", 1000},
         {L"\\L", L"Z", 0},
         {L"\\S", L"\u4E00", 1000},
@@ -185,6 +191,12 @@ TEST(ClassRegex, HugeRepeatCountsStayBounded)
     // A count far beyond any line is held at 1000 copies: 100 * 1000 * 100100 / (2 * 100000 * 100).
     EXPECT_EQ(Score(L"a{99999999999999999999}", Line(L"a")), 500);
     EXPECT_EQ(Score(L"a{1000}", Line(L"a")), 500);
+    // So is the compiled pattern as a whole: 1000 elements, however many the text asks for.
+    std::wstring many;
+    for (int i = 0; i < 5000; ++i)
+        many += L"a{1000}";
+    EXPECT_EQ(Score(many, Line(L"a")), 500);
+    EXPECT_EQ(Score(std::wstring(200000, L'a'), Line(L"a")), 500);
 }
 
 TEST(ClassRegex, LinesAlignToPatternsInOrder)
@@ -236,6 +248,19 @@ TEST(ClassRegex, LinesAlignToPatternsInOrder)
         EXPECT_EQ(results[0].nLineIndex, 0);
         EXPECT_EQ(results[1].nLineIndex, 2);
     }
+}
+
+TEST(ClassRegex, EqualLinesGoToTheLaterLine)
+{
+    // Two equally fitting lines: the alignment found first while filling from the end takes the later line.
+    CRegexProcessor regex;
+    std::vector<OCR_RESULT> a = Line(L"123");
+    std::vector<OCR_RESULT> b = Line(L"123");
+    int matched = 0;
+    std::vector<CRegexProcessor::MatchResultElem> results;
+    EXPECT_DOUBLE_EQ(regex.Match({L"\\D{3}"}, {a.data(), b.data()}, {3, 3}, matched, results), 1000.0);
+    EXPECT_EQ(matched, 1);
+    EXPECT_EQ(results[0].nLineIndex, 1);
 }
 
 TEST(ClassRegex, MatchWithoutPatternsOrLinesLeavesResults)
