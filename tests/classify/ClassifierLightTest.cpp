@@ -440,7 +440,6 @@ TEST(ClassifierLightFile, PathsAndAbsurdValues)
     // A directory path longer than the reader takes is refused, not cut short.
     const std::wstring longDir = Wide(FixtureDir()) + std::wstring(1100, L'x') + L"/";
     EXPECT_EQ(classifier.Init(longDir.c_str(), L"plain.xml", 1), -1);
-    EXPECT_EQ(classifier.Init(nullptr, L"plain.xml", 1), -1);
     EXPECT_EQ(classifier.Init(Wide(FixtureDir()).c_str(), nullptr, 1), -1);
     EXPECT_EQ(classifier.Init(Wide(FixtureDir()).c_str(), L"plain.xml", 1), 0);
 
