@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -507,6 +508,22 @@ TEST(ClassifierLightFile, ShippedFilesLoad)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->m_nRecogMainID, 1034);
     EXPECT_EQ(text->m_vecValidFieldIndex, (std::vector<int32_t>{0, 1}));
+
+    // Every document type of both files, and the template the MRZ filter reads, is a card the engine describes.
+    CMarkup cards;
+    ASSERT_TRUE(cards.Load((dir + L"CARDINFO.xml").c_str()));
+    ASSERT_TRUE(cards.FindElem(L"IDCARD"));
+    cards.IntoElem();
+    std::vector<int> described;
+    while (cards.FindElem(L"CardInfo"))
+        described.push_back(std::stoi(cards.GetAttrib(L"mainId")));
+    std::vector<int> used = {text->m_nRecogMainID};
+    for (const CClassifierLight* c : {&general, &mrz})
+        for (const auto* list : {&c->m_vecEnabledTemplates, &c->m_vecOtherTemplates})
+            for (const auto& t : *list)
+                used.push_back(t->nMainID);
+    for (int id : used)
+        EXPECT_NE(std::find(described.begin(), described.end(), id), described.end()) << id;
 
     // The MRZ patterns tell the three formats apart on the lines of the published specimens.
     struct MrzCase
