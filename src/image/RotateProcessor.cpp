@@ -1,0 +1,350 @@
+#include "image/RotateProcessor.h"
+
+#include "image/OperatorTarget.h"
+#include "image/Rotator.h"
+#include "image/SmallAngleRotator.h"
+#include "image/TargetImage.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The inverse mapping of a target row: the sampling position of target pixel (x', y') is
+// (x0 + x' * dx, y0 + x' * dy), already offset by one half so that truncation rounds.
+struct RowMap
+{
+    double x0, y0, dx, dy;
+};
+
+struct Geometry
+{
+    double cosT, sinT;
+    double cxT, cyT; // centre of the target, exact halves
+    int cx, cy;      // centre of the source, integer halves
+
+    RowMap Row(int yT) const
+    {
+        const double ry = yT - cyT;
+        RowMap m;
+        m.x0 = -cxT * cosT + ry * sinT + cx + 0.5;
+        m.y0 = cxT * sinT + ry * cosT + cy + 0.5;
+        m.dx = cosT;
+        m.dy = -sinT;
+        return m;
+    }
+};
+
+// The columns [first, last) of a target row whose sampling positions fall inside 0 .. size - 1 on both axes (a
+// conservative interval widened by one column; each pixel is still tested).
+void InsideSpan(const RowMap& m, int width, int height, int targetWidth, int& first, int& last)
+{
+    double lo = 0.0;
+    double hi = targetWidth;
+    auto clip = [&](double start, double step, int size) {
+        if (std::fabs(step) < 1e-12) {
+            if (start < 0.0 || start >= size)
+                hi = lo;
+            return;
+        }
+        double a = (0.0 - start) / step;
+        double b = (size - start) / step;
+        if (a > b)
+            std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    };
+    clip(m.x0, m.dx, width);
+    clip(m.y0, m.dy, height);
+    if (hi <= lo) {
+        first = last = 0;
+        return;
+    }
+    first = std::max(0, static_cast<int>(std::floor(lo)) - 1);
+    last = std::min(targetWidth, static_cast<int>(std::ceil(hi)) + 1);
+}
+
+// Bilinear grey sampling of one target row.
+IDCARD_VECTOR_CLONES
+void GreyRowBilinear(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
+{
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    unsigned char* const* rows = src.m_lpLine.data();
+    for (int x = first; x < last; ++x) {
+        const double X = m.x0 + x * m.dx;
+        const double Y = m.y0 + x * m.dy;
+        if (X < 0.0 || Y < 0.0)
+            continue;
+        const int px = static_cast<int>(X);
+        const int py = static_cast<int>(Y);
+        if (px >= w || py >= h)
+            continue;
+        const float fx = static_cast<float>(X - px);
+        const float fy = static_cast<float>(Y - py);
+        const unsigned char* r0 = rows[py];
+        const unsigned char* r1 = rows[py + 1 < h ? py + 1 : py];
+        const int px1 = px + 1 < w ? px + 1 : px;
+        const float top = fx * r0[px1] + (1.0f - fx) * r0[px];
+        const float bottom = fx * r1[px1] + (1.0f - fx) * r1[px];
+        const float v = fy * bottom + (1.0f - fy) * top;
+        out[x] = static_cast<unsigned char>(v > 255.0f ? 255 : static_cast<int>(v));
+    }
+}
+
+void ColourRowBilinear(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
+{
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    for (int x = first; x < last; ++x) {
+        const double X = m.x0 + x * m.dx;
+        const double Y = m.y0 + x * m.dy;
+        if (X < 0.0 || Y < 0.0)
+            continue;
+        const int px = static_cast<int>(X);
+        const int py = static_cast<int>(Y);
+        if (px >= w || py >= h)
+            continue;
+        const float fx = static_cast<float>(X - px);
+        const float fy = static_cast<float>(Y - py);
+        const unsigned char* r0 = src.Row(py);
+        const unsigned char* r1 = src.Row(py + 1 < h ? py + 1 : py);
+        const int o0 = 3 * px;
+        const int o1 = 3 * (px + 1 < w ? px + 1 : px);
+        for (int c = 0; c < 3; ++c) {
+            const float top = fx * r0[o1 + c] + (1.0f - fx) * r0[o0 + c];
+            const float bottom = fx * r1[o1 + c] + (1.0f - fx) * r1[o0 + c];
+            const float v = fy * bottom + (1.0f - fy) * top;
+            out[3 * x + c] = static_cast<unsigned char>(v > 255.0f ? 255 : static_cast<int>(v));
+        }
+    }
+}
+
+template <int Bytes> void RowNearest(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
+{
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    for (int x = first; x < last; ++x) {
+        const double X = m.x0 + x * m.dx;
+        const double Y = m.y0 + x * m.dy;
+        if (X < 0.0 || Y < 0.0)
+            continue;
+        const int px = static_cast<int>(X);
+        const int py = static_cast<int>(Y);
+        if (px >= w || py >= h)
+            continue;
+        const unsigned char* s = src.Row(py) + static_cast<size_t>(px) * Bytes;
+        for (int c = 0; c < Bytes; ++c)
+            out[Bytes * x + c] = s[c];
+    }
+}
+
+inline int Bit(const unsigned char* row, int x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+} // namespace
+
+// The target size: the source's with keep-size, otherwise the rotated box of the corner points about the centre.
+void CRotateProcessor::CalculateNewImgSize(int& width, int& height)
+{
+    width = m_pSource->m_nWidth;
+    height = m_pSource->m_nHeight;
+    if (m_nKeepSize)
+        return;
+    const double c = std::fabs(std::cos(m_dAngle));
+    const double s = std::fabs(std::sin(m_dAngle));
+    const double w1 = m_pSource->m_nWidth - 1;
+    const double h1 = m_pSource->m_nHeight - 1;
+    width = static_cast<int>(std::floor(w1 * c + h1 * s + 0.5));
+    height = static_cast<int>(std::floor(w1 * s + h1 * c + 0.5));
+}
+
+bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
+{
+    int w = 0, h = 0;
+    CalculateNewImgSize(w, h);
+    if (target.Init(w, h, bitCount, 300) != 1)
+        return false;
+    target.m_nLightType = m_pSource->m_nLightType;
+    unsigned char fill = 0;
+    if (bitCount == 1)
+        fill = m_nBackground ? 0x00 : 0xFF;
+    else
+        fill = m_nBackground ? 0xFF : 0x00;
+    if (fill != 0)
+        for (int y = 0; y < h; ++y)
+            std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+    return true;
+}
+
+int CRotateProcessor::RotateClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 1) : 0;
+}
+
+int CRotateProcessor::RotateAntiClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 3) : 0;
+}
+
+int CRotateProcessor::Rotate180(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 2) : 0;
+}
+
+namespace {
+
+Geometry MakeGeometry(const CRawImage& src, const CRawImage& dst, double angle)
+{
+    Geometry g;
+    g.cosT = std::cos(angle);
+    g.sinT = std::sin(angle);
+    g.cxT = (dst.m_nWidth - 1) / 2.0;
+    g.cyT = (dst.m_nHeight - 1) / 2.0;
+    g.cx = (src.m_nWidth - 1) / 2;
+    g.cy = (src.m_nHeight - 1) / 2;
+    return g;
+}
+
+} // namespace
+
+// 1-bit rotation: the four neighbouring bits (1 for black) weighted as in the bilinear grey form; a sum above 0.3
+// gives black. Nearest sampling copies the bit.
+int CRotateProcessor::RotateBinImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 1))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    for (int yT = 0; yT < target->m_nHeight; ++yT) {
+        const RowMap m = g.Row(yT);
+        int first = 0, last = 0;
+        InsideSpan(m, w, h, target->m_nWidth, first, last);
+        unsigned char* out = target->Row(yT);
+        for (int x = first; x < last; ++x) {
+            const double X = m.x0 + x * m.dx;
+            const double Y = m.y0 + x * m.dy;
+            if (X < 0.0 || Y < 0.0)
+                continue;
+            const int px = static_cast<int>(X);
+            const int py = static_cast<int>(Y);
+            if (px >= w || py >= h)
+                continue;
+            bool black = false;
+            if (m_nInterpolation) {
+                const double fx = X - px;
+                const double fy = Y - py;
+                const unsigned char* r0 = src.Row(py);
+                const unsigned char* r1 = src.Row(py + 1 < h ? py + 1 : py);
+                const int px1 = px + 1 < w ? px + 1 : px;
+                const double v = fy * (fx * Bit(r1, px1) + (1 - fx) * Bit(r1, px)) +
+                                 (1 - fy) * (fx * Bit(r0, px1) + (1 - fx) * Bit(r0, px));
+                black = v > 0.3;
+            } else {
+                black = Bit(src.Row(py), px) != 0;
+            }
+            const auto mask = static_cast<unsigned char>(0x80 >> (x & 7));
+            if (black)
+                out[x >> 3] |= mask;
+            else
+                out[x >> 3] &= static_cast<unsigned char>(~mask);
+        }
+    }
+    return 1;
+}
+
+int CRotateProcessor::RotateGrayImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 8))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    for (int yT = 0; yT < target->m_nHeight; ++yT) {
+        const RowMap m = g.Row(yT);
+        int first = 0, last = 0;
+        InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+        if (m_nInterpolation)
+            GreyRowBilinear(src, m, first, last, target->Row(yT));
+        else
+            RowNearest<1>(src, m, first, last, target->Row(yT));
+    }
+    return 1;
+}
+
+int CRotateProcessor::RotateColorImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 24))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    for (int yT = 0; yT < target->m_nHeight; ++yT) {
+        const RowMap m = g.Row(yT);
+        int first = 0, last = 0;
+        InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+        if (m_nInterpolation)
+            ColourRowBilinear(src, m, first, last, target->Row(yT));
+        else
+            RowNearest<3>(src, m, first, last, target->Row(yT));
+    }
+    return 1;
+}
+
+// Turns by the option, or rotates by the angle in radians; an angle below 1e-7 writes nothing and succeeds.
+int CRotateProcessor::ProcessTo(CRawImage* target)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    if (target == m_pSource)
+        return ProcessInPlaceViaCopy();
+    switch (m_nOption) {
+    case 1:
+        return RotateClockWise(target);
+    case 2:
+        return Rotate180(target);
+    case 3:
+        return RotateAntiClockWise(target);
+    default:
+        break;
+    }
+    if (std::fabs(m_dAngle) < 1e-7)
+        return 1;
+    switch (m_pSource->m_nBitCount) {
+    case 1:
+        return RotateBinImage(target);
+    case 8:
+        return RotateGrayImage(target);
+    case 24:
+        return RotateColorImage(target);
+    default:
+        return 0;
+    }
+}
+
+int CRotateProcessor::Process()
+{
+    return ProcessInPlaceViaCopy();
+}
+
+int CRotateProcessor::RotateSmallAngle(CRawImage* target, float angle, bool keepSize)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    CSmallAngleRotator strips(m_pSource);
+    return strips.RotateSmallAngle(target, static_cast<double>(angle), keepSize);
+}
+
+int CRawImage::RotateEx(CRawImage* target, unsigned long option, double angle, int interpolation, int keepSize,
+                        int background)
+{
+    CRotateProcessor op(this);
+    op.SetAngle(angle);
+    op.SetOption(option);
+    op.SetInterpolationMethod(interpolation);
+    op.SetKeepOriginalSize(keepSize);
+    op.SetBackGroundColor(background);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}
