@@ -1,9 +1,29 @@
 // CProcess: the one engine object of the library (MainProcess). It owns all loaded data, runs start-up and
-// shutdown, takes images in and drives each recognition request through the other subsystems.
+// shutdown, keeps the request list and the template library, takes images in and drives each recognition request
+// through the other subsystems.
 #pragma once
 
+#include "controller/Device.h"
+#include "controller/ProcessID.h"
+#include "controller/StdStr.h"
 #include "engine/QuelbyTypes.h"
+#include "image/RawImage.h"
+#include "postprocess/PostProcess.h"
+#include "templates/Anchor.h"
+#include "templates/CardInfo.h"
+#include "templates/IDCardTemplate.h"
+#include "templates/ProcessImage.h"
+#include "templates/ProcessImgBase.h"
 
+#if __has_include("classify/ClassifierLight.h")
+#include "classify/ClassifierLight.h"
+#define IDCARD_HAVE_LIGHT_CLASSIFIER 1
+#else
+#define IDCARD_HAVE_LIGHT_CLASSIFIER 0
+#endif
+
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class CProcess
@@ -11,12 +31,152 @@ class CProcess
 public:
     CProcess();
     ~CProcess();
+    CProcess(const CProcess&) = delete;
+    CProcess& operator=(const CProcess&) = delete;
 
+    // ---- start-up and shutdown
+    // Releases any previous state, then starts up: 0, 3 classifier files failed, 4 template list or a fixed
+    // template failed.
+    int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir);
+    int InitIDCardEx(const wchar_t* userText, int engineType, const wchar_t* engineDir);
+    void FreeIDCard();
+    void FreeIDCardEx();
+    int ResetInit();
+    // The directory with "/" appended unless it ends in "/" or "\"; null or empty: the working directory and "/".
+    // 1 when the working directory cannot be read (out unchanged), else 0.
+    static int GetRealDirectory(const wchar_t* path, CStdStringW& out);
+    int LoadClassifierTemplateEx(int engineType);
+    int LoadRecogTemplate(int engineType);
+    void FreeClassifier(int engineType);
+    // Clears the whole buffer, then copies the version text cut to len characters; always 1.
+    static int GetVersionInfo(wchar_t* buf, int len);
+    int SetLanguage(int language);
+
+    // ---- document requests
+    int SetIDCardID(int mainId, const int* subIds, int count);
+    int AddIDCardID(int mainId, const int* subIds, int count);
+    int SetRecogID(int mask, const int* subIds, int count);
+    int AddRecogID(int mask, const int* subIds, int count);
+    int SetIDCardRecogID(const int* mainIds, int count);
+    void ResetIDCardID();
+    // 0 the main id is in memory, 1 its file is named by the template list (stored as the current path), -1 neither.
+    int CheckTemplateExist(int mainId);
+    int AddSingleTemplate(CStdStringW path);
+    int ReadTemplate(const wchar_t* path);
+    int ReLoadTemplate(const wchar_t* path);
+    int GetMinorPath(const wchar_t* listPath);
+    // 1 classify, 0 take the template written to out, -1 no usable template.
+    int isNeedClassification(const std::vector<CID>& requests, bool& haveTemplate, CIDCardTemplate& out);
+    int findTemplate(int& mainId, int& subId, CIDCardTemplate& out);
+    // nameCapacity and regionCapacity are the caller's buffer sizes in characters; at most 255 are written.
+    int GetCardInfo(int index, wchar_t* name, int nameCapacity, wchar_t* regionName, int regionCapacity, int& mainId,
+                    int& regionCode, bool& autoClass, int& sizeType);
+    int GetSubID() const { return m_nClassifiedSubId; }
+
+    // ---- image input
+    int LoadImageToMemory(const wchar_t* path, int lightType);
+    int LoadByteStream(const unsigned char* data, int length, int lightType);
+    int LoadImagePath(const wchar_t* path, int lightType);
+    // dataLength: bytes readable at pixels, or -1 when the caller cannot tell.
+    int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType,
+                      int xResolution, int yResolution, int flag, int64_t dataLength = -1);
+    int LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
+                          int64_t dataLength = -1);
+    int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount,
+                              int64_t dataLength = -1);
+    // 0 JPEG, 1 BMP, -1 other or fewer than two bytes.
+    static int GetImageFileType(const unsigned char* data, int length);
+    int ResetImageData();
+    int ResetImageData2PassportDevice();
+    void SetRecogImagePlus(std::vector<CRawImagePlus> images) { m_vecRecogImages = std::move(images); }
+    static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
+    void NV21toRGB();
+    int GetRequiredImageType(int query) const;
+    int SetRotateType(int rotateType);
+    int SetCurrentRegionType(int type);
+
+    // ---- used by the classifiers
     // Recognises the current images with the template of these ids: a positive value when that recognition ran,
     // 0 or a negative code otherwise.
     int RecogIDCardClass(int mainId, int subId);
     // The characters read for an output field of the template last recognised, in reading order.
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars);
+
+    // ---- read-only views for hosts inside the library and for tests
+    bool IsInitialised() const { return m_bInitialised; }
+    const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
+    int EngineType() const { return m_nEngineType; }
+    int Language() const { return m_nLanguage; }
+    const std::vector<CID>& Requests() const { return m_vecIDs; }
+    const std::vector<CRawImagePlus>& Images() const { return m_vecImages; }
+    const std::vector<std::vector<CIDCardTemplate>>& Templates() const { return m_vecTemplates; }
+    const std::vector<CStdStringW>& TemplatePaths() const { return m_vecTemplatePath; }
+    const std::vector<int>& RegionTypes() const { return m_vecRegionType; }
+    bool ImageLoaded() const { return m_bImageLoaded; }
+    bool FrameHeld() const { return m_bFrameHeld; }
+    bool ServiceHoldsFrame() const { return m_bServiceHoldsFrame; }
+    const std::vector<unsigned char>& FrameCopy() const { return m_vecFrame; }
+
+private:
+    // Fills a width x height image of bitCount bits with rows of (bitCount x width) / 8 bytes taken one after the
+    // other from data; false when the image cannot be made or the data holds fewer bytes than that.
+    static bool FillFromRows(CRawImage& image, const unsigned char* data, int width, int height, int bitCount,
+                             int64_t dataLength);
+    void ReplaceImages(CRawImage& image, int lightType);
+    void RemoveTemporaryUnitData();
+
+    int m_nRotateType = 0;
+    std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;
+    CPostProcess m_PostProcess;
+    std::vector<CProcessImage> m_vecGlobalProcessImage;
+    std::vector<CProcessImage> m_vecTemplateProcessImage;
+    std::vector<CStdStringW> m_vecTemplatePath;
+    std::vector<CCardDescripInfo> m_vecCardInfo;
+    std::vector<CCountryRegionInfo> m_vecRegionInfo;
+    std::vector<std::vector<CIDCardTemplate>> m_vecTemplates;
+    CIDCardTemplate m_CurrentTemplate;
+    std::vector<CRawImagePlus> m_vecImages;
+    std::vector<CRawImagePlus> m_vecRecogImages;
+    bool m_bInitialised = false;
+    CStdStringW m_strEngineDir;
+    bool m_bImageLoaded = false;
+    std::vector<CID> m_vecIDs;
+    int m_nClassifiedMainId = -1;
+    int m_nClassifiedSubId = -1;
+    int m_nOrientation = 0;
+    bool m_bClassified = false;
+    CRawImage m_HeadImage;
+    tagRECT m_rcHeadImage = {0, 0, 0, 0};
+    std::vector<CStdStringW> m_vecMinorPath;
+    CStdStringW m_strCurrentTemplatePath;
+    int m_nAutoProcessMode = -1;
+    int m_nAutoProcessMainId = 0;
+    // Camera-frame state.
+    bool m_bFrameHeld = false;
+    std::vector<unsigned char> m_vecFrame;
+    int m_nFrameWidth = 0;
+    int m_nFrameHeight = 0;
+    int m_nFrameFormat = 0;
+    bool m_bServiceHoldsFrame = false;
+    bool m_bCornersValid = false;
+    bool m_bFrameProcessed = false;
+    bool m_bAutoProcessedFrame = false;
+    int m_nFrameKind = 0;
+    std::vector<int> m_vecRegionType;
+    bool m_bInheritedAnchorsReady = false;
+    int m_nInheritedAnchorMainId = -1;
+    std::vector<CAnchor> m_vecInheritedAnchor;
+    int m_nEngineType = 0;
+    int m_nLanguage = 0;
+    bool m_bTemplateUnitsLoaded = false;
+    int m_nTemplateUnitsMainId = -1;
+    bool m_bRejectDisabledOnce = false;
+#if IDCARD_HAVE_LIGHT_CLASSIFIER
+    CClassifierLight m_GeneralClassifier;
+    CClassifierLight m_MRZClassifier;
+#endif
+    int m_nDeviceErrorCode = -1;
+    bool m_bImageTurned = false;
 };
 
 // The process-wide engine object.

@@ -86,6 +86,9 @@ int CTesseract400::Init(const char* directory, int language, int /*filter*/)
         return 2;
     }
     m_pHandle[lang] = slot;
+    m_bOwnRecord[lang] = slot == handle;
+    if (slot != handle)
+        std::free(handle);
     m_bReady[lang] = true;
     return 0;
 }
@@ -178,7 +181,10 @@ int CTesseract400::Free()
     for (int lang = 0; lang < 2; ++lang) {
         if (m_bReady[lang] && m_pRelease != nullptr)
             m_pRelease(m_pHandle[lang], lang);
+        if (m_bReady[lang] && m_bOwnRecord[lang])
+            std::free(m_pHandle[lang]);
         m_bReady[lang] = false;
+        m_bOwnRecord[lang] = false;
         m_pHandle[lang] = nullptr;
     }
     if (m_hLibrary != nullptr) {

@@ -1,0 +1,170 @@
+#include "api/IDCardAPI.h"
+
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <string>
+
+bool bInitIDCard = false;
+
+namespace {
+
+// Runs an engine call; an exception (allocation failure) becomes the given failure code.
+template <typename F>
+int Guard(int failure, F&& call)
+{
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir)
+{
+    int code = Guard(4, [&] { return MainProcess.InitIDCard(userText, engineType, engineDir); });
+    if (code == 0)
+        bInitIDCard = true;
+    return code;
+}
+
+int InitIDCardANSI(const char* userText, int engineType, const char* engineDir)
+{
+    return Guard(4, [&] {
+        std::wstring user = userText != nullptr ? CCommanfuncIDCard::s2ws(userText) : std::wstring();
+        std::wstring dir = engineDir != nullptr ? CCommanfuncIDCard::s2ws(engineDir) : std::wstring();
+        return InitIDCard(user.c_str(), engineType, dir.c_str());
+    });
+}
+
+void FreeIDCard()
+{
+    bInitIDCard = false;
+    Guard(0, [] {
+        MainProcess.FreeIDCard();
+        return 0;
+    });
+}
+
+int GetVersionInfo(wchar_t* buf, int len)
+{
+    return CProcess::GetVersionInfo(buf, len);
+}
+
+int SetLanguage(int language)
+{
+    return MainProcess.SetLanguage(language);
+}
+
+int ReLoadTemplate(const wchar_t* path)
+{
+    return Guard(1, [&] { return MainProcess.ReLoadTemplate(path); });
+}
+
+int SetIDCardID(int mainId, int* subIds, int count)
+{
+    return Guard(4, [&] { return MainProcess.SetIDCardID(mainId, subIds, count); });
+}
+
+int AddIDCardID(int mainId, int* subIds, int count)
+{
+    return Guard(4, [&] { return MainProcess.AddIDCardID(mainId, subIds, count); });
+}
+
+int SetRecogID(int mask, int* subIds, int count)
+{
+    return Guard(-1, [&] { return MainProcess.SetRecogID(mask, subIds, count); });
+}
+
+int AddRecogID(int mask, int* subIds, int count)
+{
+    return Guard(-1, [&] { return MainProcess.AddRecogID(mask, subIds, count); });
+}
+
+int SetIDCardRecogID(int* mainIds, int count)
+{
+    return Guard(4, [&] { return MainProcess.SetIDCardRecogID(mainIds, count); });
+}
+
+void ResetIDCardID()
+{
+    MainProcess.ResetIDCardID();
+}
+
+int GetSubID()
+{
+    return MainProcess.GetSubID();
+}
+
+int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode, bool* autoClass,
+                int* sizeType)
+{
+    int id = 0, region = 0, size = 0;
+    bool automatic = false;
+    int code = Guard(-1, [&] {
+        return MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size);
+    });
+    if (mainId != nullptr)
+        *mainId = id;
+    if (regionCode != nullptr)
+        *regionCode = region;
+    if (autoClass != nullptr)
+        *autoClass = automatic;
+    if (sizeType != nullptr)
+        *sizeType = size;
+    return code;
+}
+
+int LoadImageToMemory(const wchar_t* path, int lightType)
+{
+    return Guard(3, [&] { return MainProcess.LoadImageToMemory(path, lightType); });
+}
+
+int LoadFileStream(const unsigned char* data, int length, int lightType)
+{
+    return Guard(3, [&] { return MainProcess.LoadByteStream(data, length, lightType); });
+}
+
+int LoadImagePath(const wchar_t* path, int lightType)
+{
+    return Guard(3, [&] { return MainProcess.LoadImagePath(path, lightType); });
+}
+
+int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                  int yResolution, int flag)
+{
+    return Guard(3, [&] {
+        return MainProcess.LoadImageData(pixels, width, height, bitCount, lightType, xResolution, yResolution, flag);
+    });
+}
+
+int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind)
+{
+    return Guard(-3, [&] { return MainProcess.LoadBufferImageEx(data, width, height, format, kind); });
+}
+
+int LoadBufferImageMRZIOS(unsigned char* data, int width, int height, int bitCount)
+{
+    return Guard(-1, [&] { return MainProcess.LoadBufferImageMRZIOS(data, width, height, bitCount); });
+}
+
+int ResetImageData()
+{
+    return Guard(0, [] { return MainProcess.ResetImageData2PassportDevice(); });
+}
+
+int GetRequiredImageType(int query)
+{
+    return MainProcess.GetRequiredImageType(query);
+}
+
+int SetRotateType(int rotateType)
+{
+    return MainProcess.SetRotateType(rotateType);
+}
+
+} // extern "C"

@@ -1,0 +1,44 @@
+// The flat exported API of libidcard.so. Every function forwards to one operation of MainProcess; nothing throws
+// across it. Text is wchar_t (32-bit); lengths of text buffers are in characters.
+#pragma once
+
+#include "api/Export.h"
+
+extern "C" {
+
+// 1 once InitIDCard or InitIDCardANSI returned 0, 0 from the start of FreeIDCard.
+IDCARD_API extern bool bInitIDCard;
+
+// ---- start-up and shutdown
+IDCARD_API int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir);
+IDCARD_API int InitIDCardANSI(const char* userText, int engineType, const char* engineDir);
+IDCARD_API void FreeIDCard();
+IDCARD_API int GetVersionInfo(wchar_t* buf, int len);
+IDCARD_API int SetLanguage(int language);
+IDCARD_API int ReLoadTemplate(const wchar_t* path);
+
+// ---- document choice
+IDCARD_API int SetIDCardID(int mainId, int* subIds, int count);
+IDCARD_API int AddIDCardID(int mainId, int* subIds, int count);
+IDCARD_API int SetRecogID(int mask, int* subIds, int count);
+IDCARD_API int AddRecogID(int mask, int* subIds, int count);
+IDCARD_API int SetIDCardRecogID(int* mainIds, int count);
+IDCARD_API void ResetIDCardID();
+IDCARD_API int GetSubID();
+// name and regionName must hold at least 256 characters; at most 255 are written, without terminator.
+IDCARD_API int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode,
+                           bool* autoClass, int* sizeType);
+
+// ---- image input
+IDCARD_API int LoadImageToMemory(const wchar_t* path, int lightType);
+IDCARD_API int LoadFileStream(const unsigned char* data, int length, int lightType);
+IDCARD_API int LoadImagePath(const wchar_t* path, int lightType);
+IDCARD_API int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
+                             int xResolution, int yResolution, int flag);
+IDCARD_API int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind);
+IDCARD_API int LoadBufferImageMRZIOS(unsigned char* data, int width, int height, int bitCount);
+IDCARD_API int ResetImageData();
+IDCARD_API int GetRequiredImageType(int query);
+IDCARD_API int SetRotateType(int rotateType);
+
+} // extern "C"
