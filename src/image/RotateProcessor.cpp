@@ -6,7 +6,9 @@
 #include "image/TargetImage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,78 +66,107 @@ void InsideSpan(const RowMap& m, int width, int height, int targetWidth, int& fi
     last = std::min(targetWidth, static_cast<int>(std::ceil(hi)) + 1);
 }
 
-// Bilinear grey sampling of one target row.
-IDCARD_VECTOR_CLONES
-void GreyRowBilinear(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
-{
-    const int w = src.m_nWidth;
-    const int h = src.m_nHeight;
-    unsigned char* const* rows = src.m_lpLine.data();
-    for (int x = first; x < last; ++x) {
-        const double X = m.x0 + x * m.dx;
-        const double Y = m.y0 + x * m.dy;
-        if (X < 0.0 || Y < 0.0)
-            continue;
-        const int px = static_cast<int>(X);
-        const int py = static_cast<int>(Y);
-        if (px >= w || py >= h)
-            continue;
-        const float fx = static_cast<float>(X - px);
-        const float fy = static_cast<float>(Y - py);
-        const unsigned char* r0 = rows[py];
-        const unsigned char* r1 = rows[py + 1 < h ? py + 1 : py];
-        const int px1 = px + 1 < w ? px + 1 : px;
-        const float top = fx * r0[px1] + (1.0f - fx) * r0[px];
-        const float bottom = fx * r1[px1] + (1.0f - fx) * r1[px];
-        const float v = fy * bottom + (1.0f - fy) * top;
-        out[x] = static_cast<unsigned char>(v > 255.0f ? 255 : static_cast<int>(v));
-    }
-}
+// Sampling positions in fixed point with 16 fraction bits. The step of each column is rounded once per column
+// (not accumulated along the row), so a position is off by at most two units of 2^-16 pixel.
+constexpr int kShift = 16;
+constexpr int64_t kOne = int64_t(1) << kShift;
+// Bilinear weights keep 10 bits: the weighted sum of four bytes stays within 32 bits.
+constexpr int kWeightBits = 10;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kStripWidth = 256;
 
-void ColourRowBilinear(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
+struct ColumnSteps
 {
-    const int w = src.m_nWidth;
-    const int h = src.m_nHeight;
-    for (int x = first; x < last; ++x) {
-        const double X = m.x0 + x * m.dx;
-        const double Y = m.y0 + x * m.dy;
-        if (X < 0.0 || Y < 0.0)
-            continue;
-        const int px = static_cast<int>(X);
-        const int py = static_cast<int>(Y);
-        if (px >= w || py >= h)
-            continue;
-        const float fx = static_cast<float>(X - px);
-        const float fy = static_cast<float>(Y - py);
-        const unsigned char* r0 = src.Row(py);
-        const unsigned char* r1 = src.Row(py + 1 < h ? py + 1 : py);
-        const int o0 = 3 * px;
-        const int o1 = 3 * (px + 1 < w ? px + 1 : px);
-        for (int c = 0; c < 3; ++c) {
-            const float top = fx * r0[o1 + c] + (1.0f - fx) * r0[o0 + c];
-            const float bottom = fx * r1[o1 + c] + (1.0f - fx) * r1[o0 + c];
-            const float v = fy * bottom + (1.0f - fy) * top;
-            out[3 * x + c] = static_cast<unsigned char>(v > 255.0f ? 255 : static_cast<int>(v));
+    std::vector<int64_t> dx, dy;
+
+    ColumnSteps(int width, double cosT, double sinT) : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width))
+    {
+        for (int x = 0; x < width; ++x) {
+            dx[static_cast<size_t>(x)] = std::llround(x * cosT * kOne);
+            dy[static_cast<size_t>(x)] = std::llround(-x * sinT * kOne);
         }
     }
-}
+};
 
-template <int Bytes> void RowNearest(const CRawImage& src, const RowMap& m, int first, int last, unsigned char* out)
+// One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
+// beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
+// neighbour.
+template <int Bytes, bool Bilinear> struct Sampler
 {
-    const int w = src.m_nWidth;
-    const int h = src.m_nHeight;
-    for (int x = first; x < last; ++x) {
-        const double X = m.x0 + x * m.dx;
-        const double Y = m.y0 + x * m.dy;
-        if (X < 0.0 || Y < 0.0)
-            continue;
-        const int px = static_cast<int>(X);
-        const int py = static_cast<int>(Y);
+    int w, h;
+    int64_t x0, y0;
+    unsigned char* const* rows;
+    const int64_t* sdx;
+    const int64_t* sdy;
+
+    bool Interior(int x) const
+    {
+        const int64_t X = x0 + sdx[x], Y = y0 + sdy[x];
+        return X >= 0 && Y >= 0 && (X >> kShift) < w - 1 && (Y >> kShift) < h - 1;
+    }
+
+    // Any position: checks the image and clamps the neighbours.
+    void Edge(int x, unsigned char* out) const
+    {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        if (X < 0 || Y < 0)
+            return;
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
         if (px >= w || py >= h)
-            continue;
-        const unsigned char* s = src.Row(py) + static_cast<size_t>(px) * Bytes;
-        for (int c = 0; c < Bytes; ++c)
-            out[Bytes * x + c] = s[c];
+            return;
+        const int right = px + 1 < w ? Bytes : 0;
+        const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
+        const unsigned char* r1 = (py + 1 < h ? rows[py + 1] : rows[py]) + static_cast<size_t>(px) * Bytes;
+        Write(X, Y, r0, r1, right, out + static_cast<size_t>(x) * Bytes);
+    }
+
+    static void Write(int64_t X, int64_t Y, const unsigned char* r0, const unsigned char* r1, int right,
+                      unsigned char* d)
+    {
+        if (!Bilinear) {
+            for (int c = 0; c < Bytes; ++c)
+                d[c] = r0[c];
+            return;
+        }
+        const int fx = static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1));
+        const int fy = static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1));
+        for (int c = 0; c < Bytes; ++c) {
+            const int top = r0[c] * (kWeightOne - fx) + r0[c + right] * fx;
+            const int bottom = r1[c] * (kWeightOne - fx) + r1[c + right] * fx;
+            d[c] = static_cast<unsigned char>((top * (kWeightOne - fy) + bottom * fy) >> (2 * kWeightBits));
+        }
+    }
+};
+
+// One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
+// beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
+// neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
+template <int Bytes, bool Bilinear>
+IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const ColumnSteps& steps, int first,
+                                    int last, unsigned char* out)
+{
+    Sampler<Bytes, Bilinear> s{
+        src.m_nWidth,    src.m_nHeight,  std::llround(m.x0 * kOne), std::llround(m.y0 * kOne), src.m_lpLine.data(),
+        steps.dx.data(), steps.dy.data()};
+    int a = first, b = last;
+    while (a < b && !s.Interior(a))
+        s.Edge(a++, out);
+    while (b > a && !s.Interior(b - 1))
+        s.Edge(--b, out);
+    const int64_t x0 = s.x0, y0 = s.y0;
+    const int64_t* sdx = s.sdx;
+    const int64_t* sdy = s.sdy;
+    unsigned char* const* rows = s.rows;
+    for (int x = a; x < b; ++x) {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
+        const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
+        const unsigned char* r1 = rows[py + 1] + static_cast<size_t>(px) * Bytes;
+        Sampler<Bytes, Bilinear>::Write(X, Y, r0, r1, Bytes, out + static_cast<size_t>(x) * Bytes);
     }
 }
 
@@ -263,14 +294,23 @@ int CRotateProcessor::RotateGrayImage(CRawImage* target)
     if (!PrepareAngleTarget(*target, 8))
         return 0;
     const Geometry g = MakeGeometry(src, *target, m_dAngle);
-    for (int yT = 0; yT < target->m_nHeight; ++yT) {
-        const RowMap m = g.Row(yT);
-        int first = 0, last = 0;
-        InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
-        if (m_nInterpolation)
-            GreyRowBilinear(src, m, first, last, target->Row(yT));
-        else
-            RowNearest<1>(src, m, first, last, target->Row(yT));
+    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
+    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
+    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
+        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
+        for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            const RowMap m = g.Row(yT);
+            int first = 0, last = 0;
+            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+            first = std::max(first, strip);
+            last = std::min(last, stripEnd);
+            if (first >= last)
+                continue;
+            if (m_nInterpolation)
+                SampleRow<1, true>(src, m, steps, first, last, target->Row(yT));
+            else
+                SampleRow<1, false>(src, m, steps, first, last, target->Row(yT));
+        }
     }
     return 1;
 }
@@ -281,14 +321,23 @@ int CRotateProcessor::RotateColorImage(CRawImage* target)
     if (!PrepareAngleTarget(*target, 24))
         return 0;
     const Geometry g = MakeGeometry(src, *target, m_dAngle);
-    for (int yT = 0; yT < target->m_nHeight; ++yT) {
-        const RowMap m = g.Row(yT);
-        int first = 0, last = 0;
-        InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
-        if (m_nInterpolation)
-            ColourRowBilinear(src, m, first, last, target->Row(yT));
-        else
-            RowNearest<3>(src, m, first, last, target->Row(yT));
+    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
+    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
+    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
+        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
+        for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            const RowMap m = g.Row(yT);
+            int first = 0, last = 0;
+            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+            first = std::max(first, strip);
+            last = std::min(last, stripEnd);
+            if (first >= last)
+                continue;
+            if (m_nInterpolation)
+                SampleRow<3, true>(src, m, steps, first, last, target->Row(yT));
+            else
+                SampleRow<3, false>(src, m, steps, first, last, target->Row(yT));
+        }
     }
     return 1;
 }
