@@ -179,10 +179,9 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int /*language*/, s
 int CTesseract400::Free()
 {
     for (int lang = 0; lang < 2; ++lang) {
+        // ReleaseRecog releases the recogniser together with its handle.
         if (m_bReady[lang] && m_pRelease != nullptr)
             m_pRelease(m_pHandle[lang], lang);
-        if (m_bReady[lang] && m_bOwnRecord[lang])
-            std::free(m_pHandle[lang]);
         m_bReady[lang] = false;
         m_bOwnRecord[lang] = false;
         m_pHandle[lang] = nullptr;

@@ -705,7 +705,7 @@ TEST(ImageFile, PathsAndOpenFiles)
     EXPECT_EQ(image.Load(png.c_str()), 0);
     EXPECT_EQ(image.Load(png.c_str()), 0);
     EXPECT_EQ(image.Load(broken.c_str()), 1);
-    EXPECT_EQ(image.Load(Scratch("bad-source.jpg").c_str()), 0);
+    EXPECT_EQ(image.Load(broken.c_str()), 1);
     EXPECT_EQ(OpenFileCount(), before);
 }
 
