@@ -217,18 +217,18 @@ int CRotator::RotateGrayImage(CRawImage* target)
     return 1;
 }
 
-// Rotation of a colour image by two shears at the source's size; the second shear is written back into the
-// source, and the target receives the finished picture, so both hold it afterwards.
+// Rotation of a colour image by two shears at the source's size (rows then columns, or columns first for a
+// negative slope). The second shear goes through a work image, so the source keeps its pixels.
 int CRotator::RotateColorImage(CRawImage* target)
 {
-    CRawImage& src = *m_pSource;
+    const CRawImage& src = *m_pSource;
     const int w = src.m_nWidth;
     const int h = src.m_nHeight;
     if (target->Init(w, h, 24, src.m_nResolutionX) != 1)
         return 0;
     const double a = m_dAngle;
     const auto bg = static_cast<unsigned char>(Background());
-    auto rowsPass = [&](CRawImage& from, CRawImage& to) {
+    auto rowsPass = [&](const CRawImage& from, CRawImage& to) {
         for (int i = 0; i < h; ++i) {
             const unsigned char* s = from.Row(i);
             unsigned char* d = to.Row(i);
@@ -239,7 +239,7 @@ int CRotator::RotateColorImage(CRawImage* target)
             }
         }
     };
-    auto columnsPass = [&](CRawImage& from, CRawImage& to) {
+    auto columnsPass = [&](const CRawImage& from, CRawImage& to) {
         std::vector<unsigned char> column(static_cast<size_t>(h) * 3);
         for (int x = 0; x < w; ++x) {
             for (int y = 0; y < h; ++y)
@@ -254,15 +254,18 @@ int CRotator::RotateColorImage(CRawImage* target)
             }
         }
     };
+    CRawImage second;
+    if (second.Init(w, h, 24, src.m_nResolutionX) != 1)
+        return 0;
     if (a >= 0) {
         rowsPass(src, *target);
-        columnsPass(*target, src);
+        columnsPass(*target, second);
     } else {
         columnsPass(src, *target);
-        rowsPass(*target, src);
+        rowsPass(*target, second);
     }
     for (int y = 0; y < h; ++y)
-        std::memcpy(target->Row(y), src.Row(y), static_cast<size_t>(w) * 3);
+        std::memcpy(target->Row(y), second.Row(y), static_cast<size_t>(w) * 3);
     return 1;
 }
 

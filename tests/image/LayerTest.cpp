@@ -43,16 +43,14 @@ TEST(LayerRedBlack, RedPixelsAndTextLayer)
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {
             const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-            if (p[2] == 210)
-                EXPECT_TRUE(opsmat::Bit(red, x, y));
-            else
-                EXPECT_FALSE(opsmat::Bit(red, x, y));
+            EXPECT_EQ(opsmat::Bit(red, x, y), p[2] == 210) << x << "," << y;
             if (p[0] == 70) {
                 ++textTotal;
                 textInBlack += opsmat::Bit(black, x, y);
             }
-            if (p[0] == 235)
+            if (p[0] == 235) {
                 EXPECT_FALSE(opsmat::Bit(black, x, y));
+            }
         }
     EXPECT_EQ(textInBlack, textTotal);
 

@@ -116,6 +116,53 @@ TEST(Rotate, SmallQuarterTurnAndZeroAngle)
     EXPECT_EQ(empty.RotateEx(&target, 0, 0.3, 1, 1, 1), 0);
 }
 
+// Rotation by a slope: a 1-bit horizontal bar turns to slope -a about the centre at the same size; a grey image
+// grows to (w + h a) x (h + w a) with the background level taken from the option's second byte complemented;
+// a colour image keeps its size and the source its pixels.
+TEST(Rotate, SlopeRotationsOfEachFormat)
+{
+    cv::Mat bar(120, 200, CV_8UC1, cv::Scalar(255));
+    cv::rectangle(bar, cv::Rect(30, 58, 140, 4), cv::Scalar(0), cv::FILLED);
+    CRawImage bits = opsmat::BinaryFromMat(bar);
+    CRawImage out;
+    ASSERT_EQ(bits.Rotate(&out, 0, 0.2), 1);
+    ASSERT_EQ(out.m_nBitCount, 1);
+    ASSERT_EQ(out.m_nWidth, 200);
+    ASSERT_EQ(out.m_nHeight, 120);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (opsmat::Bit(out, x, y)) {
+                n += 1, sx += x, sy += y, sxx += double(x) * x, sxy += double(x) * y;
+            }
+    ASSERT_GT(n, 400);
+    EXPECT_NEAR((n * sxy - sx * sy) / (n * sxx - sx * sx), -0.2, 0.02);
+    EXPECT_NEAR(sx / n, 100, 2);
+    EXPECT_NEAR(sy / n, 60, 2);
+
+    CRawImage grey = FromMat(bar);
+    ASSERT_EQ(grey.Rotate(&out, 0x4000, 0.1), 1);
+    EXPECT_EQ(out.m_nWidth, 200 + 12);
+    EXPECT_EQ(out.m_nHeight, 120 + 20);
+    EXPECT_EQ(out.Row(0)[out.m_nWidth - 1], 0xBF);
+    EXPECT_EQ(out.Row(out.m_nHeight - 1)[0], 0xBF);
+    ASSERT_EQ(grey.Rotate(&out, 0, -0.1), 1);
+    EXPECT_EQ(out.m_nWidth, 212);
+    EXPECT_EQ(out.Row(0)[0], 255);
+
+    cv::Mat colourBar;
+    cv::cvtColor(bar, colourBar, cv::COLOR_GRAY2BGR);
+    CRawImage colour = FromMat(colourBar);
+    const CRawImage before(colour);
+    for (double slope : {0.15, -0.15}) {
+        ASSERT_EQ(colour.Rotate(&out, 0, slope), 1);
+        EXPECT_EQ(out.m_nWidth, 200);
+        EXPECT_EQ(out.m_nHeight, 120);
+        EXPECT_TRUE(SamePixels(colour, before));
+        EXPECT_FALSE(SamePixels(out, before));
+    }
+}
+
 // The inverse affine map of RotateEx as an OpenCV matrix (target to source). Bilinear sampling carries the half
 // pixel that the nearest form uses for rounding.
 cv::Mat InverseMap(int w, int h, int tw, int th, double angle, bool bilinear)
