@@ -132,11 +132,12 @@ template <int Bytes, bool Bilinear> struct Sampler
         }
         const int fx = static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1));
         const int fy = static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1));
-        for (int c = 0; c < Bytes; ++c) {
-            const int top = r0[c] * (kWeightOne - fx) + r0[c + right] * fx;
-            const int bottom = r1[c] * (kWeightOne - fx) + r1[c + right] * fx;
-            d[c] = static_cast<unsigned char>((top * (kWeightOne - fy) + bottom * fy) >> (2 * kWeightBits));
-        }
+        // The four products of the row and column weights; they sum to 2^20.
+        const int w00 = (kWeightOne - fx) * (kWeightOne - fy), w01 = fx * (kWeightOne - fy);
+        const int w10 = (kWeightOne - fx) * fy, w11 = fx * fy;
+        for (int c = 0; c < Bytes; ++c)
+            d[c] = static_cast<unsigned char>((r0[c] * w00 + r0[c + right] * w01 + r1[c] * w10 + r1[c + right] * w11) >>
+                                              (2 * kWeightBits));
     }
 };
 
