@@ -116,13 +116,16 @@ TEST(ProcessStartUp, TemplateListByEngineType)
     fs::path dir = Scratch("lists");
     processfixture::WriteEngineDirectory(dir, "IDCARDV.xml");
     CProcess engine;
-    engine.InitIDCard(nullptr, 7, Wide(dir).c_str());
+    // With the light classifier start-up reads the list and the fixed templates; without, it stops before them.
+    size_t before = engine.InitIDCard(nullptr, 7, Wide(dir).c_str()) == 0 ? 3u : 0u;
+    ASSERT_EQ(engine.Templates().size(), before);
     EXPECT_EQ(engine.LoadRecogTemplate(1), 4); // no IDCARDS.xml here
     EXPECT_EQ(engine.LoadRecogTemplate(7), 0);
     EXPECT_EQ(engine.TemplatePaths().size(), 3u);
-    // The three fixed templates are in memory, nothing else.
-    ASSERT_EQ(engine.Templates().size(), 3u);
-    EXPECT_EQ(engine.Templates()[2].front().nMainDocumentID, 18006);
+    // The three fixed templates are read, no document template.
+    ASSERT_EQ(engine.Templates().size(), before + 3);
+    EXPECT_EQ(engine.Templates()[before].front().nMainDocumentID, 1034);
+    EXPECT_EQ(engine.Templates()[before + 2].front().nMainDocumentID, 18006);
     EXPECT_EQ(engine.LoadRecogTemplate(5), 4); // IDCARDMS.xml missing
     EXPECT_EQ(engine.Language(), 0);
     EXPECT_EQ(engine.LoadRecogTemplate(6), 4); // switches field names to English before reading the list
