@@ -99,8 +99,8 @@ void BM_Sauvola_OpenCV(benchmark::State& state)
     const cv::Mat& page = Page();
     cv::Mat dst;
     for (auto _ : state) {
-        cv::ximgproc::niBlackThreshold(page, dst, 255, cv::THRESH_BINARY, 41, 0.2,
-                                       cv::ximgproc::BINARIZATION_SAUVOLA, 128);
+        cv::ximgproc::niBlackThreshold(page, dst, 255, cv::THRESH_BINARY, 41, 0.2, cv::ximgproc::BINARIZATION_SAUVOLA,
+                                       128);
         benchmark::DoNotOptimize(dst.data);
     }
     state.SetItemsProcessed(state.iterations() * page.cols * page.rows);

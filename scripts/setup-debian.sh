@@ -10,6 +10,7 @@ packages=(
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     openjdk-17-jdk-headless python3 python3-stdnum
+    nodejs npm iso-codes
 )
 
 missing=()
@@ -22,3 +23,6 @@ if ((${#missing[@]})); then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# Test-only npm packages, into the default build tree (the tests also install them when they configure).
+"$(dirname "$0")/setup-npm.sh" || true

@@ -18,6 +18,7 @@
 #if __has_include("classify/ClassifierLight.h")
 #include "classify/ClassifierLight.h"
 #define IDCARD_HAVE_LIGHT_CLASSIFIER 1
+using libIDCardQuelby::CClassifierLight;
 #else
 #define IDCARD_HAVE_LIGHT_CLASSIFIER 0
 #endif

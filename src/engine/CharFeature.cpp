@@ -11,12 +11,12 @@ constexpr int kFeatureTypeGrid39 = 513;
 constexpr int kFeatureTypeGrid18 = 514;
 
 // floor(100 * cbrt(1 + r / 10)) for r = 0 .. 99.
-const int kAspectTable[100] = {
-    100, 103, 106, 109, 111, 114, 116, 119, 121, 123, 125, 128, 130, 132, 133, 135, 137, 139, 140, 142,
-    144, 145, 147, 148, 150, 151, 153, 154, 156, 157, 158, 160, 161, 162, 163, 165, 166, 167, 168, 169,
-    170, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190,
-    191, 192, 193, 193, 194, 195, 196, 197, 198, 199, 200, 200, 201, 202, 203, 204, 204, 205, 206, 207,
-    208, 208, 209, 210, 211, 211, 212, 213, 213, 214, 215, 216, 216, 217, 218, 218, 219, 220, 221, 221};
+const int kAspectTable[100] = {100, 103, 106, 109, 111, 114, 116, 119, 121, 123, 125, 128, 130, 132, 133, 135, 137,
+                               139, 140, 142, 144, 145, 147, 148, 150, 151, 153, 154, 156, 157, 158, 160, 161, 162,
+                               163, 165, 166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181,
+                               182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 193, 194, 195, 196, 197,
+                               198, 199, 200, 200, 201, 202, 203, 204, 204, 205, 206, 207, 208, 208, 209, 210, 211,
+                               211, 212, 213, 213, 214, 215, 216, 216, 217, 218, 218, 219, 220, 221, 221};
 
 // Smoothing kernel, [row offset + 2][column offset + 2]; the last column is 1 in every row.
 const int16_t kSmoothKernel[5][5] = {
@@ -87,6 +87,71 @@ void AddGradientToPlanes(int a, int b, int planes[8])
 
 namespace {
 
+// The bisection's answer for every v / 64 below 254^2 + 1, computed once; above that it is always 254.
+int CompressedValue(int v)
+{
+    constexpr int kLimit = 254 * 254 + 1;
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(kLimit);
+        for (int target = 0; target < kLimit; ++target)
+            t[target] = static_cast<uint8_t>(CompressFeatureValue(target * 64));
+        return t;
+    }();
+    const int target = v / 64;
+    return target < kLimit ? table[target] : 254;
+}
+
+// Up-sampling by k (step 2): source pixel (y, x) goes to (k y, k x); each column is filled downwards towards the
+// pixel below (the zero row after the last row), then each row between the filled columns. The numerators are never
+// negative, so the divisions by a constant k are exact floor divisions.
+template <int K> void UpSampleBy(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
+{
+    const int kk = K > 0 ? K : k;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* src = pad + static_cast<size_t>(y) * PW;
+        const uint8_t* below = src + PW;
+        for (int x = 0; x < W; ++x) {
+            const int A = src[x], B = below[x];
+            uint8_t* dst = rs + static_cast<size_t>(kk * y) * RS + kk * x;
+            dst[0] = static_cast<uint8_t>(A);
+            for (int i = 1; i < kk; ++i)
+                dst[static_cast<size_t>(i) * RS] = static_cast<uint8_t>((kk * A + i * (B - A)) / kk);
+        }
+    }
+    for (int r = 0; r < kk * H; ++r) {
+        uint8_t* row = rs + static_cast<size_t>(r) * RS;
+        for (int x = 0; x < W; ++x) {
+            const int A = row[kk * x], B = row[kk * (x + 1)];
+            for (int i = 1; i < kk; ++i)
+                row[kk * x + i] = static_cast<uint8_t>((kk * A + i * (B - A)) / kk);
+        }
+    }
+}
+
+void UpSample(const uint8_t* pad, int PW, int H, int W, int k, uint8_t* rs, int RS)
+{
+    switch (k) {
+    case 1:
+        UpSampleBy<1>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 2:
+        UpSampleBy<2>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 3:
+        UpSampleBy<3>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 4:
+        UpSampleBy<4>(pad, PW, H, W, k, rs, RS);
+        break;
+    case 5:
+        UpSampleBy<5>(pad, PW, H, W, k, rs, RS);
+        break;
+    default:
+        UpSampleBy<0>(pad, PW, H, W, k, rs, RS);
+        break;
+    }
+}
+
 // The feature computation for one grid; the sizes are compile-time constants so that the divisions by N, i, i^2
 // and E become multiplications.
 template <int N, int c, int d, int E>
@@ -126,24 +191,7 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
             }
         }
     } else {
-        const int k = sz.factor;
-        // Source pixels and the column fills below each of them (towards the zero row below the last row).
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                const int A = P(y, x), B = P(y + 1, x);
-                R(k * y, k * x) = static_cast<uint8_t>(A);
-                for (int i = 1; i < k; ++i)
-                    R(k * y + i, k * x) = static_cast<uint8_t>((k * A + i * (B - A)) / k);
-            }
-        }
-        // Row fills between the filled columns; the column right of the last one is the zero column.
-        for (int r = 0; r < k * H; ++r) {
-            for (int x = 0; x < W; ++x) {
-                const int A = R(r, k * x), B = R(r, k * (x + 1));
-                for (int i = 1; i < k; ++i)
-                    R(r, k * x + i) = static_cast<uint8_t>((k * A + i * (B - A)) / k);
-            }
-        }
+        UpSample(pad.data(), PW, H, W, sz.factor, rs.data(), RS);
     }
 
     // 3. Invert and 4. stretch the contrast of the H' x W' working image.
@@ -285,31 +333,32 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
     out.assign(L, 0);
     std::vector<int> grid(static_cast<size_t>(c) * c);
     int padded[(c + 4) * (c + 4)] = {0};
-    int blockOf[64];
-    for (int x = 0; x < N; ++x)
-        blockOf[x] = x / E;
     for (int k = 0; k < 8; ++k) {
         const int16_t* p = planes.data() + k * planeSize;
-        std::fill(grid.begin(), grid.end(), 0);
-        for (int y = 0; y < N; ++y) {
-            const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
-            const int16_t* r1 = r0 + NP;
-            const int16_t* r2 = r1 + NP;
-            int* g = grid.data() + blockOf[y] * c;
-            // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
-            int16_t spread[N];
-            for (int x = 0; x < N; ++x) {
-                int16_t best = static_cast<int16_t>(2 * r1[x]);
-                best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
-                best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
-                best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
-                spread[x] = best;
+        // Column sums over E rows stay below 3 * 2040: 16 bits suffice.
+        int16_t colSum[N];
+        for (int by = 0; by < c; ++by) {
+            for (int x = 0; x < N; ++x)
+                colSum[x] = 0;
+            for (int y = by * E; y < (by + 1) * E; ++y) {
+                const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
+                const int16_t* r1 = r0 + NP;
+                const int16_t* r2 = r1 + NP;
+                // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
+                for (int x = 0; x < N; ++x) {
+                    int16_t best = static_cast<int16_t>(2 * r1[x]);
+                    best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
+                    best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
+                    best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
+                    colSum[x] = static_cast<int16_t>(colSum[x] + best);
+                }
             }
-            for (int bx = 0, x = 0; bx < c; ++bx) {
+            int* g = grid.data() + by * c;
+            for (int bx = 0; bx < c; ++bx) {
                 int sum = 0;
-                for (int e = 0; e < E; ++e, ++x)
-                    sum += spread[x];
-                g[bx] += sum;
+                for (int e = 0; e < E; ++e)
+                    sum += colSum[bx * E + e];
+                g[bx] = sum;
             }
         }
         // The grid sits inside a two-cell zero border, so cells outside 0 .. c - 1 add nothing.
@@ -324,7 +373,7 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
                     for (int co = 0; co < 5; ++co)
                         sum += kSmoothKernel[ro][co] * gr[co];
                 }
-                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressFeatureValue(sum));
+                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressedValue(sum));
             }
         }
     }

@@ -25,19 +25,19 @@
 namespace libIDCardQuelby {
 
 constexpr uint32_t kDictHeaderSize = 40;
-constexpr uint32_t kDictTableOffset = 544;   // distance table start inside the table section
-constexpr int kDictTableMinIndex = -126;     // smallest difference the table covers
-constexpr int kDictTableMaxIndex = 383;      // largest difference the table covers
-constexpr int kDictBaseShift = 8;            // projection shift before the info block's extra shift
-constexpr int kDictMaxShift = 31;            // largest projection shift
-constexpr int kDictCoarseComponents = 48;    // components compared for clusters
-constexpr int kDictFirstFineComponents = 24; // components summed before the first abandon test of a template
-constexpr int kDictComponentStep = 8;        // components added between abandon tests
+constexpr uint32_t kDictTableOffset = 544;     // distance table start inside the table section
+constexpr int kDictTableMinIndex = -126;       // smallest difference the table covers
+constexpr int kDictTableMaxIndex = 383;        // largest difference the table covers
+constexpr int kDictBaseShift = 8;              // projection shift before the info block's extra shift
+constexpr int kDictMaxShift = 31;              // largest projection shift
+constexpr int kDictCoarseComponents = 48;      // components compared for clusters
+constexpr int kDictFirstFineComponents = 24;   // components summed before the first abandon test of a template
+constexpr int kDictComponentStep = 8;          // components added between abandon tests
 constexpr int kQuelbyEmptyDistanceInt = 60000; // distance of an empty candidate
-constexpr int kDictMaxComponents = 256;      // projected dimension the recogniser's work area holds
-constexpr int kDictLayoutTrainer = 1100;     // layout number written by the trainer: 64-byte gap
-constexpr uint16_t kDictMaxCost = 900;       // kDictTrainerMaxComponents x 900 < 60000
-constexpr int kDictTrainerMaxComponents = 64; // projected dimension of the trained dictionaries at most
+constexpr int kDictMaxComponents = 256;        // projected dimension the recogniser's work area holds
+constexpr int kDictLayoutTrainer = 1100;       // layout number written by the trainer: 64-byte gap
+constexpr uint16_t kDictMaxCost = 900;         // kDictTrainerMaxComponents x 900 < 60000
+constexpr int kDictTrainerMaxComponents = 64;  // projected dimension of the trained dictionaries at most
 
 // Info block flags.
 constexpr int kDictFlagClassBits32 = 2;
@@ -56,8 +56,7 @@ constexpr uint16_t kClassSmall = 4;
 constexpr uint16_t kClassPunct = 8;
 
 // Decoder answers: 0 success, the format's own numbers, then the bounds checks of this system.
-enum DictError
-{
+enum DictError {
     kDictOk = 0,
     kDictBadHeaderSize = 7,      // w0 is not 40
     kDictBadTableOrder = 20,     // w3 not below w4

@@ -11,22 +11,38 @@ namespace {
 std::unique_ptr<CGrayChar> MakeEngine(int subType, const char* path)
 {
     switch (subType) {
-    case 6: return std::make_unique<CGrayPassport>(path);
-    case 7: return std::make_unique<CGrayGeneral>(path);
-    case 9: return std::make_unique<CGrayDP>(path);
-    case 10: return std::make_unique<CGrayLP>(path);
-    case 11: return std::make_unique<CGrayNumChar>(path);
-    case 12: return std::make_unique<CGrayGeneralBC>(path);
-    case 13: return std::make_unique<CGrayXingkai>(path);
-    case 14: return std::make_unique<CGrayVLProvince>(path);
-    case 15: return std::make_unique<CGrayVLDigitCapitals>(path);
-    case 16: return std::make_unique<CGrayBCCompany>(path);
-    case 17: return std::make_unique<CGrayVL>(path);
-    case 18: return std::make_unique<CGraySID>(path);
-    case 19: return std::make_unique<CGrayBankNumChar>(path);
-    case 21: return std::make_unique<CGrayJpnBig>(path);
-    case 22: return std::make_unique<CGrayABT>(path);
-    default: return nullptr;
+    case 6:
+        return std::make_unique<CGrayPassport>(path);
+    case 7:
+        return std::make_unique<CGrayGeneral>(path);
+    case 9:
+        return std::make_unique<CGrayDP>(path);
+    case 10:
+        return std::make_unique<CGrayLP>(path);
+    case 11:
+        return std::make_unique<CGrayNumChar>(path);
+    case 12:
+        return std::make_unique<CGrayGeneralBC>(path);
+    case 13:
+        return std::make_unique<CGrayXingkai>(path);
+    case 14:
+        return std::make_unique<CGrayVLProvince>(path);
+    case 15:
+        return std::make_unique<CGrayVLDigitCapitals>(path);
+    case 16:
+        return std::make_unique<CGrayBCCompany>(path);
+    case 17:
+        return std::make_unique<CGrayVL>(path);
+    case 18:
+        return std::make_unique<CGraySID>(path);
+    case 19:
+        return std::make_unique<CGrayBankNumChar>(path);
+    case 21:
+        return std::make_unique<CGrayJpnBig>(path);
+    case 22:
+        return std::make_unique<CGrayABT>(path);
+    default:
+        return nullptr;
     }
 }
 
@@ -52,22 +68,38 @@ CGeneralRecog::~CGeneralRecog()
 const char* CGeneralRecog::DictionaryName(int subType)
 {
     switch (subType) {
-    case 6: return "DRAVO_pspt.lib";
-    case 7: return "pntQZPENPDA.lib";
-    case 9: return "dravo_Driver_License.lib";
-    case 10: return "DRAVO_LP.lib";
-    case 11: return "DRAVO_Num_Char.lib";
-    case 12: return "pntQZPENPDABC.lib";
-    case 13: return "morvanexingkai.lib";
-    case 14: return "dravo_vl_province.lib";
-    case 15: return "dravo_vl_digit_capitals.lib";
-    case 16: return "BCCompany.lib";
-    case 17: return "dravo_vl_all.lib";
-    case 18: return "dravo_sid.lib";
-    case 19: return "dravo_bank_all.lib";
-    case 21: return "dravo_JPN_BIG.lib";
-    case 22: return "dravo_abt.lib";
-    default: return nullptr;
+    case 6:
+        return "DRAVO_pspt.lib";
+    case 7:
+        return "pntQZPENPDA.lib";
+    case 9:
+        return "dravo_Driver_License.lib";
+    case 10:
+        return "DRAVO_LP.lib";
+    case 11:
+        return "DRAVO_Num_Char.lib";
+    case 12:
+        return "pntQZPENPDABC.lib";
+    case 13:
+        return "morvanexingkai.lib";
+    case 14:
+        return "dravo_vl_province.lib";
+    case 15:
+        return "dravo_vl_digit_capitals.lib";
+    case 16:
+        return "BCCompany.lib";
+    case 17:
+        return "dravo_vl_all.lib";
+    case 18:
+        return "dravo_sid.lib";
+    case 19:
+        return "dravo_bank_all.lib";
+    case 21:
+        return "dravo_JPN_BIG.lib";
+    case 22:
+        return "dravo_abt.lib";
+    default:
+        return nullptr;
     }
 }
 

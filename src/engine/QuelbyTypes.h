@@ -5,8 +5,7 @@
 #include <cstdint>
 
 // Engine main type, passed as a 32-bit integer.
-enum QUELBYMAINTYPE
-{
+enum QUELBYMAINTYPE {
     QUELBY_CHAR_ENGINE = 1, // per-model single-character classifiers; the sub type picks the model
     QUELBY_LINE_ENGINE = 4, // the outside text-line recogniser; the sub type is the language (0 or 1)
 };

@@ -3,16 +3,20 @@
 #include "engine/CharFeature.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace libIDCardQuelby {
 
 namespace {
 
-// Cost of the difference between query byte q (1 .. 255) and a stored signed byte t.
+// Cost of the difference between query byte q (1 .. 255) and a stored signed byte t. The image is little-endian, as
+// is every host this runs on; memcpy keeps the unaligned read defined.
 inline int Cost(const ClassifierContext& ctx, int q, int t)
 {
-    return ReadU16(ctx.distanceTable + 2 * (q - t));
+    uint16_t v;
+    std::memcpy(&v, ctx.distanceTable + 2 * (q - t), 2);
+    return v;
 }
 
 } // namespace
@@ -99,20 +103,38 @@ int DecodeDictionary(const uint8_t* data, size_t size, ClassifierContext& ctx)
     // Feature type, given or derived from L, and consistent with L.
     if (featureType == 0) {
         switch (L) {
-        case 512: featureType = kFeature512; break;
-        case 1416: featureType = kFeature1416; break;
-        case 392: featureType = kFeatureGrid39; break;
-        case 200: featureType = kFeatureGrid18; break;
-        default: return kDictBadFeatureType;
+        case 512:
+            featureType = kFeature512;
+            break;
+        case 1416:
+            featureType = kFeature1416;
+            break;
+        case 392:
+            featureType = kFeatureGrid39;
+            break;
+        case 200:
+            featureType = kFeatureGrid18;
+            break;
+        default:
+            return kDictBadFeatureType;
         }
     }
     int expectedL = 0;
     switch (featureType) {
-    case kFeature512: expectedL = 512; break;
-    case kFeature1416: expectedL = 1416; break;
-    case kFeatureGrid39: expectedL = 392; break;
-    case kFeatureGrid18: expectedL = 200; break;
-    default: return kDictBadFeatureType;
+    case kFeature512:
+        expectedL = 512;
+        break;
+    case kFeature1416:
+        expectedL = 1416;
+        break;
+    case kFeatureGrid39:
+        expectedL = 392;
+        break;
+    case kFeatureGrid18:
+        expectedL = 200;
+        break;
+    default:
+        return kDictBadFeatureType;
     }
     if (L != expectedL)
         return kDictBadDimensions;
@@ -185,9 +207,15 @@ void ProjectFeature(const ClassifierContext& ctx, const int16_t* feature, uint8_
     const int L = ctx.rawDimension, M = ctx.projDimension;
     for (int m = 0; m < M; ++m) {
         const uint8_t* row = ctx.matrix + 2ull * m * L;
-        int64_t s = 0;
-        for (int k = 0; k < L; ++k)
-            s += static_cast<int32_t>(feature[k]) * ReadI16(row + 2 * k);
+        // 32-bit sum as the format defines it; unsigned so that a matrix that overflows it wraps instead of being
+        // undefined.
+        uint32_t acc = 0;
+        for (int k = 0; k < L; ++k) {
+            int16_t w;
+            std::memcpy(&w, row + 2 * k, 2);
+            acc += static_cast<uint32_t>(static_cast<int32_t>(feature[k]) * w);
+        }
+        int64_t s = static_cast<int32_t>(acc);
         s = (s >> 8) >> ctx.projectionShift;
         query[m] = static_cast<uint8_t>(std::clamp<int64_t>(s, -127, 127) + 128);
     }
@@ -239,8 +267,8 @@ int SearchClusters(const ClassifierContext& ctx, const uint8_t* query, uint16_t 
     return used;
 }
 
-void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used,
-                     uint16_t* codes, uint16_t* distances)
+void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used, uint16_t* codes,
+                     uint16_t* distances)
 {
     constexpr int n = 10;
     int dist[n];

@@ -13,27 +13,27 @@ namespace libIDCardQuelby {
 // keeps alive while the context is used.
 struct ClassifierContext
 {
-    uint16_t templateCount = 0;  // T
-    int16_t rawDimension = 0;    // L
-    int16_t projDimension = 0;   // M
+    uint16_t templateCount = 0; // T
+    int16_t rawDimension = 0;   // L
+    int16_t projDimension = 0;  // M
     int projectionShift = kDictBaseShift;
     int featureType = 0;
-    const uint8_t* matrix = nullptr;      // M rows of L signed 16-bit entries
-    const int8_t* templates = nullptr;    // T vectors of M signed bytes
-    const int8_t* centres = nullptr;      // C vectors of M signed bytes
+    const uint8_t* matrix = nullptr;        // M rows of L signed 16-bit entries
+    const int8_t* templates = nullptr;      // T vectors of M signed bytes
+    const int8_t* centres = nullptr;        // C vectors of M signed bytes
     const uint8_t* memberOffsets = nullptr; // C + 1 unsigned 16-bit entries
-    const uint8_t* members = nullptr;     // unsigned 16-bit template numbers
-    const uint8_t* codes = nullptr;       // T unsigned 16-bit codes
-    const uint8_t* penalties = nullptr;   // T unsigned 16-bit penalties
-    const uint8_t* classBits = nullptr;   // T words of 16 or 32 bits
+    const uint8_t* members = nullptr;       // unsigned 16-bit template numbers
+    const uint8_t* codes = nullptr;         // T unsigned 16-bit codes
+    const uint8_t* penalties = nullptr;     // T unsigned 16-bit penalties
+    const uint8_t* classBits = nullptr;     // T words of 16 or 32 bits
     const uint8_t* distanceTable = nullptr; // entry for difference 0; differences -126 .. 383 are inside
     const uint8_t* info = nullptr;
     const uint8_t* userSection = nullptr;
     int16_t clusterCount = 0; // C
     int wrapIndex = 1;        // first member offset taken plus 65536
     bool classBits32 = false;
-    int setBitCount = 0;      // set bits of info word 2 (not used by recognition)
-    uint32_t infoValue = 0;   // info words 3 and 4 (not used by recognition)
+    int setBitCount = 0;    // set bits of info word 2 (not used by recognition)
+    uint32_t infoValue = 0; // info words 3 and 4 (not used by recognition)
     uint32_t classMask = 0;
     int coarseKept = 6;
     int outputCount = 10;
@@ -65,8 +65,8 @@ int SearchClusters(const ClassifierContext& ctx, const uint8_t* query, uint16_t 
 
 // Fine search over the members of the chosen clusters, then penalties and the stable sort: ten codes and
 // distances, best first.
-void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used,
-                     uint16_t* codes, uint16_t* distances);
+void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const int* clusters, int used, uint16_t* codes,
+                     uint16_t* distances);
 
 // The whole recognition of an H x W grey character (rows of `stride` bytes): features, projection and search.
 // A feature type without a computation, or an allocation failure, gives ten empty candidates.

@@ -86,6 +86,9 @@ int CTesseract400::Init(const char* directory, int language, int /*filter*/)
         return 2;
     }
     m_pHandle[lang] = slot;
+    m_bOwnRecord[lang] = slot == handle;
+    if (slot != handle)
+        std::free(handle);
     m_bReady[lang] = true;
     return 0;
 }
@@ -176,9 +179,11 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int /*language*/, s
 int CTesseract400::Free()
 {
     for (int lang = 0; lang < 2; ++lang) {
+        // ReleaseRecog releases the recogniser together with its handle.
         if (m_bReady[lang] && m_pRelease != nullptr)
             m_pRelease(m_pHandle[lang], lang);
         m_bReady[lang] = false;
+        m_bOwnRecord[lang] = false;
         m_pHandle[lang] = nullptr;
     }
     if (m_hLibrary != nullptr) {

@@ -4,32 +4,12 @@
 #pragma once
 
 #include "engine/QuelbyTypes.h"
+// The record exchanged with the outside library (RECOG_HANDLE) and the types of its three functions.
+#include "engine/librecog/RecogApi.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The record exchanged with the outside library: arrays of the last line's characters (UTF-16 codes and edges in
-// pixels inside the line image passed) and their number. The adapter allocates it zero-filled with calloc before
-// InitRecog, which may replace the pointer; from a successful InitRecog on, the library owns it and ReleaseRecog
-// releases it (free for the adapter's block).
-struct RECOG_HANDLE
-{
-    uint16_t* pCodes;
-    uint16_t* pLeft;
-    uint16_t* pTop;
-    uint16_t* pRight;
-    uint16_t* pBottom;
-    uint16_t nCount;
-    uint16_t nUnused;
-};
-
-// The three functions the outside library exports (C linkage).
-extern "C" {
-typedef int (*InitRecogFn)(RECOG_HANDLE** slot, int language, const char* directory);
-typedef int (*TextLineRecogFn)(unsigned char* pixels, int width, int height, RECOG_HANDLE** slot, int language);
-typedef void (*ReleaseRecogFn)(RECOG_HANDLE* handle, int language);
-}
 
 namespace libIDCardQuelby {
 
@@ -69,6 +49,9 @@ private:
     int32_t m_nLanguage = 3;
     bool m_bReady[2] = {false, false};
     RECOG_HANDLE* m_pHandle[2] = {nullptr, nullptr};
+    // The adapter allocated the record (zero-filled, before InitRecog) and frees it after ReleaseRecog; a record
+    // that InitRecog put in its place is the library's.
+    bool m_bOwnRecord[2] = {false, false};
     std::string m_libraryName = "librecog.so";
 };
 

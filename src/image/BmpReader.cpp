@@ -37,6 +37,64 @@ unsigned U16(const unsigned char* p)
     return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
 }
 
+constexpr size_t kInfoSizeField = 14;
+constexpr size_t kColoursUsedField = 46;
+constexpr size_t kFileHeaderBytes = 14;
+constexpr uint32_t kMinInfoBytes = 40;
+
+// The palette of a 1- or 8-bit file: entries of blue, green, red (and one unused byte) after the information
+// header, as many as the header says are used (all 2^bits when it says 0).
+struct Palette
+{
+    size_t count = 0;
+    unsigned char bgr[256][3] = {};
+};
+
+// Reads the palette when it lies whole inside the data and before the rows; false when there is none to read.
+bool ReadPalette(const unsigned char* data, size_t length, size_t rowsOffset, unsigned bits, Palette& palette)
+{
+    const uint32_t infoBytes = U32(data + kInfoSizeField);
+    if (infoBytes < kMinInfoBytes || infoBytes > length)
+        return false;
+    const size_t maxEntries = size_t{1} << bits;
+    size_t count = U32(data + kColoursUsedField);
+    if (count == 0 || count > maxEntries)
+        count = maxEntries;
+    const size_t start = kFileHeaderBytes + infoBytes;
+    const size_t end = start + 4 * count;
+    if (end > rowsOffset || end > length)
+        return false;
+    palette.count = count;
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(palette.bgr[i], data + start + 4 * i, 3);
+    return true;
+}
+
+int Luminance(const unsigned char* bgr)
+{
+    return 114 * bgr[0] + 587 * bgr[1] + 299 * bgr[2];
+}
+
+// How 8-bit rows become image rows: copied as grey levels, mapped through a grey palette, or expanded to colour.
+enum class EightBit {
+    Copy,
+    GreyMap,
+    Colour,
+};
+
+EightBit EightBitMode(const Palette& palette)
+{
+    if (palette.count == 0)
+        return EightBit::Copy;
+    bool grey = true, identity = true;
+    for (size_t i = 0; i < palette.count; ++i) {
+        const unsigned char* e = palette.bgr[i];
+        grey = grey && e[0] == e[1] && e[1] == e[2];
+        identity = identity && e[0] == i;
+    }
+    return identity ? EightBit::Copy : grey ? EightBit::GreyMap : EightBit::Colour;
+}
+
 // True when height rows of stride bytes starting at offset lie inside the data.
 bool RowsFit(size_t offset, int64_t stride, int64_t height, size_t length)
 {
@@ -49,8 +107,9 @@ bool RowsFit(size_t offset, int64_t stride, int64_t height, size_t length)
 
 // Rows are read from the header's data offset when it points past the fixed headers into the data (longer
 // information headers, shorter palettes), else from the fixed offset of the bit count; data whose rows do not fit
-// from there is refused before anything is allocated. The palette is not consulted: 1-bit rows take index 0
-// as black, 8-bit rows are grey levels. The file's bottom row becomes the image's last row.
+// from there is refused before anything is allocated. Without a readable palette 1-bit rows take index 0 as black
+// and 8-bit rows are grey levels; with one, 1-bit rows take the darker entry as black and 8-bit rows are mapped
+// through a grey palette or expanded to 24-bit colour. The file's bottom row becomes the image's last row.
 bool Read(CDib& dib, const unsigned char* data, size_t length, bool fromFile)
 {
     if (data == nullptr || length < kHeaderBytes)
@@ -84,15 +143,28 @@ bool Read(CDib& dib, const unsigned char* data, size_t length, bool fromFile)
     default:
         return false;
     }
-    const int imageBits = bits == 32 ? 24 : static_cast<int>(bits);
-    const int64_t line = CDib::LineLengthFor(width, imageBits);
-    if (line < 0)
-        return false;
-    const int64_t stride = bits == 32 ? static_cast<int64_t>(width) * 4 : line;
     const size_t headerOffset = U32(data + kDataOffsetField);
     const size_t offset = headerOffset >= kHeaderBytes && headerOffset < length ? headerOffset : fixedOffset;
+    Palette palette;
+    if (bits <= 8)
+        ReadPalette(data, length, offset, bits, palette);
+    const EightBit eightBit = bits == 8 ? EightBitMode(palette) : EightBit::Copy;
+    // A two-colour palette whose first entry is the lighter one has its set bits black.
+    const bool invertBits = !(bits == 1 && palette.count == 2 && Luminance(palette.bgr[0]) > Luminance(palette.bgr[1]));
+
+    const int imageBits = bits == 32 || eightBit == EightBit::Colour ? 24 : static_cast<int>(bits);
+    const int64_t line = CDib::LineLengthFor(width, imageBits);
+    const int64_t fileLine = CDib::LineLengthFor(width, static_cast<int>(bits == 32 ? 24 : bits));
+    if (line < 0 || fileLine < 0)
+        return false;
+    const int64_t stride = bits == 32 ? static_cast<int64_t>(width) * 4 : fileLine;
     if (!RowsFit(offset, stride, height, length))
         return false;
+    unsigned char greyMap[256];
+    for (int i = 0; i < 256; ++i)
+        greyMap[i] = static_cast<unsigned char>(i);
+    for (size_t i = 0; i < palette.count; ++i)
+        greyMap[i] = palette.bgr[i][0];
 
     if (!dib.AllocateBlock(height, line))
         return false;
@@ -110,11 +182,21 @@ bool Read(CDib& dib, const unsigned char* data, size_t length, bool fromFile)
         switch (bits) {
         case 1:
             for (size_t k = 0; k < bytes1; ++k)
-                dst[k] = static_cast<unsigned char>(~src[k]);
+                dst[k] = invertBits ? static_cast<unsigned char>(~src[k]) : src[k];
             dst[bytes1 - 1] &= lastMask; // bits after the last pixel stay clear
             break;
         case 8:
-            std::memcpy(dst, src, static_cast<size_t>(width));
+            if (eightBit == EightBit::Copy) {
+                std::memcpy(dst, src, static_cast<size_t>(width));
+            } else if (eightBit == EightBit::GreyMap) {
+                for (int32_t x = 0; x < width; ++x)
+                    dst[x] = greyMap[src[x]];
+            } else {
+                for (int32_t x = 0; x < width; ++x, dst += 3) {
+                    if (src[x] < palette.count)
+                        std::memcpy(dst, palette.bgr[src[x]], 3);
+                }
+            }
             break;
         case 24:
             std::memcpy(dst, src, static_cast<size_t>(width) * 3);

@@ -108,7 +108,7 @@ public:
     // Clears the box of every component smaller than size in both directions (mode 0) or larger than size in either
     // (mode 1) and drops those records; returns 1.
     int DeleteNoise(int size, int mode);
-    // Marks block with state and clears its box left .. right - 1 by top .. bottom - 1 in the row table.
+    // Clears the box of block, left .. right - 1 by top .. bottom - 1, in the row table (within the window).
     void SetBlock(CBlock block, unsigned char state);
     static void RemoveBlock(CSimpleArrayLocal<CBlock>* array, int state);
     void Destroy();

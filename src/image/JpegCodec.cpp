@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 // clang-format off
 #include <jpeglib.h>
@@ -163,11 +165,13 @@ void YccRowToBgr(const JSAMPLE* in, unsigned char* out, int width)
     }
 }
 
+// The bytes to decode, and whether the file reader's rules apply (one or three components, no byte after the
+// last row) or the memory reader's (four components too, one byte after the last row).
 struct Input
 {
-    std::FILE* file;
     const unsigned char* data;
     size_t length;
+    bool fileRules;
 };
 
 // Decodes from a file or a memory block. Holds no object with a destructor, so that the error manager's jump
@@ -184,11 +188,8 @@ bool Decode(CDib& dib, const Input& input)
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    const bool memory = input.file == nullptr;
-    if (memory)
-        InstallMemorySource(&cinfo, input.data, input.length);
-    else
-        jpeg_stdio_src(&cinfo, input.file);
+    const bool memory = !input.fileRules;
+    InstallMemorySource(&cinfo, input.data, input.length);
     jpeg_read_header(&cinfo, TRUE);
 
     // The output format is chosen, and the image allocated, before the decoder sets up its own buffers: declared
@@ -254,18 +255,30 @@ bool Decode(CDib& dib, const Input& input)
 
 } // namespace
 
+// The file is read whole and decoded from memory: the decoder's fast path then runs over the whole of it.
 bool DecodeFile(CDib& dib, std::FILE* file)
 {
-    if (file == nullptr)
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
         return false;
-    return Decode(dib, Input{file, nullptr, 0});
+    long length = std::ftell(file);
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(length));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return false;
+    return Decode(dib, Input{bytes.data(), bytes.size(), true});
 }
 
 bool DecodeMemory(CDib& dib, const unsigned char* data, size_t length)
 {
     if (data == nullptr && length != 0)
         return false;
-    return Decode(dib, Input{nullptr, data, length});
+    return Decode(dib, Input{data, length, false});
 }
 
 // Baseline JPEG, quality 80, all tables written; 8-bit images as one grey component, 24-bit ones as three

@@ -69,14 +69,17 @@ IDCARD_VECTOR_CLONES void ConvertDefaultRow(const unsigned char* __restrict src,
 IDCARD_VECTOR_CLONES void ConvertInkRow(const unsigned char* __restrict src, unsigned char* __restrict dst, int width)
 {
     for (int x = 0; x < width; ++x) {
-        const int16_t b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
-        int16_t v = static_cast<int16_t>(3 * b + 10 * g - 2 * r);
-        v = v < 0 ? int16_t(0) : v;
-        v = v > 2550 ? int16_t(2550) : v;
-        // v / 10 for v up to 2550, as a 16-bit high product.
-        const uint16_t ink = static_cast<uint16_t>((static_cast<uint32_t>(static_cast<uint16_t>(v)) * 6554u) >> 16);
-        const bool red = (r - b > 20) & (r - g > 20);
-        dst[x] = static_cast<unsigned char>(red ? static_cast<uint16_t>(r) : ink);
+        const uint16_t b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
+        // Unsigned 16-bit throughout: the positive and negative parts, a saturating difference, the upper clamp and
+        // v / 10 for v up to 2550 as a high product.
+        const uint16_t plus = static_cast<uint16_t>(3 * b + 10 * g);
+        const uint16_t minus = static_cast<uint16_t>(2 * r);
+        uint16_t v = static_cast<uint16_t>(plus > minus ? plus - minus : 0);
+        v = v < 2550 ? v : uint16_t(2550);
+        const uint16_t ink = static_cast<uint16_t>((static_cast<uint32_t>(v) * 6554u) >> 16);
+        const uint16_t other = b > g ? b : g;
+        const bool red = r > static_cast<uint16_t>(other + 20);
+        dst[x] = static_cast<unsigned char>(red ? r : ink);
     }
 }
 

@@ -188,7 +188,11 @@ bool CMarkup::Parse(std::string& utf8)
 {
     pugi::xml_parse_result result =
         m_doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
-    m_bLoaded = static_cast<bool>(result) && m_doc.document_element();
+    // Well-formed means exactly one root element (the parser itself also takes fragments).
+    int roots = 0;
+    for (pugi::xml_node node = m_doc.first_child(); node; node = node.next_sibling())
+        roots += node.type() == pugi::node_element ? 1 : 0;
+    m_bLoaded = static_cast<bool>(result) && roots == 1;
     if (!m_bLoaded)
         m_doc.reset();
     ResetPos();

@@ -46,17 +46,33 @@ std::unique_ptr<CProcessImgBase> CloneUnit(const std::unique_ptr<CProcessImgBase
 } // namespace
 
 CProcessUnitRegistrar::CProcessUnitRegistrar(int code, ProcessUnitFactory factory)
-    : accepted(IsProcessUnitCode(code) && factory != nullptr)
+    : m_nCode(code), m_bAccepted(IsProcessUnitCode(code) && factory != nullptr)
 {
-    if (accepted)
+    if (m_bAccepted) {
+        m_previous = ProcessRegistry()[code];
         ProcessRegistry()[code] = factory;
+    }
+}
+
+CProcessUnitRegistrar::~CProcessUnitRegistrar()
+{
+    if (m_bAccepted)
+        ProcessRegistry()[m_nCode] = m_previous;
 }
 
 CAutoUnitRegistrar::CAutoUnitRegistrar(int code, ProcessUnitFactory factory)
-    : accepted(IsAutoUnitCode(code) && factory != nullptr)
+    : m_nCode(code), m_bAccepted(IsAutoUnitCode(code) && factory != nullptr)
 {
-    if (accepted)
+    if (m_bAccepted) {
+        m_previous = AutoRegistry()[code];
         AutoRegistry()[code] = factory;
+    }
+}
+
+CAutoUnitRegistrar::~CAutoUnitRegistrar()
+{
+    if (m_bAccepted)
+        AutoRegistry()[m_nCode] = m_previous;
 }
 
 // ---- CProcessImage

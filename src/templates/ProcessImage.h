@@ -2,8 +2,8 @@
 // CAutoProcess (one step of an auto-processing mode), each building its unit from a type code and owning it.
 //
 // Unit families register their type codes from their own source files with a registrar object at namespace scope:
-//     static const CProcessUnitRegistrar kBlur(PROCESS_BLUR_AVERAGE, [] { return MakeUnit<CBlurAverage>(); });
-//     static const CAutoUnitRegistrar kGrey(AUTO_TRUE_COLOR_TO_GRAY, [] { return MakeUnit<CTrueColorToGrayEx>(); });
+//     static const CProcessUnitRegistrar kBlur(PROCESS_BLUR_AVERAGE, &MakeUnit<CBlurAverage>);
+//     static const CAutoUnitRegistrar kGrey(AUTO_TRUE_COLOR_TO_GRAY, &MakeUnit<CTrueColorToGrayEx>);
 // A code that no family has registered (yet), and every code outside the tables below, gives a step without unit:
 // reading goes on with the next sibling and the step does nothing when run. Registrars live in idcard_core; a
 // binary that links the static library and builds units only by code links it whole (libidcard.so does).
@@ -58,18 +58,37 @@ template <typename Unit> std::unique_ptr<CProcessImgBase> MakeUnit()
     return std::make_unique<Unit>();
 }
 
-// Registers the factory of one "vecProcessImage" code; codes the table gives no unit (4, 5, and everything outside
-// 1 to 23) are refused. The last registration of a code wins.
-struct CProcessUnitRegistrar
+// Registers the factory of one "vecProcessImage" code for the registrar's lifetime; codes the table gives no unit
+// (4, 5, and everything outside 1 to 23) are refused. A later registration of a code takes its place until that
+// registrar ends, when the factory before it comes back.
+class CProcessUnitRegistrar
 {
+public:
     CProcessUnitRegistrar(int code, ProcessUnitFactory factory);
-    bool accepted;
+    ~CProcessUnitRegistrar();
+    CProcessUnitRegistrar(const CProcessUnitRegistrar&) = delete;
+    CProcessUnitRegistrar& operator=(const CProcessUnitRegistrar&) = delete;
+    bool Accepted() const { return m_bAccepted; }
+
+private:
+    int m_nCode;
+    bool m_bAccepted;
+    ProcessUnitFactory m_previous = nullptr;
 };
 // The same for the auto-processing codes 1 and 21 to 26.
-struct CAutoUnitRegistrar
+class CAutoUnitRegistrar
 {
+public:
     CAutoUnitRegistrar(int code, ProcessUnitFactory factory);
-    bool accepted;
+    ~CAutoUnitRegistrar();
+    CAutoUnitRegistrar(const CAutoUnitRegistrar&) = delete;
+    CAutoUnitRegistrar& operator=(const CAutoUnitRegistrar&) = delete;
+    bool Accepted() const { return m_bAccepted; }
+
+private:
+    int m_nCode;
+    bool m_bAccepted;
+    ProcessUnitFactory m_previous = nullptr;
 };
 
 class CProcessImage

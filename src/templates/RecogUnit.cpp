@@ -243,24 +243,13 @@ int CRecogUnit::Convert(int width, int height)
     return 1;
 }
 
-namespace {
-
-// A candidate code as text: the empty-candidate marks 0 and 65535 become U+FFFD, so that a character no engine
-// read never cuts the text at a NUL or puts U+FFFF into it.
-wchar_t CodeAsText(uint16_t code)
-{
-    return (code == 0 || code == 0xFFFF) ? static_cast<wchar_t>(0xFFFD) : static_cast<wchar_t>(code);
-}
-
-} // namespace
-
 int CRecogUnit::GetRecogString()
 {
     strRecogResult.clear();
     strRawResult.clear();
     for (const OCR_RESULT& result : recogInfo.vecSavedResult)
-        strRawResult.push_back(CodeAsText(result.wCode[0]));
+        strRawResult.push_back(static_cast<wchar_t>(QuelbyTextCode(result.wCode[0])));
     for (const OCR_RESULT& result : recogInfo.vecResult)
-        strRecogResult.push_back(CodeAsText(result.wCode[0]));
+        strRecogResult.push_back(static_cast<wchar_t>(QuelbyTextCode(result.wCode[0])));
     return 1;
 }

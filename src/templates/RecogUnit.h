@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller/StdStr.h"
+#include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "templates/Anchor.h"
 #include "templates/FormatInfo.h"
@@ -12,21 +13,6 @@
 #include "templates/ProcessImage.h"
 #include "templates/QuelbyIndex.h"
 #include "templates/XmlValue.h"
-
-#if __has_include("engine/QuelbyTypes.h")
-#include "engine/QuelbyTypes.h"
-#else
-// The engine's record of one recognised character (until the engine's own header is part of the tree).
-struct OCR_RESULT
-{
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-    uint16_t wCode[10];
-    uint16_t wDistance[10];
-};
-#endif
 
 #include <cstdint>
 #include <vector>
@@ -176,7 +162,8 @@ public:
     // With bLocate or bRecog: the unit's anchor references and its CRecogInfo; then, always, every CInsertChar. 1.
     int Convert(int width, int height);
     // Both texts from the first candidates of the result lists (unit text) and saved result lists (uncorrected
-    // text); 1.
+    // text), one character per candidate; an empty candidate (code 0 or 65535) shows as U+FFFD so that it cannot
+    // cut the text. 1.
     int GetRecogString();
 
     int32_t nIndex = -1;

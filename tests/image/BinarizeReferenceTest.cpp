@@ -77,8 +77,9 @@ TEST(BinarizeReference, OtsuHistogramTies)
 }
 
 // The method estimates the variance from squares divided by 256 and an integer mean, which moves its threshold
-// by less than 6 grey levels (0.2 * sqrt(511) below, 0.2 * sqrt(256) above, and 1 for the integer mean). Away from that band the decision is the
-// published Niblack threshold m - 0.2 s on 15 x 15 windows, and there it must agree with OpenCV.
+// by less than 6 grey levels (0.2 * sqrt(511) below, 0.2 * sqrt(256) above, and 1 for the integer mean). Away from that
+// band the decision is the published Niblack threshold m - 0.2 s on 15 x 15 windows, and there it must agree with
+// OpenCV.
 TEST(BinarizeReference, NiblackAgreesWithOpenCV)
 {
     for (const char* name : kPhotos) {
@@ -94,8 +95,7 @@ TEST(BinarizeReference, NiblackAgreesWithOpenCV)
         niblack.SetBzImgBuf(grey.cols, grey.rows, out.Rows());
         ASSERT_EQ(niblack.Binarize(), 1);
         cv::Mat ref;
-        cv::ximgproc::niBlackThreshold(grey, ref, 255, cv::THRESH_BINARY, 15, -0.2,
-                                       cv::ximgproc::BINARIZATION_NIBLACK);
+        cv::ximgproc::niBlackThreshold(grey, ref, 255, cv::THRESH_BINARY, 15, -0.2, cv::ximgproc::BINARIZATION_NIBLACK);
 
         cv::Mat mean, squares;
         cv::boxFilter(grey, mean, CV_64F, cv::Size(15, 15), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
@@ -136,6 +136,8 @@ TEST(BinarizeReference, SauvolaFirstPassAgreesWithOpenCV)
         cv::Mat ref;
         cv::ximgproc::niBlackThreshold(grey, ref, 255, cv::THRESH_BINARY, 41, 0.2, cv::ximgproc::BINARIZATION_SAUVOLA,
                                        128);
-        EXPECT_GE(Agreement(ours, ref, 20), 0.99) << name;
+        const double agreement = Agreement(ours, ref, 20);
+        EXPECT_GE(agreement, 0.99) << name;
+        RecordProperty(std::string("sauvola_interior_") + name, std::to_string(agreement));
     }
 }

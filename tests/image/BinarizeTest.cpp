@@ -3,12 +3,17 @@
 #include "BinarizeSupport.h"
 #include "TestData.h"
 
+#include "image/binarize/AutoBright.h"
 #include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/ImgPro.h"
 #include "image/binarize/Otsu.h"
+#include "image/binarize/Sauvola.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,9 +83,8 @@ TEST(GrayToBinary, EveryMethodOnEdgeImages)
         int width, height, level;
     };
     const Case cases[] = {
-        {"uniform white", 64, 48, 255}, {"uniform black", 64, 48, 0}, {"1x1 white", 1, 1, 255},
-        {"1x1 black", 1, 1, 0},         {"1 pixel wide", 1, 300, 128}, {"1 pixel high", 300, 1, 128},
-        {"2 x 2", 2, 2, 0},             {"7 x 7", 7, 7, 90},
+        {"uniform white", 64, 48, 255}, {"uniform black", 64, 48, 0},  {"1x1 white", 1, 1, 255}, {"1x1 black", 1, 1, 0},
+        {"1 pixel wide", 1, 300, 128},  {"1 pixel high", 300, 1, 128}, {"2 x 2", 2, 2, 0},       {"7 x 7", 7, 7, 90},
     };
     for (const Case& c : cases) {
         const CRawImage img = MakeGrey(c.width, c.height, [&](int, int) { return c.level; });
@@ -161,7 +165,7 @@ TEST(GrayToBinary, HistogramWalkOnBrightPage)
 {
     const struct
     {
-        int every;     // one pixel of 205 in this many columns of the diagonals (x + y) % 7 == 0
+        int every;        // one pixel of 205 in this many columns of the diagonals (x + y) % 7 == 0
         bool greyIsBlack; // whether 205 ends below the threshold
     } cases[] = {{1, false}, {10, true}};
     for (const auto& c : cases) {
@@ -172,9 +176,9 @@ TEST(GrayToBinary, HistogramWalkOnBrightPage)
         });
         CRawImage out;
         ASSERT_EQ(page.GrayToBinary(&out, 0), 1);
-        EXPECT_TRUE(Black(out, 150, 150)) << c.every;             // 20
-        EXPECT_EQ(Black(out, 10, 4), c.greyIsBlack) << c.every;  // 205
-        EXPECT_FALSE(Black(out, 3, 5)) << c.every;               // 230
+        EXPECT_TRUE(Black(out, 150, 150)) << c.every;           // 20
+        EXPECT_EQ(Black(out, 10, 4), c.greyIsBlack) << c.every; // 205
+        EXPECT_FALSE(Black(out, 3, 5)) << c.every;              // 230
     }
 }
 
@@ -236,9 +240,8 @@ TEST(GrayToBinary, TwoWindowMethodsUseGlobalMeanOnTinyImages)
 TEST(GrayToBinary, TwoWindowMethodsMarkStrokes)
 {
     // A 600 x 900 page (the large and small windows 14 and 6 for method 10, 333 and 109 for method 9).
-    const CRawImage page = MakeGrey(600, 900, [](int x, int y) {
-        return (y % 60 >= 20 && y % 60 < 24 && x % 40 < 30) ? 40 : 210;
-    });
+    const CRawImage page =
+        MakeGrey(600, 900, [](int x, int y) { return (y % 60 >= 20 && y % 60 < 24 && x % 40 < 30) ? 40 : 210; });
     for (int method : {9, 10}) {
         CRawImage out;
         ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1);
@@ -266,7 +269,8 @@ TEST(GrayToBinary, BlockThresholdsOnFlatPage)
 TEST(GrayToBinary, BlockThresholdsSpreadIntoFlatBlocks)
 {
     // A dark bar in a white page: the blocks it crosses get thresholds, the flat ones far from it borrow them.
-    const CRawImage img = MakeGrey(80, 80, [](int x, int y) { return x >= 36 && x < 40 && y > 5 && y < 75 ? 20 : 230; });
+    const CRawImage img =
+        MakeGrey(80, 80, [](int x, int y) { return x >= 36 && x < 40 && y > 5 && y < 75 ? 20 : 230; });
     CRawImage out;
     ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 6), 1);
     EXPECT_TRUE(Black(out, 37, 40));
@@ -367,9 +371,8 @@ TEST(GrayToBinary, MeanWindowGrowsWithPageHeight)
         bool dotBlack;
     } cases[] = {{287, true}, {288, true}, {320, false}};
     for (const auto& c : cases) {
-        const CRawImage img = MakeGrey(40, c.height, [](int x, int y) {
-            return y == 120 ? 0 : (y == 110 && x == 20 ? 200 : 255);
-        });
+        const CRawImage img =
+            MakeGrey(40, c.height, [](int x, int y) { return y == 120 ? 0 : (y == 110 && x == 20 ? 200 : 255); });
         CRawImage out;
         ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 11), 1);
         EXPECT_EQ(Black(out, 20, 110), c.dotBlack) << c.height;
@@ -382,9 +385,8 @@ TEST(GrayToBinary, MeanWindowGrowsWithPageHeight)
 TEST(GrayToBinary, LargePageWindowSums)
 {
     const int w = 4096, h = 2200;
-    const CRawImage page = MakeGrey(w, h, [&](int x, int y) {
-        return (x >= w - 60 && x < w - 54 && y >= h - 60 && y < h - 54) ? 0 : 250;
-    });
+    const CRawImage page = MakeGrey(
+        w, h, [&](int x, int y) { return (x >= w - 60 && x < w - 54 && y >= h - 60 && y < h - 54) ? 0 : 250; });
     for (int method : {3, 8, 11}) {
         CRawImage out;
         ASSERT_EQ(CRawImage(page).GrayToBinary(&out, method), 1) << method;
@@ -429,4 +431,135 @@ TEST(GrayToBinary, OtsuClampMatchesClampedCopy)
         EXPECT_GT(black, 0);
         EXPECT_TRUE(Pixels(src) == Pixels(page)) << "source changed";
     }
+}
+
+// Sizes around the limits of every method (window fits, 8-pixel and 7-pixel minimums, byte boundaries of the
+// 1-bit rows): each method answers, fills a 1-bit target and reads nothing outside the page (the sanitizer build
+// checks the reads).
+TEST(GrayToBinary, EveryMethodOnSmallSizes)
+{
+    const int sizes[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 33, 41};
+    for (int w : sizes)
+        for (int h : sizes) {
+            const CRawImage img = MakeGrey(w, h, [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; });
+            for (int method = 0; method < 12; ++method) {
+                CRawImage target;
+                RunChecked(img, method, 1, target,
+                           std::to_string(w) + "x" + std::to_string(h) + " method " + std::to_string(method));
+            }
+        }
+}
+
+// The tile-based entry of the histogram binariser: two clusters of levels (text 40..50, background 190..211) put
+// the threshold half-way across the gap.
+TEST(AutoBright, TileThresholdSplitsTwoClusters)
+{
+    CRawImage page = MakeGrey(600, 400, [](int x, int y) {
+        return (x / 3 + y / 5) % 10 == 0 ? 40 + (x + y) % 11 : 190 + (x * 7 + y * 3) % 22;
+    });
+    CRawImage out;
+    out.Init(600, 400, 1, 300);
+    CAutoBright bright;
+    bright.SetGrayImgBuf(600, 400, page.Rows());
+    bright.SetBzImgBuf(600, 400, out.Rows());
+    tagRECT rect{0, 0, 600, 400};
+    AUTOBRIGHT record{600, 400, page.Rows(), &rect, 99};
+    EXPECT_EQ(bright.AutoSelectBright(record), 0);
+    EXPECT_EQ(record.offset, 51 + (190 - 51) / 2 - 128);
+    ASSERT_EQ(bright.Binarize(), 1);
+    EXPECT_TRUE(Black(out, 0, 0));
+    EXPECT_FALSE(Black(out, 5, 0));
+}
+
+TEST(AutoBright, FindContentBoundsTheBrightArea)
+{
+    CRawImage page = MakeGrey(800, 800, [](int x, int y) { return y >= 400 && y < 500 && x >= 350 ? 250 : 50; });
+    tagRECT rect{};
+    CAutoBright::FindContent(page.Rows(), 800, 800, rect);
+    EXPECT_EQ(rect.left, 348);
+    EXPECT_EQ(rect.top, 398);
+    EXPECT_EQ(rect.right, 500);
+    EXPECT_EQ(rect.bottom, 500);
+    // A page within the margins has nothing to scan: the margins themselves.
+    CAutoBright::FindContent(page.Rows(), 500, 500, rect);
+    EXPECT_EQ(rect.left, 300);
+    EXPECT_EQ(rect.bottom, 200);
+}
+
+TEST(ImgPro, GreyWithoutTextAndLocalTests)
+{
+    // Dark strokes (30) on a mid background (160 .. 199).
+    CRawImage page = MakeGrey(
+        80, 60, [](int x, int y) { return (x % 20 < 3 && y > 10 && y < 50) ? 30 : 160 + (x * 3 + y * 7) % 40; });
+    const int w = 80, h = 60;
+    struct Run
+    {
+        const char* name;
+        int (*run)(CImgPro&, unsigned char**);
+    };
+    const Run runs[] = {
+        {"Binarize with grey", [](CImgPro& p, unsigned char** g) { return p.Binarize(4, 20.0f, g); }},
+        {"SubText", [](CImgPro& p, unsigned char** g) { return p.SubText(g); }},
+    };
+    for (const Run& r : runs) {
+        CRawImage out, grey;
+        out.Init(w, h, 1, 300);
+        grey.Init(w, h, 8, 300);
+        CImgPro pro;
+        pro.SetGrayImgBuf(w, h, page.Rows());
+        pro.SetBzImgBuf(w, h, out.Rows());
+        ASSERT_EQ(r.run(pro, grey.Rows()), 1) << r.name;
+        EXPECT_TRUE(Black(out, 21, 30)) << r.name;
+        EXPECT_FALSE(Black(out, 30, 30)) << r.name;
+        EXPECT_EQ(grey.Row(30)[21], 255) << r.name;                                                   // text removed
+        EXPECT_EQ(grey.Row(30)[30], page.Row(30)[30]) << r.name;                                      // background kept
+        EXPECT_EQ(grey.Row(0)[0], r.name == std::string("SubText") ? 255 : page.Row(0)[0]) << r.name; // border
+    }
+    // binary: 1 is the local test, other numbers do nothing.
+    for (int method : {1, 2}) {
+        CRawImage out;
+        out.Init(w, h, 1, 300);
+        CImgPro pro;
+        pro.SetGrayImgBuf(w, h, page.Rows());
+        pro.SetBzImgBuf(w, h, out.Rows());
+        ASSERT_EQ(pro.binary(method, 4, 20.0f), 1);
+        EXPECT_EQ(Black(out, 21, 30), method == 1) << method;
+    }
+}
+
+TEST(ImgPro, WindowDeviation)
+{
+    CRawImage img = MakeGrey(9, 9, [](int x, int y) { return (x + y) % 2 == 0 ? 0 : 100; });
+    CImgPro pro;
+    pro.SetGrayImgBuf(9, 9, img.Rows());
+    // 3 x 3 around (4, 4): five 0 and four 100: mean 400 / 9, deviation sqrt(40000 / 9 - mean^2).
+    const double mean = 400.0 / 9.0;
+    EXPECT_NEAR(pro.GetSqrRoot(4, 4, 1), std::sqrt(40000.0 / 9.0 - mean * mean), 1e-9);
+    EXPECT_EQ(pro.GetSqrRoot(0, 4, 1), 0.0); // does not fit
+    uint64_t hist[256];
+    pro.GetHisto(hist);
+    EXPECT_EQ(hist[0], 41u);
+    EXPECT_EQ(hist[100], 40u);
+}
+
+// With a negative k every pixel of a flat page is a text candidate: no window holds background, the surface is 0
+// there, and the page stays white.
+TEST(Sauvola, CandidatesWithoutBackgroundStayWhite)
+{
+    CRawImage page = MakeGrey(60, 50, [](int, int) { return 100; });
+    CRawImage out;
+    out.Init(60, 50, 1, 300);
+    std::memset(out.Bits(), 0xFF, out.BlockSize());
+    CSauvolaBinary sauvola;
+    sauvola.SetGrayImgBuf(60, 50, page.Rows());
+    sauvola.SetBzImgBuf(60, 50, out.Rows());
+    sauvola.SetParams(40, -0.5, 0.5, 0.8, 0.7);
+    std::vector<unsigned char> background;
+    sauvola.SauvolaPass(background);
+    EXPECT_EQ(std::count(background.begin(), background.end(), 1), 0);
+    ASSERT_EQ(sauvola.Binarize(), 1);
+    EXPECT_EQ(CountBlack(out), 0);
+    // A page without pixels is refused.
+    CSauvolaBinary empty;
+    EXPECT_EQ(empty.Binarize(), 0);
 }

@@ -383,28 +383,35 @@ TEST(Components, OutlineWalkCoversTheBoundaryAndEnds)
 
 TEST(Components, ObliquityOfThinAndThickFigures)
 {
+    // A thin arc: its midline bends 12 pixels away from the chord.
+    std::vector<cv::Point> arc;
+    for (int x = 20; x <= 420; x += 10)
+        arc.push_back({x, 40 + static_cast<int>(12.0 * (1.0 - ((x - 220) / 200.0) * ((x - 220) / 200.0)))});
     struct Case
     {
         const char* name;
-        cv::Point from, to;
+        std::vector<cv::Point> points;
         int thickness;
+        double limit;
         int result;
         double slope;
     } cases[] = {
-        {"rising line", {20, 60}, {420, 40}, 3, 1, -20.0 / 400},
-        {"falling line", {20, 30}, {420, 62}, 3, 1, 32.0 / 400},
-        {"level line", {20, 50}, {420, 50}, 2, 1, 0.0},
-        {"thick bar", {20, 50}, {120, 50}, 30, 0, 0.0},
+        {"rising line", {{20, 60}, {420, 40}}, 3, 1.0, 1, -20.0 / 400},
+        {"falling line", {{20, 30}, {420, 62}}, 3, 1.0, 1, 32.0 / 400},
+        {"level line", {{20, 50}, {420, 50}}, 2, 1.0, 1, 0.0},
+        {"thick bar", {{20, 50}, {120, 50}}, 30, 1.0, 0, 0.0},
+        {"arc, strict limit", arc, 2, 0.05, 0, 0.0},
+        {"arc, loose limit", arc, 2, 10.0, 1, 0.0},
     };
     for (const Case& c : cases) {
         cv::Mat mask = cv::Mat::zeros(100, 440, CV_8UC1);
-        cv::line(mask, c.from, c.to, 255, c.thickness, cv::LINE_8);
+        cv::polylines(mask, c.points, false, 255, c.thickness, cv::LINE_8);
         CRawImage image = BinaryFromMat(mask);
         CConnectAnalyzer analyzer(&image);
         ASSERT_EQ(analyzer.Analyse(nullptr), 1);
         ASSERT_EQ(analyzer.GetBlockCount(), 1) << c.name;
         double slope = 99;
-        EXPECT_EQ(analyzer.GetObliquity(0, slope, 1.0), c.result) << c.name;
+        EXPECT_EQ(analyzer.GetObliquity(0, slope, c.limit), c.result) << c.name;
         if (c.result) {
             EXPECT_NEAR(slope, c.slope, 0.005) << c.name;
         }

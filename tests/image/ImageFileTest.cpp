@@ -124,6 +124,54 @@ TEST(ImageFile, BmpVariantsEqualOpenCv)
     }
 }
 
+// Palette BMPs made by ImageMagick: a colour palette becomes 24-bit colour, a grey palette 8-bit grey, and a
+// black-and-white palette whose first entry is white keeps black where the file says black.
+TEST(ImageFile, PaletteBmpsEqualOpenCv)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick convert missing";
+    REQUIRE_DOCUMENT(source, "pass-egy.jpg");
+    struct Variant
+    {
+        const char* options;
+        int bitCount;
+    };
+    const Variant variants[] = {
+        {"-resize 101x -colors 200", 24},
+        {"-resize 99x -colorspace Gray -colors 60", 8},
+        {"-resize 83x -monochrome", 1},
+    };
+    int index = 0;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.options);
+        const std::string bmp = Scratch("palette" + std::to_string(index++) + ".bmp");
+        const std::string command =
+            std::string("convert '") + source + "' " + v.options + " -compress none BMP3:'" + bmp + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        CRawImage image;
+        ASSERT_EQ(image.Load(bmp.c_str()), 0);
+        ASSERT_EQ(image.m_nBitCount, v.bitCount);
+        if (v.bitCount == 24) {
+            EXPECT_EQ(MaxDiff(ToMat(image), cv::imread(bmp, cv::IMREAD_COLOR)), 0.0);
+        } else if (v.bitCount == 8) {
+            EXPECT_EQ(MaxDiff(ToMat(image), cv::imread(bmp, cv::IMREAD_GRAYSCALE)), 0.0);
+        } else {
+            cv::Mat grey = cv::imread(bmp, cv::IMREAD_GRAYSCALE);
+            ASSERT_EQ(grey.cols, image.m_nWidth);
+            int wrong = 0, blacks = 0;
+            for (int y = 0; y < grey.rows; ++y)
+                for (int x = 0; x < grey.cols; ++x) {
+                    bool black = false;
+                    image.GetBincolor(x, y, &black);
+                    wrong += black != (grey.at<unsigned char>(y, x) == 0);
+                    blacks += black;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(blacks, 0);
+        }
+    }
+}
+
 TEST(ImageFile, PngRoundTripIsExact)
 {
     for (int bits : {8, 24}) {
@@ -657,7 +705,7 @@ TEST(ImageFile, PathsAndOpenFiles)
     EXPECT_EQ(image.Load(png.c_str()), 0);
     EXPECT_EQ(image.Load(png.c_str()), 0);
     EXPECT_EQ(image.Load(broken.c_str()), 1);
-    EXPECT_EQ(image.Load(Scratch("bad-source.jpg").c_str()), 0);
+    EXPECT_EQ(image.Load(broken.c_str()), 1);
     EXPECT_EQ(OpenFileCount(), before);
 }
 

@@ -111,9 +111,9 @@ TEST(Gb2unicode, FixedCodesAndBufferRules)
         int unicode;
         unsigned gb;
     } cases[] = {
-        {0x554A, 0xB0A1}, {'A', 0x41}, {'@', 0xA1}, {0x02, 0x24}, {0x0A, 0x0A}, {0x0D, 0x0D}, {' ', 0x20},
-        {'~', 0x7E},      {'[', 0},    {'\\', 0},   {']', 0},     {'^', 0},     {'_', 0},     {'`', 0},
-        {0x1F600, 0},     {0x4E02, 0}, // a GBK-only character has no GB2312 code
+        {0x554A, 0xB0A1}, {'A', 0x41}, {'@', 0xA1},  {0x02, 0x24}, {0x0A, 0x0A}, {0x0D, 0x0D},
+        {' ', 0x20},      {'~', 0x7E}, {'[', 0},     {'\\', 0},    {']', 0},     {'^', 0},
+        {'_', 0},         {'`', 0},    {0x1F600, 0}, {0x4E02, 0}, // a GBK-only character has no GB2312 code
     };
     for (const Case& c : cases)
         EXPECT_EQ(CGb2unicode::Unicode2GBcode(c.unicode), c.gb) << c.unicode;
@@ -163,8 +163,8 @@ TEST(HkMacTwainCodeToGbk, LettersSpellHexadecimalCodes)
     {
         const wchar_t* text;
         int value;
-    } cases[] = {{L"LAKB", 0xB0A1}, {L"AAAA", 0}, {L"PPPP", 0xFFFF}, {L"LAK", -1},
-                 {L"LAKBA", -1},    {L"LAQB", -1}, {L"laKB", -1},    {L"", -1}};
+    } cases[] = {{L"LAKB", 0xB0A1}, {L"AAAA", 0},  {L"PPPP", 0xFFFF}, {L"LAK", -1},
+                 {L"LAKBA", -1},    {L"LAQB", -1}, {L"laKB", -1},     {L"", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(HK_MAC_TWAIN_CODE_TO_GBK::transToGbk(c.text), c.value) << c.text;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -27,10 +29,11 @@ inline std::string SamplesDir()
     return std::string(IDCARD_SOURCE_DIR) + "/data/samples";
 }
 
-// A scratch folder under the build tree, made on first use, for files the tests write.
+// A scratch folder under the build tree, made on first use, for files the tests write. Each test process has its
+// own, because CTest runs the tests of one binary as parallel processes.
 inline std::string ScratchDir()
 {
-    std::string dir = std::string(IDCARD_BINARY_DIR) + "/test-scratch";
+    std::string dir = std::string(IDCARD_BINARY_DIR) + "/test-scratch/" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     return dir;
 }

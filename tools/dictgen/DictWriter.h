@@ -9,16 +9,16 @@ namespace dictgen {
 
 struct DictModel
 {
-    int rawDimension = 392;           // L
-    int projDimension = 0;            // M
-    int extraShift = 0;               // info word 5
-    int featureType = 513;            // info word 7
-    std::vector<int16_t> matrix;      // M x L, row-major
-    std::vector<int8_t> templates;    // T x M
-    std::vector<uint16_t> codes;      // T
-    std::vector<uint16_t> penalties;  // T
-    std::vector<uint16_t> classBits;  // T
-    std::vector<int8_t> centres;      // C x M
+    int rawDimension = 392;                     // L
+    int projDimension = 0;                      // M
+    int extraShift = 0;                         // info word 5
+    int featureType = 513;                      // info word 7
+    std::vector<int16_t> matrix;                // M x L, row-major
+    std::vector<int8_t> templates;              // T x M
+    std::vector<uint16_t> codes;                // T
+    std::vector<uint16_t> penalties;            // T
+    std::vector<uint16_t> classBits;            // T
+    std::vector<int8_t> centres;                // C x M
     std::vector<std::vector<uint16_t>> members; // C lists of template numbers
 };
 

@@ -56,9 +56,9 @@ struct Degradation
     double angleDegrees = 0;
     double blurSigma = 0;
     double noiseSigma = 0;
-    int ink = 0;       // grey of the ink
-    int paper = 255;   // grey of the paper
-    int jpegQuality = 0; // 0: no JPEG round trip
+    int ink = 0;                // grey of the ink
+    int paper = 255;            // grey of the paper
+    int jpegQuality = 0;        // 0: no JPEG round trip
     int binarizeThreshold = -1; // -1: stays grey
 };
 

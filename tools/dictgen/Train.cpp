@@ -6,8 +6,9 @@
 // Samples: every character of the set is rendered with FreeType at pixel sizes 16, 18, ... 64 ("mrz": OCR-B, the
 // characters 0-9, A-Z and "<"; "latin": DejaVu Sans, Sans Bold, Sans Mono and Serif, letters, digits and common
 // punctuation), degraded N times each (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips,
-// binarisation jitter) and cut at its ink box with one pixel of jitter per side. Odd sizes and other seeds are left
-// for evaluation.
+// binarisation jitter) and cut at its ink box with one pixel of jitter per side; characters that others resemble
+// (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates. Odd sizes and other seeds are left for
+// evaluation.
 //
 // Model: the features are the engine's own (feature type 513, 392 values). The projection is linear discriminant
 // analysis (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected components are
@@ -71,6 +72,16 @@ std::vector<CharClass> CharSet(const std::string& set)
     for (char c : chars)
         out.push_back({static_cast<uint32_t>(static_cast<unsigned char>(c)), ClassBitsOf(c)});
     return out;
+}
+
+// Characters that other characters resemble get more samples and so more templates.
+int Weight(uint32_t c)
+{
+    static const char kConfusable[] = "0O8B5S1I2ZDQ";
+    for (const char* p = kConfusable; *p; ++p)
+        if (static_cast<unsigned char>(*p) == c)
+            return 3;
+    return 1;
 }
 
 struct Sample
@@ -142,6 +153,7 @@ int main(int argc, char** argv)
 {
     std::string set = "mrz", out;
     int variations = 10;
+    int templatesPerClass = 16;
     unsigned seed = 12345;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -151,6 +163,8 @@ int main(int argc, char** argv)
             out = argv[i + 1];
         else if (a == "--variations")
             variations = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--templates")
+            templatesPerClass = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--seed")
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
@@ -181,7 +195,7 @@ int main(int argc, char** argv)
         }
         for (int label = 0; label < static_cast<int>(classes.size()); ++label)
             for (int size = 16; size <= 64; size += 2)
-                for (int v = 0; v < variations; ++v) {
+                for (int v = 0; v < variations * Weight(classes[label].code); ++v) {
                     GreyImage s;
                     if (!MakeSample(renderer, classes[label].code, size, rng, s) || s.width > 255 || s.height > 255)
                         continue;
@@ -277,7 +291,7 @@ int main(int argc, char** argv)
     }
 
     // 4. Templates: k-means per class.
-    const int perClass = set == "mrz" ? 16 : 16;
+    const int perClass = templatesPerClass;
     for (int c = 0; c < K; ++c) {
         std::vector<int> idx;
         for (int i = 0; i < n; ++i)
@@ -288,7 +302,7 @@ int main(int argc, char** argv)
         Eigen::MatrixXd Xc(idx.size(), M);
         for (size_t r = 0; r < idx.size(); ++r)
             Xc.row(r) = Q.row(idx[r]);
-        const Eigen::MatrixXd centres = KMeans(Xc, perClass, rng);
+        const Eigen::MatrixXd centres = KMeans(Xc, perClass * Weight(classes[c].code), rng);
         for (int r = 0; r < centres.rows(); ++r) {
             for (int j = 0; j < M; ++j)
                 model.templates.push_back(ToByte(centres(r, j)));

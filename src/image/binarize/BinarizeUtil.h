@@ -40,26 +40,16 @@ void ClearRows(unsigned char** rows, int width, int height);
 void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256]);
 
 // An allocator whose vectors leave new elements uninitialised, for blocks that are overwritten at once.
-template <class T>
-struct UninitAllocator : std::allocator<T>
+template <class T> struct UninitAllocator : std::allocator<T>
 {
-    template <class U>
-    struct rebind
+    template <class U> struct rebind
     {
         using other = UninitAllocator<U>;
     };
     UninitAllocator() = default;
-    template <class U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
+    template <class U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }

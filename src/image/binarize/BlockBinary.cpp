@@ -11,7 +11,7 @@ namespace {
 
 // Row i gives the weights at horizontal distance 3, 2, 1 and 0 for vertical offset i - 3.
 const uint32_t kWeights[7][4] = {
-    {23, 117, 211, 234},     {117, 540, 915, 1056},  {211, 915, 1549, 1807}, {234, 1056, 1807, 2113},
+    {23, 117, 211, 234},    {117, 540, 915, 1056}, {211, 915, 1549, 1807}, {234, 1056, 1807, 2113},
     {211, 915, 1549, 1807}, {117, 540, 915, 1056}, {23, 117, 211, 234},
 };
 
@@ -147,7 +147,8 @@ int CBlockBinary::Binarize()
         };
         decide(0, 2 * (a[0] + a[1] + b[0] + b[1] + 2 * (c[0] + c[1])));
         for (int x = 1; x <= w - 2; ++x) {
-            const int s = a[x - 1] + a[x + 1] + b[x - 1] + b[x + 1] + 2 * (a[x] + b[x] + c[x - 1] + c[x + 1]) + 4 * c[x];
+            const int s =
+                a[x - 1] + a[x + 1] + b[x - 1] + b[x + 1] + 2 * (a[x] + b[x] + c[x - 1] + c[x + 1]) + 4 * c[x];
             decide(x, s);
         }
         decide(w - 1, 2 * (a[w - 2] + a[w - 1] + b[w - 2] + b[w - 1] + 2 * (c[w - 2] + c[w - 1])));

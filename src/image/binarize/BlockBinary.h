@@ -16,8 +16,8 @@ public:
     int Binarize();
 
     // Weighted sum of seven pixels of one row with one weight row (distances 3, 2, 1, 0 from the centre).
-    static uint32_t WeightRow(const unsigned char* row, const uint32_t* weights, int c0, int c1, int c2, int c3,
-                              int c4, int c5, int c6);
+    static uint32_t WeightRow(const unsigned char* row, const uint32_t* weights, int c0, int c1, int c2, int c3, int c4,
+                              int c5, int c6);
 
 private:
     int m_nWidth = 0;

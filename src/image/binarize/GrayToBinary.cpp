@@ -12,8 +12,7 @@
 
 namespace {
 
-template <class T>
-void SetBuffers(T& binariser, int width, int height, unsigned char** grey, unsigned char** bits)
+template <class T> void SetBuffers(T& binariser, int width, int height, unsigned char** grey, unsigned char** bits)
 {
     binariser.SetGrayImgBuf(width, height, grey);
     binariser.SetBzImgBuf(width, height, bits);

@@ -24,8 +24,25 @@ public:
     // Eight-window contrast test with (2a + 1)^2 windows and contrast margin d; 1. Runs once per object until the
     // mode is set back to 0.
     int Binarize(int a, float d);
+    // The same test; afterwards every row of greyOut (width bytes, first set to 255) receives the grey level of
+    // each pixel that the result leaves white.
+    int Binarize(int a, float d, unsigned char** greyOut);
+    // bzMethod 0 runs Binarize(a, d), 1 Binarize2(a, d), others nothing; 1.
+    int binary(int bzMethod, int a, float d);
+    // Local Niblack-like test under the global contrast threshold: above the threshold stays white, below 40 is
+    // black, others are black below m - 0.2 s of the (2a + 1)^2 window; 1.
+    int Binarize2(int a, float d);
+    // Binarize2 with half-size 7 that also writes the grey image without the text into greyOut; 1.
+    int SubText(unsigned char** greyOut);
+    // Standard deviation of the (2a + 1)^2 window centred at (column, row); 0 when it does not fit the image.
+    double GetSqrRoot(int column, int row, int a) const;
+    void GetHisto(uint64_t hist[256]) const;
+    void morPlus() {}
 
 private:
+    // The local test of Binarize2 and SubText over rows a .. lastRow and columns a .. width - a - 1.
+    void LocalTest(int a, int lastRow, unsigned char** greyOut);
+
     int m_nWidth = 0;
     int m_nHeight = 0;
     unsigned char** m_pGrayRows = nullptr;

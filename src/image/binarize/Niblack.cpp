@@ -39,7 +39,10 @@ struct Integral
 {
     int w = 0;
     std::vector<int64_t> v;
-    int64_t At(int y, int x) const { return v[static_cast<size_t>(y) * static_cast<size_t>(w + 1) + static_cast<size_t>(x)]; }
+    int64_t At(int y, int x) const
+    {
+        return v[static_cast<size_t>(y) * static_cast<size_t>(w + 1) + static_cast<size_t>(x)];
+    }
     // Sum over rows y0 .. y1 and columns x0 .. x1, all inclusive.
     int64_t Box(int y0, int x0, int y1, int x1) const
     {
@@ -51,8 +54,8 @@ struct Integral
 inline unsigned char NiblackThreshold(int64_t sum, int64_t squares, int64_t area, float k)
 {
     const int64_t m = sum / area;
-    const double var = std::fabs(static_cast<double>(squares) * 256.0 / static_cast<double>(area) -
-                                 static_cast<double>(m * m));
+    const double var =
+        std::fabs(static_cast<double>(squares) * 256.0 / static_cast<double>(area) - static_cast<double>(m * m));
     const int dev = static_cast<int>(std::floor(k * std::sqrt(var)));
     return static_cast<unsigned char>(m - dev);
 }

@@ -41,8 +41,8 @@ int COtsu::SetThreshold()
     }
     std::memset(m_hist, 0, sizeof(m_hist));
     int fill = 0;
-    m_nThreshold = static_cast<unsigned char>(
-        binarize::ClampBrightBackground(m_pGrayRows, m_nWidth, m_nHeight, m_hist, &fill));
+    m_nThreshold =
+        static_cast<unsigned char>(binarize::ClampBrightBackground(m_pGrayRows, m_nWidth, m_nHeight, m_hist, &fill));
     m_nFill = static_cast<unsigned char>(fill);
     m_bHistValid = true;
     m_bClamped = true;

@@ -29,6 +29,13 @@ void CSauvolaBinary::SetParams(int window, double k, double p1, double p2, doubl
 
 namespace {
 
+// Half-size of the window: the 64-bit products n * sum(g^2) stay exact below (2h + 1) = 3457 and the 32-bit
+// background sums below 4104, so a larger window given to SetParams is bounded.
+int HalfWindow(int window)
+{
+    return std::clamp(window / 2, 0, 1700);
+}
+
 // Window sums over rows y - h .. y + h and columns x - h .. x + h clipped to the image, from running column sums
 // (updated by one entering and one leaving row) and a per-row prefix of them. Column sums stay far below 2^32;
 // the prefixes are 64-bit.
@@ -44,8 +51,7 @@ public:
     }
 
     // Moves the window to centre row y; add(row, colA, colB, sign) adds (sign 1) or removes (sign -1) a row.
-    template <class AddRow>
-    void MoveTo(int y, AddRow add)
+    template <class AddRow> void MoveTo(int y, AddRow add)
     {
         if (y == 0) {
             for (int i = 0; i <= std::min(m_half, m_h - 1); ++i)
@@ -95,7 +101,7 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
     background.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     if (w <= 0 || h <= 0 || m_pGrayRows == nullptr)
         return;
-    const int half = std::max(m_nWindow / 2, 0);
+    const int half = HalfWindow(m_nWindow);
     const bool useTable = h > 300;
     std::vector<float> roots;
     if (useTable) {
@@ -143,9 +149,11 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
         const int rows = box.Rows();
         if (rows != preparedRows) {
             for (int x = 0; x < w; ++x) {
-                const int64_t n = static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
+                const int64_t n =
+                    static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
                 invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
-                invVar[static_cast<size_t>(x)] = 1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
+                invVar[static_cast<size_t>(x)] =
+                    1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
             }
             preparedRows = rows;
         }
@@ -157,7 +165,8 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
             const int64_t s = static_cast<int64_t>(box.A(x0, x1));
             const int64_t q = static_cast<int64_t>(box.B(x0, x1));
             const float mean = static_cast<float>(s) * invN[static_cast<size_t>(x)];
-            const float variance = static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
+            const float variance =
+                static_cast<float>(static_cast<double>(n * q - s * s) * invVar[static_cast<size_t>(x)]);
             float dev;
             if (useTable && variance < 16384.0f)
                 dev = roots[static_cast<size_t>(static_cast<int>(variance))];
@@ -182,7 +191,7 @@ int CSauvolaBinary::Binarize()
     std::vector<unsigned char> flags;
     SauvolaPass(flags);
 
-    const int half = std::max(m_nWindow / 2, 0);
+    const int half = HalfWindow(m_nWindow);
     std::vector<unsigned char> surface(static_cast<size_t>(w) * static_cast<size_t>(h));
     BoxWalker box(w, h, half);
     auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {

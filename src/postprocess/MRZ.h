@@ -1,0 +1,54 @@
+// CMRZ: repairs the recognised characters of the machine-readable zone of passports (two lines of 44 characters)
+// and visas (two lines of 36) with the check-digit rule (weights 7, 3, 1), the candidates of each character, the
+// character boxes and the list of codes of states and organisations. Only first candidates change, characters are
+// inserted or removed, distances stay.
+#pragma once
+
+#include "controller/StdStr.h"
+#include "postprocess/UnitChars.h"
+
+#include <vector>
+
+// A repair rule for a run of line-2 characters: start..end (inclusive), type 0 digit, 1 letter, 2 filler.
+struct CCharInfo
+{
+    int start = 0;
+    int end = 0;
+    int type = 0;
+};
+
+class CMRZ
+{
+public:
+    // Codes of states, territories and organisations, three characters each (shorter codes padded with "<"),
+    // separated by commas.
+    static const CStdStr<wchar_t> strCountryCode;
+    // True when the three characters are one of the codes of strCountryCode.
+    static bool IsKnownCountry(const CStdStr<wchar_t>& code);
+    // Value of an MRZ character for check digits: "<" 0, digits 0-9, letters 10-35; -1 for any other.
+    static int CharValue(wchar_t c);
+    // Check digit (0-9) of the codes first..last (7, 3, 1 weights; a code without a value counts as the one before
+    // it); -1 when the range lies outside the line.
+    static int CheckDigit(const std::vector<OCR_RESULT>& line, int first, int last);
+
+    int ModifyPPMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool flag);
+    int ModifyPPMRZ1(std::vector<OCR_RESULT>& line1, bool flag);
+    int ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country);
+    int CheckPPMRZ2(std::vector<OCR_RESULT>& line2);
+    void CheckCountryCode(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2);
+    void CheckMRZ2CHARNumInfo(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country, int kind);
+    int GetMRZ2NumCharInfo(std::vector<CCharInfo>& rules, CStdStr<wchar_t> country, int kind);
+    void CheckMRZCHAR(std::vector<OCR_RESULT>& line, CCharInfo rule);
+    int ModifyVSMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool flag);
+
+    // The same repairs on the first recognition units of the two MRZ fields, whose rectangle and engine-index
+    // lists follow every removal and insertion.
+    int ModifyPPMRZ(CRecogInfo& line1, CRecogInfo& line2, bool flag);
+    int ModifyVSMRZ(CRecogInfo& line1, CRecogInfo& line2, bool flag);
+
+private:
+    int ModifyPPMRZ(CUnitChars& line1, CUnitChars& line2, bool flag);
+    int ModifyPPMRZ1(CUnitChars& line1, bool flag);
+    int ModifyVSMRZ(CUnitChars& line1, CUnitChars& line2);
+    void CheckCountryCode(CUnitChars& line1, CUnitChars& line2);
+};

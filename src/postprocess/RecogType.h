@@ -1,0 +1,37 @@
+// RECOGTYPE: an output field's recognition type (cellRecogType), which selects its check, its output format and
+// some merge operations.
+#pragma once
+
+enum RECOGTYPE : int {
+    RECOG_NAME_CHN = 0,
+    RECOG_SEX = 1,
+    RECOG_NATIONALITY = 2,
+    RECOG_DATE_ISSUE = 3,
+    RECOG_DATE_BIRTH = 4,
+    RECOG_DATE_EXPIRY = 5,
+    RECOG_ADDRESS_CHN = 6,
+    RECOG_ID_NUMBER = 7,
+    RECOG_PP_MRZ1 = 8,
+    RECOG_PP_MRZ2 = 9,
+    RECOG_PP_MRZ1_FLAG = 10,
+    RECOG_NAME_ENG = 11,
+    RECOG_BIRTH_PLACE = 12,
+    RECOG_ISSUE_PLACE = 13,
+    RECOG_BRAND_MODEL = 14,
+    RECOG_PLATE = 15,
+    RECOG_ISSUE_AUTHORITY = 16,
+    RECOG_NAME_CHN2 = 17,
+    RECOG_VIN = 18,
+    RECOG_ENGINE_NUMBER = 19,
+    RECOG_TEXT = 20,
+    RECOG_DATE_VEHICLE = 21,
+    RECOG_DATE_BY_DIGITS = 22,
+    RECOG_NAME_DRIVING = 23,
+    RECOG_PP_AUTHORITY_CHN = 24,
+    RECOG_VS_MRZ1 = 25,
+    RECOG_VS_MRZ2 = 26,
+    RECOG_DRIVING_CLASS = 27,
+    RECOG_HK_ID_NUMBER = 28,
+    RECOG_RESIDENCE_PERMIT = 29,
+    RECOG_ISSUE_AUTHORITY2 = 30,
+};

@@ -1,0 +1,52 @@
+#include "postprocess/UnitChars.h"
+
+#include <algorithm>
+
+CUnitChars MakeUnitChars(const std::vector<OCR_RESULT>& chars)
+{
+    CUnitChars out(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i)
+        out[i] = {chars[i], static_cast<int>(i)};
+    return out;
+}
+
+std::vector<OCR_RESULT> UnitCharResults(const CUnitChars& chars)
+{
+    std::vector<OCR_RESULT> out;
+    out.reserve(chars.size());
+    for (const CUnitChar& c : chars)
+        out.push_back(c.ch);
+    return out;
+}
+
+void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars)
+{
+    // Only lists that ran parallel to the result list are rebuilt; others are left as they were.
+    const bool rectsInStep = info.locateInfo.vecCharRect.size() == info.vecResult.size();
+    const bool indexesInStep = info.vecQuelbyIndex.size() == info.vecResult.size();
+    const std::vector<tagRECT> oldRects = info.locateInfo.vecCharRect;
+    const std::vector<libIDCardQuelby::QUELBYINDEX> oldIndexes = info.vecQuelbyIndex;
+    std::vector<tagRECT> rects;
+    std::vector<libIDCardQuelby::QUELBYINDEX> indexes;
+    for (const CUnitChar& c : chars) {
+        if (c.origin >= 0 && static_cast<size_t>(c.origin) < oldRects.size()) {
+            rects.push_back(oldRects[static_cast<size_t>(c.origin)]);
+        } else {
+            tagRECT r;
+            r.left = std::max(0, c.ch.left - info.lineRect.left);
+            r.top = std::max(0, c.ch.top - info.lineRect.top);
+            r.right = std::max(0, c.ch.right - info.lineRect.left);
+            r.bottom = std::max(0, c.ch.bottom - info.lineRect.top);
+            rects.push_back(r);
+        }
+        if (c.origin >= 0 && static_cast<size_t>(c.origin) < oldIndexes.size())
+            indexes.push_back(oldIndexes[static_cast<size_t>(c.origin)]);
+        else
+            indexes.push_back(libIDCardQuelby::QUELBYINDEX());
+    }
+    info.vecResult = UnitCharResults(chars);
+    if (rectsInStep)
+        info.locateInfo.vecCharRect = std::move(rects);
+    if (indexesInStep)
+        info.vecQuelbyIndex = std::move(indexes);
+}

@@ -1,0 +1,44 @@
+// The recognised characters of a recognition unit as the field checkers edit them. Each character carries its
+// origin, the position it had in the unit's result list before the edit (-1 for a character that is new), so that
+// the unit's parallel lists of character rectangles and engine indexes follow every removal, insertion and
+// reordering when the edited characters are stored back.
+#pragma once
+
+#include "templates/RecogUnit.h"
+
+#include <cstdint>
+#include <vector>
+
+struct CUnitChar
+{
+    OCR_RESULT ch;
+    int origin = -1;
+};
+using CUnitChars = std::vector<CUnitChar>;
+
+// Characters with their positions as origins.
+CUnitChars MakeUnitChars(const std::vector<OCR_RESULT>& chars);
+std::vector<OCR_RESULT> UnitCharResults(const CUnitChars& chars);
+// Stores the characters as the unit's result list and rebuilds its rectangle and engine-index lists (those that ran
+// parallel to the result list) in the same order from the entries of their origins. A character without an origin (or
+// whose origin lies outside a list) takes its own box less the offset of the unit's images, and an unset engine index.
+void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars);
+
+// Candidate k (0-9) of a character; the empty code 65535 for any other k.
+inline uint16_t CandidateCode(const OCR_RESULT& c, int k)
+{
+    return (k >= 0 && k < kQuelbyCandidates) ? c.wCode[k] : kQuelbyEmptyCode;
+}
+inline uint16_t CandidateDistance(const OCR_RESULT& c, int k)
+{
+    return (k >= 0 && k < kQuelbyCandidates) ? c.wDistance[k] : kQuelbyEmptyDistance;
+}
+// Code (first candidate) of character i of a list; 0 when i is outside the list.
+inline uint16_t CodeAt(const std::vector<OCR_RESULT>& chars, int i)
+{
+    return (i >= 0 && static_cast<size_t>(i) < chars.size()) ? chars[static_cast<size_t>(i)].wCode[0] : 0;
+}
+inline uint16_t CodeAt(const CUnitChars& chars, int i)
+{
+    return (i >= 0 && static_cast<size_t>(i) < chars.size()) ? chars[static_cast<size_t>(i)].ch.wCode[0] : 0;
+}

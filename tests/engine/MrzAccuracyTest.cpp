@@ -1,0 +1,73 @@
+// Accuracy of the trained MRZ engine on held-out OCR-B glyphs: sizes and seeds the trainer never used, read
+// through QuelbyRecogChar. Prints the confusion table of the pairs that matter in MRZ text.
+#include "EngineTestUtil.h"
+#include "GlyphRender.h"
+
+#include "engine/Quelby.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const char kMrzSet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ<";
+
+} // namespace
+
+TEST(MrzAccuracy, HeldOutOcrBGlyphs)
+{
+    QuelbyFreeALL();
+    std::string dir = enginetest::EngineDir();
+    ASSERT_EQ(QuelbyInit(1, 6, dir.data()), 0) << "the build trains " << dir << "DRAVO_pspt.lib";
+    QuelbySetParameter(1, 6, 0, 0);
+    dictgen::GlyphRenderer renderer(dictgen::OcrBFont());
+    ASSERT_TRUE(renderer.ok());
+
+    std::mt19937 rng(20261221); // the trainer uses seed 1
+    std::map<std::pair<char, char>, int> confusion;
+    int total = 0, correct = 0;
+    for (const char* c = kMrzSet; *c; ++c) {
+        for (int size = 17; size <= 63; size += 2) { // the trainer renders even sizes
+            for (int v = 0; v < 3; ++v) {
+                dictgen::GreyImage s;
+                if (!dictgen::MakeSample(renderer, static_cast<unsigned char>(*c), size, rng, s))
+                    continue;
+                std::vector<unsigned char*> rows;
+                for (int y = 0; y < s.height; ++y)
+                    rows.push_back(s.pixels.data() + static_cast<size_t>(y) * s.width);
+                OCR_REGION reg;
+                reg.left = 0;
+                reg.top = 0;
+                reg.right = s.width;
+                reg.bottom = s.height;
+                reg.ppImage = rows.data();
+                reg.nWidth = s.width;
+                reg.nHeight = s.height;
+                OCR_RESULT res;
+                ASSERT_EQ(QuelbyRecogChar(&reg, &res), 0);
+                const char got = res.wCode[0] < 128 ? static_cast<char>(res.wCode[0]) : '?';
+                ++total;
+                correct += got == *c ? 1 : 0;
+                ++confusion[{*c, got}];
+            }
+        }
+    }
+    const double accuracy = 100.0 * correct / total;
+    std::printf("MRZ engine, held-out OCR-B glyphs: %d of %d read right, top-1 %.2f%%\n", correct, total, accuracy);
+    std::printf("confusions (true -> read: count):\n");
+    const std::pair<char, char> pairs[] = {{'O', '0'}, {'0', 'O'}, {'8', 'B'}, {'B', '8'}, {'5', 'S'},
+                                           {'S', '5'}, {'1', 'I'}, {'I', '1'}, {'2', 'Z'}, {'Z', '2'}};
+    for (const auto& p : pairs)
+        std::printf("  %c -> %c: %d\n", p.first, p.second, confusion[p]);
+    for (const auto& [key, count] : confusion) {
+        const bool listed = std::find(std::begin(pairs), std::end(pairs), key) != std::end(pairs);
+        if (key.first != key.second && count > 0 && !listed)
+            std::printf("  other: %c -> %c: %d\n", key.first, key.second, count);
+    }
+    EXPECT_GE(accuracy, 99.5);
+    QuelbyFreeALL();
+    QuelbySetParameter(0, 0, 0, 0);
+}
