@@ -34,8 +34,7 @@ std::wstring Wide(const fs::path& p)
 
 bool HaveClassifierFiles()
 {
-    return IDCARD_HAVE_LIGHT_CLASSIFIER &&
-           fs::exists(fs::path(IDCARD_SOURCE_DIR) / "data" / "engine" / "ZEVClassifier.xml");
+    return IDCARD_HAVE_LIGHT_CLASSIFIER;
 }
 
 // An engine whose template list is read: start-up when the light classifier is there, else only the list.
