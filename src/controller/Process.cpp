@@ -45,11 +45,18 @@ bool IsLightClassifierType(int engineType)
 
 } // namespace
 
-CProcess::CProcess() = default;
+CProcess::CProcess()
+{
+    m_CurrentTemplate.nMainDocumentID = -1;
+    m_CurrentTemplate.nSubID = -1;
+}
 
+// At library unload the other process-wide objects (character engine registry, image-analysis service) may already
+// be destroyed, in an order the loader chooses; each releases its own state in its destructor, so only this
+// object's members are released here.
 CProcess::~CProcess()
 {
-    FreeIDCard();
+    ReleaseEngineState(false);
 }
 
 // ---- start-up and shutdown
@@ -182,6 +189,11 @@ void CProcess::FreeIDCard()
 
 void CProcess::FreeIDCardEx()
 {
+    ReleaseEngineState(true);
+}
+
+void CProcess::ReleaseEngineState(bool services)
+{
     if (m_pDevice) {
         m_pDevice->DeviceFree();
         m_pDevice.reset();
@@ -193,13 +205,15 @@ void CProcess::FreeIDCardEx()
     m_vecTemplateProcessImage.clear();
     m_vecCardInfo.clear();
     m_vecIDs.clear();
-    QuelbyFreeALL();
+    if (services)
+        QuelbyFreeALL();
     m_vecFrame.clear();
     m_vecFrame.shrink_to_fit();
     m_bInitialised = false;
     m_nAutoProcessMode = -1;
     m_nAutoProcessMainId = 0;
-    IPResetInit();
+    if (services)
+        IPResetInit();
     m_PostProcess.FreeDicData();
 }
 

@@ -125,6 +125,8 @@ private:
                              int64_t dataLength);
     void ReplaceImages(CRawImage& image, int lightType);
     void RemoveTemporaryUnitData();
+    // Shutdown; services false leaves the character engine and the image-analysis service alone.
+    void ReleaseEngineState(bool services);
 
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;

@@ -9,7 +9,7 @@ add_jar(idcard_java_test
     OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib)
 # A scratch engine directory of the build; start-up is expected to succeed once the light classifier is built.
 set(IDCARD_JAVA_ENGINE ${CMAKE_BINARY_DIR}/tests-api-engine)
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/classify/ClassifierLight.h AND EXISTS ${CMAKE_SOURCE_DIR}/data/engine/ZEVClassifier.xml)
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/classify/ClassifierLight.h)
     set(IDCARD_JAVA_STARTS_UP 1)
 else()
     set(IDCARD_JAVA_STARTS_UP 0)

@@ -1,6 +1,7 @@
 // A small engine directory written into a scratch folder: template list, card and region descriptions, the three
 // fixed templates and two document templates (main id 2 with one sub-template, 5 with three). The light classifier
-// files are copied from the repository's data/engine when they are there.
+// files are copied from the repository's data/engine when they are there, else written with no filters and no
+// templates.
 #pragma once
 
 #include <filesystem>
@@ -53,6 +54,9 @@ inline void WriteEngineDirectory(const std::filesystem::path& dir, const std::st
     for (const char* name : {"ZEVClassifier.xml", "ZEVClassifierMRZ.xml"}) {
         if (fs::exists(classifiers / name))
             fs::copy_file(classifiers / name, dir / name, fs::copy_options::overwrite_existing);
+        else
+            WriteFile(dir / name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<Classifier><FilterList/><TemplateList/></Classifier>\n");
     }
 }
 

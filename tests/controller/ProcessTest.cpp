@@ -34,8 +34,7 @@ std::wstring Wide(const fs::path& p)
 
 bool HaveClassifierFiles()
 {
-    return IDCARD_HAVE_LIGHT_CLASSIFIER &&
-           fs::exists(fs::path(IDCARD_SOURCE_DIR) / "data" / "engine" / "ZEVClassifier.xml");
+    return IDCARD_HAVE_LIGHT_CLASSIFIER;
 }
 
 // An engine whose template list is read: start-up when the light classifier is there, else only the list.
@@ -105,8 +104,9 @@ TEST(ProcessStartUp, MissingOrBrokenFilesFailStartUp)
         } else {
             // Without the classifier start-up stops at 3; the template files are then checked on their own.
             EXPECT_EQ(code, 3) << c.file;
-            if (c.expected == 4)
+            if (c.expected == 4) {
                 EXPECT_EQ(engine.LoadRecogTemplate(1), 4) << c.file;
+            }
         }
     }
 }
@@ -494,6 +494,22 @@ TEST_F(ProcessLoaders, RawRowsAndFrames)
     EXPECT_EQ(engine.LoadBufferImageMRZIOS(nullptr, 30, 20, 8), -1);
 }
 
+TEST_F(ProcessLoaders, HeldFrameToColour)
+{
+    // 4 x 2 frame: luma 100 everywhere, chroma pair (V, U) = (228, 128) for the left block, (128, 128) right.
+    std::vector<unsigned char> frame = {100, 100, 100, 100, 100, 100, 100, 100, 228, 128, 128, 128};
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 4, 2, 8, 0, 12), 0);
+    engine.NV21toRGB(); // format 8: nothing to convert
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nBitCount, 8);
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 4, 2, 24, 0, 12), 0);
+    engine.NV21toRGB();
+    const CRawImage& image = engine.Images()[0].srcImage;
+    ASSERT_EQ(image.m_nBitCount, 24);
+    // Stored blue, green, red.
+    EXPECT_EQ(std::vector<int>({image.Row(1)[3], image.Row(1)[4], image.Row(1)[5]}), std::vector<int>({100, 28, 240}));
+    EXPECT_EQ(std::vector<int>({image.Row(0)[6], image.Row(0)[7], image.Row(0)[8]}), std::vector<int>({100, 100, 100}));
+}
+
 TEST_F(ProcessLoaders, PixelDataAppendsPerLight)
 {
     std::vector<unsigned char> pixels(32 * 24, 9);
@@ -523,4 +539,27 @@ TEST_F(ProcessLoaders, ShutdownLeavesLoadersNotInitialised)
     EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 1);
     EXPECT_TRUE(engine.Requests().empty());
     EXPECT_TRUE(engine.Templates().empty());
+}
+
+TEST(ProcessStartUp, BuildEngineDirectory)
+{
+    fs::path dir = fs::path(IDCARD_BINARY_DIR) / "engine";
+    if (!fs::exists(dir / "IDCARDS.xml"))
+        GTEST_SKIP() << "no engine directory in this build";
+    bool classifier = fs::exists(dir / "ZEVClassifier.xml") && fs::exists(dir / "ZEVClassifierMRZ.xml");
+    struct Case
+    {
+        int type;
+        const char* list;
+    } cases[] = {{1, "IDCARDS.xml"}, {2, "IDCARDS.xml"}, {7, "IDCARDV.xml"}, {8, "IDCARDV.xml"}};
+    for (const auto& c : cases) {
+        CProcess engine;
+        int expected = !classifier ? 3 : fs::exists(dir / c.list) ? 0 : 4;
+        EXPECT_EQ(engine.InitIDCard(L"", c.type, dir.wstring().c_str()), expected) << c.type;
+        if (expected == 0) {
+            EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
+            EXPECT_EQ(engine.Images().size(), 1u);
+        }
+        engine.FreeIDCard();
+    }
 }
