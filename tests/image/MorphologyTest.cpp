@@ -302,3 +302,62 @@ TEST(Gamma, MapsEveryByteIntoTheTargetOrInPlace)
     EXPECT_EQ(CGammaCorrection(&binary).ProcessTo(&untouched), 0);
     EXPECT_TRUE(untouched.IsEmpty());
 }
+
+namespace {
+
+// A 300-dpi page (unit 3) with a word of five 14 x 24 letters at x = 100 .. 189, rows 100 .. 123, and a 4 x 4 full
+// stop two pixels after it on the baseline.
+CRawImage SpeckPage()
+{
+    cv::Mat mask(300, 400, CV_8UC1, cv::Scalar(0));
+    for (int i = 0; i < 5; ++i)
+        cv::rectangle(mask, cv::Rect(100 + i * 19, 100, 14, 24), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(mask, cv::Rect(192, 120, 4, 4), cv::Scalar(255), cv::FILLED);
+    return matimage::BinaryFromMat(mask);
+}
+
+} // namespace
+
+TEST(DeSpeckle, ErasesIsolatedDotsAndKeepsTextAndItsFullStop)
+{
+    CRawImage page = SpeckPage();
+    // Two isolated specks far from any text, and a big blob that is kept for its size.
+    for (int y = 250; y < 253; ++y)
+        for (int x = 50; x < 53; ++x)
+            page.Setpointcolor(y, x, true);
+    for (int y = 30; y < 39; ++y)
+        for (int x = 300; x < 309; ++x)
+            if ((x + y) % 3 != 0)
+                page.Setpointcolor(y, x, true);
+    for (int y = 200; y < 222; ++y)
+        page.Setpointcolor(y, 350, true);
+    const CRawImage original = page;
+
+    CRawImage out;
+    EXPECT_EQ(page.DeSpeckle(&out, 0), 1);
+    EXPECT_EQ(page.m_lpBits, original.m_lpBits); // the source keeps its pixels
+    const cv::Mat got = matimage::ToMat(out);
+    EXPECT_EQ(cv::countNonZero(got(cv::Rect(50, 250, 3, 3))), 0);
+    EXPECT_EQ(cv::countNonZero(got(cv::Rect(300, 30, 9, 9))), 0);
+    EXPECT_EQ(cv::countNonZero(got(cv::Rect(100, 100, 96, 24))), 5 * 14 * 24 + 16);
+    EXPECT_EQ(cv::countNonZero(got.col(350)), 22);
+    // Nothing beyond the specks' own boxes is touched.
+    EXPECT_EQ(cv::countNonZero(got), cv::countNonZero(matimage::ToMat(original)) - 9 - 54);
+
+    EXPECT_EQ(page.DeSpeckle(nullptr, 0), 1);
+    EXPECT_EQ(page.m_lpBits, out.m_lpBits);
+}
+
+TEST(DeSpeckle, RefusesImagesThatAreNotOneBitAndLeavesCleanPages)
+{
+    CRawImage grey;
+    grey.Init(20, 20, 8, 300);
+    EXPECT_EQ(grey.DeSpeckle(nullptr, 0), 0);
+    CRawImage blank;
+    blank.Init(20, 20, 1, 300);
+    EXPECT_EQ(blank.DeSpeckle(nullptr, 0), 1);
+    CRawImage page = SpeckPage();
+    const std::vector<unsigned char> before = page.m_lpBits;
+    EXPECT_EQ(page.DeSpeckle(nullptr, 0), 1);
+    EXPECT_EQ(page.m_lpBits, before);
+}
