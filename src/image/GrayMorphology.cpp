@@ -1,6 +1,8 @@
-// Separable grey morphology: a running minimum or maximum along each row into a cyclic buffer of 2r + 1 rows, then
-// along the columns of that buffer. Replicating the edge pixel never changes a minimum or maximum, so the window
-// is simply cut at the image border.
+// Separable grey morphology with the window built by doubling: a minimum (or maximum) over 2^k samples is two
+// overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the largest
+// power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius. Rows are processed
+// along each row of a padded copy; columns through one cyclic buffer of W rows per doubling level. Replicating the
+// edge pixel is done by padding rows and repeating the edge rows.
 #include "image/GrayMorphology.h"
 #include "image/TargetImage.h"
 
@@ -19,23 +21,63 @@ struct MaxOp
     static unsigned char Apply(unsigned char a, unsigned char b) { return a > b ? a : b; }
 };
 
-// out[x] = op over padded[x .. x + 2r]; padded holds the row with r replicated pixels on each side.
+// out[x] = op(a[x], b[x]) for x < count.
 template <typename Op>
-IDCARD_VECTOR_CLONES void RowPass(const unsigned char* padded, unsigned char* out, int width, int r)
+IDCARD_VECTOR_CLONES void Combine(const unsigned char* a, const unsigned char* b, unsigned char* out, size_t count)
 {
-    std::memcpy(out, padded, static_cast<size_t>(width));
-    for (int k = 1; k <= 2 * r; ++k) {
-        const unsigned char* p = padded + k;
-        for (int x = 0; x < width; ++x)
-            out[x] = Op::Apply(out[x], p[x]);
-    }
+    for (size_t x = 0; x < count; ++x)
+        out[x] = Op::Apply(a[x], b[x]);
 }
 
-template <typename Op> IDCARD_VECTOR_CLONES void CombineRows(unsigned char* acc, const unsigned char* row, int width)
+int LargestPowerOfTwo(int w)
 {
-    for (int x = 0; x < width; ++x)
-        acc[x] = Op::Apply(acc[x], row[x]);
+    int k = 1;
+    while (k * 2 <= w)
+        k *= 2;
+    return k;
 }
+
+template <typename Op> class Morpher
+{
+public:
+    Morpher(int width, int r) : m_width(static_cast<size_t>(width)), m_r(std::min(r, width))
+    {
+        const size_t padded = m_width + 2 * static_cast<size_t>(m_r);
+        m_padded.resize(padded);
+        m_a.resize(padded);
+        m_b.resize(padded);
+    }
+
+    // The horizontal pass of one source row into out.
+    void Row(const unsigned char* in, unsigned char* out)
+    {
+        const int window = 2 * m_r + 1;
+        if (m_r == 0) {
+            std::memcpy(out, in, m_width);
+            return;
+        }
+        const size_t length = m_padded.size();
+        std::memset(m_padded.data(), in[0], static_cast<size_t>(m_r));
+        std::memcpy(m_padded.data() + m_r, in, m_width);
+        std::memset(m_padded.data() + m_r + m_width, in[m_width - 1], static_cast<size_t>(m_r));
+        const unsigned char* cur = m_padded.data();
+        unsigned char* next = m_a.data();
+        size_t span = 1;
+        while (static_cast<int>(span * 2) <= window) {
+            // cur holds windows of span samples, valid for x <= length - span.
+            Combine<Op>(cur, cur + span, next, length - 2 * span + 1);
+            cur = next;
+            next = next == m_a.data() ? m_b.data() : m_a.data();
+            span *= 2;
+        }
+        Combine<Op>(cur, cur + (window - static_cast<int>(span)), out, m_width);
+    }
+
+private:
+    size_t m_width;
+    int m_r;
+    std::vector<unsigned char> m_padded, m_a, m_b;
+};
 
 template <typename Op> void Morph(const unsigned char* src, unsigned char* dst, int width, int height, int r)
 {
@@ -46,34 +88,32 @@ template <typename Op> void Morph(const unsigned char* src, unsigned char* dst, 
         std::memcpy(dst, src, w * static_cast<size_t>(height));
         return;
     }
-    // A window wider than the image sees the whole row or column.
-    const int rx = std::min(r, width);
+    Morpher<Op> rows(width, r);
+    // A window taller than the image sees the whole column.
     const int ry = std::min(r, height);
-    const int ringRows = 2 * ry + 1;
-    std::vector<unsigned char> padded(w + 2 * static_cast<size_t>(rx));
-    std::vector<unsigned char> ring(w * static_cast<size_t>(ringRows));
+    const int window = 2 * ry + 1;
+    const int top = LargestPowerOfTwo(window);
+    int levels = 0;
+    while ((1 << levels) < top)
+        ++levels;
+    // ring[l] holds rows of windows of 2^l rows, indexed by virtual row v (source row v - ry, clamped).
+    std::vector<std::vector<unsigned char>> ring(static_cast<size_t>(levels) + 1,
+                                                 std::vector<unsigned char>(w * static_cast<size_t>(window)));
+    auto slot = [&](int level, int v) { return ring[static_cast<size_t>(level)].data() + w * (v % window); };
 
-    auto rowResult = [&](int y) -> unsigned char* {
-        return ring.data() + static_cast<size_t>(y % ringRows) * w;
-    };
-    auto horizontal = [&](int y) {
-        const unsigned char* in = src + static_cast<size_t>(y) * w;
-        std::memset(padded.data(), in[0], static_cast<size_t>(rx));
-        std::memcpy(padded.data() + rx, in, w);
-        std::memset(padded.data() + rx + w, in[width - 1], static_cast<size_t>(rx));
-        RowPass<Op>(padded.data(), rowResult(y), width, rx);
-    };
-
-    int done = 0; // rows 0 .. done - 1 of the row pass are in the ring
-    for (int y = 0; y < height; ++y) {
-        const int first = std::max(0, y - ry);
-        const int last = std::min(height - 1, y + ry);
-        while (done <= last)
-            horizontal(done++);
-        unsigned char* out = dst + static_cast<size_t>(y) * w;
-        std::memcpy(out, rowResult(first), w);
-        for (int k = first + 1; k <= last; ++k)
-            CombineRows<Op>(out, rowResult(k), width);
+    const int virtualRows = height + 2 * ry;
+    for (int v = 0; v < virtualRows; ++v) {
+        const int source = std::min(std::max(v - ry, 0), height - 1);
+        rows.Row(src + w * static_cast<size_t>(source), slot(0, v));
+        for (int level = 1; level <= levels; ++level) {
+            const int half = 1 << (level - 1);
+            const int i = v - ((1 << level) - 1);
+            if (i >= 0)
+                Combine<Op>(slot(level - 1, i), slot(level - 1, i + half), slot(level, i), w);
+        }
+        const int y = v - (window - 1);
+        if (y >= 0)
+            Combine<Op>(slot(levels, y), slot(levels, y + window - top), dst + w * static_cast<size_t>(y), w);
     }
 }
 
