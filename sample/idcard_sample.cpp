@@ -1,9 +1,12 @@
-// Sample host: loads an image file, prints its size, bit count and resolution, and saves it as JPEG and PNG.
+// Sample host: loads an image file, prints its size, bit count and resolution, and saves it as JPEG and PNG; then
+// starts the engine through the flat API on the engine directory, loads the image into it and shuts it down,
+// printing each return code.
 //
-//   idcard-sample [image] [output-stem]
+//   idcard-sample [image] [output-stem] [engine-directory]
 //
 // Without arguments it reads the committed sample data/samples/id-che.jpg and writes next to the working
 // directory as sample-out.jpg and sample-out.png.
+#include "api/IDCardAPI.h"
 #include "controller/CommanfuncIDCard.h"
 #include "image/DibReaderWriter.h"
 #include "image/RawImage.h"
@@ -11,6 +14,9 @@
 #include <cstdio>
 #include <string>
 
+#ifndef IDCARD_SAMPLE_ENGINE
+#define IDCARD_SAMPLE_ENGINE "engine"
+#endif
 #ifndef IDCARD_SAMPLE_IMAGE
 #define IDCARD_SAMPLE_IMAGE "data/samples/id-che.jpg"
 #endif
@@ -19,6 +25,7 @@ int main(int argc, char** argv)
 {
     std::string input = argc > 1 ? argv[1] : IDCARD_SAMPLE_IMAGE;
     std::string stem = argc > 2 ? argv[2] : "sample-out";
+    std::string engine = argc > 3 ? argv[3] : IDCARD_SAMPLE_ENGINE;
 
     CRawImage image;
     if (image.Load(input.c_str()) != 0) {
@@ -44,5 +51,18 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
+
+    // The engine: engine type 1 (identity documents), the image under white light.
+    std::wstring engineDir = CCommanfuncIDCard::s2ws(engine);
+    std::wstring imagePath = CCommanfuncIDCard::s2ws(input);
+    wchar_t version[300] = {};
+    GetVersionInfo(version, 300);
+    std::printf("engine version: %s\n", CCommanfuncIDCard::ws2s(version).c_str());
+    int init = InitIDCard(L"", 1, engineDir.c_str());
+    std::printf("InitIDCard(1, %s) = %d\n", engine.c_str(), init);
+    int load = LoadImageToMemory(imagePath.c_str(), 1);
+    std::printf("LoadImageToMemory(%s, 1) = %d\n", input.c_str(), load);
+    FreeIDCard();
+    std::printf("FreeIDCard done\n");
     return status;
 }

@@ -11,20 +11,13 @@ namespace {
 constexpr int kRankScores[] = {100, 80, 60, 40, 20};
 constexpr int kRanksLooked = 5;
 
-// Upper bound of a repeat count: a pattern line is compared with one recognised line of a document, so a larger
-// count only costs memory and time (an unbounded one would exhaust memory on a hostile classifier file).
+// Upper bound of a repeat count and of a compiled pattern: a pattern line is compared with one recognised line of
+// a document, so more elements only cost memory and time (without a bound a hostile classifier file exhausts
+// memory).
 constexpr int kMaxRepeat = 1000;
+constexpr size_t kMaxElements = 1000;
 
-enum Kind
-{
-    kListed = 0,
-    kDigit = 1,
-    kUpper = 2,
-    kLower = 3,
-    kSimplified = 4,
-    kTraditional = 5,
-    kAny = 6
-};
+enum Kind { kListed = 0, kDigit = 1, kUpper = 2, kLower = 3, kSimplified = 4, kTraditional = 5, kAny = 6 };
 
 } // namespace
 
@@ -86,13 +79,14 @@ void CRegexProcessor::PrepareMatch(const wchar_t* pattern, int patternLength, co
     m_nPos = 0;
 }
 
-// Compiles the prepared pattern: each element built is appended as many times as its repeat count.
+// Compiles the prepared pattern: each element built is appended as many times as its repeat count (up to
+// kMaxElements in all).
 void CRegexProcessor::AnalyzePattern(std::vector<PatternElem>& compiled)
 {
     compiled.clear();
-    while (m_nPos < m_nPatternLength) {
+    while (m_nPos < m_nPatternLength && compiled.size() < kMaxElements) {
         BuildElem();
-        for (int i = 0; i < m_nRepeat; ++i)
+        for (int i = 0; i < m_nRepeat && compiled.size() < kMaxElements; ++i)
             compiled.push_back(m_curElem);
     }
 }
@@ -256,7 +250,8 @@ int CRegexProcessor::MatchElem(PatternElem const& elem, const OCR_RESULT& ch)
 }
 
 // Best sum of element scores over the shifts of the shorter of pattern and line along the longer, scaled to
-// 0..1000 by the matching type.
+// 0..1000 by the matching type: type 1 gives 1000 x the mean of best / (100 N) and best / (100 E), type 0
+// 1000 x best / (100 E).
 int CRegexProcessor::MatchPattern(std::vector<PatternElem> const& compiled)
 {
     const int64_t e = static_cast<int64_t>(compiled.size());
@@ -281,16 +276,15 @@ int CRegexProcessor::MatchPattern(std::vector<PatternElem> const& compiled)
             break;
     }
 
-    const float fe = static_cast<float>(100 * e);
-    const float fn = static_cast<float>(100 * n);
+    // Scaled exactly in 64-bit integers: single precision truncates a full match of a long line to 999.
     if (m_nMatchingType == 1) {
-        if (fe * 2.0f * fn > 0.000001f)
-            return static_cast<int>(static_cast<float>(best) * 1000.0f * (fe + fn) / (2.0f * fe * fn));
+        if (e > 0 && n > 0)
+            return static_cast<int>(best * 1000 * (100 * e + 100 * n) / (2 * 100 * e * 100 * n));
         return 0;
     }
     if (e == 0)
         return 0;
-    return static_cast<int>(static_cast<float>(best) * 1000.0f / fe);
+    return static_cast<int>(best * 1000 / (100 * e));
 }
 
 int CRegexProcessor::MatchOcrResult(const wchar_t* pattern, int patternLength, const OCR_RESULT* chars, int charCount)
@@ -327,9 +321,8 @@ double CRegexProcessor::Match(std::vector<std::wstring> const& patterns, std::ve
         for (size_t j = l; j-- > 0;) {
             const int count = j < counts.size() ? counts[j] : 0;
             const std::wstring& pattern = patterns[r];
-            const int u =
-                MatchOcrResult(pattern.c_str(), static_cast<int>(std::min<size_t>(pattern.size(), 0x7FFFFFFF)),
-                               lines[j], count);
+            const int u = MatchOcrResult(
+                pattern.c_str(), static_cast<int>(std::min<size_t>(pattern.size(), 0x7FFFFFFF)), lines[j], count);
             const double diag = score[at(r + 1, j + 1)] + u;
             const double right = score[at(r, j + 1)];
             const double down = score[at(r + 1, j)];

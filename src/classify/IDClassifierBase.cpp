@@ -16,8 +16,8 @@ namespace {
 // Resolution used to measure an image whose source records none (as the image loaders assume).
 constexpr int kAssumedDpi = 300;
 
-// A relative size error stored in single precision and capped at 1; an error that is not a number or negative
-// (sizes of 0 or below in the file, an empty image) counts as the worst, 1.
+// A relative size error stored in single precision and capped at 1; an error that is not a number (an empty
+// image) counts as the worst, 1.
 float CapError(double value)
 {
     const float f = static_cast<float>(value);
@@ -87,6 +87,9 @@ int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
     const SIZE_INFO_NODE* winner = nullptr;
     unsigned int bestScore = 0;
     for (const SIZE_INFO_NODE* node : nodes) {
+        // A size of 0 or below describes no document and scores 0.
+        if (node->nWidth <= 0 || node->nHeight <= 0)
+            continue;
         const double w = node->nWidth;
         const double h = node->nHeight;
         const float ew = CapError(std::fabs(W - w) / w);
@@ -168,9 +171,7 @@ bool CTextClassifier::CompareConf(CIDClassTemplate* a, CIDClassTemplate* b)
     return a->nScore > b->nScore;
 }
 
-// Has the controller read the classification template, chooses the class whose text-line patterns fit the read
-// fields best, keeps the candidates of that class and orders them by their own patterns' similarity; a base
-// template first in the order gives way to an equally scored one that is not a base template.
+// Has the controller read the classification template and orders the candidates by what was read in its fields.
 int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& /*images*/,
                              CProcess& controller)
 {
@@ -202,6 +203,16 @@ int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
         counts.push_back(static_cast<int>(std::min<size_t>(field.size(), 0x7FFFFFFF)));
     }
 
+    SelectByText(candidates, lines, counts);
+    return 0;
+}
+
+// Chooses the class whose patterns fit the lines best (the first of equal scores; none when all score 0), keeps
+// the candidates of that class, scores each candidate's own text groups and orders them by score, a base template
+// giving first place to an equally scored one that is not a base template.
+void CTextClassifier::SelectByText(std::vector<CIDClassTemplate*>& candidates, std::vector<OCR_RESULT*> const& lines,
+                                   std::vector<int> const& counts)
+{
     const CANDIDATE_TPL_INFO* winner = nullptr;
     int bestClass = 0;
     for (const CANDIDATE_TPL_INFO& info : m_vecClassInfo) {
@@ -237,6 +248,7 @@ int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
     if (!scored.empty())
         candidates = std::move(scored);
 
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), nullptr), candidates.end());
     std::stable_sort(candidates.begin(), candidates.end(), CompareConf);
 
     if (!candidates.empty() && candidates.front()->bIsBase) {
@@ -249,7 +261,6 @@ int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
             }
         }
     }
-    return 0;
 }
 
 } // namespace libIDCardQuelby

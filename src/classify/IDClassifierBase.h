@@ -87,6 +87,9 @@ public:
     // Highest score of the feature's text groups against the lines (0 without groups).
     int CalcSimilarity(CTextInfoFeature* feature, std::vector<OCR_RESULT*> const& lines,
                        std::vector<int> const& counts);
+    // The class choice and candidate order over the lines read from the classification template.
+    void SelectByText(std::vector<CIDClassTemplate*>& candidates, std::vector<OCR_RESULT*> const& lines,
+                      std::vector<int> const& counts);
     // True when a's score is greater than b's.
     static bool CompareConf(CIDClassTemplate* a, CIDClassTemplate* b);
 

@@ -85,10 +85,10 @@ int CTesseract400::Init(const char* directory, int language, int /*filter*/)
             std::free(handle);
         return 2;
     }
-    m_pHandle[lang] = slot;
-    m_bOwnRecord[lang] = slot == handle;
+    // A record that InitRecog put in place of ours leaves ours unused.
     if (slot != handle)
         std::free(handle);
+    m_pHandle[lang] = slot;
     m_bReady[lang] = true;
     return 0;
 }
@@ -183,7 +183,6 @@ int CTesseract400::Free()
         if (m_bReady[lang] && m_pRelease != nullptr)
             m_pRelease(m_pHandle[lang], lang);
         m_bReady[lang] = false;
-        m_bOwnRecord[lang] = false;
         m_pHandle[lang] = nullptr;
     }
     if (m_hLibrary != nullptr) {

@@ -48,10 +48,9 @@ private:
     ReleaseRecogFn m_pRelease = nullptr;
     int32_t m_nLanguage = 3;
     bool m_bReady[2] = {false, false};
+    // Records of the started recognisers. The adapter allocates each zero-filled with calloc before InitRecog; from a
+    // successful start on it belongs to the library, which frees it in ReleaseRecog.
     RECOG_HANDLE* m_pHandle[2] = {nullptr, nullptr};
-    // The adapter allocated the record (zero-filled, before InitRecog) and frees it after ReleaseRecog; a record
-    // that InitRecog put in its place is the library's.
-    bool m_bOwnRecord[2] = {false, false};
     std::string m_libraryName = "librecog.so";
 };
 

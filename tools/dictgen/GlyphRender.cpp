@@ -311,11 +311,12 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
     Box b = InkBox(img, (d.ink + d.paper) / 2);
     if (b.right <= b.left)
         return false;
-    std::uniform_int_distribution<int> jitter(-1, 1);
-    b.left = std::clamp(b.left + jitter(rng), 0, b.right - 1);
-    b.top = std::clamp(b.top + jitter(rng), 0, b.bottom - 1);
-    b.right = std::clamp(b.right + jitter(rng), b.left + 1, img.width);
-    b.bottom = std::clamp(b.bottom + jitter(rng), b.top + 1, img.height);
+    // A segmenter's box is tight or one pixel loose on each side.
+    std::uniform_int_distribution<int> loose(0, 1);
+    b.left = std::max(b.left - loose(rng), 0);
+    b.top = std::max(b.top - loose(rng), 0);
+    b.right = std::min(b.right + loose(rng), img.width);
+    b.bottom = std::min(b.bottom + loose(rng), img.height);
     sample.width = b.right - b.left;
     sample.height = b.bottom - b.top;
     sample.pixels.resize(static_cast<size_t>(sample.width) * sample.height);

@@ -72,8 +72,8 @@ GreyImage JpegRoundTrip(const GreyImage& image, int quality);
 // Box of the pixels darker than threshold inside `within` (the whole image when empty); an empty box when none.
 Box InkBox(const GreyImage& image, int threshold, const Box* within = nullptr);
 
-// A character sample cut the way a segmenter cuts it: the ink box of a degraded glyph, each side moved by up to one
-// pixel. Returns false when the glyph is missing or shows no ink.
+// A character sample cut the way a segmenter cuts it: the ink box of a degraded glyph, each side tight or up to one
+// pixel loose. Returns false when the glyph is missing or shows no ink.
 bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample);
 
 } // namespace dictgen

@@ -6,7 +6,7 @@
 // Samples: every character of the set is rendered with FreeType at pixel sizes 16, 18, ... 64 ("mrz": OCR-B, the
 // characters 0-9, A-Z and "<"; "latin": DejaVu Sans, Sans Bold, Sans Mono and Serif, letters, digits and common
 // punctuation), degraded N times each (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips,
-// binarisation jitter) and cut at its ink box with one pixel of jitter per side; characters that others resemble
+// binarisation jitter) and cut at its ink box, tight or up to one pixel loose per side; characters that others resemble
 // (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates. Odd sizes and other seeds are left for
 // evaluation.
 //

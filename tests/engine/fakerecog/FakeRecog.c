@@ -85,6 +85,6 @@ EXPORT void ReleaseRecog(Handle* handle, int language)
 {
     (void)language;
     ++s_releases;
-    memset(handle, 0, sizeof(*handle)); /* the caller's record stays the caller's */
+    free(handle); /* a started record belongs to the library */
 }
 #endif

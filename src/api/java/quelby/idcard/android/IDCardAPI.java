@@ -1,0 +1,28 @@
+package quelby.idcard.android;
+
+/** The Java face of libidcard.so: every method is a native of the library. */
+public class IDCardAPI {
+    static {
+        System.loadLibrary("idcard");
+    }
+
+    public native int InitIDCard(String userText, int engineType, String engineDir, Object context, Object extra);
+
+    public native void FreeIDCard();
+
+    public native String GetVersionInfo();
+
+    public native int SetLanguage(int language);
+
+    public native int SetIDCardID(int mainId, int[] subIds);
+
+    public native int AddIDCardID(int mainId, int[] subIds);
+
+    public native int GetSubId();
+
+    public native int LoadImageToMemory(String path, int lightType);
+
+    public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
+
+    public native int SetRotateType(int rotateType);
+}

@@ -1,0 +1,53 @@
+#include "image/FlipHorizon.h"
+
+#include "image/OperatorTarget.h"
+
+// Target pixel (x, y) is source pixel (width - 1 - x, y); 1-, 8- and 24-bit images.
+int CFlipHorizon::ProcessTo(CRawImage* target)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    if (target == m_pSource)
+        return ProcessInPlaceViaCopy();
+    const CRawImage& src = *m_pSource;
+    const int w = src.m_nWidth;
+    const int bits = src.m_nBitCount;
+    if (bits != 1 && bits != 8 && bits != 24)
+        return 0;
+    if (target->Init(w, src.m_nHeight, bits, src.m_nResolutionX) != 1)
+        return 0;
+    target->m_nLightType = src.m_nLightType;
+    for (int y = 0; y < src.m_nHeight; ++y) {
+        const unsigned char* s = src.Row(y);
+        unsigned char* d = target->Row(y);
+        if (bits == 8) {
+            for (int x = 0; x < w; ++x)
+                d[x] = s[w - 1 - x];
+        } else if (bits == 24) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p = s + 3 * (w - 1 - x);
+                d[3 * x] = p[0];
+                d[3 * x + 1] = p[1];
+                d[3 * x + 2] = p[2];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const int sx = w - 1 - x;
+                if (s[sx >> 3] & (0x80 >> (sx & 7)))
+                    d[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            }
+        }
+    }
+    return 1;
+}
+
+int CFlipHorizon::Process()
+{
+    return ProcessInPlaceViaCopy();
+}
+
+int CRawImage::FlipHori(CRawImage* target)
+{
+    CFlipHorizon op(this);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}

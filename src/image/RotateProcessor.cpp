@@ -1,0 +1,400 @@
+#include "image/RotateProcessor.h"
+
+#include "image/OperatorTarget.h"
+#include "image/Rotator.h"
+#include "image/SmallAngleRotator.h"
+#include "image/TargetImage.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The inverse mapping of a target row: the sampling position of target pixel (x', y') is
+// (x0 + x' * dx, y0 + x' * dy), already offset by one half so that truncation rounds.
+struct RowMap
+{
+    double x0, y0, dx, dy;
+};
+
+struct Geometry
+{
+    double cosT, sinT;
+    double cxT, cyT; // centre of the target, exact halves
+    int cx, cy;      // centre of the source, integer halves
+
+    RowMap Row(int yT) const
+    {
+        const double ry = yT - cyT;
+        RowMap m;
+        m.x0 = -cxT * cosT + ry * sinT + cx + 0.5;
+        m.y0 = cxT * sinT + ry * cosT + cy + 0.5;
+        m.dx = cosT;
+        m.dy = -sinT;
+        return m;
+    }
+};
+
+// The columns [first, last) of a target row whose sampling positions fall inside 0 .. size - 1 on both axes (a
+// conservative interval widened by one column; each pixel is still tested).
+void InsideSpan(const RowMap& m, int width, int height, int targetWidth, int& first, int& last)
+{
+    double lo = 0.0;
+    double hi = targetWidth;
+    auto clip = [&](double start, double step, int size) {
+        if (std::fabs(step) < 1e-12) {
+            if (start < 0.0 || start >= size)
+                hi = lo;
+            return;
+        }
+        double a = (0.0 - start) / step;
+        double b = (size - start) / step;
+        if (a > b)
+            std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    };
+    clip(m.x0, m.dx, width);
+    clip(m.y0, m.dy, height);
+    if (hi <= lo) {
+        first = last = 0;
+        return;
+    }
+    first = std::max(0, static_cast<int>(std::floor(lo)) - 1);
+    last = std::min(targetWidth, static_cast<int>(std::ceil(hi)) + 1);
+}
+
+// Sampling positions in fixed point with 16 fraction bits. The step of each column is rounded once per column
+// (not accumulated along the row), so a position is off by at most two units of 2^-16 pixel.
+constexpr int kShift = 16;
+constexpr int64_t kOne = int64_t(1) << kShift;
+// Bilinear weights keep 10 bits: the weighted sum of four bytes stays within 32 bits.
+constexpr int kWeightBits = 10;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kStripWidth = 256;
+
+struct ColumnSteps
+{
+    std::vector<int64_t> dx, dy;
+
+    ColumnSteps(int width, double cosT, double sinT) : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width))
+    {
+        for (int x = 0; x < width; ++x) {
+            dx[static_cast<size_t>(x)] = std::llround(x * cosT * kOne);
+            dy[static_cast<size_t>(x)] = std::llround(-x * sinT * kOne);
+        }
+    }
+};
+
+// One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
+// beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
+// neighbour.
+template <int Bytes, bool Bilinear> struct Sampler
+{
+    int w, h;
+    int64_t x0, y0;
+    unsigned char* const* rows;
+    const int64_t* sdx;
+    const int64_t* sdy;
+
+    bool Interior(int x) const
+    {
+        const int64_t X = x0 + sdx[x], Y = y0 + sdy[x];
+        return X >= 0 && Y >= 0 && (X >> kShift) < w - 1 && (Y >> kShift) < h - 1;
+    }
+
+    // Any position: checks the image and clamps the neighbours.
+    void Edge(int x, unsigned char* out) const
+    {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        if (X < 0 || Y < 0)
+            return;
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
+        if (px >= w || py >= h)
+            return;
+        const int right = px + 1 < w ? Bytes : 0;
+        const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
+        const unsigned char* r1 = (py + 1 < h ? rows[py + 1] : rows[py]) + static_cast<size_t>(px) * Bytes;
+        Write(X, Y, r0, r1, right, out + static_cast<size_t>(x) * Bytes);
+    }
+
+    static void Write(int64_t X, int64_t Y, const unsigned char* r0, const unsigned char* r1, int right,
+                      unsigned char* d)
+    {
+        if (!Bilinear) {
+            for (int c = 0; c < Bytes; ++c)
+                d[c] = r0[c];
+            return;
+        }
+        const int fx = static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1));
+        const int fy = static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1));
+        // The four products of the row and column weights; they sum to 2^20.
+        const int w00 = (kWeightOne - fx) * (kWeightOne - fy), w01 = fx * (kWeightOne - fy);
+        const int w10 = (kWeightOne - fx) * fy, w11 = fx * fy;
+        for (int c = 0; c < Bytes; ++c)
+            d[c] = static_cast<unsigned char>((r0[c] * w00 + r0[c + right] * w01 + r1[c] * w10 + r1[c + right] * w11) >>
+                                              (2 * kWeightBits));
+    }
+};
+
+// One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
+// beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
+// neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
+template <int Bytes, bool Bilinear>
+IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const ColumnSteps& steps, int first,
+                                    int last, unsigned char* out)
+{
+    Sampler<Bytes, Bilinear> s{
+        src.m_nWidth,    src.m_nHeight,  std::llround(m.x0 * kOne), std::llround(m.y0 * kOne), src.m_lpLine.data(),
+        steps.dx.data(), steps.dy.data()};
+    int a = first, b = last;
+    while (a < b && !s.Interior(a))
+        s.Edge(a++, out);
+    while (b > a && !s.Interior(b - 1))
+        s.Edge(--b, out);
+    const int64_t x0 = s.x0, y0 = s.y0;
+    const int64_t* sdx = s.sdx;
+    const int64_t* sdy = s.sdy;
+    unsigned char* const* rows = s.rows;
+    for (int x = a; x < b; ++x) {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
+        const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
+        const unsigned char* r1 = rows[py + 1] + static_cast<size_t>(px) * Bytes;
+        Sampler<Bytes, Bilinear>::Write(X, Y, r0, r1, Bytes, out + static_cast<size_t>(x) * Bytes);
+    }
+}
+
+inline int Bit(const unsigned char* row, int x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+} // namespace
+
+// The target size: the source's with keep-size, otherwise the rotated box of the corner points about the centre.
+void CRotateProcessor::CalculateNewImgSize(int& width, int& height)
+{
+    width = m_pSource->m_nWidth;
+    height = m_pSource->m_nHeight;
+    if (m_nKeepSize)
+        return;
+    const double c = std::fabs(std::cos(m_dAngle));
+    const double s = std::fabs(std::sin(m_dAngle));
+    const double w1 = m_pSource->m_nWidth - 1;
+    const double h1 = m_pSource->m_nHeight - 1;
+    width = static_cast<int>(std::floor(w1 * c + h1 * s + 0.5));
+    height = static_cast<int>(std::floor(w1 * s + h1 * c + 0.5));
+}
+
+bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
+{
+    int w = 0, h = 0;
+    CalculateNewImgSize(w, h);
+    if (target.Init(w, h, bitCount, 300) != 1)
+        return false;
+    target.m_nLightType = m_pSource->m_nLightType;
+    unsigned char fill = 0;
+    if (bitCount == 1)
+        fill = m_nBackground ? 0x00 : 0xFF;
+    else
+        fill = m_nBackground ? 0xFF : 0x00;
+    if (fill != 0)
+        for (int y = 0; y < h; ++y)
+            std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+    return true;
+}
+
+int CRotateProcessor::RotateClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 1) : 0;
+}
+
+int CRotateProcessor::RotateAntiClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 3) : 0;
+}
+
+int CRotateProcessor::Rotate180(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 2) : 0;
+}
+
+namespace {
+
+Geometry MakeGeometry(const CRawImage& src, const CRawImage& dst, double angle)
+{
+    Geometry g;
+    g.cosT = std::cos(angle);
+    g.sinT = std::sin(angle);
+    g.cxT = (dst.m_nWidth - 1) / 2.0;
+    g.cyT = (dst.m_nHeight - 1) / 2.0;
+    g.cx = (src.m_nWidth - 1) / 2;
+    g.cy = (src.m_nHeight - 1) / 2;
+    return g;
+}
+
+} // namespace
+
+// 1-bit rotation: the four neighbouring bits (1 for black) weighted as in the bilinear grey form; a sum above 0.3
+// gives black. Nearest sampling copies the bit.
+int CRotateProcessor::RotateBinImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 1))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    for (int yT = 0; yT < target->m_nHeight; ++yT) {
+        const RowMap m = g.Row(yT);
+        int first = 0, last = 0;
+        InsideSpan(m, w, h, target->m_nWidth, first, last);
+        unsigned char* out = target->Row(yT);
+        for (int x = first; x < last; ++x) {
+            const double X = m.x0 + x * m.dx;
+            const double Y = m.y0 + x * m.dy;
+            if (X < 0.0 || Y < 0.0)
+                continue;
+            const int px = static_cast<int>(X);
+            const int py = static_cast<int>(Y);
+            if (px >= w || py >= h)
+                continue;
+            bool black = false;
+            if (m_nInterpolation) {
+                const double fx = X - px;
+                const double fy = Y - py;
+                const unsigned char* r0 = src.Row(py);
+                const unsigned char* r1 = src.Row(py + 1 < h ? py + 1 : py);
+                const int px1 = px + 1 < w ? px + 1 : px;
+                const double v = fy * (fx * Bit(r1, px1) + (1 - fx) * Bit(r1, px)) +
+                                 (1 - fy) * (fx * Bit(r0, px1) + (1 - fx) * Bit(r0, px));
+                black = v > 0.3;
+            } else {
+                black = Bit(src.Row(py), px) != 0;
+            }
+            const auto mask = static_cast<unsigned char>(0x80 >> (x & 7));
+            if (black)
+                out[x >> 3] |= mask;
+            else
+                out[x >> 3] &= static_cast<unsigned char>(~mask);
+        }
+    }
+    return 1;
+}
+
+int CRotateProcessor::RotateGrayImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 8))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
+    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
+    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
+        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
+        for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            const RowMap m = g.Row(yT);
+            int first = 0, last = 0;
+            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+            first = std::max(first, strip);
+            last = std::min(last, stripEnd);
+            if (first >= last)
+                continue;
+            if (m_nInterpolation)
+                SampleRow<1, true>(src, m, steps, first, last, target->Row(yT));
+            else
+                SampleRow<1, false>(src, m, steps, first, last, target->Row(yT));
+        }
+    }
+    return 1;
+}
+
+int CRotateProcessor::RotateColorImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    if (!PrepareAngleTarget(*target, 24))
+        return 0;
+    const Geometry g = MakeGeometry(src, *target, m_dAngle);
+    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
+    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
+    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
+        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
+        for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            const RowMap m = g.Row(yT);
+            int first = 0, last = 0;
+            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
+            first = std::max(first, strip);
+            last = std::min(last, stripEnd);
+            if (first >= last)
+                continue;
+            if (m_nInterpolation)
+                SampleRow<3, true>(src, m, steps, first, last, target->Row(yT));
+            else
+                SampleRow<3, false>(src, m, steps, first, last, target->Row(yT));
+        }
+    }
+    return 1;
+}
+
+// Turns by the option, or rotates by the angle in radians; an angle below 1e-7 writes nothing and succeeds.
+int CRotateProcessor::ProcessTo(CRawImage* target)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    if (target == m_pSource)
+        return ProcessInPlaceViaCopy();
+    switch (m_nOption) {
+    case 1:
+        return RotateClockWise(target);
+    case 2:
+        return Rotate180(target);
+    case 3:
+        return RotateAntiClockWise(target);
+    default:
+        break;
+    }
+    if (std::fabs(m_dAngle) < 1e-7)
+        return 1;
+    switch (m_pSource->m_nBitCount) {
+    case 1:
+        return RotateBinImage(target);
+    case 8:
+        return RotateGrayImage(target);
+    case 24:
+        return RotateColorImage(target);
+    default:
+        return 0;
+    }
+}
+
+int CRotateProcessor::Process()
+{
+    return ProcessInPlaceViaCopy();
+}
+
+int CRotateProcessor::RotateSmallAngle(CRawImage* target, float angle, bool keepSize)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    CSmallAngleRotator strips(m_pSource);
+    return strips.RotateSmallAngle(target, static_cast<double>(angle), keepSize);
+}
+
+int CRawImage::RotateEx(CRawImage* target, unsigned long option, double angle, int interpolation, int keepSize,
+                        int background)
+{
+    CRotateProcessor op(this);
+    op.SetAngle(angle);
+    op.SetOption(option);
+    op.SetInterpolationMethod(interpolation);
+    op.SetKeepOriginalSize(keepSize);
+    op.SetBackGroundColor(background);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}

@@ -1,0 +1,314 @@
+#include "image/Rotator.h"
+
+#include "image/OperatorTarget.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace imageops {
+
+namespace {
+
+// Destination coordinates of source pixel (x, y) for each turn.
+struct Turn
+{
+    unsigned long option;
+    int width, height; // of the source
+
+    void Map(int x, int y, int& tx, int& ty) const
+    {
+        switch (option) {
+        case 1:
+            tx = height - 1 - y;
+            ty = x;
+            break;
+        case 3:
+            tx = y;
+            ty = width - 1 - x;
+            break;
+        default:
+            tx = width - 1 - x;
+            ty = height - 1 - y;
+            break;
+        }
+    }
+};
+
+// Byte-pixel turn in tiles, so that both the rows read and the rows written stay in cache.
+template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const Turn& turn)
+{
+    constexpr int kTile = 64;
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    if (turn.option == 2) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* s = src.Row(y);
+            unsigned char* d = dst.Row(h - 1 - y) + static_cast<size_t>(w - 1) * Bytes;
+            for (int x = 0; x < w; ++x, s += Bytes, d -= Bytes)
+                for (int c = 0; c < Bytes; ++c)
+                    d[c] = s[c];
+        }
+        return;
+    }
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                const unsigned char* s = src.Row(y) + static_cast<size_t>(x0) * Bytes;
+                for (int x = x0; x < x1; ++x, s += Bytes) {
+                    int tx, ty;
+                    turn.Map(x, y, tx, ty);
+                    unsigned char* d = dst.Row(ty) + static_cast<size_t>(tx) * Bytes;
+                    for (int c = 0; c < Bytes; ++c)
+                        d[c] = s[c];
+                }
+            }
+        }
+    }
+}
+
+// 1-bit turn: the target starts white and each black source bit is set at its place.
+void TurnBits(const CRawImage& src, CRawImage& dst, const Turn& turn)
+{
+    for (int y = 0; y < src.m_nHeight; ++y) {
+        const unsigned char* s = src.Row(y);
+        for (int x = 0; x < src.m_nWidth; ++x) {
+            if (!(s[x >> 3] & (0x80 >> (x & 7))))
+                continue;
+            int tx, ty;
+            turn.Map(x, y, tx, ty);
+            dst.Row(ty)[tx >> 3] |= static_cast<unsigned char>(0x80 >> (tx & 7));
+        }
+    }
+}
+
+} // namespace
+
+int TurnQuarter(const CRawImage& source, CRawImage& target, unsigned long option)
+{
+    if (source.IsEmpty() || source.m_nWidth <= 0 || source.m_nHeight <= 0 || &source == &target)
+        return 0;
+    const int bits = source.m_nBitCount;
+    if (bits != 1 && bits != 8 && bits != 24)
+        return 0;
+    const bool quarter = option == 1 || option == 3;
+    const int w = quarter ? source.m_nHeight : source.m_nWidth;
+    const int h = quarter ? source.m_nWidth : source.m_nHeight;
+    if (target.Init(w, h, bits, source.m_nResolutionX) != 1)
+        return 0;
+    target.m_nLightType = source.m_nLightType;
+    const Turn turn{option, source.m_nWidth, source.m_nHeight};
+    if (bits == 1)
+        TurnBits(source, target, turn);
+    else if (bits == 8)
+        TurnBytes<1>(source, target, turn);
+    else
+        TurnBytes<3>(source, target, turn);
+    return 1;
+}
+
+} // namespace imageops
+
+namespace {
+
+// Reads position p of a line of n samples after a shift by s: the sample at p + floor(s + 0.5), or the
+// background beyond either end.
+inline int ShiftedIndex(int p, double s)
+{
+    return p + static_cast<int>(std::floor(s + 0.5));
+}
+
+} // namespace
+
+int CRotator::RotateClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 1) : 0;
+}
+
+int CRotator::RotateAntiClockWise(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 3) : 0;
+}
+
+int CRotator::Rotate180(CRawImage* target)
+{
+    return target != nullptr ? imageops::TurnQuarter(*m_pSource, *target, 2) : 0;
+}
+
+// Rotation of a 1-bit image by atan(slope) about its centre: each black pixel is moved to its rotated place (no
+// interpolation); the target keeps the source's size and starts white.
+int CRotator::RotateBinImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    if (target->Init(w, h, 1, src.m_nResolutionX) != 1)
+        return 0;
+    const double theta = std::atan(m_dAngle);
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const int cx = w / 2;
+    const int cy = h / 2;
+    const int limit = 2 * (w / 2);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = src.Row(y);
+        for (int x = 0; x < limit; ++x) {
+            if (!(row[x >> 3] & (0x80 >> (x & 7))))
+                continue;
+            const int tx = static_cast<int>((x - cx) * c + (y - cy) * s + cx);
+            const int ty = static_cast<int>((y - cy) * c - (x - cx) * s + cy);
+            if (tx >= 0 && tx < w && ty >= 0 && ty < h)
+                target->Row(ty)[tx >> 3] |= static_cast<unsigned char>(0x80 >> (tx & 7));
+        }
+    }
+    return 1;
+}
+
+// Rotation of a grey image by two shears on an enlarged canvas filled with the background level.
+int CRotator::RotateGrayImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    const double a = m_dAngle;
+    const double m = std::fabs(a);
+    const int padX = static_cast<int>(std::floor(h * m));
+    const int padY = static_cast<int>(std::floor(w * m));
+    const int tw = w + padX;
+    const int th = h + padY;
+    if (target->Init(tw, th, 8, src.m_nResolutionX) != 1)
+        return 0;
+    const auto bg = static_cast<unsigned char>(Background());
+    for (int y = 0; y < th; ++y)
+        std::memset(target->Row(y), bg, static_cast<size_t>(tw));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(target->Row(y + padY) + padX, src.Row(y), static_cast<size_t>(w));
+
+    std::vector<unsigned char> line(static_cast<size_t>(std::max(tw, th)));
+    auto shiftRow = [&](int j, double s) {
+        unsigned char* row = target->Row(j);
+        std::memcpy(line.data(), row, static_cast<size_t>(tw));
+        for (int x = 0; x < tw; ++x) {
+            const int p = ShiftedIndex(x, s);
+            row[x] = p >= 0 && p < tw ? line[static_cast<size_t>(p)] : bg;
+        }
+    };
+    auto shiftColumn = [&](int j, double s) {
+        for (int y = 0; y < th; ++y)
+            line[static_cast<size_t>(y)] = target->Row(y)[j];
+        for (int y = 0; y < th; ++y) {
+            const int p = ShiftedIndex(y, s);
+            target->Row(y)[j] = p >= 0 && p < th ? line[static_cast<size_t>(p)] : bg;
+        }
+    };
+    if (a > 0) {
+        for (int j = 0; j < th; ++j)
+            shiftRow(j, a * (th - j));
+        for (int j = 0; j < tw; ++j)
+            shiftColumn(j, a * j);
+    } else {
+        for (int j = 0; j < tw; ++j)
+            shiftColumn(j, -a * (tw - j));
+        for (int j = 0; j < th; ++j)
+            shiftRow(j, -a * j);
+    }
+    return 1;
+}
+
+// Rotation of a colour image by two shears at the source's size (rows then columns, or columns first for a
+// negative slope). The second shear goes through a work image, so the source keeps its pixels.
+int CRotator::RotateColorImage(CRawImage* target)
+{
+    const CRawImage& src = *m_pSource;
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    if (target->Init(w, h, 24, src.m_nResolutionX) != 1)
+        return 0;
+    const double a = m_dAngle;
+    const auto bg = static_cast<unsigned char>(Background());
+    auto rowsPass = [&](const CRawImage& from, CRawImage& to) {
+        for (int i = 0; i < h; ++i) {
+            const unsigned char* s = from.Row(i);
+            unsigned char* d = to.Row(i);
+            for (int x = 0; x < w; ++x) {
+                const int p = ShiftedIndex(x, a * i);
+                for (int c = 0; c < 3; ++c)
+                    d[3 * x + c] = p >= 0 && p < w ? s[3 * p + c] : bg;
+            }
+        }
+    };
+    auto columnsPass = [&](const CRawImage& from, CRawImage& to) {
+        std::vector<unsigned char> column(static_cast<size_t>(h) * 3);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(&column[static_cast<size_t>(y) * 3], from.Row(y) + 3 * x, 3);
+            for (int y = 0; y < h; ++y) {
+                const int p = ShiftedIndex(y, a * (x - w));
+                unsigned char* d = to.Row(y) + 3 * x;
+                if (p >= 0 && p < h)
+                    std::memcpy(d, &column[static_cast<size_t>(p) * 3], 3);
+                else
+                    d[0] = d[1] = d[2] = bg;
+            }
+        }
+    };
+    CRawImage second;
+    if (second.Init(w, h, 24, src.m_nResolutionX) != 1)
+        return 0;
+    if (a >= 0) {
+        rowsPass(src, *target);
+        columnsPass(*target, second);
+    } else {
+        columnsPass(src, *target);
+        rowsPass(*target, second);
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(target->Row(y), second.Row(y), static_cast<size_t>(w) * 3);
+    return 1;
+}
+
+// Turns by the option, or rotates by the slope; a slope below 1e-7 writes nothing and succeeds.
+int CRotator::ProcessTo(CRawImage* target)
+{
+    if (!imageops::HasPixels(m_pSource) || target == nullptr)
+        return 0;
+    if (target == m_pSource)
+        return ProcessInPlaceViaCopy();
+    switch (m_nOption) {
+    case 1:
+        return RotateClockWise(target);
+    case 2:
+        return Rotate180(target);
+    case 3:
+        return RotateAntiClockWise(target);
+    default:
+        break;
+    }
+    if (std::fabs(m_dAngle) < 1e-7)
+        return 1;
+    switch (m_pSource->m_nBitCount) {
+    case 1:
+        return RotateBinImage(target);
+    case 8:
+        return RotateGrayImage(target);
+    case 24:
+        return RotateColorImage(target);
+    default:
+        return 0;
+    }
+}
+
+int CRotator::Process()
+{
+    return ProcessInPlaceViaCopy();
+}
+
+int CRawImage::Rotate(CRawImage* target, unsigned long option, double angle)
+{
+    CRotator op(this);
+    op.SetAngle(angle);
+    op.SetOption(option);
+    return target != nullptr && target != this ? op.ProcessTo(target) : op.Process();
+}

@@ -1,0 +1,31 @@
+# Assembles the scratch engine directory (the fixture templates and, when built, the light classifier files) and
+# runs the Java host test against the build's libidcard.so.
+file(REMOVE_RECURSE ${ENGINE})
+file(MAKE_DIRECTORY ${ENGINE})
+file(GLOB fixture ${SOURCE}/tests/api/engine/*.xml)
+file(COPY ${fixture} DESTINATION ${ENGINE})
+foreach(name ZEVClassifier.xml ZEVClassifierMRZ.xml)
+    if(EXISTS ${SOURCE}/data/engine/${name})
+        file(COPY ${SOURCE}/data/engine/${name} DESTINATION ${ENGINE})
+    endif()
+endforeach()
+set(scratch ${ENGINE}-scratch)
+file(REMOVE_RECURSE ${scratch})
+file(MAKE_DIRECTORY ${scratch})
+# File names beyond ASCII need a UTF-8 locale in the Java VM.
+set(ENV{LC_ALL} C.UTF-8)
+if(SANITIZE)
+    # A sanitised library inside the Java VM needs the sanitizer runtimes loaded first; the VM's own memory
+    # handling is not the library's to report.
+    execute_process(COMMAND gcc -print-file-name=libasan.so OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND gcc -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(ENV{LD_PRELOAD} "${asan}:${ubsan}")
+    set(ENV{ASAN_OPTIONS} "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1")
+endif()
+execute_process(
+    COMMAND ${JAVA} -Xss4m -Djava.library.path=${LIBDIR} -cp ${LIBDIR}/idcard.jar:${LIBDIR}/idcard_java_test.jar
+        IDCardAPITest ${ENGINE} ${SAMPLE} ${scratch} ${STARTS_UP}
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "IDCardAPITest failed: ${result}")
+endif()

@@ -1,0 +1,526 @@
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+#include "ProcessFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSampleImage = IDCARD_SOURCE_DIR "/data/samples/id-che.jpg";
+
+fs::path Scratch(const std::string& name)
+{
+    fs::path dir = fs::temp_directory_path() / ("idcard-process-" + std::to_string(getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::wstring Wide(const fs::path& p)
+{
+    return p.wstring() + L"/";
+}
+
+bool HaveClassifierFiles()
+{
+    return IDCARD_HAVE_LIGHT_CLASSIFIER &&
+           fs::exists(fs::path(IDCARD_SOURCE_DIR) / "data" / "engine" / "ZEVClassifier.xml");
+}
+
+// An engine whose template list is read: start-up when the light classifier is there, else only the list.
+void PrepareRequests(CProcess& engine, const fs::path& dir)
+{
+    int code = engine.InitIDCard(nullptr, 1, Wide(dir).c_str());
+    if (code != 0) {
+        ASSERT_EQ(code, 3);
+        ASSERT_EQ(engine.LoadRecogTemplate(1), 0);
+    }
+}
+
+std::vector<int> RequestedMainIds(const CProcess& engine)
+{
+    std::vector<int> ids;
+    for (const auto& id : engine.Requests())
+        ids.push_back(id.GetMainID());
+    return ids;
+}
+
+} // namespace
+
+TEST(ProcessStartUp, EngineTypesWithoutAClassifierAnswerTheClassifierCode)
+{
+    fs::path dir = Scratch("types");
+    processfixture::WriteEngineDirectory(dir);
+    processfixture::WriteEngineDirectory(dir, "IDCARDV.xml");
+    // Types 3 and 4 need the document-class classifier library; 5, 6 and all others have no classifier.
+    for (int type : {-1, 0, 3, 4, 5, 6, 9, 65536}) {
+        CProcess engine;
+        EXPECT_EQ(engine.InitIDCard(nullptr, type, Wide(dir).c_str()), 3) << type;
+        EXPECT_FALSE(engine.IsInitialised()) << type;
+    }
+    for (int type : {1, 2, 7, 8}) {
+        CProcess engine;
+        int expected = HaveClassifierFiles() ? 0 : 3;
+        EXPECT_EQ(engine.InitIDCard(nullptr, type, Wide(dir).c_str()), expected) << type;
+        EXPECT_EQ(engine.IsInitialised(), expected == 0) << type;
+    }
+}
+
+TEST(ProcessStartUp, MissingOrBrokenFilesFailStartUp)
+{
+    struct Case
+    {
+        const char* file;
+        bool remove; // else replaced by broken XML
+        int expected;
+    } cases[] = {
+        {"IDCARDS.xml", true, 4},          {"IDCARDS.xml", false, 4},    {"CARDINFO.xml", true, 4},
+        {"CARDINFO.xml", false, 4},        {"COUNTRY_REGION_INFO.xml", true, 4},
+        {"IDCMRZ2.xml", true, 4},          {"IDCMRZ3.xml", false, 4},    {"Judge2_31.xml", true, 4},
+        {"ZEVClassifier.xml", true, 3},    {"ZEVClassifierMRZ.xml", false, 3},
+    };
+    for (const auto& c : cases) {
+        fs::path dir = Scratch("broken");
+        processfixture::WriteEngineDirectory(dir);
+        if (c.remove)
+            fs::remove(dir / c.file);
+        else
+            processfixture::WriteFile(dir / c.file, "<IDCARD><CardInfo mainId=");
+        CProcess engine;
+        int code = engine.InitIDCard(nullptr, 1, Wide(dir).c_str());
+        EXPECT_FALSE(engine.IsInitialised()) << c.file;
+        if (HaveClassifierFiles()) {
+            EXPECT_EQ(code, c.expected) << c.file;
+        } else {
+            // Without the classifier start-up stops at 3; the template files are then checked on their own.
+            EXPECT_EQ(code, 3) << c.file;
+            if (c.expected == 4)
+                EXPECT_EQ(engine.LoadRecogTemplate(1), 4) << c.file;
+        }
+    }
+}
+
+TEST(ProcessStartUp, TemplateListByEngineType)
+{
+    fs::path dir = Scratch("lists");
+    processfixture::WriteEngineDirectory(dir, "IDCARDV.xml");
+    CProcess engine;
+    // With the light classifier start-up reads the list and the fixed templates; without, it stops before them.
+    size_t before = engine.InitIDCard(nullptr, 7, Wide(dir).c_str()) == 0 ? 3u : 0u;
+    ASSERT_EQ(engine.Templates().size(), before);
+    EXPECT_EQ(engine.LoadRecogTemplate(1), 4); // no IDCARDS.xml here
+    EXPECT_EQ(engine.LoadRecogTemplate(7), 0);
+    EXPECT_EQ(engine.TemplatePaths().size(), 3u);
+    // The three fixed templates are read, no document template.
+    ASSERT_EQ(engine.Templates().size(), before + 3);
+    EXPECT_EQ(engine.Templates()[before].front().nMainDocumentID, 1034);
+    EXPECT_EQ(engine.Templates()[before + 2].front().nMainDocumentID, 18006);
+    EXPECT_EQ(engine.LoadRecogTemplate(5), 4); // IDCARDMS.xml missing
+    EXPECT_EQ(engine.Language(), 0);
+    EXPECT_EQ(engine.LoadRecogTemplate(6), 4); // switches field names to English before reading the list
+    EXPECT_EQ(engine.Language(), 1);
+    EXPECT_EQ(engine.LoadRecogTemplate(0), 4);
+}
+
+TEST(ProcessStartUp, EngineDirectoryGetsOneSeparator)
+{
+    struct Case
+    {
+        const wchar_t* in;
+        std::wstring out;
+    } cases[] = {
+        {L"/data/engine", L"/data/engine/"},
+        {L"/data/engine/", L"/data/engine/"},
+        {L"C:\\engine\\", L"C:\\engine\\"},
+    };
+    for (const auto& c : cases) {
+        CStdStringW out;
+        EXPECT_EQ(CProcess::GetRealDirectory(c.in, out), 0);
+        EXPECT_EQ(std::wstring(out), c.out);
+    }
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::wstring expected = std::wstring(cwd, cwd + std::strlen(cwd)) + L"/";
+    for (const wchar_t* empty : {static_cast<const wchar_t*>(nullptr), L""}) {
+        CStdStringW out;
+        EXPECT_EQ(CProcess::GetRealDirectory(empty, out), 0);
+        EXPECT_EQ(std::wstring(out), expected);
+    }
+    // A long directory is kept whole.
+    std::wstring longDir(5000, L'd');
+    CStdStringW out;
+    CProcess::GetRealDirectory(longDir.c_str(), out);
+    EXPECT_EQ(out.size(), 5001u);
+}
+
+TEST(ProcessStartUp, VersionTextIsCutToTheBuffer)
+{
+    wchar_t small[12];
+    std::wmemset(small, L'#', 12);
+    EXPECT_EQ(CProcess::GetVersionInfo(small, 10), 1);
+    EXPECT_EQ(std::wstring(small, 10), L"DIVIDE DIZ");
+    EXPECT_EQ(small[10], L'#');
+    wchar_t whole[300];
+    EXPECT_EQ(CProcess::GetVersionInfo(whole, 300), 1);
+    EXPECT_STREQ(whole, L"DIVIDE DIZ 6.7.5.5");
+    EXPECT_EQ(CProcess::GetVersionInfo(nullptr, 300), 1);
+    EXPECT_EQ(CProcess::GetVersionInfo(whole, -5), 1);
+}
+
+TEST(ProcessRequests, RequestListsAndTemplatesOnDemand)
+{
+    fs::path dir = Scratch("requests");
+    processfixture::WriteEngineDirectory(dir);
+    CProcess engine;
+    PrepareRequests(engine, dir);
+    size_t fixed = engine.Templates().size();
+
+    int subs[] = {0};
+    EXPECT_EQ(engine.SetIDCardID(2, subs, 1), 0);
+    EXPECT_EQ(RequestedMainIds(engine), std::vector<int>({2}));
+    EXPECT_EQ(engine.Templates().size(), fixed + 1); // read on demand
+    EXPECT_EQ(engine.CheckTemplateExist(2), 0);
+    EXPECT_EQ(engine.CheckTemplateExist(5), 1);
+    EXPECT_EQ(engine.CheckTemplateExist(77), -1);
+
+    int three[] = {1, 2, 3};
+    EXPECT_EQ(engine.AddIDCardID(5, three, 3), 0);
+    EXPECT_EQ(engine.AddIDCardID(5, subs, 1), 0); // already requested: not appended again
+    ASSERT_EQ(RequestedMainIds(engine), std::vector<int>({2, 5}));
+    EXPECT_EQ(engine.Requests()[1].GetCount(), 3);
+    EXPECT_EQ(engine.Requests()[1].GetSubID(2), 3);
+    EXPECT_EQ(engine.Templates().size(), fixed + 2);
+    EXPECT_EQ(engine.AddIDCardID(77, subs, 1), -1);
+    EXPECT_EQ(engine.Requests().size(), 2u);
+
+    EXPECT_EQ(engine.SetIDCardID(77, subs, 1), -1);
+    EXPECT_TRUE(engine.Requests().empty());
+    EXPECT_EQ(engine.SetIDCardID(2, nullptr, 4), 0); // no sub ids to copy
+    EXPECT_EQ(engine.Requests()[0].GetCount(), 0);
+    EXPECT_EQ(engine.SetIDCardID(0, subs, 1), 0);
+    EXPECT_TRUE(engine.Requests().empty());
+    EXPECT_EQ(engine.SetIDCardID(31, subs, 1), 0);
+    EXPECT_EQ(RequestedMainIds(engine), std::vector<int>({31, 2}));
+
+    int ids[] = {5, 2, 5};
+    EXPECT_EQ(engine.SetIDCardRecogID(ids, 3), 0);
+    EXPECT_EQ(RequestedMainIds(engine), std::vector<int>({5, 2}));
+    int bad[] = {2, 77};
+    EXPECT_EQ(engine.SetIDCardRecogID(bad, 2), -1);
+    EXPECT_EQ(engine.SetIDCardRecogID(nullptr, 2), -1);
+    engine.ResetIDCardID();
+    EXPECT_TRUE(engine.Requests().empty());
+}
+
+TEST(ProcessRequests, MaskRequests)
+{
+    struct Case
+    {
+        int mask;
+        int mainId; // 0: nothing appended
+    } cases[] = {{1, 1}, {0x6, 2}, {1 << 15, 16}, {1 << 16, 1000}, {static_cast<int>(0x80000000u), 1015}, {0, 0}};
+    CProcess engine;
+    for (const auto& c : cases) {
+        int subs[] = {4};
+        EXPECT_EQ(engine.SetRecogID(c.mask, subs, 1), 0);
+        EXPECT_EQ(RequestedMainIds(engine), c.mainId ? std::vector<int>({c.mainId}) : std::vector<int>()) << c.mask;
+    }
+    engine.SetRecogID(1, nullptr, 0);
+    engine.AddRecogID(1 << 17, nullptr, 0);
+    EXPECT_EQ(RequestedMainIds(engine), std::vector<int>({1, 1001}));
+}
+
+TEST(ProcessRequests, BrokenTemplateFileGivesFour)
+{
+    fs::path dir = Scratch("broken-template");
+    processfixture::WriteEngineDirectory(dir);
+    processfixture::WriteFile(dir / "5.xml", "<IDCARD><CIDCardTemplate");
+    CProcess engine;
+    PrepareRequests(engine, dir);
+    int subs[] = {0};
+    EXPECT_EQ(engine.SetIDCardID(5, subs, 1), 4);
+    EXPECT_TRUE(engine.Requests().empty());
+}
+
+TEST(ProcessRequests, ClassifyOrTakeTheTemplate)
+{
+    fs::path dir = Scratch("choice");
+    processfixture::WriteEngineDirectory(dir);
+    CProcess engine;
+    PrepareRequests(engine, dir);
+    int any[] = {0};
+    ASSERT_EQ(engine.SetIDCardID(5, any, 1), 0);
+    ASSERT_EQ(engine.AddIDCardID(2, any, 1), 0);
+    ASSERT_EQ(engine.Templates().back().size(), 1u);
+
+    struct Case
+    {
+        int mainId;
+        std::vector<int> subs;
+        int expected;
+        int subOut; // sub id of the chosen template, when one is taken
+    } cases[] = {
+        {5, {0}, 1, 1},  {5, {2}, 0, 2}, {5, {9}, -1, -1}, {2, {0}, 0, 1},  {2, {7}, 0, 1},
+        {5, {}, -1, -1}, {5, {1, 2}, -1, -1}, {0, {0}, -1, -1}, {77, {0}, -1, -1}, {5, {-1}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        std::vector<CID> requests;
+        requests.emplace_back(c.mainId, c.subs.data(), static_cast<int>(c.subs.size()));
+        bool have = false;
+        CIDCardTemplate out;
+        EXPECT_EQ(engine.isNeedClassification(requests, have, out), c.expected) << c.mainId;
+        if (c.subOut > 0) {
+            EXPECT_TRUE(have);
+            EXPECT_EQ(out.nSubID, c.subOut) << c.mainId;
+        }
+    }
+    std::vector<CID> two = engine.Requests();
+    bool have = true;
+    CIDCardTemplate out;
+    EXPECT_EQ(engine.isNeedClassification(two, have, out), 1);
+    EXPECT_FALSE(have);
+
+    int mainId = 5, subId = 0;
+    EXPECT_EQ(engine.findTemplate(mainId, subId, out), 1);
+    EXPECT_EQ(subId, 1);
+    subId = 3;
+    EXPECT_EQ(engine.findTemplate(mainId, subId, out), 1);
+    EXPECT_EQ(out.nSubID, 3);
+    subId = 4;
+    EXPECT_EQ(engine.findTemplate(mainId, subId, out), 0);
+}
+
+TEST(ProcessRequests, CardInfo)
+{
+    fs::path dir = Scratch("cardinfo");
+    processfixture::WriteEngineDirectory(dir);
+    CProcess engine;
+    PrepareRequests(engine, dir);
+    int mainId = 0, region = 0, size = 0;
+    bool automatic = false;
+    wchar_t name[256] = {}, regionName[256] = {};
+    EXPECT_EQ(engine.GetCardInfo(-1, name, 256, regionName, 256, mainId, region, automatic, size), 3);
+    EXPECT_EQ(engine.GetCardInfo(3, name, 256, regionName, 256, mainId, region, automatic, size), 3);
+    EXPECT_EQ(engine.GetCardInfo(0, name, 256, regionName, 256, mainId, region, automatic, size), 0);
+    EXPECT_EQ(mainId, 2);
+    EXPECT_EQ(region, 156);
+    EXPECT_TRUE(automatic);
+    EXPECT_EQ(size, 1);
+    EXPECT_STREQ(name, L"\u8EAB\u4EFD\u8BC1");
+    EXPECT_STREQ(regionName, L"\u4E2D\u56FD");
+    engine.SetLanguage(1);
+    std::wmemset(name, 0, 256);
+    engine.GetCardInfo(0, name, 256, regionName, 256, mainId, region, automatic, size);
+    EXPECT_STREQ(name, L"Resident card");
+    // Main id 5 has a card but no known region; 31 has no card.
+    EXPECT_EQ(engine.GetCardInfo(1, name, 256, regionName, 256, mainId, region, automatic, size), -1);
+    EXPECT_EQ(mainId, 5);
+    EXPECT_EQ(engine.GetCardInfo(2, name, 256, regionName, 256, mainId, region, automatic, size), -1);
+    // A short buffer is never written past.
+    wchar_t tiny[4] = {L'#', L'#', L'#', L'#'};
+    engine.GetCardInfo(0, tiny, 3, regionName, 256, mainId, region, automatic, size);
+    EXPECT_EQ(std::wstring(tiny, 4), L"Res#");
+}
+
+TEST(ProcessImages, NotInitialisedLoadersChangeNothing)
+{
+    CProcess engine;
+    unsigned char pixels[64 * 64] = {};
+    EXPECT_EQ(engine.LoadImageToMemory(L"/nowhere.jpg", 1), 1);
+    EXPECT_EQ(engine.LoadByteStream(pixels, 64, 1), 1);
+    EXPECT_EQ(engine.LoadImagePath(L"/nowhere.jpg", 1), 1);
+    EXPECT_EQ(engine.LoadImageData(pixels, 64, 64, 8, 1, 300, 300, 0), 1);
+    EXPECT_EQ(engine.LoadBufferImageEx(pixels, 8, 8, 8, 0), -1);
+    EXPECT_EQ(engine.LoadBufferImageMRZIOS(pixels, 8, 8, 8), -1);
+    EXPECT_TRUE(engine.Images().empty());
+}
+
+TEST(ProcessImages, FileTypeColourAndRegionTypes)
+{
+    const unsigned char bmp[] = {'B', 'M'}, tiffI[] = {'I', 'I'}, tiffM[] = {'M', 'M'}, jpeg[] = {0xFF, 0xD8},
+                        png[] = {0x89, 'P'};
+    EXPECT_EQ(CProcess::GetImageFileType(bmp, 2), 1);
+    EXPECT_EQ(CProcess::GetImageFileType(tiffI, 2), -1);
+    EXPECT_EQ(CProcess::GetImageFileType(tiffM, 2), -1);
+    EXPECT_EQ(CProcess::GetImageFileType(jpeg, 2), 0);
+    EXPECT_EQ(CProcess::GetImageFileType(png, 2), -1);
+    EXPECT_EQ(CProcess::GetImageFileType(jpeg, 1), -1);
+    EXPECT_EQ(CProcess::GetImageFileType(nullptr, 2), -1);
+
+    struct Yuv
+    {
+        int y, u, v, r, g, b;
+    } colours[] = {{255, 50, -50, 255, 255, 255}, {100, 0, 0, 100, 100, 100}, {100, 0, 100, 240, 28, 100},
+                   {0, 100, 100, 0, 0, 0},        {128, -128, 127, 255, 81, 0}};
+    for (const auto& c : colours) {
+        unsigned char r, g, b;
+        EXPECT_EQ(CProcess::ConvertYUVtoRGB(c.y, c.u, c.v, r, g, b), 0);
+        EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({c.r, c.g, c.b})) << c.y << " " << c.u << " " << c.v;
+    }
+
+    CProcess engine;
+    EXPECT_EQ(engine.ResetImageData(), 0);
+    EXPECT_EQ(engine.RegionTypes(), std::vector<int>({0, 1, 2, 3, 4}));
+    EXPECT_EQ(engine.ResetImageData2PassportDevice(), 0);
+    EXPECT_TRUE(engine.RegionTypes().empty());
+    EXPECT_EQ(engine.SetCurrentRegionType(1), 0);
+    EXPECT_EQ(engine.RegionTypes(), std::vector<int>({1, 0, 2, 3}));
+    EXPECT_EQ(engine.SetCurrentRegionType(2), -101);
+}
+
+class ProcessLoaders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = Scratch("loaders");
+        processfixture::WriteEngineDirectory(dir);
+        if (engine.InitIDCard(nullptr, 1, Wide(dir).c_str()) != 0)
+            GTEST_SKIP() << "start-up needs the light classifier";
+    }
+    fs::path dir;
+    CProcess engine;
+};
+
+TEST_F(ProcessLoaders, FilesAndEncodedBytes)
+{
+    EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 2), 0);
+    ASSERT_EQ(engine.Images().size(), 1u);
+    EXPECT_EQ(engine.Images()[0].lightType, 0); // infrared is stored as 0
+    EXPECT_TRUE(engine.ImageLoaded());
+
+    CRawImage small;
+    ASSERT_EQ(small.Init(19, 100, 24, 300), 1);
+    fs::path smallFile = dir / "small.png";
+    small.Save(smallFile.wstring().c_str(), 2);
+    CRawImage square;
+    square.Init(40, 40, 8, 300);
+    fs::path squareFile = dir / "square.png";
+    square.Save(squareFile.wstring().c_str(), 2);
+    struct Case
+    {
+        std::wstring path;
+        int expected;
+    } cases[] = {{smallFile.wstring(), 5},
+                 {(dir / "missing.jpg").wstring(), 3},
+                 {(dir / "IDCARDS.xml").wstring(), 3},
+                 {squareFile.wstring(), 0},
+                 {L"", 3},
+                 {std::wstring(5000, L'x') + L".jpg", 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.LoadImageToMemory(c.path.c_str(), 1), c.expected);
+        EXPECT_EQ(engine.Images().size(), c.expected == 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(engine.LoadImageToMemory(nullptr, 1), 3);
+
+    std::ifstream in(kSampleImage, std::ios::binary);
+    std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> tiff = {'I', 'I', 42, 0}, broken = {0xFF, 0xD8, 0, 0, 0, 0};
+    std::vector<unsigned char> truncated(jpeg.begin(), jpeg.begin() + 200);
+    EXPECT_EQ(engine.LoadByteStream(tiff.data(), 4, 1), 6);
+    EXPECT_EQ(engine.LoadByteStream(broken.data(), 6, 1), 3);
+    EXPECT_EQ(engine.LoadByteStream(truncated.data(), 200, 1), 3);
+    EXPECT_EQ(engine.LoadByteStream(nullptr, 0, 1), 6);
+    EXPECT_TRUE(engine.Images().empty());
+    EXPECT_EQ(engine.LoadByteStream(jpeg.data(), static_cast<int>(jpeg.size()), 4), 0);
+    ASSERT_EQ(engine.Images().size(), 1u);
+    EXPECT_EQ(engine.Images()[0].lightType, 4);
+    EXPECT_EQ(engine.GetRequiredImageType(1), 2);
+    EXPECT_EQ(engine.GetRequiredImageType(3), 1);
+}
+
+TEST_F(ProcessLoaders, SecondLoadReplacesTheFirst)
+{
+    EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
+    int width = engine.Images()[0].srcImage.m_nWidth;
+    std::vector<unsigned char> frame(64 * 48 * 3 / 2, 77);
+    EXPECT_EQ(engine.LoadBufferImageEx(frame.data(), 64, 48, 24, 0), 0);
+    ASSERT_EQ(engine.Images().size(), 1u);
+    EXPECT_NE(engine.Images()[0].srcImage.m_nWidth, width);
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 64);
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nBitCount, 8);
+    EXPECT_EQ(engine.Images()[0].lightType, 0);
+    EXPECT_TRUE(engine.FrameHeld());
+    EXPECT_TRUE(engine.ServiceHoldsFrame());
+    EXPECT_EQ(engine.FrameCopy().size(), frame.size());
+    EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, width);
+    EXPECT_FALSE(engine.FrameHeld());
+}
+
+TEST_F(ProcessLoaders, RawRowsAndFrames)
+{
+    std::vector<unsigned char> rows(30 * 20 * 3);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<unsigned char>(i);
+    struct Case
+    {
+        int width, height, format, kind;
+        int64_t length;
+        int expected;
+        size_t images;
+    } cases[] = {
+        {30, 20, 24, 1, 30 * 20 * 3, 0, 1},   // raw colour rows
+        {30, 20, 24, 1, 30 * 20 * 3 - 1, -3, 0}, // one byte short
+        {30, 20, 8, 0, 30 * 20 * 3 / 2, 0, 1},   // NV21 frame
+        {30, 20, 8, 0, 30 * 20, -3, 0},           // luma only: refused, not read past
+        {30, 0, 8, 0, 0, -2, 0},
+        {0, 20, 8, 1, 0, -2, 0},
+        {30, 20, 7, 1, 30 * 20 * 3, -3, 0}, // no such bit count
+        {30, 20, 8, 5, 30 * 20 * 3, -3, 1}, // other kind: empty image, refused by the service
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.LoadBufferImageEx(rows.data(), c.width, c.height, c.format, c.kind, c.length), c.expected)
+            << c.width << "x" << c.height << " kind " << c.kind << " length " << c.length;
+        EXPECT_EQ(engine.Images().size(), c.images);
+    }
+    ASSERT_EQ(engine.LoadBufferImageEx(rows.data(), 30, 20, 24, 1, 30 * 20 * 3), 0);
+    const CRawImage& image = engine.Images()[0].srcImage;
+    EXPECT_EQ(image.Row(1)[0], rows[90]);
+    EXPECT_EQ(engine.LoadBufferImageEx(nullptr, 30, 20, 8, 0, 0), -3);
+    EXPECT_EQ(engine.LoadBufferImageMRZIOS(rows.data(), 30, 20, 8, 600), 0);
+    EXPECT_EQ(engine.LoadBufferImageMRZIOS(rows.data(), 30, 20, 8, 599), -1);
+    EXPECT_EQ(engine.LoadBufferImageMRZIOS(nullptr, 30, 20, 8), -1);
+}
+
+TEST_F(ProcessLoaders, PixelDataAppendsPerLight)
+{
+    std::vector<unsigned char> pixels(32 * 24, 9);
+    EXPECT_EQ(engine.ResetImageData(), 0);
+    EXPECT_EQ(engine.LoadImageData(pixels.data(), 32, 24, 8, 1, 200, 210, 5), 0);
+    EXPECT_EQ(engine.LoadImageData(pixels.data(), 32, 24, 8, 4, 300, 300, 0), 0);
+    ASSERT_EQ(engine.Images().size(), 2u);
+    EXPECT_EQ(engine.Images()[0].lightType, 1);
+    EXPECT_EQ(engine.Images()[0].nResolutionY, 210);
+    EXPECT_EQ(engine.Images()[0].nLoadFlag, 5);
+    EXPECT_EQ(engine.Images()[1].lightType, 4);
+    EXPECT_EQ(engine.GetRequiredImageType(1), 2);
+    EXPECT_EQ(engine.LoadImageData(nullptr, 32, 24, 8, 1, 300, 300, 0), 3);
+    EXPECT_EQ(engine.LoadImageData(pixels.data(), 0, 24, 8, 1, 300, 300, 0), 3);
+    EXPECT_EQ(engine.LoadImageData(pixels.data(), 32, 24, 8, 1, 300, 300, 0, 32 * 24 - 1), 3);
+    EXPECT_EQ(engine.Images().size(), 2u); // argument errors change nothing
+    EXPECT_EQ(engine.LoadImagePath(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 2), 0);
+    ASSERT_EQ(engine.Images().size(), 3u);
+    EXPECT_EQ(engine.Images()[2].nLoadFlag, 1);
+    EXPECT_EQ(engine.LoadImagePath((dir / "missing.jpg").wstring().c_str(), 2), 3);
+}
+
+TEST_F(ProcessLoaders, ShutdownLeavesLoadersNotInitialised)
+{
+    engine.FreeIDCard();
+    EXPECT_FALSE(engine.IsInitialised());
+    EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 1);
+    EXPECT_TRUE(engine.Requests().empty());
+    EXPECT_TRUE(engine.Templates().empty());
+}
