@@ -123,8 +123,8 @@ bool CDeSpeckle::IsNoise(int index)
             break;
         if (k == index)
             continue;
-        const bool text = (o.state == kStateKept || o.count >= 17 * u) && o.bottom - o.top <= 50 * u &&
-                          o.right - o.left <= 500 * u;
+        const bool text =
+            (o.state == kStateKept || o.count >= 17 * u) && o.bottom - o.top <= 50 * u && o.right - o.left <= 500 * u;
         const bool sameRow = std::abs(c.top - o.top) < 2 * u || std::abs(c.bottom - o.bottom) < 2 * u ||
                              (o.top < c.top && o.bottom > c.bottom);
         if (!text || !sameRow)

@@ -27,7 +27,6 @@ public:
 
     static bool SortByBlockTopAscend(const CBlockConnect& a, const CBlockConnect& b) { return a.top < b.top; }
 
-
 private:
     void SortBlocks();
     bool IsNoise(int index);

@@ -23,11 +23,7 @@ void Pack(const unsigned char* in, int width, unsigned char* row, int lineLength
             row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
 }
 
-enum class RowOp
-{
-    Erode,
-    Dilate
-};
+enum class RowOp { Erode, Dilate };
 
 // One horizontal pass over every row: each black run [s, e) of the unchanged row becomes [s + n - 1, e) for an
 // erosion (a run starting at column 0 keeps its left end) or [s - n + 1, e) for a dilation.
@@ -43,8 +39,8 @@ void HorizontalPass(CRawImage& image, int n, RowOp op)
         int x = 0;
         while (x < width) {
             if (!in[x]) {
-                const unsigned char* next = static_cast<const unsigned char*>(
-                    std::memchr(in.data() + x, 1, static_cast<size_t>(width - x)));
+                const unsigned char* next =
+                    static_cast<const unsigned char*>(std::memchr(in.data() + x, 1, static_cast<size_t>(width - x)));
                 if (next == nullptr)
                     break;
                 x = static_cast<int>(next - in.data());
@@ -90,9 +86,8 @@ void VerticalPass(CRawImage& image, int lo, int hi, bool conjunction)
 
 bool CMorphoProcessor::IsBinary() const
 {
-    return m_pSource != nullptr && !m_pSource->IsEmpty() && m_pSource->m_nBitCount == 1 &&
-           m_pSource->m_nWidth > 0 && m_pSource->m_nHeight > 0 &&
-           m_pSource->m_nStoreType == CDib::kStoreNormal;
+    return m_pSource != nullptr && !m_pSource->IsEmpty() && m_pSource->m_nBitCount == 1 && m_pSource->m_nWidth > 0 &&
+           m_pSource->m_nHeight > 0 && m_pSource->m_nStoreType == CDib::kStoreNormal;
 }
 
 int CMorphoProcessor::binErodeHorz(int n)

@@ -12,7 +12,8 @@ namespace {
 
 bool OverlapsWithArea(const tagRECT& a, const tagRECT& b)
 {
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 int CentreX(const tagRECT& r)

@@ -60,10 +60,7 @@ public:
     static int mid(int a, int b, int c);
     static bool sort_x(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
     static bool sort_knnc(const KNNC& a, const KNNC& b) { return a.size() > b.size(); }
-    static bool sort_line_length(const tagRECT& a, const tagRECT& b)
-    {
-        return a.right - a.left > b.right - b.left;
-    }
+    static bool sort_line_length(const tagRECT& a, const tagRECT& b) { return a.right - a.left > b.right - b.left; }
     int UnionCC(std::vector<tagRECT>& list);
 
     const std::vector<tagRECT>& Components() const { return m_components; }

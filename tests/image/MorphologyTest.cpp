@@ -56,7 +56,8 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
     {
         int width, height, r;
     };
-    const Case cases[] = {{37, 23, 0}, {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6}, {5, 4, 9}, {101, 57, 20}, {1, 13, 2}, {13, 1, 3}};
+    const Case cases[] = {{37, 23, 0}, {37, 23, 1},   {64, 48, 2}, {101, 57, 5}, {9, 7, 6},
+                          {5, 4, 9},   {101, 57, 20}, {1, 13, 2},  {13, 1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.width) + "x" + std::to_string(c.height) + " r " + std::to_string(c.r));
         const cv::Mat src = RandomGrey(c.width, c.height, 7u + c.r);
@@ -93,19 +94,7 @@ TEST(GreyMorphology, DarkPixelWidensToTheWindow)
 // anchor, so OpenCV's centred element gives them for odd n.
 TEST(RunMorphology, MatchesOpenCvWithTheSameElement)
 {
-    enum Op
-    {
-        ErodeH,
-        DilateH,
-        ErodeV,
-        DilateV,
-        OpenH,
-        CloseH,
-        OpenV,
-        CloseV,
-        OpenBoth,
-        CloseBoth
-    };
+    enum Op { ErodeH, DilateH, ErodeV, DilateV, OpenH, CloseH, OpenV, CloseV, OpenBoth, CloseBoth };
     const char* names[] = {"erodeH", "dilateH", "erodeV", "dilateV", "openH",
                            "closeH", "openV",   "closeV", "open3",   "close3"};
     for (int n : {2, 3, 5, 8}) {
@@ -180,18 +169,27 @@ TEST(RunMorphology, RowAndColumnEdgeCases)
         std::vector<std::string> after;
     };
     const Case cases[] = {
-        {"erode keeps the last three of five", {"..#####..."}, [](CMorphoProcessor& m) { return m.binErodeHorz(3); },
+        {"erode keeps the last three of five",
+         {"..#####..."},
+         [](CMorphoProcessor& m) { return m.binErodeHorz(3); },
          {"....###..."}},
-        {"dilate reaches two to the left", {"..........#....."},
-         [](CMorphoProcessor& m) { return m.binDilateHorz(3); }, {"........###....."}},
-        {"a run at the row start loses nothing", {"###..####."},
-         [](CMorphoProcessor& m) { return m.binErodeHorz(3); }, {"###....##."}},
-        {"opening removes short runs away from the start", {"##..##..#####."},
-         [](CMorphoProcessor& m) { return m.binOpenHorz(3); }, {"##......#####."}},
-        {"closing bridges gaps shorter than n", {"....##.##..##...##."},
-         [](CMorphoProcessor& m) { return m.binCloseHorz(3); }, {"....#########...##."}},
-        {"n = 1 changes nothing", {"#.#..###"}, [](CMorphoProcessor& m) { return m.binErodeHorz(1); },
-         {"#.#..###"}},
+        {"dilate reaches two to the left",
+         {"..........#....."},
+         [](CMorphoProcessor& m) { return m.binDilateHorz(3); },
+         {"........###....."}},
+        {"a run at the row start loses nothing",
+         {"###..####."},
+         [](CMorphoProcessor& m) { return m.binErodeHorz(3); },
+         {"###....##."}},
+        {"opening removes short runs away from the start",
+         {"##..##..#####."},
+         [](CMorphoProcessor& m) { return m.binOpenHorz(3); },
+         {"##......#####."}},
+        {"closing bridges gaps shorter than n",
+         {"....##.##..##...##."},
+         [](CMorphoProcessor& m) { return m.binCloseHorz(3); },
+         {"....#########...##."}},
+        {"n = 1 changes nothing", {"#.#..###"}, [](CMorphoProcessor& m) { return m.binErodeHorz(1); }, {"#.#..###"}},
         {"vertical opening keeps the surviving run in place",
          {".#", "##", "##", "##", "#.", "..", ".#", ".#", "..", "##"},
          [](CMorphoProcessor& m) { return m.binOpenVert(3); },
@@ -202,7 +200,8 @@ TEST(RunMorphology, RowAndColumnEdgeCases)
          {"#.", "#.", "#.", "#.", "#.", ".#", "..", "..", "#.", ".."}},
         {"long vertical runs are removed, runs of n rows stay",
          {"#.#", "#.#", "#.#", "#..", "#..", "...", "..#"},
-         [](CMorphoProcessor& m) { return m.binVertLineRemoval(3); }, {"..#", "..#", "..#", "...", "...", "...", "..#"}},
+         [](CMorphoProcessor& m) { return m.binVertLineRemoval(3); },
+         {"..#", "..#", "..#", "...", "...", "...", "..#"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +255,7 @@ TEST(Gamma, TableValues)
         int level;
         int want;
     };
-    const Case cases[] = {{1.0f, 0, 0}, {1.0f, 77, 77}, {1.0f, 255, 255}, {0.5f, 0, 10},  {0.5f, 64, 127},
+    const Case cases[] = {{1.0f, 0, 0},     {1.0f, 77, 77},  {1.0f, 255, 255}, {0.5f, 0, 10}, {0.5f, 64, 127},
                           {0.5f, 255, 255}, {2.0f, 128, 64}, {2.0f, 255, 254}, {2.0f, 0, 0}};
     for (const Case& c : cases) {
         CRawImage image;

@@ -65,8 +65,7 @@ cv::Mat RenderText(const std::vector<std::string>& lines, int pixelSize, double 
 // The page rotated counter-clockwise by degrees about its centre (white fill), as a 1-bit image.
 CRawImage RotatedBinary(const cv::Mat& page, double degrees)
 {
-    const cv::Mat m =
-        cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), degrees, 1.0);
+    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), degrees, 1.0);
     cv::Mat rotated;
     cv::warpAffine(page, rotated, m, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     return matimage::BinaryFromMat(rotated < 128);
@@ -107,8 +106,8 @@ TEST(SkewEstimation, RotatedTextFromARealFont)
 {
     const cv::Mat page = DigitPage();
     ASSERT_FALSE(page.empty()) << "font " << kFont;
-    for (double degrees : {-15.0, -13.5, -12.0, -10.5, -9.0, -7.5, -6.0, -4.5, -3.0, -1.5, -0.3, 0.0, 0.5, 1.5, 3.0, 4.5,
-                           6.0, 7.5, 9.0, 10.5, 12.0, 13.5, 15.0}) {
+    for (double degrees : {-15.0, -13.5, -12.0, -10.5, -9.0, -7.5, -6.0, -4.5, -3.0, -1.5, -0.3, 0.0,
+                           0.5,   1.5,   3.0,   4.5,   6.0,  7.5,  9.0,  10.5, 12.0, 13.5, 15.0}) {
         CRawImage image = RotatedBinary(page, degrees);
         const double got = image.CalculateSkew() * 180.0 / kPi;
         EXPECT_NEAR(got, degrees, 0.2) << "rotated by " << degrees;
