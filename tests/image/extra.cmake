@@ -1,2 +1,5 @@
 # The binarisation tests compare with the local-window thresholds of OpenCV's contrib module.
 target_link_libraries(${target} PRIVATE opencv_ximgproc)
+# The skew tests render their text with FreeType from a real font.
+find_package(Freetype REQUIRED)
+target_link_libraries(${target} PRIVATE Freetype::Freetype)
