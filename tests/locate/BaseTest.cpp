@@ -1,0 +1,3 @@
+#include "locate/Base.h"
+
+#include <gtest/gtest.h>
