@@ -41,8 +41,8 @@ bool CharacterLike(const tagRECT& r, int pixels, int W, int H, bool full)
 {
     const int64_t w = r.right - r.left;
     const int64_t h = r.bottom - r.top;
-    bool pass = w * h <= 15000 && r.bottom <= H * 49 / 50 && r.top >= H / 50 && 3 * w <= W && 3 * h <= H &&
-                w < 3 * h && 5 * w >= h && r.right <= W - 10 && r.left > 9 && r.bottom <= H - 10 && r.top > 9;
+    bool pass = w * h <= 15000 && r.bottom <= H * 49 / 50 && r.top >= H / 50 && 3 * w <= W && 3 * h <= H && w < 3 * h &&
+                5 * w >= h && r.right <= W - 10 && r.left > 9 && r.bottom <= H - 10 && r.top > 9;
     if (full)
         pass = pass && w * h > 9 && pixels > 4;
     return pass;
@@ -216,8 +216,7 @@ void CImageTool::LineAnalysisAverage(unsigned char** rows, int y, int x0, int x1
 
 // Breadth-first labelling over a bordered byte map of the rectangle; pixels of the rectangle outside the image
 // count as white.
-int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRECT rect, bool& noSort,
-                                      int connectivity)
+int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRECT rect, bool& noSort, int connectivity)
 {
     const int w = rect.right - rect.left;
     const int h = rect.bottom - rect.top;
@@ -312,8 +311,7 @@ int CImageTool::GetConnectedComponentRawImage(CLocateInfo& info, CRawImage& imag
     return 1;
 }
 
-int CImageTool::GetConnectedComponentEx(CRawImage& image, tagRECT /*rect*/, std::vector<tagRECT>& boxes,
-                                        bool keepAll)
+int CImageTool::GetConnectedComponentEx(CRawImage& image, tagRECT /*rect*/, std::vector<tagRECT>& boxes, bool keepAll)
 {
     boxes.clear();
     if (!IsBinary(image))
@@ -419,9 +417,9 @@ int CImageTool::CalWordLinePos(CRawImage& image, const std::vector<tagRECT>& box
     }
     std::vector<double> smooth = raw;
     for (int y = 1; y + 1 < height; ++y)
-        smooth[static_cast<size_t>(y)] = mid(static_cast<int>(raw[static_cast<size_t>(y) - 1]),
-                                             static_cast<int>(raw[static_cast<size_t>(y)]),
-                                             static_cast<int>(raw[static_cast<size_t>(y) + 1]));
+        smooth[static_cast<size_t>(y)] =
+            mid(static_cast<int>(raw[static_cast<size_t>(y) - 1]), static_cast<int>(raw[static_cast<size_t>(y)]),
+                static_cast<int>(raw[static_cast<size_t>(y) + 1]));
     return CalWordLinePos(smooth.data(), height, image.m_nWidth, lines);
 }
 
@@ -447,8 +445,7 @@ int CImageTool::CalWordLinePos(const double* profile, int count, int width, std:
     return 1;
 }
 
-int CImageTool::CalCurTextLine(tagRECT& lineRect, std::vector<tagRECT>& boxes,
-                               std::vector<std::vector<tagRECT>>& lines)
+int CImageTool::CalCurTextLine(tagRECT& lineRect, std::vector<tagRECT>& boxes, std::vector<std::vector<tagRECT>>& lines)
 {
     if (lineRect.bottom - lineRect.top <= 2) {
         lines.emplace_back();

@@ -13,8 +13,8 @@ const CProcessUnitRegistrar kClahe(PROCESS_OPTIMIZE_IMAGE_ON_CLAHE, &MakeUnit<CO
 
 } // namespace
 
-int CClahe::OptimizeImg(unsigned char* pixels, unsigned width, unsigned height, unsigned char min,
-                        unsigned char max, unsigned regionsX, unsigned regionsY, unsigned bins, float clipLimit)
+int CClahe::OptimizeImg(unsigned char* pixels, unsigned width, unsigned height, unsigned char min, unsigned char max,
+                        unsigned regionsX, unsigned regionsY, unsigned bins, float clipLimit)
 {
     if (pixels == nullptr || width == 0 || height == 0)
         return -1000;

@@ -10,8 +10,7 @@
 class CClahe
 {
 public:
-    enum
-    {
+    enum {
         kMaxRegionsX = 16,
         kMaxRegionsY = 16,
     };
