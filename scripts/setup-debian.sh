@@ -10,8 +10,10 @@ packages=(
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     openjdk-17-jdk-headless python3 python3-stdnum
-    nodejs npm iso-codes
+    iso-codes
 )
+# Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "postprocess/DateProcess.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,7 +35,10 @@ std::vector<std::string> RunPython(const std::string& python, const std::string&
                                    const std::vector<std::string>& lines)
 {
     std::string dir = testdata::ScratchDir();
-    std::string in = dir + "/ric-in.txt", code = dir + "/ric.py";
+    // Names of their own per process and call: the tests of this binary may run side by side.
+    static int call = 0;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++call);
+    std::string in = dir + "/ric-in-" + tag + ".txt", code = dir + "/ric-" + tag + ".py";
     {
         std::ofstream f(in);
         for (const auto& l : lines)
@@ -54,6 +58,8 @@ std::vector<std::string> RunPython(const std::string& python, const std::string&
         out.push_back(l);
     }
     pclose(p);
+    std::remove(in.c_str());
+    std::remove(code.c_str());
     return out;
 }
 

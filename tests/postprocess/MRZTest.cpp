@@ -6,10 +6,10 @@
 #include "TestData.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using fixture::Char;
@@ -42,7 +42,10 @@ std::string MrzModule()
 std::vector<std::string> RunNode(const std::string& script, const std::vector<std::string>& input)
 {
     std::string dir = testdata::ScratchDir();
-    std::string in = dir + "/mrz-in.txt", code = dir + "/mrz-oracle.mjs";
+    // Names of their own per process and call: the tests of this binary may run side by side.
+    static int call = 0;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++call);
+    std::string in = dir + "/mrz-in-" + tag + ".txt", code = dir + "/mrz-oracle-" + tag + ".mjs";
     {
         std::ofstream f(in);
         for (const auto& l : input)
@@ -62,6 +65,8 @@ std::vector<std::string> RunNode(const std::string& script, const std::vector<st
         out.push_back(l);
     }
     pclose(p);
+    std::remove(in.c_str());
+    std::remove(code.c_str());
     return out;
 }
 
@@ -114,10 +119,10 @@ TEST(MRZ, CountryListHoldsIsoAndIcaoCodes)
     std::stringstream text;
     text << iso.rdbuf();
     const std::string json = text.str();
-    std::regex alpha3("\"alpha_3\":\\s*\"([A-Z]{3})\"");
     int count = 0;
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), alpha3); it != std::sregex_iterator(); ++it) {
-        std::string code = (*it)[1];
+    const std::string key = "\"alpha_3\": \"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+        std::string code = json.substr(at + key.size(), 3);
         EXPECT_TRUE(CMRZ::IsKnownCountry(CStdStr<wchar_t>(std::wstring(code.begin(), code.end())))) << code;
         ++count;
     }
