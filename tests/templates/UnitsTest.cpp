@@ -233,17 +233,17 @@ TEST_F(UnitsOnPhoto, BinarisationFusesByAnd)
 {
     CRawImage source = FromMat(grey);
     CRawImage otsu, sauvola;
-    CRawImage(source).GrayToBinaryBlock(&otsu, 3, 1);
-    CRawImage(source).GrayToBinaryBlock(&sauvola, 1, 5);
+    CRawImage(source).GrayToBinaryBlock(&otsu, 3, 7);
+    CRawImage(source).GrayToBinaryBlock(&sauvola, 1, 8);
 
     CGrayToBinaryEx unit;
-    unit.vecBinaryParam = {{1, 3}};
+    unit.vecBinaryParam = {{7, 3}};
     CRawImage single(source);
     EXPECT_EQ(1, unit.Process(single));
     ASSERT_EQ(1, single.m_nBitCount);
     EXPECT_EQ(0, cv::countNonZero(ToMat(single) != ToMat(otsu)));
 
-    unit.vecBinaryParam = {{1, 3}, {5, 1}};
+    unit.vecBinaryParam = {{7, 3}, {8, 1}};
     CRawImage fused(source);
     EXPECT_EQ(1, unit.Process(fused));
     cv::Mat both = ToMat(otsu) & ToMat(sauvola);
