@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+class CRecogInfo;
+struct OCR_RESULT;
+
 class CReplaceChar
 {
 public:
@@ -43,6 +46,14 @@ public:
     int ReadAllInfo(CMarkup& xml, std::vector<CInsertChar>& list);
     // nMinSpace and nMaxSpce are x values; the height is not used. 1.
     int Convert(int width, int height);
+    // Applies the rule to a unit's recognised characters: type 2 inserts at a fixed position, the other types
+    // into the gaps whose width lies in nMinSpace .. nMaxSpce. 0 for an empty list, else 1.
+    int InSertChar(std::vector<OCR_RESULT>& chars);
+    // The fixed-position insertions only (type 2); other types leave the list. 0 for an empty list, else 1.
+    int InSertCharForTESSERACT(std::vector<OCR_RESULT>& chars);
+    // The rule on the character list of info: the fixed-position form when the engine that read the first
+    // character is the outside line recogniser (main type 4), whose boxes do not show gaps. 0 for an empty list.
+    int InSertCharEx(CRecogInfo& info);
 
     int32_t nInsertType = 0;
     int32_t nMinSpace = 0;
