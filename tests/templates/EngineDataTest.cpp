@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -64,6 +66,8 @@ const std::map<std::string, std::vector<std::string>> kChildOrder = {
     {"CKeyWord", {"vecCLocateAnchor"}},
     {"CDeriveUnit", {"vecFlagFind"}},
     {"CFormatInfo", {"vecCReplaceChar"}},
+    {"CGrayToBinaryEx", {"vecBinaryParam", "RECT"}},
+    {"CEraseBlackBorderEx", {"RECT", "RECT"}},
 };
 
 // List wrappers and the one item element each holds.
@@ -89,15 +93,143 @@ const std::map<std::string, std::string> kListItem = {
     {"vecSubTemplate", "CSubTemplate"},
     {"vecCInsertChar", "CInsertChar"},
     {"vecCReplaceChar", "CReplaceChar"},
+    {"vecBinaryParam", "BINARYPARAM"},
 };
 
-// Single children that a list item which omits them inherits from the item before.
+// Children that a list item which omits them inherits from the item before, as paths below the item: the
+// working record of a list keeps every single child it does not read again, also inside a single child it reads.
 const std::map<std::string, std::vector<std::string>> kInheritedChildren = {
-    {"CRegion", {"vecImageLightType", "CLocateRegion", "CLocateLine"}},
-    {"CLine", {"RECT", "CReconvertInfo", "CRecogInfo"}},
-    {"CRecogUnit", {"CLocateRecogUnit", "CRecogInfo"}},
+    {"CRegion",
+     {"vecImageLightType", "CLocateRegion", "CLocateLine", "CLocateRegion/RECT", "CLocateRegion/vecImageLightType",
+      "CLocateRegion/vecAnchorLocateInfo", "CLocateLine/RECT", "CLocateLine/CLocateInfo", "CLocateLine/positionPlus",
+      "CLocateLine/CLocateInfo/vecImageLightType"}},
+    {"CLine",
+     {"RECT", "CReconvertInfo", "CRecogInfo", "CRecogInfo/vecImageLightType", "CRecogInfo/CLocateInfo",
+      "CRecogInfo/vecQuelby", "CRecogInfo/CLocateInfo/vecImageLightType"}},
+    {"CRecogUnit",
+     {"CLocateRecogUnit", "CRecogInfo", "CLocateRecogUnit/vecAnchorLocateInfo", "CRecogInfo/vecImageLightType",
+      "CRecogInfo/CLocateInfo", "CRecogInfo/vecQuelby", "CRecogInfo/CLocateInfo/vecImageLightType"}},
     {"CLocateMethod", {"CQuelbyInfo"}},
 };
+
+// The element at a path of child names below node (the first child of each name), or a null node. parentFound
+// tells whether everything above the last name was there.
+pugi::xml_node ChildAt(const pugi::xml_node& node, const std::string& path, bool& parentFound)
+{
+    pugi::xml_node at = node;
+    size_t start = 0;
+    parentFound = true;
+    for (;;) {
+        size_t slash = path.find('/', start);
+        std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        pugi::xml_node next = at.child(name.c_str());
+        if (slash == std::string::npos)
+            return next;
+        if (!next) {
+            parentFound = false;
+            return next;
+        }
+        at = next;
+        start = slash + 1;
+    }
+}
+
+// Element of the unit each type code builds, in "vecProcessImage" steps and in auto-processing steps.
+const std::map<int, std::string> kProcessUnitElement = {
+    {1, "CTrueColorToGrayEx"},
+    {2, "CGrayToBinaryEx"},
+    {3, "CEraseBlackBorderEx"},
+    {6, "CBlurAverage"},
+    {7, "CMedianFilterEx"},
+    {8, "CTiltCorrection"},
+    {9, "CCropImage"},
+    {10, "CAutoCropInTemplate"},
+    {11, "CCorrectImgShape"},
+    {12, "CRotateEx"},
+    {13, "CInvertImage"},
+    {14, "CAutoCropImage"},
+    {15, "CGaussianFilter"},
+    {16, "CRotateImage"},
+    {17, "CAutoRotateInTemplate"},
+    {18, "CHistogramEqualization"},
+    {19, "CReSizeImage"},
+    {20, "COptimizeImageOnClahe"},
+    {21, "CIDCardAutoProcess"},
+    {22, "CReSizeImageEx"},
+    {23, "CResizeImage"},
+};
+const std::map<int, std::string> kAutoUnitElement = {
+    {1, "CTrueColorToGrayEx"},     {21, "CIDCardAutoProcess"},   {22, "CIDCardAutoProcessEx"},
+    {23, "CIDCardAutoProcessEx2"}, {24, "PerspectiveTransform"}, {25, "PerspectiveTransformEx"},
+    {26, "PerspectiveDLModel"},
+};
+
+// Attributes read by the integer rule whose names carry no "n" or "b" prefix.
+const std::set<std::string> kPlainIntegerAttributes = {
+    "processType", "anchorType", "anchorPos", "quelbyMainType", "cellRecogType", "charType", "imageSizeType", "mainId",
+    "regionCode",  "sizeType",   "code",      "Left",           "Top",           "Right",    "Bottom",
+};
+
+bool IsIntegerAttribute(const std::string& name)
+{
+    if (name.size() >= 2 && (name[0] == 'n' || name[0] == 'b') && std::isupper(static_cast<unsigned char>(name[1])))
+        return true;
+    return kPlainIntegerAttributes.count(name) != 0;
+}
+
+// Plain decimal integer text: what the integer rule reads without dropping a tail.
+bool IsPlainInteger(const std::string& text)
+{
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// The unit element of a preprocessing step: present, named as its type code's unit, and the code builds a unit.
+void LintStep(const pugi::xml_node& node, const std::string& here, bool autoStep, std::vector<std::string>& faults)
+{
+    const int code = node.attribute("processType").as_int();
+    const auto& table = autoStep ? kAutoUnitElement : kProcessUnitElement;
+    auto expected = table.find(code);
+    bool builds = autoStep ? CAutoProcess::CreateObject(static_cast<AUTOPROCESSTYPE>(code)) != nullptr
+                           : CProcessImage::CreateObject(static_cast<PREPROCESSTYPE>(code)) != nullptr;
+    if (expected == table.end() || !builds) {
+        faults.push_back(here + ": processType " + std::to_string(code) + " builds no unit (the step does nothing)");
+        return;
+    }
+    pugi::xml_node unit = node.first_child();
+    while (unit && unit.type() != pugi::node_element)
+        unit = unit.next_sibling();
+    if (!unit || expected->second != unit.name())
+        faults.push_back(here + ": processType " + std::to_string(code) + " reads <" + expected->second +
+                         ">, which is missing (the unit keeps its defaults)");
+}
+
+// Settings of the filter units that make them do nothing.
+void LintUnitSettings(const pugi::xml_node& node, const std::string& name, const std::string& here,
+                      std::vector<std::string>& faults)
+{
+    if (name == "CGrayToBinaryEx") {
+        pugi::xml_node list = node.child("vecBinaryParam");
+        if (!list || !list.child("BINARYPARAM"))
+            faults.push_back(here + ": no BINARYPARAM (the unit leaves images unchanged)");
+        for (const pugi::xml_node& p : list.children("BINARYPARAM")) {
+            const int method = p.attribute("nMethod").as_int(-1);
+            if (method < 0 || method > 11)
+                faults.push_back(here + ": nMethod outside the binarisation methods 0 to 11");
+            if (p.attribute("nBlockNum").as_int() < 1)
+                faults.push_back(here + ": nBlockNum below 1 (the binarisation is refused)");
+        }
+    }
+    if (name == "COptimizeImageOnClahe" && !(node.attribute("fContrastType").as_double() > 1.0))
+        faults.push_back(here + ": fContrastType of 1 or less (the unit does nothing)");
+    if (name == "CGaussianFilter" && node.attribute("fSigma").as_int() < 1)
+        faults.push_back(here + ": fSigma reads below 1 (one tap: the unit does nothing)");
+}
 
 // Attributes stored only when above 0 (conditional) or only when not empty (first character): the readers keep
 // the previous item's value otherwise, so our templates always give them.
@@ -108,6 +240,7 @@ const std::map<std::string, std::vector<std::string>> kAlwaysGiven = {
     {"CKeyWord", {"nWidth", "nHeight"}},
     {"CIDCardTemplate", {"bVariableName"}},
     {"CSubTemplate", {"bVariableName"}},
+    {"BINARYPARAM", {"nMethod", "nBlockNum"}},
 };
 
 void LintNode(const pugi::xml_node& node, const std::string& where, std::vector<std::string>& faults)
@@ -146,7 +279,15 @@ void LintNode(const pugi::xml_node& node, const std::string& where, std::vector<
             if (inherited == kInheritedChildren.end())
                 continue;
             for (const std::string& single : inherited->second) {
-                bool has = static_cast<bool>(child.child(single.c_str()));
+                bool parentFound = true;
+                bool has = static_cast<bool>(ChildAt(child, single, parentFound));
+                // A missing parent is reported at its own path.
+                if (!parentFound)
+                    continue;
+                // The line-location record holds two rectangles: one alone leaves the second inherited.
+                if (has && single == "CLocateLine/RECT" &&
+                    !child.child("CLocateLine").child("RECT").next_sibling("RECT"))
+                    faults.push_back(here + "/" + child.name() + ": CLocateLine with one RECT inherits the second");
                 if (!has && seenChild[single])
                     faults.push_back(here + "/" + child.name() + ": omits <" + single +
                                      "> and would inherit the previous item's");
@@ -172,6 +313,26 @@ void LintNode(const pugi::xml_node& node, const std::string& where, std::vector<
             faults.push_back(here + ": CRecogInfo without bRecog is never read");
         if (node.child("CLocateRecogUnit") && node.attribute("bLocate").as_int() == 0)
             faults.push_back(here + ": CLocateRecogUnit without bLocate is never read");
+    }
+    if (name == "CProcessImage" || name == "CAutoProcess")
+        LintStep(node, here, name == "CAutoProcess", faults);
+    LintUnitSettings(node, name, here, faults);
+    for (const pugi::xml_attribute& a : node.attributes())
+        if (IsIntegerAttribute(a.name()) && !IsPlainInteger(a.value()))
+            faults.push_back(here + ": attribute " + a.name() + "=\"" + a.value() +
+                             "\" is no plain integer (the integer rule reads a prefix or 0)");
+    if (name == "LIGHTTYPE") {
+        const std::string light = node.text().get();
+        if (light != "1" && light != "2" && light != "4")
+            faults.push_back(here + ": light type \"" + light + "\" is none of 1, 2 and 4");
+    }
+    if (name == "RECT") {
+        const int limit = std::string(node.parent().name()) == "CLocateLine" ? 100 : 10000;
+        for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
+            const int v = node.attribute(side).as_int(-1);
+            if (!node.attribute(side) || v < 0 || v > limit)
+                faults.push_back(here + ": " + side + " missing or outside 0.." + std::to_string(limit));
+        }
     }
     for (const pugi::xml_node& child : node.children())
         if (child.type() == pugi::node_element)
@@ -214,11 +375,15 @@ void CheckEngines(const std::vector<CQuelbyInfo>& engines, const std::string& wh
     }
 }
 
-void CheckAnchorReference(int index, const CIDCardTemplate& t, const std::string& what,
+// A reference names an anchor of the list and a side its user places or enables: regions place sides 1 to 4,
+// recognition units 1 to 3, located records enable any of the six types; other types do nothing.
+void CheckAnchorReference(int index, int type, int maxType, const CIDCardTemplate& t, const std::string& what,
                           std::vector<std::string>& faults)
 {
     if (index < 0 || static_cast<size_t>(index) >= t.vecAnchor.size())
         faults.push_back(what + ": anchor reference " + std::to_string(index) + " outside the anchor list");
+    if (type < 1 || type > maxType)
+        faults.push_back(what + ": anchor type " + std::to_string(type) + " outside 1.." + std::to_string(maxType));
 }
 
 void LintTemplate(const CIDCardTemplate& t, std::vector<std::string>& faults)
@@ -235,7 +400,9 @@ void LintTemplate(const CIDCardTemplate& t, std::vector<std::string>& faults)
             faults.push_back(where + ": empty light-type list (the region gets no image)");
         CheckRect(region.locateRegion.rect, 10000, where + " CLocateRegion", faults);
         for (const CAnchorLocateInfo& ref : region.locateRegion.vecAnchorLocateInfo)
-            CheckAnchorReference(ref.nAnchorIndex, t, where, faults);
+            CheckAnchorReference(ref.nAnchorIndex, ref.anchorType, 4, t, where, faults);
+        for (const CLocateAnchor& ref : region.locateRegion.vecCLocateAnchor)
+            CheckAnchorReference(ref.nAnchorIndex, ref.anchorType, 6, t, where, faults);
         if (region.nRegionType == 0 || region.nRegionType == 3)
             continue;
         CheckRect(region.locateLine.rectHorizontal, 100, where + " CLocateLine first RECT", faults);
@@ -247,7 +414,10 @@ void LintTemplate(const CIDCardTemplate& t, std::vector<std::string>& faults)
             std::string at = where + " line " + std::to_string(line.nIndex);
             CheckRect(line.rect, 10000, at, faults);
             for (const CLocateAnchor& ref : line.vecCLocateAnchor)
-                CheckAnchorReference(ref.nAnchorIndex, t, at, faults);
+                CheckAnchorReference(ref.nAnchorIndex, ref.anchorType, 6, t, at, faults);
+            for (const CKeyWord& keyWord : line.vecLineKeyWord)
+                for (const CLocateAnchor& ref : keyWord.vecCLocateAnchor)
+                    CheckAnchorReference(ref.nAnchorIndex, ref.anchorType, 6, t, at + " key word", faults);
             if (line.bNeedRecog) {
                 CheckLocateInfo(line.recogInfo.locateInfo, at + " character location", faults);
                 CheckEngines(line.recogInfo.vecQuelby, at, faults);
@@ -260,7 +430,7 @@ void LintTemplate(const CIDCardTemplate& t, std::vector<std::string>& faults)
                 }
                 if (unit.bLocate)
                     for (const CAnchorLocateInfo& ref : unit.locateRecogUnit.vecAnchorLocateInfo)
-                        CheckAnchorReference(ref.nAnchorIndex, t, at + " unit", faults);
+                        CheckAnchorReference(ref.nAnchorIndex, ref.anchorType, 3, t, at + " unit", faults);
             }
         }
     }
@@ -404,12 +574,27 @@ TEST(EngineData, TheLintSeesInertSettings)
         <CRegion nIndex="0" nRegionType="1" nProcessOrder="1">
           <CLocateRegion><RECT Left="0" Top="0" Right="10000" Bottom="10000"/>
             <vecImageLightType><LIGHTTYPE>1</LIGHTTYPE></vecImageLightType></CLocateRegion>
-          <CLocateLine/>
+          <CLocateLine><RECT Left="0" Top="0" Right="100" Bottom="100"/></CLocateLine>
           <vecLine><CLine nIndex="0" bNeedRecog="1"><RECT Left="0" Top="0" Right="10000" Bottom="10000"/>
             <CRecogInfo nWordFreqType="1"><CLocateInfo nSmooth="1" nMaxElementNum="0"/>
               <vecQuelby><CQuelbyInfo nFilterType="0" nRecogType="-1" nRecogImgeType="-1"/></vecQuelby></CRecogInfo>
             <vecRecogUnit><CRecogUnit nIndex="0"/></vecRecogUnit></CLine>
             <CLine nIndex="1"><RECT Left="0" Top="0" Right="10000" Bottom="10000"/></CLine></vecLine>
+        </CRegion>
+        <CRegion nIndex="1" nRegionType="3" nProcessOrder="2.5">
+          <vecProcessImage>
+            <CProcessImage processType="4"/>
+            <CProcessImage processType="6"><CMedianFilterEx/></CProcessImage>
+            <CProcessImage processType="2"><CGrayToBinaryEx><vecBinaryParam><BINARYPARAM nMethod="12" nBlockNum="0"/>
+              </vecBinaryParam></CGrayToBinaryEx></CProcessImage>
+            <CProcessImage processType="20"><COptimizeImageOnClahe fContrastType="1"/></CProcessImage>
+          </vecProcessImage>
+          <vecImageLightType><LIGHTTYPE>3</LIGHTTYPE></vecImageLightType>
+          <CLocateRegion><vecImageLightType><LIGHTTYPE>1</LIGHTTYPE></vecImageLightType>
+            <vecAnchorLocateInfo><CAnchorLocateInfo nAnchorIndex="0" anchorType="0"/></vecAnchorLocateInfo>
+          </CLocateRegion>
+          <CLocateLine><RECT Left="0" Top="0" Right="100" Bottom="100"/><RECT Left="0" Top="0" Right="200" Bottom="100"/>
+          </CLocateLine>
         </CRegion>
       </vecRegion>
       <vecOutPutResult><COutPutResult nIndex="0" nRejectThresh="30"/></vecOutPutResult>
@@ -430,9 +615,26 @@ TEST(EngineData, TheLintSeesInertSettings)
     std::string all;
     for (const std::string& fault : faults)
         all += fault + "\n";
-    for (const char* expected :
-         {"<vecImageLightType> out of order", "<vecAnchor> out of order", "omits <CRecogInfo>",
-          "attribute bCountryCode missing", "empty light-type list", "nMaxElementNum, nMaxWidth and nMaxHeight",
-          "nRecogType must be", "nRecogImgeType must be", "nFilterType 0", "empty vecCharRatio"})
+    for (const char* expected : {"<vecImageLightType> out of order",
+                                 "<vecAnchor> out of order",
+                                 "omits <CRecogInfo>",
+                                 "attribute bCountryCode missing",
+                                 "empty light-type list",
+                                 "nMaxElementNum, nMaxWidth and nMaxHeight",
+                                 "nRecogType must be",
+                                 "nRecogImgeType must be",
+                                 "nFilterType 0",
+                                 "empty vecCharRatio",
+                                 "CLocateLine with one RECT",
+                                 "omits <CLocateRegion/RECT>",
+                                 "processType 4 builds no unit",
+                                 "reads <CBlurAverage>, which is missing",
+                                 "nMethod outside",
+                                 "nBlockNum below 1",
+                                 "fContrastType of 1 or less",
+                                 "nProcessOrder=\"2.5\" is no plain integer",
+                                 "light type \"3\"",
+                                 "Right missing or outside 0..100",
+                                 "anchor type 0 outside 1..4"})
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
 }

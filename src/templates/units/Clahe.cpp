@@ -172,17 +172,18 @@ void CClahe::Interpolate(unsigned char* tile, unsigned stride, const unsigned lo
                          const unsigned long* lb, const unsigned long* rb, unsigned w, unsigned h,
                          const unsigned char* lut)
 {
-    const unsigned long area = static_cast<unsigned long>(w) * h;
+    // 64-bit: the weighted sum of a tile of a 50-megapixel plane passes 32 bits.
+    const uint64_t area = static_cast<uint64_t>(w) * h;
     unsigned shift = 0;
     const bool power = (area & (area - 1)) == 0;
     if (power)
-        for (unsigned long a = area; a > 1; a >>= 1)
+        for (uint64_t a = area; a > 1; a >>= 1)
             ++shift;
-    for (unsigned yc = 0, yi = h; yc < h; ++yc, --yi) {
+    for (uint64_t yc = 0, yi = h; yc < h; ++yc, --yi) {
         unsigned char* row = tile + static_cast<size_t>(yc) * stride;
-        for (unsigned xc = 0, xi = w; xc < w; ++xc, --xi) {
+        for (uint64_t xc = 0, xi = w; xc < w; ++xc, --xi) {
             const unsigned v = lut[row[xc]];
-            const unsigned long sum = yi * (xi * lu[v] + xc * ru[v]) + yc * (xi * lb[v] + xc * rb[v]);
+            const uint64_t sum = yi * (xi * lu[v] + xc * ru[v]) + yc * (xi * lb[v] + xc * rb[v]);
             row[xc] = static_cast<unsigned char>(power ? sum >> shift : sum / area);
         }
     }

@@ -112,36 +112,11 @@ int CInvertImage::Save(CMarkup&)
     return 1;
 }
 
-// Grey and colour bytes become 255 - value, other depths have their bits toggled, over the rows top .. bottom - 1
-// and the columns left .. right - 1.
+// The image inverted in place by the image operation, inside the process rectangle (the whole image when it is
+// all zero): 1, or 0 with the image unchanged when it has no pixels or the rectangle reaches outside it.
 int CInvertImage::Process(CRawImage& image)
 {
-    if (image.IsEmpty() || image.Rows() == nullptr)
-        return 0;
-    tagRECT r = m_rcProcess;
-    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
-        r = tagRECT{0, 0, image.m_nWidth, image.m_nHeight};
-    if (r.left == r.right || r.top == r.bottom)
-        return 1;
-    if (r.left < 0 || r.top < 0 || r.left > r.right || r.top > r.bottom || r.right > image.m_nWidth ||
-        r.bottom > image.m_nHeight)
-        return 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        unsigned char* row = image.Row(y);
-        if (image.m_nBitCount == 8 || image.m_nBitCount == 24) {
-            const int bytes = image.m_nBitCount / 8;
-            for (int i = r.left * bytes; i < r.right * bytes; ++i)
-                row[i] = static_cast<unsigned char>(255 - row[i]);
-        } else if (image.m_nBitCount == 1) {
-            for (int x = r.left; x < r.right; ++x)
-                row[x >> 3] ^= static_cast<unsigned char>(0x80 >> (x & 7));
-        } else {
-            const int64_t bits = image.m_nBitCount;
-            for (int64_t bit = r.left * bits; bit < r.right * bits; ++bit)
-                row[bit >> 3] ^= static_cast<unsigned char>(0x80 >> (bit & 7));
-        }
-    }
-    return 1;
+    return image.Invert(nullptr, m_rcProcess);
 }
 
 int CInvertImage::ProcessImageALL(std::vector<CRawImagePlus>& images, int reference)
