@@ -193,23 +193,42 @@ TEST_F(UnitsOnPhoto, EqualisationMatchesOpenCv)
 }
 
 // Equal taps make the smoothing a box mean: inside the image it is OpenCV's box filter of the same size, up to
-// the truncations.
+// the truncations. Sigma 1 sums its 7 taps one by one, sigma 6 (37 taps) through prefix sums.
 TEST_F(UnitsOnPhoto, SmoothingIsTheBoxMeanInside)
 {
+    for (int sigma : {1, 6}) {
+        SCOPED_TRACE(sigma);
+        CRawImage image = FromMat(grey);
+        CGaussianFilter unit;
+        unit.fSigma = sigma;
+        EXPECT_EQ(0, unit.Process(image));
+        const int taps = 6 * sigma + 1;
+        cv::Mat box;
+        cv::blur(grey, box, cv::Size(taps, taps));
+        const cv::Rect inside(3 * sigma, 3 * sigma, grey.cols - 6 * sigma, grey.rows - 6 * sigma);
+        EXPECT_LE(MaxDifference(ToMat(image)(inside), box(inside)), 1);
+    }
+
+    // A Gaussian of the same reach smooths as much: both leave far less detail than the photo had.
     CRawImage image = FromMat(grey);
     CGaussianFilter unit;
     unit.fSigma = 1;
-    EXPECT_EQ(0, unit.Process(image));
-    cv::Mat box;
-    cv::blur(grey, box, cv::Size(7, 7));
+    unit.Process(image);
     const cv::Rect inside(3, 3, grey.cols - 6, grey.rows - 6);
-    EXPECT_LE(MaxDifference(ToMat(image)(inside), box(inside)), 1);
-
-    // A Gaussian of the same reach smooths as much: both leave far less detail than the photo had.
     cv::Mat gauss;
     cv::GaussianBlur(grey, gauss, cv::Size(7, 7), 1.0);
     cv::Mat ours = ToMat(image);
     EXPECT_LT(cv::norm(ours(inside), gauss(inside), cv::NORM_L1) / inside.area(), 6.0);
+
+    // An absurd sigma takes every tap of the image, in time linear in its size: the photo's mean everywhere.
+    CRawImage flat = FromMat(grey);
+    unit.fSigma = 1e9;
+    EXPECT_EQ(0, unit.Process(flat));
+    const double mean = cv::mean(grey)[0];
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(ToMat(flat), &lo, &hi);
+    EXPECT_GE(lo, std::floor(mean) - 1);
+    EXPECT_LE(hi, std::ceil(mean));
 }
 
 // CLAHE over 2 x 2 regions against OpenCV's with the same grid: the same local contrast, up to the 128 bins, the
