@@ -270,13 +270,24 @@ TEST_F(UnitsOnPhoto, BinarisationFusesByAnd)
     EXPECT_GT(cv::countNonZero(ToMat(otsu)), cv::countNonZero(both));
 }
 
-TEST(Units, BinarisationWithoutStripsIsRefused)
+// No strip is refused; more strips than columns are one strip over the whole width.
+TEST(Units, BinarisationStripCounts)
 {
     CGrayToBinaryEx unit;
     unit.vecBinaryParam = {{1, 0}};
     CRawImage grey = Constant(20, 10, 8, 100);
-    EXPECT_EQ(0, unit.Process(grey));
-    EXPECT_EQ(8, grey.m_nBitCount);
+    for (int x = 0; x < 20; ++x)
+        grey.Row(x % 10)[x] = static_cast<unsigned char>(x * 12);
+    CRawImage refused(grey);
+    EXPECT_EQ(0, unit.Process(refused));
+    EXPECT_EQ(8, refused.m_nBitCount);
+
+    CRawImage oneStrip;
+    CRawImage(grey).GrayToBinaryBlock(&oneStrip, 1, 1);
+    unit.vecBinaryParam = {{1, INT32_MAX}};
+    CRawImage many(grey);
+    EXPECT_EQ(1, unit.Process(many));
+    EXPECT_EQ(0, cv::countNonZero(ToMat(many) != ToMat(oneStrip)));
 }
 
 // The colour-only variant: a grey image is left and stays unmarked, a colour one becomes grey and is marked.

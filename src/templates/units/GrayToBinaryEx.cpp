@@ -54,7 +54,10 @@ int CGrayToBinaryEx::Process(CRawImage& image)
             return 0;
         CRawImage copy(image);
         CRawImage result;
-        copy.GrayToBinaryBlock(&result, p.nBlockNum, p.nMethod);
+        // More strips than columns leave every strip but the last empty, and the last covers the whole width:
+        // that is one strip, without walking the empty ones.
+        const int strips = p.nBlockNum > image.m_nWidth ? 1 : p.nBlockNum;
+        copy.GrayToBinaryBlock(&result, strips, p.nMethod);
         if (result.IsEmpty() || result.m_nBitCount != 1 || result.m_nWidth != image.m_nWidth ||
             result.m_nHeight != image.m_nHeight)
             return 0;
