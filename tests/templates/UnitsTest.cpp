@@ -567,15 +567,33 @@ TEST(Units, BadImagesThroughEveryUnit)
         <CProcessImage processType="20"><COptimizeImageOnClahe fContrastType="2"/></CProcessImage>
     )");
     ASSERT_EQ(9u, steps.size());
+    // The same units with absurd settings: negative and huge values, rectangles far outside the image.
+    auto absurd = ReadSteps(R"(
+        <CProcessImage processType="1"><CTrueColorToGrayEx nFilter="-99999"/></CProcessImage>
+        <CProcessImage processType="1"><CTrueColorToGrayEx nFilter="2147483647"/></CProcessImage>
+        <CProcessImage processType="2"><CGrayToBinaryEx><vecBinaryParam><BINARYPARAM nMethod="-5" nBlockNum="3"/><BINARYPARAM nMethod="99999" nBlockNum="-1"/></vecBinaryParam></CGrayToBinaryEx></CProcessImage>
+        <CProcessImage processType="3"><CEraseBlackBorderEx><RECT Left="-99999" Top="-99999" Right="99999" Bottom="99999"/><RECT Left="99999" Top="99999" Right="-99999" Bottom="-99999"/></CEraseBlackBorderEx></CProcessImage>
+        <CProcessImage processType="6"><CBlurAverage nType="-7"/></CProcessImage>
+        <CProcessImage processType="6"><CBlurAverage nType="99999"/></CProcessImage>
+        <CProcessImage processType="13"><CInvertImage><RECT Left="-5" Top="0" Right="99999" Bottom="99999"/></CInvertImage></CProcessImage>
+        <CProcessImage processType="15"><CGaussianFilter fSigma="-3"/></CProcessImage>
+        <CProcessImage processType="18"><CHistogramEqualization nType="2"/></CProcessImage>
+        <CProcessImage processType="20"><COptimizeImageOnClahe fContrastType="1e30"/></CProcessImage>
+        <CProcessImage processType="20"><COptimizeImageOnClahe fContrastType="nan"/></CProcessImage>
+        <CProcessImage processType="20"><COptimizeImageOnClahe fContrastType="inf"/></CProcessImage>
+    )");
+    ASSERT_EQ(12u, absurd.size());
+    steps.insert(steps.end(), absurd.begin(), absurd.end());
     for (const CProcessImage& step : steps)
         ASSERT_NE(nullptr, step.m_pProcess) << step.processType;
     for (int bits : {0, 1, 8, 24}) {
         for (CProcessImage& step : steps) {
             CProcessImage copy(step);
-            std::vector<CRawImagePlus> images(2);
+            std::vector<CRawImagePlus> images(3);
             if (bits != 0) {
                 images[0].srcImage = Constant(1, 1, bits, 128);
                 images[1].srcImage = Constant(3, 2, bits, 0);
+                images[2].srcImage = Constant(64, 48, bits, 200);
             }
             copy.SetResolution(300, 300);
             copy.Convert(images[0].srcImage.m_nWidth, images[0].srcImage.m_nHeight);

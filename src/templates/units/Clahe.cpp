@@ -45,8 +45,14 @@ int CClahe::OptimizeImg(unsigned char* pixels, unsigned width, unsigned height, 
     const unsigned rh = height / regionsY;
     const unsigned long pixelsPerRegion = static_cast<unsigned long>(rw) * rh;
     unsigned long clip = 1UL << 14;
-    if (clipLimit > 0.0f)
-        clip = std::max(1UL, static_cast<unsigned long>(clipLimit * static_cast<float>(pixelsPerRegion) / bins));
+    if (clipLimit > 0.0f) {
+        // No bin holds more than the region's pixels, so a larger clip clips nothing; bounding it first keeps the
+        // conversion of a huge (or infinite) limit defined.
+        const double wanted = static_cast<double>(clipLimit) * static_cast<float>(pixelsPerRegion) / bins;
+        clip = wanted >= static_cast<double>(pixelsPerRegion)
+                   ? pixelsPerRegion
+                   : std::max(1UL, static_cast<unsigned long>(clipLimit * static_cast<float>(pixelsPerRegion) / bins));
+    }
 
     unsigned char lut[256] = {};
     MakeLut(lut, min, max, bins);
