@@ -96,6 +96,89 @@ bool IsUtf8Name(std::string name)
     return name.empty() || name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII";
 }
 
+// Length of an entity or character reference "&name;", "&#digits;" or "&#xhex;" at p, or 0 when p starts none.
+size_t ReferenceLength(const std::string& text, size_t p)
+{
+    size_t i = p + 1;
+    if (i < text.size() && text[i] == '#') {
+        ++i;
+        const bool hex = i < text.size() && text[i] == 'x';
+        if (hex)
+            ++i;
+        const size_t digits = i;
+        while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) != 0
+                                       : std::isdigit(static_cast<unsigned char>(text[i])) != 0))
+            ++i;
+        return i > digits && i < text.size() && text[i] == ';' ? i + 1 - p : 0;
+    }
+    const size_t name = i;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '-' ||
+                               text[i] == '.' || text[i] == ':' || static_cast<unsigned char>(text[i]) >= 0x80))
+        ++i;
+    return i > name && i < text.size() && text[i] == ';' ? i + 1 - p : 0;
+}
+
+// The two faults of well-formedness the parser lets through: a "<" inside an attribute value and an "&" that
+// starts no reference (in text or in an attribute value). Comments, CDATA sections, processing instructions and
+// the document type declaration are skipped.
+bool ReferencesAndQuotesWellFormed(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    auto skipPast = [&](const char* end) {
+        size_t at = text.find(end, i);
+        i = at == std::string::npos ? n : at + std::strlen(end);
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '&') {
+            const size_t length = ReferenceLength(text, i);
+            if (length == 0)
+                return false;
+            i += length;
+        } else if (c != '<') {
+            ++i;
+        } else if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            // Document type declaration, with an internal subset in brackets.
+            int depth = 0;
+            for (++i; i < n; ++i) {
+                if (text[i] == '[')
+                    ++depth;
+                else if (text[i] == ']')
+                    --depth;
+                else if (text[i] == '>' && depth <= 0)
+                    break;
+            }
+            ++i;
+        } else {
+            // A tag: quoted attribute values up to its ">".
+            for (++i; i < n && text[i] != '>'; ++i) {
+                if (text[i] != '"' && text[i] != '\'')
+                    continue;
+                const char quote = text[i];
+                for (++i; i < n && text[i] != quote; ++i) {
+                    if (text[i] == '<')
+                        return false;
+                    if (text[i] == '&') {
+                        const size_t length = ReferenceLength(text, i);
+                        if (length == 0)
+                            return false;
+                        i += length - 1;
+                    }
+                }
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool MarkupToUtf8(const char* bytes, size_t size, std::string& utf8)
@@ -186,6 +269,10 @@ bool CMarkup::SetDoc(const char* bytes, size_t size)
 
 bool CMarkup::Parse(std::string& utf8)
 {
+    if (!ReferencesAndQuotesWellFormed(utf8)) {
+        ResetPos();
+        return false;
+    }
     pugi::xml_parse_result result =
         m_doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     // Well-formed means exactly one root element (the parser itself also takes fragments).

@@ -101,6 +101,15 @@ TEST(Markup, CursorMovesForwardOnlyAndRemembersTheChildItLeft)
 
 TEST(Markup, TextAttributesAndEntities)
 {
+    {
+        // What may stand unescaped: "<" and "&" in comments, CDATA and processing instructions, ">" anywhere.
+        CMarkup xml;
+        templatetest::Load(xml, "<?xml version=\"1.0\"?><!DOCTYPE R [<!ENTITY e \"x\">]><!-- a < b & c --><R "
+                                "a=\"&#x4E2D;&#20013;&apos;>\"><?pi 1 < 2 & 3?><![CDATA[<&>]]></R>");
+        ASSERT_TRUE(xml.FindElem(L"R"));
+        EXPECT_EQ(xml.GetAttrib(L"a"), (std::wstring{0x4E2D, 0x4E2D, L'\'', L'>'}));
+        EXPECT_EQ(xml.GetData(), L"<&>");
+    }
     CMarkup xml;
     templatetest::Load(xml, "<R a=\"x &lt; 3 &amp;&amp; y\" b=\"\"><L>4</L><T>\xE4\xB8\xAD\xF0\x9F\x98\x80</T></R>");
     ASSERT_TRUE(xml.FindElem(L"R"));
@@ -197,6 +206,11 @@ TEST(Markup, RefusesWhatItCannotRead)
         {"empty.xml", ""},
         {"text-only.xml", "just text"},
         {"odd-utf16.xml", "\xFF\xFE<\0I\0D\0"},
+        // A regular expression written without escapes is no XML: the kit would read another text.
+        {"lt-in-attribute.xml", "<IDCARD a=\"[0-9]<3\"/>"},
+        {"bare-amp-in-attribute.xml", "<IDCARD a=\"A & B\"/>"},
+        {"bare-amp-in-text.xml", "<IDCARD><T>A & B</T></IDCARD>"},
+        {"unfinished-reference.xml", "<IDCARD a=\"&#x;\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
