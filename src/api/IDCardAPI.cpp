@@ -142,6 +142,11 @@ int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, in
     });
 }
 
+int LoadBufferImage(unsigned char* data, int width, int height, int bitCount, int kind)
+{
+    return Guard(-2, [&] { return MainProcess.LoadBufferImage(data, width, height, bitCount, kind); });
+}
+
 int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind)
 {
     return Guard(-3, [&] { return MainProcess.LoadBufferImageEx(data, width, height, format, kind); });

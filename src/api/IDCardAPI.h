@@ -35,6 +35,7 @@ IDCARD_API int LoadFileStream(const unsigned char* data, int length, int lightTy
 IDCARD_API int LoadImagePath(const wchar_t* path, int lightType);
 IDCARD_API int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
                              int xResolution, int yResolution, int flag);
+IDCARD_API int LoadBufferImage(unsigned char* data, int width, int height, int bitCount, int kind);
 IDCARD_API int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind);
 IDCARD_API int LoadBufferImageMRZIOS(unsigned char* data, int width, int height, int bitCount);
 IDCARD_API int ResetImageData();
