@@ -24,8 +24,11 @@ int Guard(int failure, F&& call)
 
 extern "C" {
 
+// Start-up releases the previous engine first, as FreeIDCard does, so the flag is cleared with it: a failed restart
+// leaves no flag telling that the engine runs.
 int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir)
 {
+    bInitIDCard = false;
     int code = Guard(4, [&] { return MainProcess.InitIDCard(userText, engineType, engineDir); });
     if (code == 0)
         bInitIDCard = true;

@@ -618,12 +618,14 @@ int CProcess::LoadImageData(const unsigned char* pixels, int width, int height, 
         return 1;
     if (pixels == nullptr || width <= 0 || height <= 0)
         return 3;
+    // Rows padded to 4 bytes, as the image model holds them; the length is tested before the image is made.
+    int64_t lineLength = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+    if (dataLength >= 0 && dataLength < lineLength * height)
+        return 3;
     CRawImagePlus record;
     if (record.srcImage.Init(width, height, bitCount, xResolution) != 1)
         return 3;
     size_t bytes = static_cast<size_t>(record.srcImage.m_nLineLength) * static_cast<size_t>(height);
-    if (dataLength >= 0 && static_cast<uint64_t>(dataLength) < bytes)
-        return 3;
     std::memcpy(record.srcImage.Bits(), pixels, bytes);
     record.lightType = static_cast<LIGHTTYPE>(lightType);
     record.srcImage.m_nLightType = lightType;
@@ -652,14 +654,13 @@ bool CProcess::FillFromRows(CRawImage& image, const unsigned char* data, int wid
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return false;
-    if (image.Init(width, height, bitCount, 300) != 1)
-        return false;
+    // The length is tested before the image is made, so that a size far beyond the data allocates nothing.
     int64_t rowBytes = static_cast<int64_t>(bitCount) * width / 8;
     int64_t needed = rowBytes * height;
-    if (dataLength >= 0 && dataLength < needed) {
-        image.Unload();
+    if (dataLength >= 0 && dataLength < needed)
         return false;
-    }
+    if (image.Init(width, height, bitCount, 300) != 1)
+        return false;
     for (int y = 0; y < height; ++y)
         std::memcpy(image.Row(y), data + rowBytes * y, static_cast<size_t>(rowBytes));
     return true;
