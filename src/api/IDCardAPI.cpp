@@ -10,8 +10,7 @@ bool bInitIDCard = false;
 namespace {
 
 // Runs an engine call; an exception (allocation failure) becomes the given failure code.
-template <typename F>
-int Guard(int failure, F&& call)
+template <typename F> int Guard(int failure, F&& call)
 {
     try {
         return call();
@@ -108,9 +107,8 @@ int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int*
 {
     int id = 0, region = 0, size = 0;
     bool automatic = false;
-    int code = Guard(-1, [&] {
-        return MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size);
-    });
+    int code = Guard(
+        -1, [&] { return MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size); });
     if (mainId != nullptr)
         *mainId = id;
     if (regionCode != nullptr)

@@ -89,8 +89,7 @@ std::vector<int> IntElements(JNIEnv* env, jintArray array)
 }
 
 // Runs a loader of the engine; an exception (allocation failure) becomes its failure code.
-template <typename F>
-int Guard(int failure, F&& call)
+template <typename F> int Guard(int failure, F&& call)
 {
     try {
         return call();
@@ -104,8 +103,8 @@ int Guard(int failure, F&& call)
 extern "C" {
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_InitIDCard(JNIEnv* env, jobject, jstring user,
-                                                                                  jint engineType, jstring dir,
-                                                                                  jobject, jobject)
+                                                                                  jint engineType, jstring dir, jobject,
+                                                                                  jobject)
 {
     JavaText userText(env, user);
     JavaText directory(env, dir);
@@ -163,9 +162,8 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBuffe
                                                                                               jint bitCount)
 {
     JavaBytes bytes(env, data);
-    return Guard(-2, [&] {
-        return MainProcess.LoadBufferImage(bytes.data(), width, height, bitCount, 0, bytes.length());
-    });
+    return Guard(-2,
+                 [&] { return MainProcess.LoadBufferImage(bytes.data(), width, height, bitCount, 0, bytes.length()); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx(JNIEnv* env, jobject,
@@ -174,9 +172,8 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBuffe
                                                                                          jint kind)
 {
     JavaBytes bytes(env, data);
-    return Guard(-3, [&] {
-        return MainProcess.LoadBufferImageEx(bytes.data(), width, height, format, kind, bytes.length());
-    });
+    return Guard(
+        -3, [&] { return MainProcess.LoadBufferImageEx(bytes.data(), width, height, format, kind, bytes.length()); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetRotateType(JNIEnv*, jobject, jint type)

@@ -1,14 +1,14 @@
 #include "controller/Process.h"
 
 #include "controller/CommanfuncIDCard.h"
-#include "engine/Quelby.h"
+#include "controller/OcrEngine.h"
 #include "ipservice/ImageProcess.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -151,7 +151,8 @@ int CProcess::LoadRecogTemplate(int engineType)
     CIDCardTemplate reader;
     reader.SetCurrentPath(m_strEngineDir);
     m_vecTemplatePath.clear();
-    if (reader.ReadTemplateList(CStdStringW(m_strEngineDir + listFile), m_vecGlobalProcessImage, m_vecTemplatePath) != 0)
+    if (reader.ReadTemplateList(CStdStringW(m_strEngineDir + listFile), m_vecGlobalProcessImage, m_vecTemplatePath) !=
+        0)
         return 4;
 
     if (IsLightClassifierType(engineType)) {
@@ -201,7 +202,7 @@ void CProcess::ReleaseEngineState(bool services)
     m_vecCardInfo.clear();
     m_vecIDs.clear();
     if (services)
-        QuelbyFreeALL();
+        COcrEngine().FreeQuelbyAll();
     m_vecFrame.clear();
     m_vecFrame.shrink_to_fit();
     m_bInitialised = false;
@@ -645,8 +646,7 @@ int CProcess::LoadImagePath(const wchar_t* path, int lightType)
     if (path == nullptr || image.Load(path) != 0)
         return 3;
     return LoadImageData(image.Bits(), image.m_nWidth, image.m_nHeight, image.m_nBitCount, lightType,
-                         image.m_nResolutionX, image.m_nResolutionY, 1,
-                         static_cast<int64_t>(image.BlockSize()));
+                         image.m_nResolutionX, image.m_nResolutionY, 1, static_cast<int64_t>(image.BlockSize()));
 }
 
 bool CProcess::FillFromRows(CRawImage& image, const unsigned char* data, int width, int height, int bitCount,
@@ -678,8 +678,7 @@ int64_t CProcess::NV21FrameBytes(int width, int height)
 namespace {
 
 // The colour of frame pixel (x, y) of an NV21 frame, stored blue, green, red at out.
-void NV21PixelToBGR(const unsigned char* frame, int64_t width, int64_t height, int64_t x, int64_t y,
-                           unsigned char* out)
+void NV21PixelToBGR(const unsigned char* frame, int64_t width, int64_t height, int64_t x, int64_t y, unsigned char* out)
 {
     int64_t chroma = width * height + width * (y / 2) + (x & ~int64_t{1});
     unsigned char r, g, b;
@@ -780,8 +779,7 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
     return -3;
 }
 
-int CProcess::LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount,
-                                    int64_t dataLength)
+int CProcess::LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength)
 {
     if (!m_bInitialised)
         return -1;

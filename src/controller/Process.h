@@ -16,7 +16,6 @@
 #include "templates/ProcessImage.h"
 #include "templates/ProcessImgBase.h"
 
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,16 +72,15 @@ public:
     int LoadByteStream(const unsigned char* data, int length, int lightType);
     int LoadImagePath(const wchar_t* path, int lightType);
     // dataLength: bytes readable at pixels, or -1 when the caller cannot tell.
-    int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType,
-                      int xResolution, int yResolution, int flag, int64_t dataLength = -1);
+    int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                      int yResolution, int flag, int64_t dataLength = -1);
     // Cuts the confirmed region out of an NV21 frame (kind 0) or raw rows (kind 1): 0, -1 not initialised, -2 the
     // confirmed region is empty or lies outside the frame, or the data holds less than the frame needs.
     int LoadBufferImage(const unsigned char* data, int width, int height, int bitCount, int kind,
                         int64_t dataLength = -1);
     int LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
                           int64_t dataLength = -1);
-    int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount,
-                              int64_t dataLength = -1);
+    int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength = -1);
     // 0 JPEG, 1 BMP, -1 other or fewer than two bytes.
     static int GetImageFileType(const unsigned char* data, int length);
     int ResetImageData();

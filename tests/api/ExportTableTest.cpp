@@ -11,32 +11,73 @@ namespace {
 
 const char* const kExports[] = {
     // start-up and shutdown
-    "bInitIDCard", "InitIDCard", "InitIDCardANSI", "FreeIDCard", "GetVersionInfo", "SetLanguage", "ReLoadTemplate",
+    "bInitIDCard",
+    "InitIDCard",
+    "InitIDCardANSI",
+    "FreeIDCard",
+    "GetVersionInfo",
+    "SetLanguage",
+    "ReLoadTemplate",
     // document choice
-    "SetIDCardID", "AddIDCardID", "SetRecogID", "AddRecogID", "SetIDCardRecogID", "ResetIDCardID", "GetSubID",
+    "SetIDCardID",
+    "AddIDCardID",
+    "SetRecogID",
+    "AddRecogID",
+    "SetIDCardRecogID",
+    "ResetIDCardID",
+    "GetSubID",
     "GetCardInfo",
     // image input
-    "LoadImageToMemory", "LoadFileStream", "LoadImagePath", "LoadImageData", "LoadBufferImage", "LoadBufferImageEx",
-    "LoadBufferImageMRZIOS", "ResetImageData", "GetRequiredImageType", "SetRotateType",
+    "LoadImageToMemory",
+    "LoadFileStream",
+    "LoadImagePath",
+    "LoadImageData",
+    "LoadBufferImage",
+    "LoadBufferImageEx",
+    "LoadBufferImageMRZIOS",
+    "ResetImageData",
+    "GetRequiredImageType",
+    "SetRotateType",
     // image-analysis service
-    "IPSetQuelbyDirectory", "IPResetInit", "IPLoadImageData", "IPIsRotateConfirmRegion",
+    "IPSetQuelbyDirectory",
+    "IPResetInit",
+    "IPLoadImageData",
+    "IPIsRotateConfirmRegion",
     // character engine
-    "QuelbyInit", "QuelbyFree", "QuelbyFreeALL", "QuelbySetParameter", "QuelbySetFilterPlus", "QuelbyRecogChar",
-    "QuelbyRecogRegion", "QuelbyGetRegionResult", "SavePntFile",
+    "QuelbyInit",
+    "QuelbyFree",
+    "QuelbyFreeALL",
+    "QuelbySetParameter",
+    "QuelbySetFilterPlus",
+    "QuelbyRecogChar",
+    "QuelbyRecogRegion",
+    "QuelbyGetRegionResult",
+    "SavePntFile",
     // JNI methods of quelby.idcard.android.IDCardAPI
-    "Java_quelby_idcard_android_IDCardAPI_InitIDCard", "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
-    "Java_quelby_idcard_android_IDCardAPI_GetVersionInfo", "Java_quelby_idcard_android_IDCardAPI_SetLanguage",
-    "Java_quelby_idcard_android_IDCardAPI_SetIDCardID", "Java_quelby_idcard_android_IDCardAPI_AddIDCardID",
-    "Java_quelby_idcard_android_IDCardAPI_GetSubId", "Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory",
+    "Java_quelby_idcard_android_IDCardAPI_InitIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_GetVersionInfo",
+    "Java_quelby_idcard_android_IDCardAPI_SetLanguage",
+    "Java_quelby_idcard_android_IDCardAPI_SetIDCardID",
+    "Java_quelby_idcard_android_IDCardAPI_AddIDCardID",
+    "Java_quelby_idcard_android_IDCardAPI_GetSubId",
+    "Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory",
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid",
-    "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx", "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
+    "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
 };
 
 // Operations whose engine side is not built: no export answers for them yet. Each moves to the table above with
 // the operation.
 const char* const kNotBuilt[] = {
-    "RecogIDCard", "GetRecogResult", "GetFieldName", "GetIDCardName", "GetClassifyResult", "ClassifyIDCard",
-    "ConfirmSideLine", "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
+    "RecogIDCard",
+    "GetRecogResult",
+    "GetFieldName",
+    "GetIDCardName",
+    "GetClassifyResult",
+    "ClassifyIDCard",
+    "ConfirmSideLine",
+    "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
     "Java_quelby_idcard_android_IDCardAPI_GetRecogResult",
 };
 
@@ -78,8 +119,7 @@ TEST(ExportTable, CHostStartsUpRequestsLoadsAndShutsDown)
     auto subId = reinterpret_cast<int (*)()>(find("GetSubID"));
     auto loadFile = reinterpret_cast<int (*)(const wchar_t*, int)>(find("LoadImageToMemory"));
     auto loadStream = reinterpret_cast<int (*)(const unsigned char*, int, int)>(find("LoadFileStream"));
-    auto loadData =
-        reinterpret_cast<int (*)(unsigned char*, int, int, int, int, int, int, int)>(find("LoadImageData"));
+    auto loadData = reinterpret_cast<int (*)(unsigned char*, int, int, int, int, int, int, int)>(find("LoadImageData"));
     auto loadFrame = reinterpret_cast<int (*)(unsigned char*, int, int, int, int)>(find("LoadBufferImageEx"));
     auto loadCut = reinterpret_cast<int (*)(unsigned char*, int, int, int, int)>(find("LoadBufferImage"));
     auto reset = reinterpret_cast<int (*)()>(find("ResetImageData"));

@@ -22,12 +22,14 @@ TEST(JniText, Utf16InAndOut)
     struct Case
     {
         std::u16string units;
-        std::wstring wide;   // one wide character per UTF-16 unit
-        std::string utf8;    // what the engine opens a path as
+        std::wstring wide; // one wide character per UTF-16 unit
+        std::string utf8;  // what the engine opens a path as
     } cases[] = {
         {u"engine", L"engine", "engine"},
         {u"\u8EAB\u4EFD\u8BC1", L"\u8EAB\u4EFD\u8BC1", "\xE8\xBA\xAB\xE4\xBB\xBD\xE8\xAF\x81"},
-        {u"a\U0001F600b", Units({'a', 0xD83D, 0xDE00, 'b'}), "a\xF0\x9F\x98\x80" "b"},
+        {u"a\U0001F600b", Units({'a', 0xD83D, 0xDE00, 'b'}),
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {u"\U00020BB7", Units({0xD842, 0xDFB7}), "\xF0\xA0\xAE\xB7"},
         {std::u16string(1, u'\xD83D') + u"x", Units({0xD83D, 'x'}), "?x"}, // a lone surrogate is no character
     };

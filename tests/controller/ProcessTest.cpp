@@ -1,8 +1,8 @@
-#include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
-#include "ipservice/ImageProcess.h"
 #include "ProcessFixture.h"
 #include "TestData.h"
+#include "controller/CommanfuncIDCard.h"
+#include "ipservice/ImageProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +77,16 @@ TEST(ProcessStartUp, MissingOrBrokenFilesFailStartUp)
         bool remove; // else replaced by broken XML
         int expected;
     } cases[] = {
-        {"IDCARDS.xml", true, 4},          {"IDCARDS.xml", false, 4},    {"CARDINFO.xml", true, 4},
-        {"CARDINFO.xml", false, 4},        {"COUNTRY_REGION_INFO.xml", true, 4},
-        {"IDCMRZ2.xml", true, 4},          {"IDCMRZ3.xml", false, 4},    {"Judge2_31.xml", true, 4},
-        {"ZEVClassifier.xml", true, 3},    {"ZEVClassifierMRZ.xml", false, 3},
+        {"IDCARDS.xml", true, 4},
+        {"IDCARDS.xml", false, 4},
+        {"CARDINFO.xml", true, 4},
+        {"CARDINFO.xml", false, 4},
+        {"COUNTRY_REGION_INFO.xml", true, 4},
+        {"IDCMRZ2.xml", true, 4},
+        {"IDCMRZ3.xml", false, 4},
+        {"Judge2_31.xml", true, 4},
+        {"ZEVClassifier.xml", true, 3},
+        {"ZEVClassifierMRZ.xml", false, 3},
     };
     for (const auto& c : cases) {
         fs::path dir = Scratch("broken");
@@ -259,7 +265,7 @@ TEST(ProcessRequests, ClassifyOrTakeTheTemplate)
         int expected;
         int subOut; // sub id of the chosen template, when one is taken
     } cases[] = {
-        {5, {0}, 1, 1},  {5, {2}, 0, 2}, {5, {9}, -1, -1}, {2, {0}, 0, 1},  {2, {7}, 0, 1},
+        {5, {0}, 1, 1},  {5, {2}, 0, 2},      {5, {9}, -1, -1}, {2, {0}, 0, 1},    {2, {7}, 0, 1},
         {5, {}, -1, -1}, {5, {1, 2}, -1, -1}, {0, {0}, -1, -1}, {77, {0}, -1, -1}, {5, {-1}, -1, -1},
     };
     for (const auto& c : cases) {
@@ -349,8 +355,11 @@ TEST(ProcessImages, FileTypeColourAndRegionTypes)
     struct Yuv
     {
         int y, u, v, r, g, b;
-    } colours[] = {{255, 50, -50, 255, 255, 255}, {100, 0, 0, 100, 100, 100}, {100, 0, 100, 240, 28, 100},
-                   {0, 100, 100, 0, 0, 0},        {128, -128, 127, 255, 81, 0}};
+    } colours[] = {{255, 50, -50, 255, 255, 255},
+                   {100, 0, 0, 100, 100, 100},
+                   {100, 0, 100, 240, 28, 100},
+                   {0, 100, 100, 0, 0, 0},
+                   {128, -128, 127, 255, 81, 0}};
     for (const auto& c : colours) {
         unsigned char r, g, b;
         EXPECT_EQ(CProcess::ConvertYUVtoRGB(c.y, c.u, c.v, r, g, b), 0);
@@ -458,10 +467,10 @@ TEST_F(ProcessLoaders, RawRowsAndFrames)
         int expected;
         size_t images;
     } cases[] = {
-        {30, 20, 24, 1, 30 * 20 * 3, 0, 1},   // raw colour rows
+        {30, 20, 24, 1, 30 * 20 * 3, 0, 1},      // raw colour rows
         {30, 20, 24, 1, 30 * 20 * 3 - 1, -3, 0}, // one byte short
         {30, 20, 8, 0, 30 * 20 * 3 / 2, 0, 1},   // NV21 frame
-        {30, 20, 8, 0, 30 * 20, -3, 0},           // luma only: refused, not read past
+        {30, 20, 8, 0, 30 * 20, -3, 0},          // luma only: refused, not read past
         {30, 0, 8, 0, 0, -2, 0},
         {0, 20, 8, 1, 0, -2, 0},
         {30, 20, 7, 1, 30 * 20 * 3, -3, 0}, // no such bit count
