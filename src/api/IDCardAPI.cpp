@@ -10,8 +10,7 @@ bool bInitIDCard = false;
 namespace {
 
 // Runs an engine call; an exception (allocation failure) becomes the given failure code.
-template <typename F>
-int Guard(int failure, F&& call)
+template <typename F> int Guard(int failure, F&& call)
 {
     try {
         return call();
@@ -24,8 +23,11 @@ int Guard(int failure, F&& call)
 
 extern "C" {
 
+// Start-up releases the previous engine first, as FreeIDCard does, so the flag is cleared with it: a failed restart
+// leaves no flag telling that the engine runs.
 int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir)
 {
+    bInitIDCard = false;
     int code = Guard(4, [&] { return MainProcess.InitIDCard(userText, engineType, engineDir); });
     if (code == 0)
         bInitIDCard = true;
@@ -105,9 +107,8 @@ int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int*
 {
     int id = 0, region = 0, size = 0;
     bool automatic = false;
-    int code = Guard(-1, [&] {
-        return MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size);
-    });
+    int code = Guard(
+        -1, [&] { return MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size); });
     if (mainId != nullptr)
         *mainId = id;
     if (regionCode != nullptr)
@@ -140,6 +141,11 @@ int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, in
     return Guard(3, [&] {
         return MainProcess.LoadImageData(pixels, width, height, bitCount, lightType, xResolution, yResolution, flag);
     });
+}
+
+int LoadBufferImage(unsigned char* data, int width, int height, int bitCount, int kind)
+{
+    return Guard(-2, [&] { return MainProcess.LoadBufferImage(data, width, height, bitCount, kind); });
 }
 
 int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind)

@@ -26,15 +26,16 @@ IDCARD_API int SetIDCardRecogID(int* mainIds, int count);
 IDCARD_API void ResetIDCardID();
 IDCARD_API int GetSubID();
 // name and regionName must hold at least 256 characters; at most 255 are written, without terminator.
-IDCARD_API int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode,
-                           bool* autoClass, int* sizeType);
+IDCARD_API int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode, bool* autoClass,
+                           int* sizeType);
 
 // ---- image input
 IDCARD_API int LoadImageToMemory(const wchar_t* path, int lightType);
 IDCARD_API int LoadFileStream(const unsigned char* data, int length, int lightType);
 IDCARD_API int LoadImagePath(const wchar_t* path, int lightType);
-IDCARD_API int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
-                             int xResolution, int yResolution, int flag);
+IDCARD_API int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                             int yResolution, int flag);
+IDCARD_API int LoadBufferImage(unsigned char* data, int width, int height, int bitCount, int kind);
 IDCARD_API int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind);
 IDCARD_API int LoadBufferImageMRZIOS(unsigned char* data, int width, int height, int bitCount);
 IDCARD_API int ResetImageData();

@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI: each converts its Java arguments and calls the flat function
-// of the same name. Strings are read as UTF-16 and widened (surrogate pairs combined); byte arrays are passed with
-// their length, so that a loader never reads past the end of the Java array.
+// of the same name. Strings are read as UTF-16 and widened one unit to one wide character; byte arrays reach the
+// loaders with their length, so that a loader never reads past the end of the Java array.
 #include "api/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniText.h"
@@ -8,6 +8,7 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -35,6 +36,37 @@ private:
     std::vector<wchar_t> m_text;
 };
 
+// The elements of a Java byte array for the duration of one call, released with mode 0; null data and length 0
+// for a null array or when the elements cannot be had.
+class JavaBytes
+{
+public:
+    JavaBytes(JNIEnv* env, jbyteArray array) : m_env(env), m_array(array)
+    {
+        if (array == nullptr)
+            return;
+        m_bytes = env->GetByteArrayElements(array, nullptr);
+        if (m_bytes != nullptr)
+            m_length = env->GetArrayLength(array);
+    }
+    ~JavaBytes()
+    {
+        if (m_bytes != nullptr)
+            m_env->ReleaseByteArrayElements(m_array, m_bytes, 0);
+    }
+    JavaBytes(const JavaBytes&) = delete;
+    JavaBytes& operator=(const JavaBytes&) = delete;
+
+    unsigned char* data() const { return reinterpret_cast<unsigned char*>(m_bytes); }
+    int64_t length() const { return m_length; }
+
+private:
+    JNIEnv* m_env;
+    jbyteArray m_array;
+    jbyte* m_bytes = nullptr;
+    int64_t m_length = 0;
+};
+
 jstring ToJava(JNIEnv* env, const wchar_t* text)
 {
     if (text == nullptr)
@@ -56,13 +88,23 @@ std::vector<int> IntElements(JNIEnv* env, jintArray array)
     return values;
 }
 
+// Runs a loader of the engine; an exception (allocation failure) becomes its failure code.
+template <typename F> int Guard(int failure, F&& call)
+{
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_InitIDCard(JNIEnv* env, jobject, jstring user,
-                                                                                  jint engineType, jstring dir,
-                                                                                  jobject, jobject)
+                                                                                  jint engineType, jstring dir, jobject,
+                                                                                  jobject)
 {
     JavaText userText(env, user);
     JavaText directory(env, dir);
@@ -87,6 +129,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetLangua
     return SetLanguage(language);
 }
 
+// A null sub id array is a request without sub ids (count 0), which the engine reads as the first sub-template.
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetIDCardID(JNIEnv* env, jobject, jint mainId,
                                                                                    jintArray subIds)
 {
@@ -113,31 +156,24 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadImage
     return LoadImageToMemory(file.get(), light);
 }
 
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid(JNIEnv* env, jobject,
+                                                                                              jbyteArray data,
+                                                                                              jint width, jint height,
+                                                                                              jint bitCount)
+{
+    JavaBytes bytes(env, data);
+    return Guard(-2,
+                 [&] { return MainProcess.LoadBufferImage(bytes.data(), width, height, bitCount, 0, bytes.length()); });
+}
+
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx(JNIEnv* env, jobject,
                                                                                          jbyteArray data, jint width,
                                                                                          jint height, jint format,
                                                                                          jint kind)
 {
-    if (data == nullptr) {
-        try {
-            return MainProcess.LoadBufferImageEx(nullptr, width, height, format, kind, 0);
-        } catch (...) {
-            return -3;
-        }
-    }
-    jsize length = env->GetArrayLength(data);
-    jbyte* bytes = env->GetByteArrayElements(data, nullptr);
-    if (bytes == nullptr)
-        return -3;
-    int code;
-    try {
-        code = MainProcess.LoadBufferImageEx(reinterpret_cast<unsigned char*>(bytes), width, height, format, kind,
-                                             length);
-    } catch (...) {
-        code = -3;
-    }
-    env->ReleaseByteArrayElements(data, bytes, 0);
-    return code;
+    JavaBytes bytes(env, data);
+    return Guard(
+        -3, [&] { return MainProcess.LoadBufferImageEx(bytes.data(), width, height, format, kind, bytes.length()); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetRotateType(JNIEnv*, jobject, jint type)

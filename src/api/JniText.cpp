@@ -6,16 +6,8 @@ std::vector<wchar_t> Widen(const uint16_t* units, size_t count)
 {
     std::vector<wchar_t> out;
     out.reserve(count + 1);
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            uint32_t low = units[i + 1];
-            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
-            ++i;
-        } else {
-            out.push_back(static_cast<wchar_t>(u));
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(static_cast<wchar_t>(units[i]));
     out.push_back(0);
     return out;
 }

@@ -1,13 +1,14 @@
 #include "controller/Process.h"
 
 #include "controller/CommanfuncIDCard.h"
-#include "engine/Quelby.h"
+#include "controller/OcrEngine.h"
 #include "ipservice/ImageProcess.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,18 +113,14 @@ int CProcess::InitIDCardEx(const wchar_t*, int engineType, const wchar_t* engine
 int CProcess::LoadClassifierTemplateEx(int engineType)
 {
     if (IsLightClassifierType(engineType)) {
-#if IDCARD_HAVE_LIGHT_CLASSIFIER
         if (m_GeneralClassifier.Init(m_strEngineDir.c_str(), L"ZEVClassifier.xml", engineType) != 0)
             return 3;
         if (m_MRZClassifier.Init(m_strEngineDir.c_str(), L"ZEVClassifierMRZ.xml", engineType) != 0)
             return 3;
         return 0;
-#else
-        return 3;
-#endif
     }
-    // Types 3 and 4 need the document-class classifier library, which this build does not hold; every other type
-    // has no classifier.
+    // Types 3 and 4 read the document-class classifier library, which is not part of this build, so their
+    // classifier cannot load; every other type has no classifier.
     return 3;
 }
 
@@ -154,7 +151,8 @@ int CProcess::LoadRecogTemplate(int engineType)
     CIDCardTemplate reader;
     reader.SetCurrentPath(m_strEngineDir);
     m_vecTemplatePath.clear();
-    if (reader.ReadTemplateList(CStdStringW(m_strEngineDir + listFile), m_vecGlobalProcessImage, m_vecTemplatePath) != 0)
+    if (reader.ReadTemplateList(CStdStringW(m_strEngineDir + listFile), m_vecGlobalProcessImage, m_vecTemplatePath) !=
+        0)
         return 4;
 
     if (IsLightClassifierType(engineType)) {
@@ -176,10 +174,8 @@ void CProcess::FreeClassifier(int)
 {
     // Both light classifiers are released whatever the type: a start-up that failed after loading the first one
     // did not record its type.
-#if IDCARD_HAVE_LIGHT_CLASSIFIER
     m_GeneralClassifier.Free();
     m_MRZClassifier.Free();
-#endif
 }
 
 void CProcess::FreeIDCard()
@@ -206,7 +202,7 @@ void CProcess::ReleaseEngineState(bool services)
     m_vecCardInfo.clear();
     m_vecIDs.clear();
     if (services)
-        QuelbyFreeALL();
+        COcrEngine().FreeQuelbyAll();
     m_vecFrame.clear();
     m_vecFrame.shrink_to_fit();
     m_bInitialised = false;
@@ -623,12 +619,14 @@ int CProcess::LoadImageData(const unsigned char* pixels, int width, int height, 
         return 1;
     if (pixels == nullptr || width <= 0 || height <= 0)
         return 3;
+    // Rows padded to 4 bytes, as the image model holds them; the length is tested before the image is made.
+    int64_t lineLength = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
+    if (dataLength >= 0 && dataLength < lineLength * height)
+        return 3;
     CRawImagePlus record;
     if (record.srcImage.Init(width, height, bitCount, xResolution) != 1)
         return 3;
     size_t bytes = static_cast<size_t>(record.srcImage.m_nLineLength) * static_cast<size_t>(height);
-    if (dataLength >= 0 && static_cast<uint64_t>(dataLength) < bytes)
-        return 3;
     std::memcpy(record.srcImage.Bits(), pixels, bytes);
     record.lightType = static_cast<LIGHTTYPE>(lightType);
     record.srcImage.m_nLightType = lightType;
@@ -648,8 +646,7 @@ int CProcess::LoadImagePath(const wchar_t* path, int lightType)
     if (path == nullptr || image.Load(path) != 0)
         return 3;
     return LoadImageData(image.Bits(), image.m_nWidth, image.m_nHeight, image.m_nBitCount, lightType,
-                         image.m_nResolutionX, image.m_nResolutionY, 1,
-                         static_cast<int64_t>(image.BlockSize()));
+                         image.m_nResolutionX, image.m_nResolutionY, 1, static_cast<int64_t>(image.BlockSize()));
 }
 
 bool CProcess::FillFromRows(CRawImage& image, const unsigned char* data, int width, int height, int bitCount,
@@ -657,17 +654,88 @@ bool CProcess::FillFromRows(CRawImage& image, const unsigned char* data, int wid
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return false;
-    if (image.Init(width, height, bitCount, 300) != 1)
-        return false;
+    // The length is tested before the image is made, so that a size far beyond the data allocates nothing.
     int64_t rowBytes = static_cast<int64_t>(bitCount) * width / 8;
     int64_t needed = rowBytes * height;
-    if (dataLength >= 0 && dataLength < needed) {
-        image.Unload();
+    if (dataLength >= 0 && dataLength < needed)
         return false;
-    }
+    if (image.Init(width, height, bitCount, 300) != 1)
+        return false;
     for (int y = 0; y < height; ++y)
         std::memcpy(image.Row(y), data + rowBytes * y, static_cast<size_t>(rowBytes));
     return true;
+}
+
+int64_t CProcess::NV21FrameBytes(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    int64_t w = width;
+    int64_t lastPair = w * height + w * ((height - 1) / 2) + ((w - 1) & ~int64_t{1});
+    return lastPair + 2;
+}
+
+namespace {
+
+// The colour of frame pixel (x, y) of an NV21 frame, stored blue, green, red at out.
+void NV21PixelToBGR(const unsigned char* frame, int64_t width, int64_t height, int64_t x, int64_t y, unsigned char* out)
+{
+    int64_t chroma = width * height + width * (y / 2) + (x & ~int64_t{1});
+    unsigned char r, g, b;
+    CProcess::ConvertYUVtoRGB(frame[y * width + x], frame[chroma + 1] - 128, frame[chroma] - 128, r, g, b);
+    out[0] = b;
+    out[1] = g;
+    out[2] = r;
+}
+
+} // namespace
+
+int CProcess::LoadBufferImage(const unsigned char* data, int width, int height, int bitCount, int kind,
+                              int64_t dataLength)
+{
+    if (!m_bInitialised)
+        return -1;
+    ResetImageData();
+    CRawImage image;
+    if (kind == 0) {
+        tagRECT region = m_rcConfirm;
+        if (region.right - region.left < 1 || region.bottom - region.top < 1)
+            return -2;
+        // The region is cut from the frame the host passed, whose size may differ from the one confirmed: only
+        // the part inside this frame is read, and a frame whose bytes fall short is not read at all.
+        int64_t frameBytes = NV21FrameBytes(width, height);
+        if (data == nullptr || frameBytes == 0 || (dataLength >= 0 && dataLength < frameBytes) ||
+            !ClipToImage(region, width, height))
+            return -2;
+        int w = region.right - region.left;
+        int h = region.bottom - region.top;
+        if (bitCount == 24 && image.Init(w, h, 24, 300) == 1) {
+            for (int y = 0; y < h; ++y) {
+                unsigned char* row = image.Row(y);
+                for (int x = 0; x < w; ++x)
+                    NV21PixelToBGR(data, width, height, region.left + x, region.top + y, row + 3 * x);
+            }
+        } else if (bitCount == 8 && image.Init(w, h, 8, 300) == 1) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(image.Row(y), data + static_cast<int64_t>(width) * (region.top + y) + region.left,
+                            static_cast<size_t>(w));
+        }
+    } else if (kind == 1) {
+        if (!FillFromRows(image, data, width, height, bitCount, dataLength))
+            return -2;
+        image.Crop(nullptr, m_rcConfirm);
+    }
+    float skew = std::fabs(m_fConfirmAngle);
+    if (!image.IsEmpty() && skew > 0.007f && skew < 0.0698f) {
+        CRawImage copy(image);
+        copy.RotateEx(&image, 0, m_fConfirmAngle, 1, 1, 1);
+    }
+    bool turned = false;
+    IPIsRotateConfirmRegion(turned);
+    if (turned && !image.IsEmpty())
+        image.Rotate(nullptr, 2, 0.0);
+    ReplaceImages(image, 0);
+    return 0;
 }
 
 int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
@@ -680,7 +748,9 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
     if (kind == 0) {
         if (width < 1 || height < 1)
             return -2;
-        int64_t frameBytes = static_cast<int64_t>(width) * height * 3 / 2;
+        // The whole frame is kept for the colour conversion, so a buffer shorter than the frame is refused
+        // before anything is read from it.
+        int64_t frameBytes = NV21FrameBytes(width, height);
         if (data == nullptr || (dataLength >= 0 && dataLength < frameBytes))
             return -3;
         if (!FillFromRows(image, data, width, height, 8, dataLength))
@@ -698,7 +768,8 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
             return -3;
         m_nFrameKind = 1;
     }
-    // The rotate type turns the picture by quarter turns once image rotation is part of the build.
+    if (m_nRotateType >= 1 && m_nRotateType <= 3 && !image.IsEmpty())
+        image.Rotate(nullptr, static_cast<unsigned long>(m_nRotateType), 0.0);
     ReplaceImages(image, 0);
     CRawImage& loaded = m_vecImages.front().srcImage;
     if (IPLoadImageData(loaded.Bits(), loaded.m_nWidth, loaded.m_nHeight, loaded.m_nBitCount) == 1) {
@@ -708,8 +779,7 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
     return -3;
 }
 
-int CProcess::LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount,
-                                    int64_t dataLength)
+int CProcess::LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength)
 {
     if (!m_bInitialised)
         return -1;
@@ -737,25 +807,16 @@ int CProcess::ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned ch
 
 void CProcess::NV21toRGB()
 {
-    if (!m_bFrameHeld || m_nFrameFormat != 24 || m_vecFrame.empty())
+    if (!m_bFrameHeld || m_nFrameFormat != 24 ||
+        static_cast<int64_t>(m_vecFrame.size()) < NV21FrameBytes(m_nFrameWidth, m_nFrameHeight))
         return;
     CRawImage image;
     if (image.Init(m_nFrameWidth, m_nFrameHeight, 24, 300) != 1)
         return;
-    const unsigned char* frame = m_vecFrame.data();
-    size_t lumaBytes = static_cast<size_t>(m_nFrameWidth) * static_cast<size_t>(m_nFrameHeight);
     for (int y = 0; y < m_nFrameHeight; ++y) {
         unsigned char* row = image.Row(y);
-        for (int x = 0; x < m_nFrameWidth; ++x) {
-            size_t chroma = lumaBytes + static_cast<size_t>(m_nFrameWidth) * static_cast<size_t>(y / 2) +
-                            static_cast<size_t>(x & ~1);
-            int luma = frame[static_cast<size_t>(y) * static_cast<size_t>(m_nFrameWidth) + static_cast<size_t>(x)];
-            unsigned char r, g, b;
-            ConvertYUVtoRGB(luma, frame[chroma + 1] - 128, frame[chroma] - 128, r, g, b);
-            row[3 * x] = b;
-            row[3 * x + 1] = g;
-            row[3 * x + 2] = r;
-        }
+        for (int x = 0; x < m_nFrameWidth; ++x)
+            NV21PixelToBGR(m_vecFrame.data(), m_nFrameWidth, m_nFrameHeight, x, y, row + 3 * x);
     }
     ReplaceImages(image, 0);
 }

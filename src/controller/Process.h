@@ -3,6 +3,7 @@
 // through the other subsystems.
 #pragma once
 
+#include "classify/ClassifierLight.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -14,14 +15,6 @@
 #include "templates/IDCardTemplate.h"
 #include "templates/ProcessImage.h"
 #include "templates/ProcessImgBase.h"
-
-#if __has_include("classify/ClassifierLight.h")
-#include "classify/ClassifierLight.h"
-#define IDCARD_HAVE_LIGHT_CLASSIFIER 1
-using libIDCardQuelby::CClassifierLight;
-#else
-#define IDCARD_HAVE_LIGHT_CLASSIFIER 0
-#endif
 
 #include <cstdint>
 #include <memory>
@@ -79,17 +72,23 @@ public:
     int LoadByteStream(const unsigned char* data, int length, int lightType);
     int LoadImagePath(const wchar_t* path, int lightType);
     // dataLength: bytes readable at pixels, or -1 when the caller cannot tell.
-    int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType,
-                      int xResolution, int yResolution, int flag, int64_t dataLength = -1);
+    int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                      int yResolution, int flag, int64_t dataLength = -1);
+    // Cuts the confirmed region out of an NV21 frame (kind 0) or raw rows (kind 1): 0, -1 not initialised, -2 the
+    // confirmed region is empty or lies outside the frame, or the data holds less than the frame needs.
+    int LoadBufferImage(const unsigned char* data, int width, int height, int bitCount, int kind,
+                        int64_t dataLength = -1);
     int LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
                           int64_t dataLength = -1);
-    int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount,
-                              int64_t dataLength = -1);
+    int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength = -1);
     // 0 JPEG, 1 BMP, -1 other or fewer than two bytes.
     static int GetImageFileType(const unsigned char* data, int length);
     int ResetImageData();
     int ResetImageData2PassportDevice();
     void SetRecogImagePlus(std::vector<CRawImagePlus> images) { m_vecRecogImages = std::move(images); }
+    // Bytes an NV21 frame of width x height occupies: the luma plane and the interleaved chroma rows up to the
+    // last V, U pair that a pixel addresses (width x height x 1.5 when both are even); 0 for no frame.
+    static int64_t NV21FrameBytes(int width, int height);
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
     void NV21toRGB();
     int GetRequiredImageType(int query) const;
@@ -117,6 +116,13 @@ public:
     bool FrameHeld() const { return m_bFrameHeld; }
     bool ServiceHoldsFrame() const { return m_bServiceHoldsFrame; }
     const std::vector<unsigned char>& FrameCopy() const { return m_vecFrame; }
+    // The card region of the last camera frame and its skew angle (radians), as the side-line confirmation stores
+    // them; LoadBufferImage cuts this region.
+    void SetConfirmedRegion(const tagRECT& region, float angle)
+    {
+        m_rcConfirm = region;
+        m_fConfirmAngle = angle;
+    }
 
 private:
     // Fills a width x height image of bitCount bits with rows of (bitCount x width) / 8 bytes taken one after the
@@ -174,11 +180,11 @@ private:
     bool m_bTemplateUnitsLoaded = false;
     int m_nTemplateUnitsMainId = -1;
     bool m_bRejectDisabledOnce = false;
-#if IDCARD_HAVE_LIGHT_CLASSIFIER
-    CClassifierLight m_GeneralClassifier;
-    CClassifierLight m_MRZClassifier;
-#endif
+    libIDCardQuelby::CClassifierLight m_GeneralClassifier;
+    libIDCardQuelby::CClassifierLight m_MRZClassifier;
     int m_nDeviceErrorCode = -1;
+    tagRECT m_rcConfirm = {0, 0, 0, 0};
+    float m_fConfirmAngle = 0.0f;
     bool m_bImageTurned = false;
 };
 

@@ -6,31 +6,32 @@ CImageProcess m_gImageProcess;
 
 void CImageProcess::SetQuelbyDirectory(const wchar_t* directory)
 {
-    m_strQuelbyDirectory = directory != nullptr ? directory : L"";
+    m_pQuelbyDir = directory != nullptr ? directory : L"";
 }
 
+// The recogniser and the corner-model slot hold nothing until the corner searches are part of the build.
 int CImageProcess::ResetInit()
 {
-    m_WorkImage.Unload();
-    m_bConfirmRegionTurned = false;
     return 0;
 }
 
 int CImageProcess::LoadImageData(const unsigned char* pixels, int width, int height, int bitCount)
 {
+    m_imgSource.Unload();
     if (pixels == nullptr || width <= 0 || height <= 0)
         return 0;
-    CRawImage image;
-    if (image.Init(width, height, bitCount, 300) != 1)
+    if (m_imgSource.Init(width, height, bitCount, 300) != 1) {
+        m_imgSource.Unload();
         return 0;
-    std::memcpy(image.Bits(), pixels, static_cast<size_t>(image.m_nLineLength) * static_cast<size_t>(height));
-    m_WorkImage = image;
+    }
+    std::memcpy(m_imgSource.Bits(), pixels,
+                static_cast<size_t>(m_imgSource.m_nLineLength) * static_cast<size_t>(height));
     return 1;
 }
 
 int CImageProcess::IsRotateConfirmRegion(bool& turned) const
 {
-    turned = m_bConfirmRegionTurned;
+    turned = m_bRotateConfirmRegion;
     return 0;
 }
 
@@ -38,7 +39,10 @@ extern "C" {
 
 int IPSetQuelbyDirectory(const wchar_t* directory)
 {
-    m_gImageProcess.SetQuelbyDirectory(directory);
+    try {
+        m_gImageProcess.SetQuelbyDirectory(directory);
+    } catch (...) {
+    }
     return 0;
 }
 
@@ -54,6 +58,11 @@ int IPLoadImageData(unsigned char* pixels, int width, int height, int bitCount)
     } catch (...) {
         return 0;
     }
+}
+
+int IPIsRotateConfirmRegion(bool& turned)
+{
+    return m_gImageProcess.IsRotateConfirmRegion(turned);
 }
 
 } // extern "C"

@@ -5,29 +5,80 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const kExports[] = {
     // start-up and shutdown
-    "bInitIDCard", "InitIDCard", "InitIDCardANSI", "FreeIDCard", "GetVersionInfo", "SetLanguage", "ReLoadTemplate",
+    "bInitIDCard",
+    "InitIDCard",
+    "InitIDCardANSI",
+    "FreeIDCard",
+    "GetVersionInfo",
+    "SetLanguage",
+    "ReLoadTemplate",
     // document choice
-    "SetIDCardID", "AddIDCardID", "SetRecogID", "AddRecogID", "SetIDCardRecogID", "ResetIDCardID", "GetSubID",
+    "SetIDCardID",
+    "AddIDCardID",
+    "SetRecogID",
+    "AddRecogID",
+    "SetIDCardRecogID",
+    "ResetIDCardID",
+    "GetSubID",
     "GetCardInfo",
     // image input
-    "LoadImageToMemory", "LoadFileStream", "LoadImagePath", "LoadImageData", "LoadBufferImageEx",
-    "LoadBufferImageMRZIOS", "ResetImageData", "GetRequiredImageType", "SetRotateType",
+    "LoadImageToMemory",
+    "LoadFileStream",
+    "LoadImagePath",
+    "LoadImageData",
+    "LoadBufferImage",
+    "LoadBufferImageEx",
+    "LoadBufferImageMRZIOS",
+    "ResetImageData",
+    "GetRequiredImageType",
+    "SetRotateType",
     // image-analysis service
-    "IPSetQuelbyDirectory", "IPResetInit", "IPLoadImageData",
+    "IPSetQuelbyDirectory",
+    "IPResetInit",
+    "IPLoadImageData",
+    "IPIsRotateConfirmRegion",
     // character engine
-    "QuelbyInit", "QuelbyFree", "QuelbyFreeALL", "QuelbySetParameter", "QuelbySetFilterPlus", "QuelbyRecogChar",
-    "QuelbyRecogRegion", "QuelbyGetRegionResult", "SavePntFile",
+    "QuelbyInit",
+    "QuelbyFree",
+    "QuelbyFreeALL",
+    "QuelbySetParameter",
+    "QuelbySetFilterPlus",
+    "QuelbyRecogChar",
+    "QuelbyRecogRegion",
+    "QuelbyGetRegionResult",
+    "SavePntFile",
     // JNI methods of quelby.idcard.android.IDCardAPI
-    "Java_quelby_idcard_android_IDCardAPI_InitIDCard", "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
-    "Java_quelby_idcard_android_IDCardAPI_GetVersionInfo", "Java_quelby_idcard_android_IDCardAPI_SetLanguage",
-    "Java_quelby_idcard_android_IDCardAPI_SetIDCardID", "Java_quelby_idcard_android_IDCardAPI_AddIDCardID",
-    "Java_quelby_idcard_android_IDCardAPI_GetSubId", "Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory",
-    "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx", "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
+    "Java_quelby_idcard_android_IDCardAPI_InitIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_GetVersionInfo",
+    "Java_quelby_idcard_android_IDCardAPI_SetLanguage",
+    "Java_quelby_idcard_android_IDCardAPI_SetIDCardID",
+    "Java_quelby_idcard_android_IDCardAPI_AddIDCardID",
+    "Java_quelby_idcard_android_IDCardAPI_GetSubId",
+    "Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory",
+    "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid",
+    "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
+};
+
+// Operations whose engine side is not built: no export answers for them yet. Each moves to the table above with
+// the operation.
+const char* const kNotBuilt[] = {
+    "RecogIDCard",
+    "GetRecogResult",
+    "GetFieldName",
+    "GetIDCardName",
+    "GetClassifyResult",
+    "ClassifyIDCard",
+    "ConfirmSideLine",
+    "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_GetRecogResult",
 };
 
 // Internal names that must stay inside the library.
@@ -44,6 +95,76 @@ TEST(ExportTable, EveryOperationIsFoundByName)
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     for (const char* name : kHidden)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
+    for (const char* name : kNotBuilt)
+        EXPECT_EQ(dlsym(library, name), nullptr) << name;
+    dlclose(library);
+}
+
+// A C host: the library opened by name, every call found with dlsym, start-up on the build's engine directory.
+TEST(ExportTable, CHostStartsUpRequestsLoadsAndShutsDown)
+{
+    std::string path = std::string(IDCARD_BINARY_DIR) + "/lib/libidcard.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto find = [library](const char* name) {
+        void* symbol = dlsym(library, name);
+        EXPECT_NE(symbol, nullptr) << name;
+        return symbol;
+    };
+    auto init = reinterpret_cast<int (*)(const wchar_t*, int, const wchar_t*)>(find("InitIDCard"));
+    auto initAnsi = reinterpret_cast<int (*)(const char*, int, const char*)>(find("InitIDCardANSI"));
+    auto freeEngine = reinterpret_cast<void (*)()>(find("FreeIDCard"));
+    auto setId = reinterpret_cast<int (*)(int, int*, int)>(find("SetIDCardID"));
+    auto addId = reinterpret_cast<int (*)(int, int*, int)>(find("AddIDCardID"));
+    auto subId = reinterpret_cast<int (*)()>(find("GetSubID"));
+    auto loadFile = reinterpret_cast<int (*)(const wchar_t*, int)>(find("LoadImageToMemory"));
+    auto loadStream = reinterpret_cast<int (*)(const unsigned char*, int, int)>(find("LoadFileStream"));
+    auto loadData = reinterpret_cast<int (*)(unsigned char*, int, int, int, int, int, int, int)>(find("LoadImageData"));
+    auto loadFrame = reinterpret_cast<int (*)(unsigned char*, int, int, int, int)>(find("LoadBufferImageEx"));
+    auto loadCut = reinterpret_cast<int (*)(unsigned char*, int, int, int, int)>(find("LoadBufferImage"));
+    auto reset = reinterpret_cast<int (*)()>(find("ResetImageData"));
+    auto required = reinterpret_cast<int (*)(int)>(find("GetRequiredImageType"));
+    auto initialised = static_cast<bool*>(find("bInitIDCard"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    std::string engine = std::string(IDCARD_BINARY_DIR) + "/engine";
+    std::wstring wideEngine(engine.begin(), engine.end());
+    for (int type : {1, 2, 7, 8, 3, 4, 5, 6, 0}) {
+        int expected = type == 1 || type == 2 || type == 7 || type == 8 ? 0 : 3;
+        EXPECT_EQ(init(L"user", type, wideEngine.c_str()), expected) << type;
+        EXPECT_EQ(*initialised, expected == 0) << type;
+    }
+    EXPECT_EQ(initAnsi("user", 1, engine.c_str()), 0);
+    EXPECT_TRUE(*initialised);
+
+    int any[] = {0};
+    int two[] = {1, 2};
+    EXPECT_EQ(setId(13, any, 1), 0);
+    EXPECT_EQ(addId(1034, two, 2), 0);
+    EXPECT_EQ(setId(987654, any, 1), -1);
+    EXPECT_EQ(subId(), -1);
+
+    std::string sample = std::string(IDCARD_SOURCE_DIR) + "/data/samples/id-che.jpg";
+    std::wstring wideSample(sample.begin(), sample.end());
+    EXPECT_EQ(loadFile(wideSample.c_str(), 1), 0);
+    EXPECT_EQ(loadFile(nullptr, 1), 3);
+    const unsigned char notAnImage[] = {'I', 'I', 42, 0};
+    EXPECT_EQ(loadStream(notAnImage, 4, 1), 6);
+    std::vector<unsigned char> pixels(32 * 24, 200);
+    EXPECT_EQ(reset(), 0);
+    EXPECT_EQ(loadData(pixels.data(), 32, 24, 8, 1, 300, 300, 0), 0);
+    EXPECT_EQ(loadData(pixels.data(), 32, 24, 8, 4, 300, 300, 0), 0);
+    EXPECT_EQ(required(1), 2); // infrared still missing
+    EXPECT_EQ(loadData(pixels.data(), 32, 24, 12, 2, 300, 300, 0), 3);
+    std::vector<unsigned char> frame(32 * 24 * 3 / 2, 90);
+    EXPECT_EQ(loadFrame(frame.data(), 32, 24, 8, 0), 0);
+    EXPECT_EQ(loadFrame(frame.data(), 32, 0, 8, 0), -2);
+    EXPECT_EQ(loadCut(frame.data(), 32, 24, 8, 0), -2); // no side line confirmed yet
+
+    freeEngine();
+    EXPECT_FALSE(*initialised);
+    EXPECT_EQ(loadFile(wideSample.c_str(), 1), 1);
+    EXPECT_EQ(loadFrame(frame.data(), 32, 24, 8, 0), -1);
     dlclose(library);
 }
 

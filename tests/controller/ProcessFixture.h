@@ -1,7 +1,6 @@
 // A small engine directory written into a scratch folder: template list, card and region descriptions, the three
-// fixed templates and two document templates (main id 2 with one sub-template, 5 with three). The light classifier
-// files are copied from the repository's data/engine when they are there, else written with no filters and no
-// templates.
+// fixed templates and three document templates (main id 2 with one sub-template, 5 with three, 31). The light
+// classifier files are copied from the repository's data/engine.
 #pragma once
 
 #include <filesystem>
@@ -51,13 +50,8 @@ inline void WriteEngineDirectory(const std::filesystem::path& dir, const std::st
                                                       "<CSubTemplate nSubID=\"3\"/>")));
     WriteFile(dir / "31.xml", TemplateFile(Template(31)));
     fs::path classifiers = fs::path(IDCARD_SOURCE_DIR) / "data" / "engine";
-    for (const char* name : {"ZEVClassifier.xml", "ZEVClassifierMRZ.xml"}) {
-        if (fs::exists(classifiers / name))
-            fs::copy_file(classifiers / name, dir / name, fs::copy_options::overwrite_existing);
-        else
-            WriteFile(dir / name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<Classifier><FilterList/><TemplateList/></Classifier>\n");
-    }
+    for (const char* name : {"ZEVClassifier.xml", "ZEVClassifierMRZ.xml"})
+        fs::copy_file(classifiers / name, dir / name, fs::copy_options::overwrite_existing);
 }
 
 } // namespace processfixture

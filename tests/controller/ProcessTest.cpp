@@ -1,6 +1,8 @@
-#include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "ProcessFixture.h"
+#include "TestData.h"
+#include "controller/CommanfuncIDCard.h"
+#include "ipservice/ImageProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ const char* const kSampleImage = IDCARD_SOURCE_DIR "/data/samples/id-che.jpg";
 
 fs::path Scratch(const std::string& name)
 {
-    fs::path dir = fs::temp_directory_path() / ("idcard-process-" + std::to_string(getpid())) / name;
+    fs::path dir = fs::path(testdata::ScratchDir()) / "process" / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -32,19 +34,10 @@ std::wstring Wide(const fs::path& p)
     return p.wstring() + L"/";
 }
 
-bool HaveClassifierFiles()
-{
-    return IDCARD_HAVE_LIGHT_CLASSIFIER;
-}
-
-// An engine whose template list is read: start-up when the light classifier is there, else only the list.
+// An engine started up on the fixture directory.
 void PrepareRequests(CProcess& engine, const fs::path& dir)
 {
-    int code = engine.InitIDCard(nullptr, 1, Wide(dir).c_str());
-    if (code != 0) {
-        ASSERT_EQ(code, 3);
-        ASSERT_EQ(engine.LoadRecogTemplate(1), 0);
-    }
+    ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(dir).c_str()), 0);
 }
 
 std::vector<int> RequestedMainIds(const CProcess& engine)
@@ -70,9 +63,9 @@ TEST(ProcessStartUp, EngineTypesWithoutAClassifierAnswerTheClassifierCode)
     }
     for (int type : {1, 2, 7, 8}) {
         CProcess engine;
-        int expected = HaveClassifierFiles() ? 0 : 3;
-        EXPECT_EQ(engine.InitIDCard(nullptr, type, Wide(dir).c_str()), expected) << type;
-        EXPECT_EQ(engine.IsInitialised(), expected == 0) << type;
+        EXPECT_EQ(engine.InitIDCard(nullptr, type, Wide(dir).c_str()), 0) << type;
+        EXPECT_TRUE(engine.IsInitialised()) << type;
+        EXPECT_EQ(engine.EngineType(), type);
     }
 }
 
@@ -84,10 +77,16 @@ TEST(ProcessStartUp, MissingOrBrokenFilesFailStartUp)
         bool remove; // else replaced by broken XML
         int expected;
     } cases[] = {
-        {"IDCARDS.xml", true, 4},          {"IDCARDS.xml", false, 4},    {"CARDINFO.xml", true, 4},
-        {"CARDINFO.xml", false, 4},        {"COUNTRY_REGION_INFO.xml", true, 4},
-        {"IDCMRZ2.xml", true, 4},          {"IDCMRZ3.xml", false, 4},    {"Judge2_31.xml", true, 4},
-        {"ZEVClassifier.xml", true, 3},    {"ZEVClassifierMRZ.xml", false, 3},
+        {"IDCARDS.xml", true, 4},
+        {"IDCARDS.xml", false, 4},
+        {"CARDINFO.xml", true, 4},
+        {"CARDINFO.xml", false, 4},
+        {"COUNTRY_REGION_INFO.xml", true, 4},
+        {"IDCMRZ2.xml", true, 4},
+        {"IDCMRZ3.xml", false, 4},
+        {"Judge2_31.xml", true, 4},
+        {"ZEVClassifier.xml", true, 3},
+        {"ZEVClassifierMRZ.xml", false, 3},
     };
     for (const auto& c : cases) {
         fs::path dir = Scratch("broken");
@@ -99,15 +98,10 @@ TEST(ProcessStartUp, MissingOrBrokenFilesFailStartUp)
         CProcess engine;
         int code = engine.InitIDCard(nullptr, 1, Wide(dir).c_str());
         EXPECT_FALSE(engine.IsInitialised()) << c.file;
-        if (HaveClassifierFiles()) {
-            EXPECT_EQ(code, c.expected) << c.file;
-        } else {
-            // Without the classifier start-up stops at 3; the template files are then checked on their own.
-            EXPECT_EQ(code, 3) << c.file;
-            if (c.expected == 4) {
-                EXPECT_EQ(engine.LoadRecogTemplate(1), 4) << c.file;
-            }
-        }
+        EXPECT_EQ(code, c.expected) << c.file;
+        // A later start-up on a whole directory succeeds: the failed one left nothing in the way.
+        processfixture::WriteEngineDirectory(dir);
+        EXPECT_EQ(engine.InitIDCard(nullptr, 1, Wide(dir).c_str()), 0) << c.file;
     }
 }
 
@@ -116,8 +110,8 @@ TEST(ProcessStartUp, TemplateListByEngineType)
     fs::path dir = Scratch("lists");
     processfixture::WriteEngineDirectory(dir, "IDCARDV.xml");
     CProcess engine;
-    // With the light classifier start-up reads the list and the fixed templates; without, it stops before them.
-    size_t before = engine.InitIDCard(nullptr, 7, Wide(dir).c_str()) == 0 ? 3u : 0u;
+    ASSERT_EQ(engine.InitIDCard(nullptr, 7, Wide(dir).c_str()), 0);
+    size_t before = 3;
     ASSERT_EQ(engine.Templates().size(), before);
     EXPECT_EQ(engine.LoadRecogTemplate(1), 4); // no IDCARDS.xml here
     EXPECT_EQ(engine.LoadRecogTemplate(7), 0);
@@ -271,7 +265,7 @@ TEST(ProcessRequests, ClassifyOrTakeTheTemplate)
         int expected;
         int subOut; // sub id of the chosen template, when one is taken
     } cases[] = {
-        {5, {0}, 1, 1},  {5, {2}, 0, 2}, {5, {9}, -1, -1}, {2, {0}, 0, 1},  {2, {7}, 0, 1},
+        {5, {0}, 1, 1},  {5, {2}, 0, 2},      {5, {9}, -1, -1}, {2, {0}, 0, 1},    {2, {7}, 0, 1},
         {5, {}, -1, -1}, {5, {1, 2}, -1, -1}, {0, {0}, -1, -1}, {77, {0}, -1, -1}, {5, {-1}, -1, -1},
     };
     for (const auto& c : cases) {
@@ -361,8 +355,11 @@ TEST(ProcessImages, FileTypeColourAndRegionTypes)
     struct Yuv
     {
         int y, u, v, r, g, b;
-    } colours[] = {{255, 50, -50, 255, 255, 255}, {100, 0, 0, 100, 100, 100}, {100, 0, 100, 240, 28, 100},
-                   {0, 100, 100, 0, 0, 0},        {128, -128, 127, 255, 81, 0}};
+    } colours[] = {{255, 50, -50, 255, 255, 255},
+                   {100, 0, 0, 100, 100, 100},
+                   {100, 0, 100, 240, 28, 100},
+                   {0, 100, 100, 0, 0, 0},
+                   {128, -128, 127, 255, 81, 0}};
     for (const auto& c : colours) {
         unsigned char r, g, b;
         EXPECT_EQ(CProcess::ConvertYUVtoRGB(c.y, c.u, c.v, r, g, b), 0);
@@ -386,8 +383,7 @@ protected:
     {
         dir = Scratch("loaders");
         processfixture::WriteEngineDirectory(dir);
-        if (engine.InitIDCard(nullptr, 1, Wide(dir).c_str()) != 0)
-            GTEST_SKIP() << "start-up needs the light classifier";
+        ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(dir).c_str()), 0);
     }
     fs::path dir;
     CProcess engine;
@@ -471,10 +467,10 @@ TEST_F(ProcessLoaders, RawRowsAndFrames)
         int expected;
         size_t images;
     } cases[] = {
-        {30, 20, 24, 1, 30 * 20 * 3, 0, 1},   // raw colour rows
+        {30, 20, 24, 1, 30 * 20 * 3, 0, 1},      // raw colour rows
         {30, 20, 24, 1, 30 * 20 * 3 - 1, -3, 0}, // one byte short
         {30, 20, 8, 0, 30 * 20 * 3 / 2, 0, 1},   // NV21 frame
-        {30, 20, 8, 0, 30 * 20, -3, 0},           // luma only: refused, not read past
+        {30, 20, 8, 0, 30 * 20, -3, 0},          // luma only: refused, not read past
         {30, 0, 8, 0, 0, -2, 0},
         {0, 20, 8, 1, 0, -2, 0},
         {30, 20, 7, 1, 30 * 20 * 3, -3, 0}, // no such bit count
@@ -543,23 +539,148 @@ TEST_F(ProcessLoaders, ShutdownLeavesLoadersNotInitialised)
 
 TEST(ProcessStartUp, BuildEngineDirectory)
 {
+    // The repository's engine directory as the build copies it: every light-classifier engine type starts up.
     fs::path dir = fs::path(IDCARD_BINARY_DIR) / "engine";
-    if (!fs::exists(dir / "IDCARDS.xml"))
-        GTEST_SKIP() << "no engine directory in this build";
-    bool classifier = fs::exists(dir / "ZEVClassifier.xml") && fs::exists(dir / "ZEVClassifierMRZ.xml");
-    struct Case
-    {
-        int type;
-        const char* list;
-    } cases[] = {{1, "IDCARDS.xml"}, {2, "IDCARDS.xml"}, {7, "IDCARDV.xml"}, {8, "IDCARDV.xml"}};
-    for (const auto& c : cases) {
+    for (int type : {1, 2, 7, 8}) {
         CProcess engine;
-        int expected = !classifier ? 3 : fs::exists(dir / c.list) ? 0 : 4;
-        EXPECT_EQ(engine.InitIDCard(L"", c.type, dir.wstring().c_str()), expected) << c.type;
-        if (expected == 0) {
-            EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
-            EXPECT_EQ(engine.Images().size(), 1u);
-        }
+        EXPECT_EQ(engine.InitIDCard(L"", type, dir.wstring().c_str()), 0) << type;
+        EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
+        EXPECT_EQ(engine.Images().size(), 1u);
+        int any[] = {0};
+        // The passport template is read on demand from the identity-card list; the vehicle list does not name it.
+        bool identityList = type == 1 || type == 2;
+        EXPECT_EQ(engine.SetIDCardID(13, any, 1), identityList ? 0 : -1) << type;
+        EXPECT_EQ(engine.AddIDCardID(1034, any, 1), 0) << type; // a fixed template already in memory
+        EXPECT_EQ(engine.Requests().size(), identityList ? 2u : 1u);
         engine.FreeIDCard();
     }
+}
+
+TEST(ProcessStartUp, LongEngineDirectoryIsNotCut)
+{
+    // An engine directory whose paths pass the file readers' 1024-byte limit: refused whole, never opened as a
+    // shorter path, and kept whole as the engine directory.
+    fs::path dir = Scratch("long");
+    for (int i = 0; i < 6; ++i)
+        dir /= std::string(200, static_cast<char>('a' + i));
+    processfixture::WriteEngineDirectory(dir);
+    CProcess engine;
+    EXPECT_EQ(engine.InitIDCard(nullptr, 1, dir.wstring().c_str()), 3);
+    EXPECT_FALSE(engine.IsInitialised());
+    EXPECT_EQ(std::wstring(engine.EngineDirectory()), dir.wstring() + L"/");
+}
+
+TEST_F(ProcessLoaders, FramesOfOddSizeAreReadWithinTheirBytes)
+{
+    // NV21 chroma rows cover pixel pairs, so an odd width or height needs more than width x height x 1.5 bytes.
+    struct Case
+    {
+        int width, height;
+        int64_t bytes;
+    } cases[] = {{4, 2, 12}, {3, 3, 16}, {5, 1, 11}, {1, 1, 3}, {64, 48, 64 * 48 * 3 / 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CProcess::NV21FrameBytes(c.width, c.height), c.bytes) << c.width << "x" << c.height;
+        std::vector<unsigned char> frame(static_cast<size_t>(c.bytes), 128);
+        EXPECT_EQ(engine.LoadBufferImageEx(frame.data(), c.width, c.height, 24, 0, c.bytes - 1), -3);
+        EXPECT_TRUE(engine.Images().empty());
+        ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), c.width, c.height, 24, 0, c.bytes), 0);
+        engine.NV21toRGB();
+        ASSERT_EQ(engine.Images().size(), 1u);
+        EXPECT_EQ(engine.Images()[0].srcImage.m_nBitCount, 24);
+        EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, c.width);
+    }
+    EXPECT_EQ(CProcess::NV21FrameBytes(0, 5), 0);
+}
+
+TEST_F(ProcessLoaders, RotateTypeTurnsFramesAndRows)
+{
+    std::vector<unsigned char> rows(30 * 20);
+    rows[0] = 1; // top-left pixel
+    struct Case
+    {
+        int rotateType;
+        int width, height;
+    } cases[] = {{0, 30, 20}, {1, 20, 30}, {2, 30, 20}, {3, 20, 30}, {4, 30, 20}, {-1, 30, 20}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.SetRotateType(c.rotateType), 0);
+        ASSERT_EQ(engine.LoadBufferImageEx(rows.data(), 30, 20, 8, 1, 30 * 20), 0) << c.rotateType;
+        const CRawImage& image = engine.Images()[0].srcImage;
+        EXPECT_EQ(image.m_nWidth, c.width) << c.rotateType;
+        EXPECT_EQ(image.m_nHeight, c.height) << c.rotateType;
+        // The image-analysis service gets the turned picture.
+        EXPECT_EQ(m_gImageProcess.SourceImage().m_nWidth, c.width) << c.rotateType;
+        if (c.rotateType == 2) {
+            EXPECT_EQ(image.Row(19)[29], 1);
+        }
+    }
+    engine.SetRotateType(0);
+}
+
+TEST_F(ProcessLoaders, ConfirmedRegionCutFromTheFrame)
+{
+    // 8 x 4 NV21 frame: luma 10 * x + y, chroma (V, U) = (228, 128) everywhere.
+    const int width = 8, height = 4;
+    std::vector<unsigned char> frame(width * height * 3 / 2, 0);
+    ASSERT_EQ(CProcess::NV21FrameBytes(width, height), static_cast<int64_t>(frame.size()));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame[static_cast<size_t>(y * width + x)] = static_cast<unsigned char>(100 + 10 * x + y);
+    for (size_t i = width * height; i + 1 < frame.size(); i += 2) {
+        frame[i] = 228;
+        frame[i + 1] = 128;
+    }
+    int64_t bytes = static_cast<int64_t>(frame.size());
+    struct Case
+    {
+        tagRECT region;
+        int bitCount, kind;
+        int64_t length;
+        int expected;
+        int outWidth, outHeight; // -1: no image expected
+        int firstLuma;           // grey value of the first pixel of an 8-bit result
+    } cases[] = {
+        {{2, 1, 6, 3}, 8, 0, bytes, 0, 4, 2, 121},
+        {{2, 1, 6, 3}, 24, 0, bytes, 0, 4, 2, -1},
+        {{2, 1, 6, 3}, 16, 0, bytes, 0, 0, 0, -1},    // no such bit count: an empty image
+        {{0, 0, 0, 0}, 8, 0, bytes, -2, -1, -1, -1},  // no confirmed region
+        {{5, 2, 5, 9}, 8, 0, bytes, -2, -1, -1, -1},  // no width
+        {{6, 2, 40, 90}, 8, 0, bytes, 0, 2, 2, 162},  // clipped to the frame
+        {{-5, -5, 2, 1}, 8, 0, bytes, 0, 2, 1, 100},  // clipped at the top-left corner
+        {{9, 0, 20, 4}, 8, 0, bytes, -2, -1, -1, -1}, // wholly right of the frame
+        {{2, 1, 6, 3}, 8, 0, bytes - 1, -2, -1, -1, -1},
+        {{2, 1, 6, 3}, 8, 1, width * height, 0, 4, 2, 121}, // raw rows, cropped
+        {{2, 1, 6, 3}, 8, 1, width * height - 1, -2, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        engine.SetConfirmedRegion(c.region, 0.0f);
+        int code = engine.LoadBufferImage(frame.data(), width, height, c.bitCount, c.kind, c.length);
+        EXPECT_EQ(code, c.expected) << c.region.left << "," << c.region.top << " bits " << c.bitCount;
+        if (c.outWidth < 0) {
+            EXPECT_TRUE(engine.Images().empty());
+            continue;
+        }
+        ASSERT_EQ(engine.Images().size(), 1u);
+        const CRawImage& image = engine.Images()[0].srcImage;
+        EXPECT_EQ(image.m_nWidth, c.outWidth);
+        EXPECT_EQ(image.m_nHeight, c.outHeight);
+        if (c.firstLuma >= 0) {
+            EXPECT_EQ(image.Row(0)[0], c.firstLuma);
+        }
+        if (c.bitCount == 24 && c.outWidth > 0) {
+            // Luma 121 with V - 128 = 100: blue, green, red = 121, 49, 255.
+            EXPECT_EQ(std::vector<int>({image.Row(0)[0], image.Row(0)[1], image.Row(0)[2]}),
+                      std::vector<int>({121, 49, 255}));
+        }
+    }
+    // A small skew straightens the cut, keeping its size; a large one is left alone.
+    for (float angle : {0.03f, -0.03f, 0.2f}) {
+        engine.SetConfirmedRegion({0, 0, 8, 4}, angle);
+        EXPECT_EQ(engine.LoadBufferImage(frame.data(), width, height, 8, 0, bytes), 0);
+        EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 8);
+        EXPECT_EQ(engine.Images()[0].srcImage.m_nHeight, 4);
+    }
+    EXPECT_EQ(engine.LoadBufferImage(nullptr, width, height, 8, 0, 0), -2);
+    engine.SetConfirmedRegion({0, 0, 0, 0}, 0.0f);
+    engine.FreeIDCard();
+    EXPECT_EQ(engine.LoadBufferImage(frame.data(), width, height, 8, 0, bytes), -1);
 }

@@ -6,9 +6,8 @@ import java.nio.file.StandardCopyOption;
 import quelby.idcard.android.IDCardAPI;
 
 /**
- * Drives libidcard.so through its Java class: start-up, requests, image loading and shutdown.
- * Arguments: the engine directory, the sample image, a scratch folder, and "1" when start-up is expected to
- * succeed (the light classifier is part of the build).
+ * Drives libidcard.so through its Java class: start-up, requests, image loading and shutdown, with the codes of
+ * each call. Arguments: the engine directory (also the working directory), the sample image and a scratch folder.
  */
 public class IDCardAPITest {
     private static int failures = 0;
@@ -28,17 +27,26 @@ public class IDCardAPITest {
         String engineDir = args[0];
         Path sample = Path.of(args[1]);
         Path scratch = Path.of(args[2]);
-        boolean startsUp = args.length > 3 && args[3].equals("1");
         IDCardAPI api = new IDCardAPI();
 
         check("DIVIDE DIZ 6.7.5.5".equals(api.GetVersionInfo()), "version text");
         // Before start-up every loader answers "not initialised".
         expect(1, api.LoadImageToMemory(sample.toString(), 1), "load before start-up");
         expect(-1, api.LoadBufferImageEx(new byte[6], 2, 2, 8, 0), "frame before start-up");
-        expect(3, api.InitIDCard("user", 6, engineDir, null, null), "engine type 6");
-        expect(3, api.InitIDCard(null, 5, null, null, null), "engine type 5, null strings");
+        expect(-1, api.LoadBufferImageAndroid(new byte[6], 2, 2, 8), "cut frame before start-up");
 
-        // The engine directory is reached under a name with characters beyond the basic plane.
+        // Engine types: the light-classifier types start up; 3 and 4 need the classifier library, 5 and 6 and
+        // all others have no classifier.
+        int[] types = {1, 2, 7, 8, 3, 4, 5, 6, 0, -1};
+        int[] codes = {0, 0, 0, 0, 3, 3, 3, 3, 3, 3};
+        for (int i = 0; i < types.length; i++)
+            expect(codes[i], api.InitIDCard("user", types[i], engineDir, null, null), "engine type " + types[i]);
+        // Null and empty strings: the working directory, which is the engine directory here.
+        expect(0, api.InitIDCard(null, 1, null, null, null), "null engine directory");
+        expect(0, api.InitIDCard("", 2, "", null, null), "empty engine directory");
+        expect(3, api.InitIDCard("user", 1, scratch.toString(), null, null), "directory without engine files");
+
+        // The engine directory and the image are reached under names with characters beyond the basic plane.
         Path wideDir = scratch.resolve("engine-\uD83D\uDE00-\u8EAB\u4EFD");
         Files.createDirectories(wideDir);
         for (File f : new File(engineDir).listFiles()) {
@@ -48,29 +56,52 @@ public class IDCardAPITest {
         Path wideImage = wideDir.resolve("\uD83D\uDCF7-card.jpg");
         Files.copy(sample, wideImage, StandardCopyOption.REPLACE_EXISTING);
 
-        int code = api.InitIDCard("user", 1, wideDir.toString(), null, null);
-        expect(startsUp ? 0 : 3, code, "start-up with engine type 1");
-        if (code == 0) {
-            expect(0, api.SetIDCardID(2, new int[] {0}), "request 2");
-            expect(0, api.AddIDCardID(2, null), "request 2 again, null sub ids");
-            expect(-1, api.SetIDCardID(987654, new int[] {1}), "request without template");
-            expect(-1, api.GetSubId(), "sub id before classification");
-            expect(0, api.LoadImageToMemory(wideImage.toString(), 1), "image under a wide path");
-            expect(3, api.LoadImageToMemory(wideDir.resolve("\uD83D\uDE00.jpg").toString(), 1), "missing image");
-            expect(3, api.LoadImageToMemory(null, 1), "null path");
-            expect(3, api.LoadImageToMemory("", 1), "empty path");
-            byte[] frame = new byte[64 * 48 * 3 / 2];
-            expect(0, api.LoadBufferImageEx(frame, 64, 48, 8, 0), "NV21 frame");
-            expect(-3, api.LoadBufferImageEx(new byte[64 * 48], 64, 48, 8, 0), "frame without chroma");
-            expect(-3, api.LoadBufferImageEx(null, 64, 48, 8, 0), "null frame");
-            expect(-2, api.LoadBufferImageEx(frame, 64, 0, 8, 0), "frame of height 0");
-            expect(0, api.LoadBufferImageEx(new byte[30 * 20 * 3], 30, 20, 24, 1), "raw rows");
-            expect(-3, api.LoadBufferImageEx(new byte[30 * 20 * 3 - 1], 30, 20, 24, 1), "short raw rows");
-            expect(-3, api.LoadBufferImageEx(frame, 100000, 100000, 8, 0), "frame far larger than its array");
-            expect(0, api.SetRotateType(7), "rotate type");
+        expect(0, api.InitIDCard("\uD83D\uDE00", 1, wideDir.toString(), null, null), "start-up under a wide path");
+        // Requests, with sub ids; templates are read on demand.
+        expect(0, api.SetIDCardID(13, new int[] {0}), "request the passport");
+        expect(0, api.AddIDCardID(1034, new int[] {1, 2}), "add the MRZ template with two sub ids");
+        expect(0, api.AddIDCardID(13, null), "passport again, null sub ids");
+        expect(-1, api.SetIDCardID(987654, new int[] {1}), "request without template");
+        expect(0, api.SetIDCardID(13, new int[0]), "request without sub ids");
+        expect(-1, api.GetSubId(), "sub id before classification");
+
+        // Images: a file, then frames and rows, each load replacing the one before.
+        expect(0, api.LoadImageToMemory(wideImage.toString(), 1), "image under a wide path");
+        expect(0, api.LoadImageToMemory(wideImage.toString(), 2), "image for infrared light");
+        expect(3, api.LoadImageToMemory(wideDir.resolve("\uD83D\uDE00.jpg").toString(), 1), "missing image");
+        expect(3, api.LoadImageToMemory(wideDir.resolve("IDCARDS.xml").toString(), 1), "not an image");
+        expect(3, api.LoadImageToMemory(null, 1), "null path");
+        expect(3, api.LoadImageToMemory("", 1), "empty path");
+        expect(3, api.LoadImageToMemory(wideDir.resolve("x".repeat(3000) + ".jpg").toString(), 1), "long path");
+        byte[] frame = new byte[64 * 48 * 3 / 2];
+        expect(0, api.LoadBufferImageEx(frame, 64, 48, 8, 0), "NV21 frame");
+        expect(0, api.LoadBufferImageEx(frame, 64, 48, 24, 0), "NV21 frame for colour");
+        expect(-3, api.LoadBufferImageEx(new byte[64 * 48], 64, 48, 8, 0), "frame without chroma");
+        expect(-3, api.LoadBufferImageEx(new byte[63 * 47 * 3 / 2], 63, 47, 8, 0), "odd frame one pair short");
+        expect(-3, api.LoadBufferImageEx(null, 64, 48, 8, 0), "null frame");
+        expect(-3, api.LoadBufferImageEx(new byte[0], 64, 48, 8, 0), "empty frame");
+        expect(-2, api.LoadBufferImageEx(frame, 64, 0, 8, 0), "frame of height 0");
+        expect(-2, api.LoadBufferImageEx(frame, -64, 48, 8, 1), "rows of negative width");
+        expect(0, api.LoadBufferImageEx(new byte[30 * 20 * 3], 30, 20, 24, 1), "raw rows");
+        expect(-3, api.LoadBufferImageEx(new byte[30 * 20 * 3 - 1], 30, 20, 24, 1), "short raw rows");
+        expect(-3, api.LoadBufferImageEx(new byte[30 * 20 * 3], 30, 20, 13, 1), "rows of no bit depth");
+        expect(-3, api.LoadBufferImageEx(frame, 100000, 100000, 8, 0), "frame far larger than its array");
+        expect(-3, api.LoadBufferImageEx(frame, 1 << 30, 1 << 30, 8, 0), "frame size beyond 32 bits");
+        expect(-3, api.LoadBufferImageEx(frame, 1 << 30, 1 << 30, 24, 1), "rows far larger than their array");
+        for (int rotate : new int[] {1, 2, 3, 7, -1}) {
+            expect(0, api.SetRotateType(rotate), "rotate type " + rotate);
+            expect(0, api.LoadBufferImageEx(new byte[30 * 20], 30, 20, 8, 1), "rows turned by " + rotate);
         }
+        expect(0, api.SetRotateType(0), "rotate type 0");
+        // No side line has been confirmed, so there is no region to cut.
+        expect(-2, api.LoadBufferImageAndroid(frame, 64, 48, 24), "cut without a confirmed region");
+        expect(-2, api.LoadBufferImageAndroid(null, 64, 48, 24), "cut of a null frame");
+        expect(0, api.SetLanguage(1), "language");
+
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");
+        expect(-1, api.LoadBufferImageEx(frame, 64, 48, 8, 0), "frame after shutdown");
+        check("DIVIDE DIZ 6.7.5.5".equals(api.GetVersionInfo()), "version text after shutdown");
         if (failures > 0) {
             System.err.println(failures + " check(s) failed");
             System.exit(1);

@@ -1,14 +1,9 @@
-# Assembles the scratch engine directory (the fixture templates and, when built, the light classifier files) and
-# runs the Java host test against the build's libidcard.so.
+# Copies the repository's engine directory into a scratch folder and runs the Java host test against the build's
+# libidcard.so from inside that folder, so that an empty engine directory names it.
 file(REMOVE_RECURSE ${ENGINE})
 file(MAKE_DIRECTORY ${ENGINE})
-file(GLOB fixture ${SOURCE}/tests/api/engine/*.xml)
-file(COPY ${fixture} DESTINATION ${ENGINE})
-foreach(name ZEVClassifier.xml ZEVClassifierMRZ.xml)
-    if(EXISTS ${SOURCE}/data/engine/${name})
-        file(COPY ${SOURCE}/data/engine/${name} DESTINATION ${ENGINE})
-    endif()
-endforeach()
+file(GLOB engine_files ${SOURCE}/data/engine/*)
+file(COPY ${engine_files} DESTINATION ${ENGINE})
 set(scratch ${ENGINE}-scratch)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
@@ -24,7 +19,8 @@ if(SANITIZE)
 endif()
 execute_process(
     COMMAND ${JAVA} -Xss4m -Djava.library.path=${LIBDIR} -cp ${LIBDIR}/idcard.jar:${LIBDIR}/idcard_java_test.jar
-        IDCardAPITest ${ENGINE} ${SAMPLE} ${scratch} ${STARTS_UP}
+        IDCardAPITest ${ENGINE} ${SAMPLE} ${scratch}
+    WORKING_DIRECTORY ${ENGINE}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "IDCardAPITest failed: ${result}")

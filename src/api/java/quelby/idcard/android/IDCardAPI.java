@@ -22,6 +22,8 @@ public class IDCardAPI {
 
     public native int LoadImageToMemory(String path, int lightType);
 
+    public native int LoadBufferImageAndroid(byte[] data, int width, int height, int bitCount);
+
     public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
 
     public native int SetRotateType(int rotateType);
