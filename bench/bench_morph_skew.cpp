@@ -58,7 +58,7 @@ void BM_Erode_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_Erode_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Erode_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_Erode(benchmark::State& state)
 {
@@ -72,7 +72,7 @@ void BM_OpenCV_Erode(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Erode)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Erode)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_Dilat_Grayscale(benchmark::State& state)
 {
@@ -85,7 +85,7 @@ void BM_Dilat_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_Dilat_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilat_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_Dilate(benchmark::State& state)
 {
@@ -99,7 +99,7 @@ void BM_OpenCV_Dilate(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Dilate)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Dilate)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Methods 0 (long structures, then word lines) and 2 (random-sample fit).
 void BM_CalculateSkew(benchmark::State& state)
