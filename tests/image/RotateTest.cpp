@@ -444,6 +444,10 @@ TEST(Invert, RectanglesAndTargets)
         EXPECT_EQ(cv::norm(got, part, cv::NORM_INF), 0.0);
 
         source = original;
+        CRawImage untouched = FromMat(opsmat::Pattern(4, 3, 1));
+        const CRawImage untouchedBefore(untouched);
+        EXPECT_EQ(source.Invert(&untouched, tagRECT{5, 5, 9, 5}), 1);
+        EXPECT_TRUE(SamePixels(untouched, untouchedBefore));
         EXPECT_EQ(source.Invert(nullptr, tagRECT{5, 5, 5, 9}), 1);
         EXPECT_EQ(source.Invert(nullptr, tagRECT{30, 5, 40, 9}), 0);
         EXPECT_TRUE(SamePixels(source, original));
