@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -48,6 +49,35 @@ const CRawImage& Binary()
     return image;
 }
 
+// A 4000 x 3000 page of printed digit lines (character boxes within the estimator's default size limits) tilted by
+// 1 degree, as a 1-bit image: the case the word-line estimate is made for. The lines stand far enough apart that
+// each keeps its own band of rows across the page.
+const CRawImage& TextPage()
+{
+    static CRawImage image = [] {
+        cv::Mat page(3000, 4000, CV_8UC1, cv::Scalar(255));
+        // Digits set apart by spaces, so that each is a component of its own and its neighbours chain.
+        const std::string digits = "4 7 1 6 0 2 9 3 8 8 5 1 6 6 2 4 9 1 0 3 7 4 6 5 8 2 0 1 9 4 ";
+        for (int y = 200; y < 2850; y += 120)
+            cv::putText(page, digits + digits + digits, cv::Point(150, y), cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(0),
+                        2);
+        const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(2000.0f, 1500.0f), 1.0, 1.0);
+        cv::Mat rotated;
+        cv::warpAffine(page, rotated, m, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        CRawImage out;
+        out.Init(rotated.cols, rotated.rows, 1, 300);
+        for (int y = 0; y < rotated.rows; ++y) {
+            const unsigned char* src = rotated.ptr(y);
+            unsigned char* dst = out.Row(y);
+            for (int x = 0; x < rotated.cols; ++x)
+                if (src[x] < 128)
+                    dst[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+        return out;
+    }();
+    return image;
+}
+
 void BM_Erode_Grayscale(benchmark::State& state)
 {
     const cv::Mat& src = Grey();
@@ -58,7 +88,7 @@ void BM_Erode_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_Erode_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Erode_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_Erode(benchmark::State& state)
 {
@@ -72,7 +102,7 @@ void BM_OpenCV_Erode(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Erode)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Erode)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_Dilat_Grayscale(benchmark::State& state)
 {
@@ -85,7 +115,7 @@ void BM_Dilat_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_Dilat_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilat_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCV_Dilate(benchmark::State& state)
 {
@@ -99,7 +129,7 @@ void BM_OpenCV_Dilate(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Dilate)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Dilate)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Methods 0 (long structures, then word lines) and 2 (random-sample fit).
 void BM_CalculateSkew(benchmark::State& state)
@@ -118,6 +148,25 @@ void BM_DetectSkew(benchmark::State& state)
         benchmark::DoNotOptimize(image.DetectSkew());
 }
 BENCHMARK(BM_DetectSkew)->Unit(benchmark::kMillisecond);
+
+// The default estimate (long structures, then word lines) and the slope detector on the text page.
+void BM_CalculateSkewText(benchmark::State& state)
+{
+    CRawImage image = TextPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.CalculateSkew());
+    state.counters["degrees"] = image.CalculateSkew() * 180.0 / 3.14159265358979;
+}
+BENCHMARK(BM_CalculateSkewText)->Unit(benchmark::kMillisecond);
+
+void BM_DetectSkewText(benchmark::State& state)
+{
+    CRawImage image = TextPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image.DetectSkew());
+    state.counters["slope"] = image.DetectSkew();
+}
+BENCHMARK(BM_DetectSkewText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "image/Enhancement.h"
+#include "image/GrayMorphology.h"
 
 #include "image/OperatorTarget.h"
 
@@ -10,29 +11,6 @@ namespace {
 
 // Half side of the square window of the paper estimate (a 21 x 21 window, the odd window nearest 20 x 20).
 constexpr int kPaperRadius = 10;
-
-// One pass of a running maximum (Max true) or minimum over 2r + 1 samples with the edge sample replicated.
-template <bool Max> void RunningExtreme(const unsigned char* in, unsigned char* out, int n, int stride, int r)
-{
-    for (int i = 0; i < n; ++i) {
-        int v = in[static_cast<size_t>(i) * stride];
-        for (int k = std::max(0, i - r); k <= std::min(n - 1, i + r); ++k) {
-            const int u = in[static_cast<size_t>(k) * stride];
-            v = Max ? std::max(v, u) : std::min(v, u);
-        }
-        out[static_cast<size_t>(i) * stride] = static_cast<unsigned char>(v);
-    }
-}
-
-// Grey dilation or erosion over a (2r + 1)^2 window, separably, with the border replicated.
-template <bool Max> void Morph(std::vector<unsigned char>& img, int w, int h, int r)
-{
-    std::vector<unsigned char> tmp(img.size());
-    for (int y = 0; y < h; ++y)
-        RunningExtreme<Max>(img.data() + static_cast<size_t>(y) * w, tmp.data() + static_cast<size_t>(y) * w, w, 1, r);
-    for (int x = 0; x < w; ++x)
-        RunningExtreme<Max>(tmp.data() + x, img.data() + x, h, w, r);
-}
 
 inline float Cap255(float v)
 {
@@ -187,8 +165,11 @@ int CEnhancement::ProcessTo(CRawImage* target)
     RGB2HSV(work, hue, sat, val);
     std::vector<unsigned char> paper;
     getUcharV(val, paper);
-    Morph<true>(paper, w, h, kPaperRadius);
-    Morph<false>(paper, w, h, kPaperRadius);
+    // Closing: the dilation spreads the paper over the ink, the erosion brings the paper's edges back.
+    std::vector<unsigned char> closed(paper.size());
+    unsigned char* dilated = closed.data();
+    Dilat_Grayscale(paper.data(), dilated, w, h, kPaperRadius);
+    Erode_Grayscale(closed.data(), paper.data(), w, h, kPaperRadius);
     whiteAdjusted(val, paper);
     HSV2RGB(hue, sat, val, work);
     if (dark)

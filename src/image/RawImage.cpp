@@ -114,13 +114,16 @@ int CRawImage::ConVertYUY2ToRGB888(CRawImage* target)
     };
     const unsigned char* src = Bits();
     const size_t pixels = static_cast<size_t>(m_nWidth) * static_cast<size_t>(m_nHeight);
+    const size_t bytes = BlockSize();
     for (size_t k = 0; k < pixels; ++k) {
-        const unsigned char* quad = src + (k / 2) * 4;
+        const size_t at = (k / 2) * 4;
+        const unsigned char* quad = src + at;
         float luma = (k & 1) ? quad[2] : quad[0];
         float u = static_cast<float>(quad[1]) - 128.0f;
-        float w = static_cast<float>(quad[3]) - 128.0f;
-        unsigned char* dst = colour.Row(static_cast<int>(k / static_cast<size_t>(m_nWidth))) +
-                             3 * (k % static_cast<size_t>(m_nWidth));
+        // With an odd number of pixels the last one has no second chroma byte in the block; it counts as neutral.
+        float w = at + 3 < bytes ? static_cast<float>(quad[3]) - 128.0f : 0.0f;
+        unsigned char* dst =
+            colour.Row(static_cast<int>(k / static_cast<size_t>(m_nWidth))) + 3 * (k % static_cast<size_t>(m_nWidth));
         dst[0] = clampByte(luma + 1.779f * u);
         dst[1] = clampByte(luma - 0.3455f * u - 0.7169f * w);
         dst[2] = clampByte(luma + 1.4075f * w);

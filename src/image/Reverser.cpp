@@ -41,6 +41,12 @@ int CReverser::ProcessTo(CRawImage* target)
 {
     if (target == nullptr || target == m_pSource)
         return Process();
+    if (imageops::HasPixels(m_pSource) &&
+        !(m_rect.left == 0 && m_rect.top == 0 && m_rect.right == 0 && m_rect.bottom == 0)) {
+        // An empty rectangle does nothing at all, so the target is not written either.
+        if (m_rect.left == m_rect.right || m_rect.top == m_rect.bottom)
+            return 1;
+    }
     const int result = InvertSource();
     if (result != 1)
         return result;

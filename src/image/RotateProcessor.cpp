@@ -74,6 +74,7 @@ constexpr int64_t kOne = int64_t(1) << kShift;
 constexpr int kWeightBits = 10;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kStripWidth = 256;
+constexpr int kPrefetchRows = 4;
 
 struct ColumnSteps
 {
@@ -132,12 +133,13 @@ template <int Bytes, bool Bilinear> struct Sampler
         }
         const int fx = static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1));
         const int fy = static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1));
-        // The four products of the row and column weights; they sum to 2^20.
-        const int w00 = (kWeightOne - fx) * (kWeightOne - fy), w01 = fx * (kWeightOne - fy);
-        const int w10 = (kWeightOne - fx) * fy, w11 = fx * fy;
-        for (int c = 0; c < Bytes; ++c)
-            d[c] = static_cast<unsigned char>((r0[c] * w00 + r0[c + right] * w01 + r1[c] * w10 + r1[c + right] * w11) >>
-                                              (2 * kWeightBits));
+        // The weighted sum of the four neighbours with weights (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy and fx fy in
+        // units of 2^-20, grouped by rows: the same integer with three products instead of eight.
+        for (int c = 0; c < Bytes; ++c) {
+            const int top = r0[c] * kWeightOne + (r0[c + right] - r0[c]) * fx;
+            const int bottom = r1[c] * kWeightOne + (r1[c + right] - r1[c]) * fx;
+            d[c] = static_cast<unsigned char>((top * kWeightOne + (bottom - top) * fy) >> (2 * kWeightBits));
+        }
     }
 };
 
@@ -159,15 +161,22 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     const int64_t x0 = s.x0, y0 = s.y0;
     const int64_t* sdx = s.sdx;
     const int64_t* sdy = s.sdy;
-    unsigned char* const* rows = s.rows;
+    // The rows lie one after the other in one block, so a row is found by its offset rather than through the table.
+    const unsigned char* base = src.Row(0);
+    const ptrdiff_t stride = src.m_nLineLength;
+    // The pixels that the row kPrefetchRows further down will read at this column are requested now: going down
+    // one target row moves the sampling position by (sin, cos).
+    const ptrdiff_t prefetchRows = std::lround(kPrefetchRows * m.dx);
+    const ptrdiff_t prefetchColumns = std::lround(-kPrefetchRows * m.dy);
+    const uintptr_t ahead = static_cast<uintptr_t>(prefetchRows * stride + prefetchColumns * Bytes);
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
         const int px = static_cast<int>(X >> kShift);
         const int py = static_cast<int>(Y >> kShift);
-        const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
-        const unsigned char* r1 = rows[py + 1] + static_cast<size_t>(px) * Bytes;
-        Sampler<Bytes, Bilinear>::Write(X, Y, r0, r1, Bytes, out + static_cast<size_t>(x) * Bytes);
+        const unsigned char* r0 = base + static_cast<ptrdiff_t>(py) * stride + static_cast<ptrdiff_t>(px) * Bytes;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(r0) + ahead));
+        Sampler<Bytes, Bilinear>::Write(X, Y, r0, r0 + stride, Bytes, out + static_cast<size_t>(x) * Bytes);
     }
 }
 

@@ -35,7 +35,8 @@ struct Turn
     }
 };
 
-// Byte-pixel turn in tiles, so that both the rows read and the rows written stay in cache.
+// Byte-pixel turn in square tiles, so that both the rows read and the rows written stay in cache. Inside a tile each
+// target row is written left to right from one column of the source tile.
 template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const Turn& turn)
 {
     constexpr int kTile = 64;
@@ -51,18 +52,27 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
         }
         return;
     }
+    const bool clockwise = turn.option == 1;
+    const ptrdiff_t stride = src.m_nLineLength;
     for (int y0 = 0; y0 < h; y0 += kTile) {
         const int y1 = std::min(h, y0 + kTile);
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(w, x0 + kTile);
-            for (int y = y0; y < y1; ++y) {
-                const unsigned char* s = src.Row(y) + static_cast<size_t>(x0) * Bytes;
-                for (int x = x0; x < x1; ++x, s += Bytes) {
-                    int tx, ty;
-                    turn.Map(x, y, tx, ty);
-                    unsigned char* d = dst.Row(ty) + static_cast<size_t>(tx) * Bytes;
-                    for (int c = 0; c < Bytes; ++c)
-                        d[c] = s[c];
+            for (int x = x0; x < x1; ++x) {
+                // Source column x becomes target row x (clockwise) or w - 1 - x (anticlockwise); source row y goes
+                // to target column h - 1 - y (clockwise) or y (anticlockwise).
+                if (clockwise) {
+                    const unsigned char* s = src.Row(y1 - 1) + static_cast<size_t>(x) * Bytes;
+                    unsigned char* d = dst.Row(x) + static_cast<size_t>(h - y1) * Bytes;
+                    for (int y = y1 - 1; y >= y0; --y, s -= stride, d += Bytes)
+                        for (int c = 0; c < Bytes; ++c)
+                            d[c] = s[c];
+                } else {
+                    const unsigned char* s = src.Row(y0) + static_cast<size_t>(x) * Bytes;
+                    unsigned char* d = dst.Row(w - 1 - x) + static_cast<size_t>(y0) * Bytes;
+                    for (int y = y0; y < y1; ++y, s += stride, d += Bytes)
+                        for (int c = 0; c < Bytes; ++c)
+                            d[c] = s[c];
                 }
             }
         }

@@ -29,10 +29,19 @@ TEST(RawImage, InitLineLengthsAndRefusals)
         int result;
         int lineLength;
     } cases[] = {
-        {5, 2, 1, 1, 4},   {5, 2, 8, 1, 8},        {5, 2, 24, 1, 16},      {32, 1, 1, 1, 4},  {33, 1, 1, 1, 8},
-        {5, 2, 16, 0, 0},  {0, 2, 8, 0, 0},        {5, 0, 8, 0, 0},        {-3, 2, 8, 0, 0},  {5, -1, 24, 0, 0},
+        {5, 2, 1, 1, 4},
+        {5, 2, 8, 1, 8},
+        {5, 2, 24, 1, 16},
+        {32, 1, 1, 1, 4},
+        {33, 1, 1, 1, 8},
+        {5, 2, 16, 0, 0},
+        {0, 2, 8, 0, 0},
+        {5, 0, 8, 0, 0},
+        {-3, 2, 8, 0, 0},
+        {5, -1, 24, 0, 0},
         // A block that overflows 32-bit arithmetic is refused before any allocation.
-        {70000, 70000, 24, 0, 0}, {INT32_MAX, 1, 24, 0, 0},
+        {70000, 70000, 24, 0, 0},
+        {INT32_MAX, 1, 24, 0, 0},
     };
     for (const Case& c : cases) {
         CRawImage image;
@@ -147,8 +156,8 @@ TEST(RawImage, CopyRegionFromClipsToDestination)
         tagRECT rect;
         int x, y;
     } cases[] = {
-        {8, {0, 0, 4, 4}, -2, -1}, {24, {0, 0, 4, 4}, 3, 3}, {1, {0, 0, 4, 4}, -3, 2}, {8, {1, 1, 3, 3}, 9, 9},
-        {8, {-2, -2, 2, 2}, 0, 0},
+        {8, {0, 0, 4, 4}, -2, -1}, {24, {0, 0, 4, 4}, 3, 3},  {1, {0, 0, 4, 4}, -3, 2},
+        {8, {1, 1, 3, 3}, 9, 9},   {8, {-2, -2, 2, 2}, 0, 0},
     };
     for (const Case& c : cases) {
         CRawImage source, target;
@@ -231,6 +240,50 @@ TEST(RawImage, Yuy2ToColourMatchesOpenCV)
         for (int x = 0; x < width * 3; ++x)
             worst = std::max(worst, std::abs(colour.Row(y)[x] - bgr.ptr<unsigned char>(y)[x]));
     EXPECT_LE(worst, 2);
+}
+
+// Against OpenCV's own YUY2 decoder (Y0 U Y1 V, video-range BT.601): the same frame handed to OpenCV with its luma
+// and chroma moved into video range decodes to our colours within the rounding of that move, so every byte is
+// taken from the place where OpenCV takes it. A frame with an odd number of pixels decodes its last pixel without
+// reading past the block.
+TEST(RawImage, Yuy2ToColourMatchesOpenCVYuy2Decoder)
+{
+    const int width = 64, height = 24;
+    CRawImage yuy2;
+    ASSERT_EQ(yuy2.InitYUY2(width, height, 16), 1);
+    cv::Mat video(height, width, CV_8UC2);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = yuy2.Row(y);
+        unsigned char* out = video.ptr<unsigned char>(y);
+        for (int x = 0; x < width * 2; ++x) {
+            // Luma spans 0..255; the chroma stays moderate so that few colours clip.
+            const bool luma = (x % 2) == 0;
+            const int v = luma ? (x * 5 + y * 9) % 256 : 128 + ((x * 13 + y * 29 + (x % 4) * 40) % 120) - 60;
+            row[x] = static_cast<unsigned char>(v);
+            const double mapped = luma ? 16.0 + v * 219.0 / 255.0 : 128.0 + (v - 128) * 224.0 / 255.0;
+            out[x] = static_cast<unsigned char>(std::lround(mapped));
+        }
+    }
+    CRawImage colour;
+    ASSERT_EQ(yuy2.ConVertYUY2ToRGB888(&colour), 1);
+    cv::Mat bgr;
+    cv::cvtColor(video, bgr, cv::COLOR_YUV2BGR_YUY2);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            worst = std::max(worst, std::abs(colour.Row(y)[x] - bgr.ptr<unsigned char>(y)[x]));
+    EXPECT_LE(worst, 4);
+
+    CRawImage odd;
+    ASSERT_EQ(odd.InitYUY2(3, 3, 16), 1);
+    for (size_t i = 0; i < odd.BlockSize(); ++i)
+        odd.Bits()[i] = 128;
+    odd.Bits()[16] = 200;
+    ASSERT_EQ(odd.ConVertYUY2ToRGB888(&colour), 1);
+    const unsigned char* last = colour.Row(2) + 6;
+    EXPECT_EQ(last[0], 200);
+    EXPECT_EQ(last[1], 200);
+    EXPECT_EQ(last[2], 200);
 }
 
 } // namespace

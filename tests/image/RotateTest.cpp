@@ -245,6 +245,76 @@ TEST(RotateEx, ArbitraryAnglesMatchWarpAffine)
     }
 }
 
+// The sampling rule written out per pixel in double precision: the position (x' - cx') cos + (y' - cy') sin + cx
+// + 0.5, -(x' - cx') sin + (y' - cy') cos + cy + 0.5, truncated; the nearest pixel, or the four neighbours weighted by
+// the fractions (the pixel itself standing in beyond the last column or row), truncated. Our rotation keeps
+// positions to 1/65536 and weights to 1/1024 of a pixel, so a nearest pixel may differ only where the position lies
+// within that of a pixel edge, and a blended value by at most one level.
+TEST(RotateEx, AgreesWithThePerPixelRule)
+{
+    for (int channels : {1, 3}) {
+        const cv::Mat photo = Photo(channels);
+        const int w = photo.cols, h = photo.rows;
+        for (double angle : {0.23, -1.9}) {
+            for (int interp = 0; interp < 2; ++interp) {
+                SCOPED_TRACE(testing::Message()
+                             << "channels " << channels << " angle " << angle << " interp " << interp);
+                CRawImage source = FromMat(photo);
+                CRawImage target;
+                ASSERT_EQ(source.RotateEx(&target, 0, angle, interp, 0, 0), 1);
+                const int tw = target.m_nWidth, th = target.m_nHeight;
+                const double c = std::cos(angle), s = std::sin(angle);
+                const double cxT = (tw - 1) / 2.0, cyT = (th - 1) / 2.0;
+                const int cx = (w - 1) / 2, cy = (h - 1) / 2;
+                long long off = 0, nearEdge = 0, samples = 0;
+                for (int y = 0; y < th; ++y) {
+                    for (int x = 0; x < tw; ++x) {
+                        const double X = (x - cxT) * c + (y - cyT) * s + cx + 0.5;
+                        const double Y = -(x - cxT) * s + (y - cyT) * c + cy + 0.5;
+                        const uchar* got = target.Row(y) + x * channels;
+                        if (X < 0 || Y < 0 || static_cast<int>(X) >= w || static_cast<int>(Y) >= h) {
+                            if (X < -1e-3 || Y < -1e-3 || X >= w + 1e-3 || Y >= h + 1e-3) {
+                                for (int k = 0; k < channels; ++k)
+                                    ASSERT_EQ(got[k], 0) << x << "," << y;
+                            }
+                            continue;
+                        }
+                        const int px = static_cast<int>(X), py = static_cast<int>(Y);
+                        const double fx = X - px, fy = Y - py;
+                        const bool edge = fx < 1e-4 || fx > 1 - 1e-4 || fy < 1e-4 || fy > 1 - 1e-4;
+                        const int px1 = px + 1 < w ? px + 1 : px, py1 = py + 1 < h ? py + 1 : py;
+                        for (int k = 0; k < channels; ++k) {
+                            const auto P = [&](int xx, int yy) { return double(photo.ptr(yy)[xx * channels + k]); };
+                            int want = 0;
+                            if (interp)
+                                want = static_cast<int>(
+                                    std::min(255.0, fy * (fx * P(px1, py1) + (1 - fx) * P(px, py1)) +
+                                                        (1 - fy) * (fx * P(px1, py) + (1 - fx) * P(px, py))));
+                            else
+                                want = static_cast<int>(P(px, py));
+                            ++samples;
+                            const int d = std::abs(got[k] - want);
+                            if (d == 0)
+                                continue;
+                            if (interp) {
+                                ASSERT_LE(d, 1) << x << "," << y;
+                                ++off;
+                            } else {
+                                ASSERT_TRUE(edge) << x << "," << y;
+                                ++nearEdge;
+                            }
+                        }
+                    }
+                }
+                ASSERT_GT(samples, 0);
+                // Weights kept to 1/1024 move a value across an integer only now and then (about 1 % of them).
+                EXPECT_LT(off, samples / 50);
+                EXPECT_LT(nearEdge, samples / 1000);
+            }
+        }
+    }
+}
+
 // Keeping the size by 0.1 radian fills the uncovered corners with white; a 101 x 51 image turned by a quarter
 // without keeping the size gives 50 x 100. 1-bit rotation keeps a thick bar black where the grey rotation of
 // the same bar is dark.
@@ -374,6 +444,10 @@ TEST(Invert, RectanglesAndTargets)
         EXPECT_EQ(cv::norm(got, part, cv::NORM_INF), 0.0);
 
         source = original;
+        CRawImage untouched = FromMat(opsmat::Pattern(4, 3, 1));
+        const CRawImage untouchedBefore(untouched);
+        EXPECT_EQ(source.Invert(&untouched, tagRECT{5, 5, 9, 5}), 1);
+        EXPECT_TRUE(SamePixels(untouched, untouchedBefore));
         EXPECT_EQ(source.Invert(nullptr, tagRECT{5, 5, 5, 9}), 1);
         EXPECT_EQ(source.Invert(nullptr, tagRECT{30, 5, 40, 9}), 0);
         EXPECT_TRUE(SamePixels(source, original));
