@@ -154,6 +154,7 @@ int main(int argc, char** argv)
     std::string set = "mrz", out;
     int variations = 10;
     int templatesPerClass = 16;
+    int components = kDictTrainerMaxComponents;
     unsigned seed = 12345;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
             variations = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--templates")
             templatesPerClass = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--components")
+            components = std::clamp(std::atoi(argv[i + 1]), 1, kDictTrainerMaxComponents);
         else if (a == "--seed")
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
@@ -241,7 +244,7 @@ int main(int argc, char** argv)
     Sb = P * Sb * P;
     Sw += Eigen::MatrixXd::Identity(L, L) * (1e-3 * Sw.trace() / L + 1e-6);
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Sb, Sw);
-    const int M = std::min(K - 1, kDictTrainerMaxComponents);
+    const int M = std::min(K - 1, components);
     Eigen::MatrixXd Wd(L, M); // eigenvalues ascend: take the last M
     for (int j = 0; j < M; ++j) {
         Eigen::VectorXd w = solver.eigenvectors().col(L - 1 - j);
