@@ -84,6 +84,10 @@ int QuelbyRecogChar(OCR_REGION* region, OCR_RESULT* result)
         return 1;
     if (!(region->top < region->bottom && region->left < region->right) || m_quelbyMainType != QUELBY_CHAR_ENGINE)
         return 1;
+    // From here on a refusal leaves a zeroed result, as a failed recognition does.
+    std::memset(result, 0, sizeof(*result));
+    if (m_gGeneralRecog.Status(m_nQuelbySubType) != 0)
+        return 1;
     // Only what lies inside the caller's image is read.
     tagRECT r;
     r.left = region->left;
