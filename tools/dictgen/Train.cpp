@@ -1,7 +1,7 @@
 // dictgen: trains a character dictionary of the engine from rendered fonts and writes it in the engine's
 // dictionary format.
 //
-//   dictgen --set mrz|latin --out FILE [--variations N] [--seed S]
+//   dictgen --set mrz|latin --out FILE [--variations N] [--seed S] [--templates K] [--components M]
 //
 // Samples: every character of the set is rendered with FreeType at pixel sizes 16, 18, ... 64 ("mrz": OCR-B, the
 // characters 0-9, A-Z and "<"; "latin": DejaVu Sans, Sans Bold, Sans Mono and Serif, letters, digits and common
@@ -10,10 +10,11 @@
 // (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates. Odd sizes and other seeds are left for
 // evaluation.
 //
-// Model: the features are the engine's own (feature type 513, 392 values). The projection is linear discriminant
-// analysis (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected components are
-// centred on 0 without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120 and
-// quantised to the 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range.
+// Model: the features are the engine's own (feature type 513, 392 values); K templates per class (16, three times
+// that for the look-alikes), at most M = 64 projected components (fewer when the set has fewer classes). The projection
+// is linear discriminant analysis (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected
+// components are centred on 0 without a bias term; it is scaled so that 99.5 % of the training components fit -120 ..
+// 120 and quantised to the 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range.
 // Templates are k-means centres of each class's projected samples; clusters are k-means centres of the templates,
 // and each template belongs to its two nearest clusters.
 //
@@ -172,7 +173,8 @@ int main(int argc, char** argv)
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
     if (out.empty() || (set != "mrz" && set != "latin")) {
-        std::fprintf(stderr, "usage: dictgen --set mrz|latin --out FILE [--variations N] [--seed S]\n");
+        std::fprintf(stderr, "usage: dictgen --set mrz|latin --out FILE [--variations N] [--seed S] [--templates K] "
+                             "[--components M]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
