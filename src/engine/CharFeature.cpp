@@ -196,10 +196,23 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
     // 3. Invert and 4. stretch the contrast of the H' x W' working image, in one pass: the histogram of the inverted
     // image is the mirror of the histogram of the image, and the stretch table is indexed by the level before the
     // inversion.
-    int histSource[256] = {0};
-    for (int y = 0; y < Hs; ++y)
-        for (int x = 0; x < Ws; ++x)
-            ++histSource[R(y, x)];
+    // Four partial histograms, so that the long runs of one level (the paper) do not wait on one counter.
+    int partial[4][256] = {};
+    for (int y = 0; y < Hs; ++y) {
+        const uint8_t* row = &R(y, 0);
+        int x = 0;
+        for (; x + 4 <= Ws; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < Ws; ++x)
+            ++partial[0][row[x]];
+    }
+    int histSource[256];
+    for (int v = 0; v < 256; ++v)
+        histSource[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     {
         int hist[256];
         for (int v = 0; v < 256; ++v)
@@ -235,14 +248,19 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
 
     // 5. Normalise into N x N by centroid and aspect; positions in units of 1 / i^2 pixel.
     constexpr int i = N / 2;
+    // Row sums fit 32 bits (a row holds fewer than 2N pixels); the totals are 64-bit.
     int64_t s = 0, sx = 0, sy = 0;
-    for (int y = 0; y < Hs; ++y)
+    for (int y = 0; y < Hs; ++y) {
+        const uint8_t* row = &R(y, 0);
+        int32_t rowSum = 0, rowMoment = 0;
         for (int x = 0; x < Ws; ++x) {
-            const int v = R(y, x);
-            s += v;
-            sx += static_cast<int64_t>(v) * x;
-            sy += static_cast<int64_t>(v) * y;
+            rowSum += row[x];
+            rowMoment += row[x] * x;
         }
+        s += rowSum;
+        sx += rowMoment;
+        sy += static_cast<int64_t>(rowSum) * y;
+    }
     int X, Y;
     if (s == 0) {
         X = Ws / 2;

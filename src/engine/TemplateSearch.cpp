@@ -305,7 +305,10 @@ void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const i
                 continue;
             const int worst = dist[n - 1];
             const int8_t* v = templates + static_cast<size_t>(t) * M;
-            int D = PartialDistance(table, query, v, 0, first);
+            // The first 24 components without a test between them, in groups of eight for the unrolled sum.
+            int D = 0;
+            for (int j = 0; j < first; j += kDictComponentStep)
+                D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, first));
             for (int j = first; D < worst && j < M; j += kDictComponentStep)
                 D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, M));
             if (D >= worst)
