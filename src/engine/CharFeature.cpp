@@ -1,6 +1,7 @@
 #include "engine/CharFeature.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace libIDCardQuelby {
@@ -19,8 +20,36 @@ const int kAspectTable[100] = {100, 103, 106, 109, 111, 114, 116, 119, 121, 123,
                                211, 212, 213, 213, 214, 215, 216, 216, 217, 218, 218, 219, 220, 221, 221};
 
 // Smoothing kernel, [row offset + 2][column offset + 2]; the last column is 1 in every row.
-const int16_t kSmoothKernel[5][5] = {
+constexpr int16_t kSmoothKernel[5][5] = {
     {1, 6, 11, 6, 1}, {6, 38, 71, 38, 1}, {11, 71, 131, 71, 1}, {6, 38, 71, 38, 1}, {1, 6, 11, 6, 1}};
+
+constexpr bool KernelRowsSymmetric()
+{
+    for (int co = 0; co < 5; ++co)
+        if (kSmoothKernel[0][co] != kSmoothKernel[4][co] || kSmoothKernel[1][co] != kSmoothKernel[3][co])
+            return false;
+    return true;
+}
+static_assert(KernelRowsSymmetric(), "the smoothing pairs kernel rows -2, 2 and -1, 1");
+
+// The share of a gradient (a, b) in each of the eight direction planes: a >= 0 points right (plane 0), a < 0 left
+// (4); b >= 0 up (2), b < 0 down (6). The plane of the dominant direction gets ||a| - |b||, the diagonal plane
+// between the two directions min(|a|, |b|), the others 0. In closed form every plane is a clipped linear term, which
+// needs no branch: plane 0 is max(0, a - |b|), plane 1 max(0, min(a, b)), and so on round the circle.
+template <typename T> inline void GradientPlaneValues(T a, T b, T v[8])
+{
+    const T zero = 0;
+    const T aa = a < 0 ? static_cast<T>(-a) : a, ab = b < 0 ? static_cast<T>(-b) : b;
+    const T na = static_cast<T>(-a), nb = static_cast<T>(-b);
+    v[0] = std::max(zero, static_cast<T>(a - ab));
+    v[1] = std::max(zero, std::min(a, b));
+    v[2] = std::max(zero, static_cast<T>(b - aa));
+    v[3] = std::max(zero, std::min(na, b));
+    v[4] = std::max(zero, static_cast<T>(na - ab));
+    v[5] = std::max(zero, std::min(na, nb));
+    v[6] = std::max(zero, static_cast<T>(nb - aa));
+    v[7] = std::max(zero, std::min(a, nb));
+}
 
 } // namespace
 
@@ -49,57 +78,27 @@ ScaledSize ScaledCharSize(int height, int width, int N)
     return {k * (height - 1) + 1, k * (width - 1) + 1, k};
 }
 
+// The bisection of step 11 (lo = 0, hi = 255, x = 90; while lo != x: x * x < v / 64 moves lo up, else hi down)
+// without the loop: for t = v / 64 it ends on the largest x with x * x < t, capped at 254, and on 0 for t <= 0; that
+// is min(floor(sqrt(t - 1)), 254). The double square root of an integer below 2^31 is exact enough for the floor.
 int CompressFeatureValue(int v)
 {
-    const int target = v / 64;
-    int lo = 0, hi = 255, x = 90;
-    while (lo != x) {
-        if (x * x < target) {
-            lo = x;
-            x = (x + hi) / 2;
-        } else {
-            hi = x;
-            x = (x + lo) / 2;
-        }
-    }
-    return x;
+    const int t = v / 64;
+    if (t <= 0)
+        return 0;
+    const int x = static_cast<int>(std::sqrt(static_cast<double>(t - 1)));
+    return x < 254 ? x : 254;
 }
 
 void AddGradientToPlanes(int a, int b, int planes[8])
 {
-    const int dirA = a >= 0 ? 0 : 4;
-    const int dirB = b >= 0 ? 2 : 6;
-    // The diagonal between the horizontal and the vertical direction.
-    int diag;
-    if (dirA == 0)
-        diag = dirB == 2 ? 1 : 7;
-    else
-        diag = dirB == 2 ? 3 : 5;
-    const int aa = std::abs(a), ab = std::abs(b);
-    if (aa >= ab) {
-        planes[dirA] += aa - ab;
-        planes[diag] += ab;
-    } else {
-        planes[diag] += aa;
-        planes[dirB] += ab - aa;
-    }
+    int v[8];
+    GradientPlaneValues<int>(a, b, v);
+    for (int k = 0; k < 8; ++k)
+        planes[k] += v[k];
 }
 
 namespace {
-
-// The bisection's answer for every v / 64 below 254^2 + 1, computed once; above that it is always 254.
-int CompressedValue(int v)
-{
-    constexpr int kLimit = 254 * 254 + 1;
-    static const std::vector<uint8_t> table = [] {
-        std::vector<uint8_t> t(kLimit);
-        for (int target = 0; target < kLimit; ++target)
-            t[target] = static_cast<uint8_t>(CompressFeatureValue(target * 64));
-        return t;
-    }();
-    const int target = v / 64;
-    return target < kLimit ? table[target] : 254;
-}
 
 // Up-sampling by k (step 2): source pixel (y, x) goes to (k y, k x); each column is filled downwards towards the
 // pixel below (the zero row after the last row), then each row between the filled columns. The numerators are never
@@ -194,15 +193,30 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
         UpSample(pad.data(), PW, H, W, sz.factor, rs.data(), RS);
     }
 
-    // 3. Invert and 4. stretch the contrast of the H' x W' working image.
-    int hist[256] = {0};
-    for (int y = 0; y < Hs; ++y)
-        for (int x = 0; x < Ws; ++x) {
-            uint8_t& v = R(y, x);
-            v = static_cast<uint8_t>(255 - v);
-            ++hist[v];
+    // 3. Invert and 4. stretch the contrast of the H' x W' working image, in one pass: the histogram of the inverted
+    // image is the mirror of the histogram of the image, and the stretch table is indexed by the level before the
+    // inversion.
+    // Four partial histograms, so that the long runs of one level (the paper) do not wait on one counter.
+    int partial[4][256] = {};
+    for (int y = 0; y < Hs; ++y) {
+        const uint8_t* row = &R(y, 0);
+        int x = 0;
+        for (; x + 4 <= Ws; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
         }
+        for (; x < Ws; ++x)
+            ++partial[0][row[x]];
+    }
+    int histSource[256];
+    for (int v = 0; v < 256; ++v)
+        histSource[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     {
+        int hist[256];
+        for (int v = 0; v < 256; ++v)
+            hist[v] = histSource[255 - v];
         const int cut = Hs * Ws * 2 / 100;
         int lo = 0, acc = 0;
         for (lo = 0; lo < 255; ++lo) {
@@ -217,14 +231,15 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
             if (acc > cut)
                 break;
         }
-        uint8_t map[256];
-        for (int v = 0; v < 256; ++v) {
+        uint8_t map[256]; // indexed by the level before inversion
+        for (int source = 0; source < 256; ++source) {
+            const int v = 255 - source;
             if (v <= lo)
-                map[v] = 0;
+                map[source] = 0;
             else if (v >= hi)
-                map[v] = 255;
+                map[source] = 255;
             else
-                map[v] = static_cast<uint8_t>((v - lo) * 255 / (hi - lo));
+                map[source] = static_cast<uint8_t>((v - lo) * 255 / (hi - lo));
         }
         for (int y = 0; y < Hs; ++y)
             for (int x = 0; x < Ws; ++x)
@@ -233,14 +248,19 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
 
     // 5. Normalise into N x N by centroid and aspect; positions in units of 1 / i^2 pixel.
     constexpr int i = N / 2;
+    // Row sums fit 32 bits (a row holds fewer than 2N pixels); the totals are 64-bit.
     int64_t s = 0, sx = 0, sy = 0;
-    for (int y = 0; y < Hs; ++y)
+    for (int y = 0; y < Hs; ++y) {
+        const uint8_t* row = &R(y, 0);
+        int32_t rowSum = 0, rowMoment = 0;
         for (int x = 0; x < Ws; ++x) {
-            const int v = R(y, x);
-            s += v;
-            sx += static_cast<int64_t>(v) * x;
-            sy += static_cast<int64_t>(v) * y;
+            rowSum += row[x];
+            rowMoment += row[x] * x;
         }
+        s += rowSum;
+        sx += rowMoment;
+        sy += static_cast<int64_t>(rowSum) * y;
+    }
     int X, Y;
     if (s == 0) {
         X = Ws / 2;
@@ -275,105 +295,134 @@ void ComputeFeatureOnGrid(const uint8_t* pixels, int H, int W, int stride, std::
             Qj[j] = std::min(F * (Ws - 1), i * X + (j - i) * right);
         }
     }
-    std::vector<int> norm(static_cast<size_t>(N) * N, 0);
-    int colX0[64], colFx[64];
+    // Sampling, one output row at a time. With u(x) = F A(x) + fy (C(x) - A(x)) the vertical interpolation of the two
+    // source rows at column x, the value is (F u(x0) + fx (u(x0 + 1) - u(x0))) / F^2: the same integers as the
+    // bilinear formula, since fy (D - B) + F B = u(x0 + 1). The normalised image
+    // is written inside a one-pixel zero border (stride NP), so that the Sobel step reads 0 outside the grid.
+    constexpr int NP = N + 2;
+    constexpr size_t planeSize = static_cast<size_t>(NP) * NP;
+    std::vector<int16_t> normPad(planeSize, 0);
+    int colX0[N], colFx[N];
     for (int col = colFrom; col < colTo; ++col) {
         colX0[col] = Qj[col] / F;
         colFx[col] = Qj[col] - F * colX0[col];
     }
-    constexpr int F2 = F * F;
+    constexpr uint32_t F2 = F * F;
+    uint32_t u[2 * N + 1];
     for (int r = rowFrom; r < rowTo; ++r) {
         const int y0 = Pj[r] / F, fy = Pj[r] - F * y0;
         const uint8_t* row0 = &R(y0, 0);
         const uint8_t* row1 = &R(y0 + 1, 0);
+        // Columns 0 .. W': x0 + 1 reaches W' only with fx = 0.
+        for (int x = 0; x <= Ws; ++x)
+            u[x] = static_cast<uint32_t>(F * row0[x] + fy * (row1[x] - row0[x]));
+        int16_t* dst = normPad.data() + static_cast<size_t>(r + 1) * NP + 1;
+        // (F - fx) u0 + fx u1 lies in 0 .. 255 F^2: no clamp is needed, and the division is unsigned.
         for (int col = colFrom; col < colTo; ++col) {
-            const int x0 = colX0[col], fx = colFx[col];
-            const int A = row0[x0], B = row0[x0 + 1], C = row1[x0], D = row1[x0 + 1];
-            // |F * u + fx * (...)| stays below 2^31 for N <= 39: F^2 * 255 * 3.
-            const int u = F * A + fy * (C - A);
-            const int v = (F * u + fx * (fy * (D - B) + F * B - u)) / F2;
-            norm[static_cast<size_t>(r) * N + col] = std::clamp(v, 0, 255);
+            const uint32_t u0 = u[colX0[col]], u1 = u[colX0[col] + 1];
+            const uint32_t fx = static_cast<uint32_t>(colFx[col]);
+            dst[col] = static_cast<int16_t>(((F - fx) * u0 + fx * u1) / F2);
         }
     }
 
-    // 6. and 7. Sobel gradients inside the band into eight direction planes. The planes and the normalised image
-    // carry a one-pixel zero border, so neighbours outside the grid read 0.
-    const int NP = N + 2;
-    std::vector<int> normPad(static_cast<size_t>(NP) * NP, 0);
-    for (int y = 0; y < N; ++y)
-        std::copy(norm.begin() + static_cast<size_t>(y) * N, norm.begin() + static_cast<size_t>(y + 1) * N,
-                  normPad.begin() + static_cast<size_t>(y + 1) * NP + 1);
-    std::vector<int16_t> planes(static_cast<size_t>(8) * NP * NP, 0);
-    const size_t planeSize = static_cast<size_t>(NP) * NP;
+    // 6. and 7. Sobel gradients inside the band into eight direction planes (zero outside the band, with the same
+    // one-pixel border); |a|, |b| <= 1020 fit 16 bits, and the 16-bit lanes make the row loops vector code.
+    // Step 8 reads whole vectors of RW >= N columns per row, up to RW - N + 1 values past a plane's last row:
+    // the planes carry that much slack.
+    constexpr int RW = (N + 7) / 8 * 8;
+    std::vector<int16_t> planes(8 * planeSize + RW, 0);
     for (int y = rowFrom; y < rowTo; ++y) {
-        const int* up = normPad.data() + static_cast<size_t>(y) * NP + 1;
-        const int* mid = up + NP;
-        const int* down = mid + NP;
+        const size_t at = static_cast<size_t>(y + 1) * NP + 1;
+        const int16_t* up = normPad.data() + at - NP;
+        const int16_t* mid = normPad.data() + at;
+        const int16_t* down = normPad.data() + at + NP;
+        int16_t* const p0 = planes.data() + at;
+        int16_t* const p1 = p0 + planeSize;
+        int16_t* const p2 = p1 + planeSize;
+        int16_t* const p3 = p2 + planeSize;
+        int16_t* const p4 = p3 + planeSize;
+        int16_t* const p5 = p4 + planeSize;
+        int16_t* const p6 = p5 + planeSize;
+        int16_t* const p7 = p6 + planeSize;
         for (int x = colFrom; x < colTo; ++x) {
-            const int a = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
-            const int b = (up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]);
-            if (a == 0 && b == 0)
-                continue;
-            const int dirA = a >= 0 ? 0 : 4;
-            const int dirB = b >= 0 ? 2 : 6;
-            const int diag = dirA == 0 ? (dirB == 2 ? 1 : 7) : (dirB == 2 ? 3 : 5);
-            const int aa = a < 0 ? -a : a, ab = b < 0 ? -b : b;
-            const size_t at = static_cast<size_t>(y + 1) * NP + x + 1;
-            if (aa >= ab) {
-                planes[dirA * planeSize + at] = static_cast<int16_t>(aa - ab);
-                planes[diag * planeSize + at] = static_cast<int16_t>(ab);
-            } else {
-                planes[diag * planeSize + at] = static_cast<int16_t>(aa);
-                planes[dirB * planeSize + at] = static_cast<int16_t>(ab - aa);
-            }
+            const int16_t a = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
+                                                   (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
+            const int16_t b =
+                static_cast<int16_t>((up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1]));
+            int16_t v[8];
+            GradientPlaneValues<int16_t>(a, b, v);
+            p0[x] = v[0];
+            p1[x] = v[1];
+            p2[x] = v[2];
+            p3[x] = v[3];
+            p4[x] = v[4];
+            p5[x] = v[5];
+            p6[x] = v[6];
+            p7[x] = v[7];
         }
     }
 
-    // 8. to 12. Per plane: spread, block sums, smoothing and subsampling, compression.
-    out.assign(L, 0);
-    std::vector<int> grid(static_cast<size_t>(c) * c);
-    int padded[(c + 4) * (c + 4)] = {0};
+    // 8. and 9. Spread and block sums per plane. A spread value is at most 2 * 1020 and a block of E x E <= 9 of
+    // them stays below 2^15. The grid of each plane sits inside a two-cell zero border, so that step 10 adds
+    // nothing for cells outside 0 .. c - 1.
+    constexpr int CP = c + 4;
+    std::vector<int32_t> grid(static_cast<size_t>(8) * CP * CP, 0);
+    // The largest of the eight neighbours is the larger of the three-wide maxima of the rows above and below and
+    // the two side neighbours; the three-wide maximum of every row is taken once.
+    std::vector<int16_t> rowMax(static_cast<size_t>(NP) * RW);
     for (int k = 0; k < 8; ++k) {
-        const int16_t* p = planes.data() + k * planeSize;
-        // Column sums over E rows stay below 3 * 2040: 16 bits suffice.
-        int16_t colSum[N];
+        const int16_t* plane = planes.data() + k * planeSize;
+        for (int y = 0; y < NP; ++y) {
+            const int16_t* r = plane + static_cast<size_t>(y) * NP + 1;
+            int16_t* m = rowMax.data() + static_cast<size_t>(y) * RW;
+            for (int x = 0; x < RW; ++x)
+                m[x] = std::max(std::max(r[x - 1], r[x]), r[x + 1]);
+        }
+        int32_t* g = grid.data() + static_cast<size_t>(k) * CP * CP;
         for (int by = 0; by < c; ++by) {
-            for (int x = 0; x < N; ++x)
-                colSum[x] = 0;
+            int16_t colSum[RW] = {0};
             for (int y = by * E; y < (by + 1) * E; ++y) {
-                const int16_t* r0 = p + static_cast<size_t>(y) * NP + 1;
-                const int16_t* r1 = r0 + NP;
-                const int16_t* r2 = r1 + NP;
-                // Plane values stay below 4 * 255 * 2, so the spread fits 16 bits.
-                for (int x = 0; x < N; ++x) {
+                const int16_t* r1 = plane + static_cast<size_t>(y + 1) * NP + 1;
+                const int16_t* above = rowMax.data() + static_cast<size_t>(y) * RW;
+                const int16_t* below = above + 2 * RW;
+                for (int x = 0; x < RW; ++x) {
                     int16_t best = static_cast<int16_t>(2 * r1[x]);
-                    best = std::max(best, std::max(std::max(r0[x - 1], r0[x]), r0[x + 1]));
+                    best = std::max(best, std::max(above[x], below[x]));
                     best = std::max(best, std::max(r1[x - 1], r1[x + 1]));
-                    best = std::max(best, std::max(std::max(r2[x - 1], r2[x]), r2[x + 1]));
                     colSum[x] = static_cast<int16_t>(colSum[x] + best);
                 }
             }
-            int* g = grid.data() + by * c;
+            int32_t* cells = g + static_cast<size_t>(by + 2) * CP + 2;
             for (int bx = 0; bx < c; ++bx) {
                 int sum = 0;
                 for (int e = 0; e < E; ++e)
                     sum += colSum[bx * E + e];
-                g[bx] = sum;
+                cells[bx] = sum;
             }
         }
-        // The grid sits inside a two-cell zero border, so cells outside 0 .. c - 1 add nothing.
-        for (int y = 0; y < c; ++y)
-            for (int x = 0; x < c; ++x)
-                padded[(y + 2) * (c + 4) + x + 2] = grid[y * c + x];
+    }
+
+    // 10. to 12. Smoothing at every second cell, compression; plane 0's d x d values first. Kernel rows -2 and 2,
+    // -1 and 1 are equal, so the grid rows they weigh are added first.
+    out.assign(L, 0);
+    for (int k = 0; k < 8; ++k) {
+        const int32_t* g = grid.data() + static_cast<size_t>(k) * CP * CP;
         for (int Rr = 0; Rr < d; ++Rr) {
+            const int32_t* g0 = g + static_cast<size_t>(2 * Rr) * CP;
+            int32_t outer[CP], inner[CP];
+            for (int x = 0; x < CP; ++x) {
+                outer[x] = g0[x] + g0[4 * CP + x];
+                inner[x] = g0[CP + x] + g0[3 * CP + x];
+            }
+            const int32_t* middle = g0 + 2 * CP;
             for (int Cc = 0; Cc < d; ++Cc) {
-                int sum = 0;
-                for (int ro = 0; ro < 5; ++ro) {
-                    const int* gr = padded + (2 * Rr + ro) * (c + 4) + 2 * Cc;
-                    for (int co = 0; co < 5; ++co)
-                        sum += kSmoothKernel[ro][co] * gr[co];
+                int32_t sum = 0;
+                for (int co = 0; co < 5; ++co) {
+                    const int x = 2 * Cc + co;
+                    sum += kSmoothKernel[0][co] * outer[x] + kSmoothKernel[1][co] * inner[x] +
+                           kSmoothKernel[2][co] * middle[x];
                 }
-                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressedValue(sum));
+                out[static_cast<size_t>(k) * d * d + Rr * d + Cc] = static_cast<int16_t>(CompressFeatureValue(sum));
             }
         }
     }

@@ -35,7 +35,8 @@ struct ScaledSize
 };
 ScaledSize ScaledCharSize(int height, int width, int N);
 
-// Square root by the compressing bisection (step 11): the x of 0 .. 254 with x * x just below v / 64.
+// Compression of a smoothed value (step 11): the answer of the bisection over 0 .. 255, which is the largest x of
+// 0 .. 254 with x * x below v / 64 (0 when v / 64 is 0 or less).
 int CompressFeatureValue(int v);
 
 // Adds the gradient (a, b) to the eight direction accumulators (step 7); planes[k] is direction k * 45 degrees

@@ -117,11 +117,12 @@ int CGeneralRecog::Load(int subType, const char* directory)
     if (name == nullptr)
         return 1;
     if (!m_engines[subType]) {
-        if (directory == nullptr)
+        // No directory, or a path that does not fit the engine's 255-byte field: the load fails.
+        const std::string path = directory == nullptr ? std::string() : std::string(directory) + name;
+        if (directory == nullptr || path.size() > 254) {
+            m_nStatus[subType] = 1;
             return 1;
-        const std::string path = std::string(directory) + name;
-        if (path.size() > 254)
-            return 1;
+        }
         m_engines[subType] = MakeEngine(subType, path.c_str());
     }
     m_nStatus[subType] = m_engines[subType]->Init() == 0 ? 0 : 1;

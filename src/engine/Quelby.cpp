@@ -84,6 +84,10 @@ int QuelbyRecogChar(OCR_REGION* region, OCR_RESULT* result)
         return 1;
     if (!(region->top < region->bottom && region->left < region->right) || m_quelbyMainType != QUELBY_CHAR_ENGINE)
         return 1;
+    // From here on a refusal leaves a zeroed result, as a failed recognition does.
+    std::memset(result, 0, sizeof(*result));
+    if (m_gGeneralRecog.Status(m_nQuelbySubType) != 0)
+        return 1;
     // Only what lies inside the caller's image is read.
     tagRECT r;
     r.left = region->left;
@@ -97,21 +101,23 @@ int QuelbyRecogChar(OCR_REGION* region, OCR_RESULT* result)
     r.right = std::min(r.right, r.left + 255);
     r.bottom = std::min(r.bottom, r.top + 255);
     try {
+        // The engine reads the clipped rectangle through a row table of its own: 8-bit rows in place, 1-bit rows
+        // turned into grey bytes (a set bit black).
         const int w = r.right - r.left, h = r.bottom - r.top;
-        std::vector<unsigned char> grey(static_cast<size_t>(w) * h);
+        std::vector<unsigned char> grey(region->nBitCount == 1 ? static_cast<size_t>(w) * h : 0);
         std::vector<unsigned char*> rows(h);
         for (int y = 0; y < h; ++y) {
-            const unsigned char* src = region->ppImage[r.top + y];
+            unsigned char* src = region->ppImage[r.top + y];
             if (src == nullptr)
                 return 1;
-            unsigned char* dst = grey.data() + static_cast<size_t>(y) * w;
             if (region->nBitCount == 8) {
-                std::memcpy(dst, src + r.left, w);
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const int sx = r.left + x;
-                    dst[x] = (src[sx >> 3] & (0x80 >> (sx & 7))) ? 0 : 255;
-                }
+                rows[y] = src + r.left;
+                continue;
+            }
+            unsigned char* dst = grey.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const int sx = r.left + x;
+                dst[x] = (src[sx >> 3] & (0x80 >> (sx & 7))) ? 0 : 255;
             }
             rows[y] = dst;
         }

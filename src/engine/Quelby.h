@@ -20,7 +20,9 @@ IDCARD_API int QuelbySetParameter(int mainType, int subType, int filterType, int
 // Does nothing (the recognition front applies extra filters itself); 0.
 IDCARD_API int QuelbySetFilterPlus();
 // Reads one character with the stored parameters (main type 1 only). The rectangle is clipped to the image; 8-bit
-// and 1-bit rows are read. 0 done; 1 refused (the result is zeroed once the request is readable).
+// and 1-bit rows are read. 0 done; 1 refused: an empty rectangle, null pointers or another main type leave the
+// result untouched, every later refusal (engine not ready, nothing of the rectangle inside the image, no rows, a bit
+// count other than 8 and 1, class range 0) leaves it zeroed.
 IDCARD_API int QuelbyRecogChar(OCR_REGION* region, OCR_RESULT* result);
 // Reads the region as one text line (main type 4) into the line results: 0 done, 1 not ready or another main
 // type, 2 bad bit count or no pixels.

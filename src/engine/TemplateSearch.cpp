@@ -10,13 +10,29 @@ namespace libIDCardQuelby {
 
 namespace {
 
-// Cost of the difference between query byte q (1 .. 255) and a stored signed byte t. The image is little-endian, as
-// is every host this runs on; memcpy keeps the unaligned read defined.
-inline int Cost(const ClassifierContext& ctx, int q, int t)
+// Cost of the difference between query byte q (1 .. 255) and a stored signed byte v: the table entry of
+// difference d is at table + 2 d. memcpy keeps the unaligned little-endian read defined (every host this runs on
+// is little-endian).
+inline int Cost(const uint8_t* table, int q, int v)
 {
-    uint16_t v;
-    std::memcpy(&v, ctx.distanceTable + 2 * (q - t), 2);
-    return v;
+    uint16_t c;
+    std::memcpy(&c, table + 2 * (q - v), 2);
+    return c;
+}
+
+// Sum of the costs of components from .. to - 1. A full group of eight, the common case, is summed with a fixed
+// count, which the compiler unrolls into independent loads.
+inline int PartialDistance(const uint8_t* table, const uint8_t* q, const int8_t* v, int from, int to)
+{
+    int D = 0;
+    if (to - from == kDictComponentStep) {
+        for (int j = 0; j < kDictComponentStep; ++j)
+            D += Cost(table, q[from + j], v[from + j]);
+        return D;
+    }
+    for (int j = from; j < to; ++j)
+        D += Cost(table, q[j], v[j]);
+    return D;
 }
 
 } // namespace
@@ -230,21 +246,15 @@ int SearchClusters(const ClassifierContext& ctx, const uint8_t* query, uint16_t 
     }
     const int M = ctx.projDimension;
     const int comps = std::min(kDictCoarseComponents, M);
+    const uint8_t* const table = ctx.distanceTable;
+    const int8_t* const centres = ctx.centres;
     for (int m = 0; m < ctx.clusterCount; ++m) {
-        const int8_t* centre = ctx.centres + static_cast<size_t>(m) * M;
+        const int8_t* centre = centres + static_cast<size_t>(m) * M;
         const int worst = dist[5];
         int D = 0;
-        bool abandoned = false;
-        for (int j = 0; j < comps;) {
-            const int end = std::min(j + kDictComponentStep, comps);
-            for (; j < end; ++j)
-                D += Cost(ctx, query[j], centre[j]);
-            if (D >= worst) {
-                abandoned = true;
-                break;
-            }
-        }
-        if (abandoned || D >= worst)
+        for (int j = 0; D < worst && j < comps; j += kDictComponentStep)
+            D += PartialDistance(table, query, centre, j, std::min(j + kDictComponentStep, comps));
+        if (D >= worst)
             continue;
         int p = 0;
         while (p < 6 && dist[p] <= D)
@@ -281,6 +291,8 @@ void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const i
     }
     const int M = ctx.projDimension;
     const int first = std::min(kDictFirstFineComponents, M);
+    const uint8_t* const table = ctx.distanceTable;
+    const int8_t* const templates = ctx.templates;
     for (int g = 0; g < used; ++g) {
         const int m = clusters[g];
         if (m < 0)
@@ -292,22 +304,14 @@ void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const i
             if ((bits & ctx.classMask) == 0)
                 continue;
             const int worst = dist[n - 1];
-            const int8_t* v = ctx.templates + static_cast<size_t>(t) * M;
+            const int8_t* v = templates + static_cast<size_t>(t) * M;
+            // The first 24 components without a test between them, in groups of eight for the unrolled sum.
             int D = 0;
-            int j = 0;
-            bool abandoned = false;
-            for (int end = first;;) {
-                for (; j < end; ++j)
-                    D += Cost(ctx, query[j], v[j]);
-                if (D >= worst) {
-                    abandoned = true;
-                    break;
-                }
-                if (j >= M)
-                    break;
-                end = std::min(j + kDictComponentStep, M);
-            }
-            if (abandoned)
+            for (int j = 0; j < first; j += kDictComponentStep)
+                D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, first));
+            for (int j = first; D < worst && j < M; j += kDictComponentStep)
+                D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, M));
+            if (D >= worst)
                 continue;
             const uint16_t c = ReadU16(ctx.codes + 2 * t);
             if (c == 0)

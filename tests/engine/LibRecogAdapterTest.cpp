@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,42 @@ TEST(LibRecogAdapter, ReadsARegionOfAPage)
     // The first glyph starts right after the line's white margin.
     EXPECT_NEAR(results.front().left, offsetX + 12, 4);
     EXPECT_EQ(adapter.Free(), 0);
+}
+
+// The path of the loaded object whose file name is `name`, from the process's memory map; empty when none is loaded.
+std::string LoadedPath(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.size() > name.size() &&
+            line.compare(line.size() - name.size() - 1, name.size() + 1, "/" + name) == 0)
+            return line.substr(slash);
+    }
+    return std::string();
+}
+
+// The shared library's own adapter, left with its default library name, finds librecog.so in the folder that holds
+// libidcard.so, although that folder is not on the loader's search path.
+TEST(LibRecogAdapter, SharedLibraryLoadsTheRecogniserBesideItself)
+{
+    const char* searchPath = std::getenv("LD_LIBRARY_PATH");
+    ASSERT_TRUE(searchPath == nullptr || std::string(searchPath).find(IDCARD_BINARY_DIR "/lib") == std::string::npos);
+    ASSERT_TRUE(LoadedPath("librecog.so").empty()) << "loaded before the test";
+    void* library = dlopen(IDCARD_BINARY_DIR "/lib/libidcard.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Init = int (*)(int, int, char*);
+    using Free = int (*)(int, int);
+    auto init = reinterpret_cast<Init>(dlsym(library, "QuelbyInit"));
+    auto release = reinterpret_cast<Free>(dlsym(library, "QuelbyFree"));
+    ASSERT_TRUE(init && release);
+    std::string dir = IDCARD_BINARY_DIR "/engine/";
+    EXPECT_EQ(init(4, 0, dir.data()), 0);
+    EXPECT_EQ(LoadedPath("librecog.so"), std::string(IDCARD_BINARY_DIR) + "/lib/librecog.so");
+    EXPECT_EQ(release(4, 0), 0);
+    EXPECT_TRUE(LoadedPath("librecog.so").empty());
+    dlclose(library);
 }
 
 } // namespace

@@ -307,6 +307,28 @@ TEST_F(LibRecog, ReadsCleanLinesWithPlausibleBoxes)
     }
 }
 
+// Threads of this process, from /proc.
+size_t ThreadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Reading lines runs on the caller's thread: Tesseract's parallel network layers start no thread pool.
+TEST_F(LibRecog, ReadsOnTheCallersThreadAlone)
+{
+    const GreyLine image = Render("Hello World, it is 2024-05-17.", kSans, 32);
+    ASSERT_GT(image.width, 0);
+    const size_t before = ThreadCount();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(s_recog(const_cast<unsigned char*>(image.pixels.data()), image.width, image.height, &s_latin,
+                          RECOG_LANGUAGE_LATIN),
+                  1);
+    EXPECT_EQ(ThreadCount(), before);
+}
+
 // Input that cannot be a line image is refused before a pixel is read; tiny, blank and black blocks are read
 // without harm. Each call starts after a line was read, so a stale result would show as characters left over.
 TEST_F(LibRecog, RefusesBadInputAndClearsTheLastLine)

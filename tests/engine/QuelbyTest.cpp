@@ -112,6 +112,8 @@ TEST_F(QuelbyFlat, InitLoadsOnceAndRefusesUnknownEngines)
     // A directory and file name longer than 254 bytes is refused.
     std::string longDir = std::string(250, 'd') + "/";
     EXPECT_EQ(QuelbyInit(1, 6, longDir.data()), 1);
+    EXPECT_EQ(GeneralRecog().Status(6), 1); // failed loads, the other sub types untouched
+    EXPECT_EQ(GeneralRecog().Status(7), 0);
 }
 
 TEST_F(QuelbyFlat, ReleaseTouchesOnlyTheNamedSubType)
@@ -156,26 +158,30 @@ TEST_F(QuelbyFlat, RecogCharRefusals)
     OCR_REGION reg = img.Region(empty);
     EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
     EXPECT_EQ(std::memcmp(&res, &untouched, sizeof(res)), 0);
-    // A rectangle entirely outside the image, no rows, a bit count the engine cannot read, null pointers.
-    reg = img.Region({img.width + 5, 0, img.width + 20, 10});
-    EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
-    reg = img.Region(img.ink);
-    reg.ppImage = nullptr;
-    EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
-    reg = img.Region(img.ink);
-    reg.nBitCount = 24;
-    EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
+    // Null pointers and main type 4 stored: refused before the result is touched.
     EXPECT_EQ(QuelbyRecogChar(nullptr, &res), 1);
     reg = img.Region(img.ink);
     EXPECT_EQ(QuelbyRecogChar(&reg, nullptr), 1);
-    EXPECT_EQ(std::memcmp(&res, &untouched, sizeof(res)), 0);
-    // Main type 4 stored.
     QuelbySetParameter(4, 0, 0, 0);
     EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
+    EXPECT_EQ(std::memcmp(&res, &untouched, sizeof(res)), 0);
     // A sub type never loaded: refused with a zeroed result.
     QuelbySetParameter(1, 6, 0, 0);
     EXPECT_EQ(QuelbyRecogChar(&reg, &res), 1);
     EXPECT_TRUE(AllZero(res));
+    // With the engine ready, requests it cannot read are refused with a zeroed result too: a rectangle entirely
+    // outside the image, no rows, a bit count the engine cannot read.
+    ASSERT_EQ(QuelbyInit(1, 6, Dir()), 0);
+    OCR_REGION outside = img.Region({img.width + 5, 0, img.width + 20, 10});
+    OCR_REGION noRows = img.Region(img.ink);
+    noRows.ppImage = nullptr;
+    OCR_REGION colour = img.Region(img.ink);
+    colour.nBitCount = 24;
+    for (OCR_REGION* bad : {&outside, &noRows, &colour}) {
+        std::memset(&res, 0xAB, sizeof(res));
+        EXPECT_EQ(QuelbyRecogChar(bad, &res), 1);
+        EXPECT_TRUE(AllZero(res));
+    }
 }
 
 TEST_F(QuelbyFlat, FiltersAndClassRanges)

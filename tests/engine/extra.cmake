@@ -12,3 +12,5 @@ set_target_properties(fakerecog_full fakerecog_partial PROPERTIES
 add_dependencies(${target} fakerecog_full fakerecog_partial)
 target_compile_definitions(${target} PRIVATE
     FAKE_RECOG_FULL="$<TARGET_FILE:fakerecog_full>" FAKE_RECOG_PARTIAL="$<TARGET_FILE:fakerecog_partial>")
+# The shared library, for the test that its adapter finds librecog.so beside it.
+add_dependencies(${target} idcard)

@@ -1,7 +1,8 @@
 // dictgen: trains a character dictionary of the engine from rendered fonts and writes it in the engine's
 // dictionary format.
 //
-//   dictgen --set mrz|latin --out FILE [--variations N] [--seed S]
+//   dictgen --set mrz|latin --out FILE [--variations N] [--seed S] [--templates K] [--components M]
+//           [--memberships J]
 //
 // Samples: every character of the set is rendered with FreeType at pixel sizes 16, 18, ... 64 ("mrz": OCR-B, the
 // characters 0-9, A-Z and "<"; "latin": DejaVu Sans, Sans Bold, Sans Mono and Serif, letters, digits and common
@@ -10,12 +11,14 @@
 // (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates. Odd sizes and other seeds are left for
 // evaluation.
 //
-// Model: the features are the engine's own (feature type 513, 392 values). The projection is linear discriminant
-// analysis (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected components are
-// centred on 0 without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120 and
-// quantised to the 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range.
+// Model: the features are the engine's own (feature type 513, 392 values); K templates per class (16, three times
+// that for the look-alikes), at most M = 64 projected components (fewer when the set has fewer classes). The projection
+// is linear discriminant analysis (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected
+// components are centred on 0 without a bias term; it is scaled so that 99.5 % of the training components fit -120 ..
+// 120 and quantised to the 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range.
 // Templates are k-means centres of each class's projected samples; clusters are k-means centres of the templates,
-// and each template belongs to its two nearest clusters.
+// and each template belongs to its nearest cluster (--memberships: to that many nearest ones). Six clusters are
+// searched, which finds the nearest template as often as two memberships do, at less work per character.
 //
 // Format choices shared with the recogniser (engine/DictFormat.h): projection (feature . row) >> 8 >> (8 + s);
 // distance table min((d - 128)^2, 900); class bits 1 digit, 2 capital, 4 small letter, 8 punctuation; layout
@@ -154,6 +157,8 @@ int main(int argc, char** argv)
     std::string set = "mrz", out;
     int variations = 10;
     int templatesPerClass = 16;
+    int components = kDictTrainerMaxComponents;
+    int memberships = 1;
     unsigned seed = 12345;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -165,11 +170,16 @@ int main(int argc, char** argv)
             variations = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--templates")
             templatesPerClass = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--components")
+            components = std::clamp(std::atoi(argv[i + 1]), 1, kDictTrainerMaxComponents);
+        else if (a == "--memberships")
+            memberships = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--seed")
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
     if (out.empty() || (set != "mrz" && set != "latin")) {
-        std::fprintf(stderr, "usage: dictgen --set mrz|latin --out FILE [--variations N] [--seed S]\n");
+        std::fprintf(stderr, "usage: dictgen --set mrz|latin --out FILE [--variations N] [--seed S] [--templates K] "
+                             "[--components M] [--memberships J]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -241,7 +251,7 @@ int main(int argc, char** argv)
     Sb = P * Sb * P;
     Sw += Eigen::MatrixXd::Identity(L, L) * (1e-3 * Sw.trace() / L + 1e-6);
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Sb, Sw);
-    const int M = std::min(K - 1, kDictTrainerMaxComponents);
+    const int M = std::min(K - 1, components);
     Eigen::MatrixXd Wd(L, M); // eigenvalues ascend: take the last M
     for (int j = 0; j < M; ++j) {
         Eigen::VectorXd w = solver.eigenvectors().col(L - 1 - j);
@@ -314,7 +324,7 @@ int main(int argc, char** argv)
     const int T = static_cast<int>(model.codes.size());
     std::printf("templates %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-    // 5. Clusters of templates; each template joins its two nearest clusters.
+    // 5. Clusters of templates; each template joins its nearest clusters.
     Eigen::MatrixXd Tm(T, M);
     for (int t = 0; t < T; ++t)
         for (int j = 0; j < M; ++j)
@@ -330,7 +340,7 @@ int main(int argc, char** argv)
         for (int c = 0; c < cc.rows(); ++c)
             d.push_back({(Tm.row(t) - cc.row(c)).squaredNorm(), c});
         std::sort(d.begin(), d.end());
-        for (size_t k = 0; k < std::min<size_t>(2, d.size()); ++k)
+        for (size_t k = 0; k < std::min<size_t>(memberships, d.size()); ++k)
             model.members[d[k].second].push_back(static_cast<uint16_t>(t));
     }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <omp.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -248,7 +249,12 @@ RECOG_API int TextLineRecog(unsigned char* pixels, int width, int height, RECOG_
         }
         rec->api.SetImage(pixels, width, height, 1, width);
         rec->api.SetSourceResolution(kResolution);
+        // Tesseract's network layers open OpenMP teams of their own; with no active parallel level allowed they run
+        // on the caller's thread alone, so that reading a line starts no threads. The caller's setting is restored.
+        const int levels = omp_get_max_active_levels();
+        omp_set_max_active_levels(0);
         const bool read = rec->api.Recognize(nullptr) == 0;
+        omp_set_max_active_levels(levels);
         if (read) {
             CollectSymbols(*rec, width, height);
         }
