@@ -1,4 +1,5 @@
 #include "classify/Matrix.h"
+#include "classify/ImgData.h"
 
 #include "controller/CommanfuncIDCard.h"
 
@@ -98,6 +99,22 @@ int CMatrix::InitMatFromArray(const double* data, int rows, int cols)
     }
     Allocate_(rows, cols, 0.0);
     std::copy(data, data + m_vecData.size(), m_vecData.begin());
+    return 1;
+}
+
+int CMatrix::InitMatFromImg(CImgData& sample)
+{
+    if (sample.IsEmpty()) {
+        UninitMat();
+        return 0;
+    }
+    const int rows = sample.Height();
+    const int cols = sample.Width();
+    Allocate_(rows, cols, 0.0);
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* pixels = sample(y, 0);
+        std::copy(pixels, pixels + cols, m_vecRows[y]);
+    }
     return 1;
 }
 

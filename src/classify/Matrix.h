@@ -4,6 +4,8 @@
 
 #include "controller/StdStr.h"
 
+class CImgData;
+
 #include <vector>
 
 class CMatrix
@@ -20,6 +22,8 @@ public:
 
     int InitMat(int rows, int cols, double value);
     int InitMatFromArray(const double* data, int rows, int cols);
+    // height x width matrix of the sample's pixels (0 to 255); 0 and empty for an empty sample.
+    int InitMatFromImg(CImgData& sample);
     int ToOneVector();
     void UninitMat();
     bool IsNull() const;

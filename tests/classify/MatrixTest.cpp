@@ -1,5 +1,6 @@
 // Matrix arithmetic compared with Eigen on random matrices, and the shape and tiny-value rules.
 #include "classify/Matrix.h"
+#include "classify/ImgData.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -284,4 +285,27 @@ TEST(Matrix, PixelVectorsRunByRowsOrByColumns)
         EXPECT_EQ(byCol(i, 0), expectCol[i]);
     }
     EXPECT_TRUE(CMatrix(nullptr, 3, 2, true).IsNull());
+}
+
+// A grey sample becomes a height x width matrix; flattened it is the feature vector, image rows one after another.
+TEST(Matrix, SampleImageBecomesRowsThenOneVector)
+{
+    unsigned char row0[] = {0, 128, 255}, row1[] = {7, 8, 9};
+    unsigned char* rows[] = {row0, row1};
+    CImgData sample(rows, 3, 2);
+    CMatrix m(4, 4, 1.0);
+    ASSERT_EQ(m.InitMatFromImg(sample), 1);
+    ASSERT_EQ(m.Rows(), 2);
+    ASSERT_EQ(m.Cols(), 3);
+    EXPECT_EQ(m(0, 1), 128.0);
+    EXPECT_EQ(m(1, 2), 9.0);
+    ASSERT_EQ(m.ToOneVector(), 1);
+    ASSERT_EQ(m.Rows(), 6);
+    const double expect[] = {0, 128, 255, 7, 8, 9};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m(i, 0), expect[i]);
+
+    CImgData empty;
+    EXPECT_EQ(m.InitMatFromImg(empty), 0);
+    EXPECT_TRUE(m.IsNull());
 }
