@@ -19,6 +19,9 @@ namespace {
 const wchar_t kVersionText[] = L"DIVIDE DIZ 6.7.5.5";
 constexpr int kMinImageSide = 20;
 constexpr int kNameCopyLimit = 255;
+// Size of a card rectified from the four frame corners when the selected template names no other.
+constexpr int kRectifiedCardWidth = 896;
+constexpr int kRectifiedCardHeight = 569;
 
 // Main id of a template path: the number between its last "/" and its last ".".
 int StemMainId(const CStdStringW& path)
@@ -807,18 +810,66 @@ int CProcess::ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned ch
 
 void CProcess::NV21toRGB()
 {
+    ConvertHeldFrame();
+}
+
+bool CProcess::ConvertHeldFrame()
+{
     if (!m_bFrameHeld || m_nFrameFormat != 24 ||
         static_cast<int64_t>(m_vecFrame.size()) < NV21FrameBytes(m_nFrameWidth, m_nFrameHeight))
-        return;
+        return false;
     CRawImage image;
     if (image.Init(m_nFrameWidth, m_nFrameHeight, 24, 300) != 1)
-        return;
+        return false;
     for (int y = 0; y < m_nFrameHeight; ++y) {
         unsigned char* row = image.Row(y);
         for (int x = 0; x < m_nFrameWidth; ++x)
             NV21PixelToBGR(m_vecFrame.data(), m_nFrameWidth, m_nFrameHeight, x, y, row + 3 * x);
     }
     ReplaceImages(image, 0);
+    return true;
+}
+
+// The confirmed region and the frame corners were found on the frame as loaded, that is after the loader turned
+// it by the rotate type. The colour conversion starts again from the unturned frame, so only a freshly converted
+// frame is turned here; an image a loader has already turned keeps its turn. The confirmed region is clipped to
+// the image, and a region with nothing inside it leaves the source empty.
+void CProcess::NV21toRGBProcess()
+{
+    if (m_bFrameProcessed)
+        return;
+    bool converted = ConvertHeldFrame();
+    if (!m_vecImages.empty()) {
+        CRawImagePlus& first = m_vecImages.front();
+        CRawImage& source = first.srcImage;
+        if (converted && m_nRotateType >= 1 && m_nRotateType <= 3)
+            source.Rotate(nullptr, static_cast<unsigned long>(m_nRotateType), 0.0);
+        if (!source.IsEmpty()) {
+            if (!m_bCornersValid) {
+                tagRECT region = m_rcConfirm;
+                if (ClipToImage(region, source.m_nWidth, source.m_nHeight))
+                    source.Crop(nullptr, region);
+                else
+                    source.Unload();
+            } else {
+                // Without a perspective unit of the selected template the card goes to the standard card size.
+                const int* c = m_nFrameCorners;
+                CRawImage rectified;
+                if (source.PerspectiveTransform(&rectified, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                                                kRectifiedCardWidth, kRectifiedCardHeight) == 1)
+                    source = rectified;
+            }
+        }
+        first.dstImage = source;
+        if (m_bImageTurned) {
+            if (!source.IsEmpty()) {
+                source.Rotate(nullptr, 2, 0.0);
+                first.dstImage.Rotate(nullptr, 2, 0.0);
+            }
+            m_bImageTurned = false;
+        }
+    }
+    m_bFrameProcessed = true;
 }
 
 int CProcess::GetRequiredImageType(int query) const

@@ -16,7 +16,9 @@
 #include "templates/ProcessImage.h"
 #include "templates/ProcessImgBase.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -91,6 +93,10 @@ public:
     static int64_t NV21FrameBytes(int width, int height);
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
     void NV21toRGB();
+    // Prepares the held frame for saving and for the image checks, once per frame: the colour frame, turned by
+    // the rotate type, cut to the confirmed region or rectified from the frame corners, turned back by half a turn
+    // when recognition found it upside down; the processed image becomes a copy of the source.
+    void NV21toRGBProcess();
     int GetRequiredImageType(int query) const;
     int SetRotateType(int rotateType);
     int SetCurrentRegionType(int type);
@@ -115,6 +121,8 @@ public:
     bool ImageLoaded() const { return m_bImageLoaded; }
     bool FrameHeld() const { return m_bFrameHeld; }
     bool ServiceHoldsFrame() const { return m_bServiceHoldsFrame; }
+    bool FrameProcessed() const { return m_bFrameProcessed; }
+    bool ImageTurned() const { return m_bImageTurned; }
     const std::vector<unsigned char>& FrameCopy() const { return m_vecFrame; }
     // The card region of the last camera frame and its skew angle (radians), as the side-line confirmation stores
     // them; LoadBufferImage cuts this region.
@@ -123,6 +131,15 @@ public:
         m_rcConfirm = region;
         m_fConfirmAngle = angle;
     }
+    // The card corners found in the current camera frame, x then y of the top-left, top-right, bottom-left and
+    // bottom-right corner, and whether they are valid, as the corner search stores them.
+    void SetFrameCorners(const int (&corners)[8], bool valid)
+    {
+        std::copy(std::begin(corners), std::end(corners), std::begin(m_nFrameCorners));
+        m_bCornersValid = valid;
+    }
+    // Set when recognition has turned the current images by half a turn.
+    void SetImageTurned(bool turned) { m_bImageTurned = turned; }
 
 private:
     // Fills a width x height image of bitCount bits with rows of (bitCount x width) / 8 bytes taken one after the
@@ -130,6 +147,8 @@ private:
     static bool FillFromRows(CRawImage& image, const unsigned char* data, int width, int height, int bitCount,
                              int64_t dataLength);
     void ReplaceImages(CRawImage& image, int lightType);
+    // NV21toRGB; true when the held frame was converted and now stands, unturned, as the only image.
+    bool ConvertHeldFrame();
     void RemoveTemporaryUnitData();
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
@@ -160,6 +179,9 @@ private:
     CStdStringW m_strCurrentTemplatePath;
     int m_nAutoProcessMode = -1;
     int m_nAutoProcessMainId = 0;
+    // Card corners of the current camera frame: x1, y1 (top-left), x2, y2 (top-right), x3, y3 (bottom-left),
+    // x4, y4 (bottom-right).
+    int m_nFrameCorners[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     // Camera-frame state.
     bool m_bFrameHeld = false;
     std::vector<unsigned char> m_vecFrame;

@@ -684,3 +684,113 @@ TEST_F(ProcessLoaders, ConfirmedRegionCutFromTheFrame)
     engine.FreeIDCard();
     EXPECT_EQ(engine.LoadBufferImage(frame.data(), width, height, 8, 0, bytes), -1);
 }
+
+namespace {
+
+// 8 x 4 NV21 frame with luma 100 + 10 x + y and neutral chroma, so that each colour pixel is grey at its luma.
+std::vector<unsigned char> GreyRampFrame()
+{
+    const int width = 8, height = 4;
+    std::vector<unsigned char> frame(width * height * 3 / 2, 128);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame[static_cast<size_t>(y * width + x)] = static_cast<unsigned char>(100 + 10 * x + y);
+    return frame;
+}
+
+} // namespace
+
+TEST_F(ProcessLoaders, FrameProcessedForSaving)
+{
+    std::vector<unsigned char> frame = GreyRampFrame();
+    const int64_t bytes = static_cast<int64_t>(frame.size());
+    // Corners of the frame's block x 1..6, y 0..2, top-left, top-right, bottom-left, bottom-right.
+    const int block[8] = {1, 0, 6, 0, 1, 2, 6, 2};
+    struct Pixel
+    {
+        int x, y, value;
+    };
+    struct Case
+    {
+        const char* name;
+        int format, rotateType;
+        bool cornersValid, turned;
+        tagRECT region;
+        int width, height, bitCount; // width 0: an empty image
+        std::vector<Pixel> pixels;   // first byte of each pixel
+    } cases[] = {
+        {"crop", 24, 0, false, false, {2, 1, 6, 3}, 4, 2, 24, {{0, 0, 121}, {3, 1, 152}}},
+        {"half turn, then crop", 24, 2, false, false, {0, 0, 8, 4}, 8, 4, 24, {{0, 0, 173}, {7, 3, 100}}},
+        // Clockwise: turned (x, y) is frame (y, 3 - x); the region lies in the turned 4 x 8 image.
+        {"quarter turn clockwise", 24, 1, false, false, {1, 2, 3, 8}, 2, 6, 24, {{0, 0, 122}, {1, 5, 171}}},
+        // Anticlockwise: turned (x, y) is frame (7 - y, x).
+        {"quarter turn anticlockwise", 24, 3, false, false, {0, 0, 4, 8}, 4, 8, 24, {{0, 0, 170}, {3, 7, 103}}},
+        {"rotate type out of range", 24, 5, false, false, {0, 0, 8, 4}, 8, 4, 24, {{0, 0, 100}}},
+        {"region partly outside", 24, 0, false, false, {5, -3, 20, 2}, 3, 2, 24, {{0, 0, 150}, {2, 1, 171}}},
+        {"region wholly outside", 24, 0, false, false, {9, 0, 20, 4}, 0, 0, 0, {}},
+        {"region never set", 24, 0, false, false, {0, 0, 0, 0}, 0, 0, 0, {}},
+        {"turned by recognition", 24, 0, false, true, {2, 1, 6, 3}, 4, 2, 24, {{0, 0, 152}, {3, 1, 121}}},
+        // The luma image was turned by the loader already and is not turned a second time.
+        {"grey frame, loader turned", 8, 1, false, false, {0, 0, 4, 8}, 4, 8, 8, {{0, 0, 103}, {3, 7, 170}}},
+        // The output corners show the block corners in order: a swapped order would put 162, frame (6, 2), at the
+        // bottom-left.
+        {"corners", 24, 0, true, false, {2, 1, 6, 3}, 896, 569, 24, {{0, 0, 110}, {0, 568, 112}, {895, 0, 160}}},
+        // Rectified in the half-turned frame, then turned back: the last pixel shows the block's top-left corner
+        // of the turned frame, frame pixel (6, 3).
+        {"corners after half turn", 24, 2, true, true, {0, 0, 0, 0}, 896, 569, 24, {{895, 568, 163}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SetRotateType(c.rotateType);
+        ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 8, 4, c.format, 0, bytes), 0);
+        engine.SetConfirmedRegion(c.region, 0.0f);
+        engine.SetFrameCorners(block, c.cornersValid);
+        engine.SetImageTurned(c.turned);
+        engine.NV21toRGBProcess();
+        EXPECT_TRUE(engine.FrameProcessed());
+        EXPECT_FALSE(engine.ImageTurned());
+        ASSERT_EQ(engine.Images().size(), 1u);
+        const CRawImagePlus& record = engine.Images()[0];
+        for (const CRawImage* image : {&record.srcImage, &record.dstImage}) {
+            if (c.width == 0) {
+                EXPECT_TRUE(image->IsEmpty());
+                continue;
+            }
+            ASSERT_EQ(image->m_nWidth, c.width);
+            ASSERT_EQ(image->m_nHeight, c.height);
+            ASSERT_EQ(image->m_nBitCount, c.bitCount);
+            for (const auto& p : c.pixels) {
+                EXPECT_NEAR(image->Row(p.y)[p.x * c.bitCount / 8], p.value, c.cornersValid ? 1 : 0)
+                    << "pixel " << p.x << "," << p.y;
+            }
+        }
+    }
+    engine.SetRotateType(0);
+    engine.SetFrameCorners(block, false);
+}
+
+TEST_F(ProcessLoaders, FrameIsProcessedOncePerLoad)
+{
+    std::vector<unsigned char> frame = GreyRampFrame();
+    const int64_t bytes = static_cast<int64_t>(frame.size());
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 8, 4, 24, 0, bytes), 0);
+    engine.SetConfirmedRegion({2, 1, 6, 3}, 0.0f);
+    engine.NV21toRGBProcess();
+    ASSERT_EQ(engine.Images()[0].srcImage.m_nWidth, 4);
+    // A second call changes nothing, not even with new settings: no second crop, no half turn.
+    engine.SetConfirmedRegion({0, 0, 1, 1}, 0.0f);
+    engine.SetImageTurned(true);
+    engine.NV21toRGBProcess();
+    const CRawImage& image = engine.Images()[0].srcImage;
+    EXPECT_EQ(image.m_nWidth, 4);
+    EXPECT_EQ(image.m_nHeight, 2);
+    EXPECT_EQ(image.Row(0)[0], 121);
+    EXPECT_TRUE(engine.ImageTurned());
+    // The next frame is processed again.
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 8, 4, 24, 0, bytes), 0);
+    EXPECT_FALSE(engine.FrameProcessed());
+    engine.NV21toRGBProcess();
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 1);
+    EXPECT_FALSE(engine.ImageTurned());
+    engine.SetImageTurned(false);
+}
