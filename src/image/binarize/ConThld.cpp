@@ -180,6 +180,9 @@ void CConThld::GetStrokeWidth()
 int CConThld::GetThres()
 {
     const float high = static_cast<float>(m_nScale * m_nDrop / 100);
+    // Run histograms of an earlier call do not describe these candidates.
+    m_runHist.clear();
+    m_strokeWidth.clear();
     // Segments where the profile stands at or above 10% of its scale.
     m_nCount = 0;
     bool open = false;
