@@ -180,6 +180,9 @@ void CConThld::GetStrokeWidth()
 int CConThld::GetThres()
 {
     const float high = static_cast<float>(m_nScale * m_nDrop / 100);
+    // Run histograms of an earlier call do not describe these candidates.
+    m_runHist.clear();
+    m_strokeWidth.clear();
     // Segments where the profile stands at or above 10% of its scale.
     m_nCount = 0;
     bool open = false;
@@ -284,4 +287,66 @@ int CConThld::Binarize()
     m_runHist.clear();
     m_strokeWidth.clear();
     return 1;
+}
+
+const std::vector<int64_t>* CConThld::StrokeHisto(int k) const
+{
+    if (k < 0 || static_cast<size_t>(k) >= m_runHist.size() || static_cast<size_t>(k) >= m_strokeWidth.size())
+        return nullptr;
+    const int width = m_strokeWidth[static_cast<size_t>(k)];
+    if (width < 2 || width > 255)
+        return nullptr;
+    return &m_runHist[static_cast<size_t>(k)];
+}
+
+float CConThld::GetBC(int k) const
+{
+    const std::vector<int64_t>* rh = StrokeHisto(k);
+    if (rh == nullptr)
+        return 0.0f;
+    const int width = m_strokeWidth[static_cast<size_t>(k)];
+    if (width == 2)
+        return 0.5f;
+    int64_t b = (*rh)[1];
+    for (int len = 1; len < width; ++len) {
+        const int64_t c = (*rh)[static_cast<size_t>(len)];
+        if (c != 0 && c <= b)
+            b = c;
+    }
+    return static_cast<float>(static_cast<double>(b) /
+                              static_cast<double>(std::max<int64_t>((*rh)[static_cast<size_t>(width)], 1)));
+}
+
+float CConThld::GetSPN() const
+{
+    const int last = static_cast<int>(m_runHist.size()) - 1;
+    const std::vector<int64_t>* lower = StrokeHisto(last - 1);
+    const std::vector<int64_t>* upper = StrokeHisto(last);
+    if (lower == nullptr || upper == nullptr)
+        return 0.0f;
+    const int64_t cP = (*lower)[static_cast<size_t>(m_strokeWidth[static_cast<size_t>(last - 1)])];
+    const int64_t cL = (*upper)[static_cast<size_t>(m_strokeWidth[static_cast<size_t>(last)])];
+    return static_cast<float>(static_cast<double>(cP) / static_cast<double>(std::max<int64_t>(cL, 1)));
+}
+
+float CConThld::GetURN(int k) const
+{
+    const std::vector<int64_t>* rh = StrokeHisto(k);
+    if (rh == nullptr)
+        return 0.0f;
+    const int64_t stroke = (*rh)[static_cast<size_t>(m_strokeWidth[static_cast<size_t>(k)])];
+    return static_cast<float>(static_cast<double>((*rh)[1]) / static_cast<double>(std::max<int64_t>(stroke, 1)));
+}
+
+float CConThld::GetLRN(int k) const
+{
+    const std::vector<int64_t>* rh = StrokeHisto(k);
+    if (rh == nullptr)
+        return 0.0f;
+    const int width = m_strokeWidth[static_cast<size_t>(k)];
+    int64_t sum = 0;
+    for (int len = width + 10; len < 256; ++len)
+        sum += (*rh)[static_cast<size_t>(len)];
+    return static_cast<float>(static_cast<double>(sum) /
+                              static_cast<double>(std::max<int64_t>((*rh)[static_cast<size_t>(width)], 1)));
 }

@@ -2,6 +2,7 @@
 // them chosen by stroke width.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,10 +34,34 @@ public:
     void GetStrokeWidth();
     void GetHisto();
 
+    // Stroke ratios over the run histograms that GetThres builds when it has two or more candidates (released at
+    // the end of Binarize); c_k(L) is the count of dark runs of length L under candidate k and w_k its stroke
+    // width. A candidate without histogram or without a stroke width (no run of 2 or more) gives 0.
+    // b / max(c_k(w_k), 1), where b is the smallest non-zero count at lengths 1 .. w_k - 1, starting from c_k(1);
+    // 0.5 for a stroke width of 2.
+    float GetBC(int k) const;
+    // Stroke count of the one-before-last candidate over that of the last: c_P(w_P) / max(c_L(w_L), 1).
+    float GetSPN() const;
+    // Short runs: c_k(1) / max(c_k(w_k), 1).
+    float GetURN(int k) const;
+    // Long runs: (sum of c_k(L) for L from w_k + 10 to 255) / max(c_k(w_k), 1).
+    float GetLRN(int k) const;
+
+    // The candidates of the last GetThres in level order, and their stroke widths once GetStrokeWidth has run;
+    // -1 for an index outside them.
+    int CandidateCount() const { return m_nCount; }
+    int Candidate(int k) const { return k >= 0 && k < m_nCount ? m_thres[k] : -1; }
+    int StrokeWidth(int k) const
+    {
+        return k >= 0 && static_cast<size_t>(k) < m_strokeWidth.size() ? m_strokeWidth[static_cast<size_t>(k)] : -1;
+    }
+
     bool Valid() const { return m_bValid; }
 
 private:
     int OtsuFallback();
+    // Candidate k's run histogram when it exists and has a stroke width, else null.
+    const std::vector<int64_t>* StrokeHisto(int k) const;
 
     int m_nWidth = 0;
     int m_nHeight = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 void CImgPro::SetGrayImgBuf(int width, int height, unsigned char** rows)
@@ -212,5 +213,148 @@ int CImgPro::Binarize2(int a, float /*d*/)
 int CImgPro::SubText(unsigned char** greyOut)
 {
     LocalTest(7, m_nHeight - 9, greyOut);
+    return 1;
+}
+
+int CImgPro::GetAVG(int x, int y) const
+{
+    if (m_pGrayRows == nullptr || x < 2 || y < 2 || x > m_nWidth - 3 || y > m_nHeight - 3)
+        return -1;
+    // Mean of the (2r + 1)^2 neighbourhood without the levels in the quantised level (level / 4) of its maximum or
+    // minimum; -1 when nothing remains.
+    auto trimmed = [&](int r) {
+        int lo = 255, hi = 0;
+        for (int j = y - r; j <= y + r; ++j)
+            for (int i = x - r; i <= x + r; ++i) {
+                const int v = m_pGrayRows[j][i];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        int sum = 0, count = 0;
+        for (int j = y - r; j <= y + r; ++j)
+            for (int i = x - r; i <= x + r; ++i) {
+                const int v = m_pGrayRows[j][i];
+                if (v / 4 != lo / 4 && v / 4 != hi / 4) {
+                    sum += v;
+                    ++count;
+                }
+            }
+        return count > 0 ? sum / count : -1;
+    };
+    int mean = trimmed(1);
+    if (mean < 0)
+        mean = trimmed(2);
+    if (mean < 0)
+        mean =
+            (m_pGrayRows[y][x - 1] + m_pGrayRows[y - 1][x - 1] + m_pGrayRows[y - 1][x] + m_pGrayRows[y - 1][x + 1]) / 4;
+    return mean;
+}
+
+int CImgPro::Filter()
+{
+    if (m_pGrayRows == nullptr)
+        return 0;
+    for (int y = 5; y < m_nHeight - 5; ++y) {
+        unsigned char* p = m_pGrayRows[y];
+        for (int x = 5; x < m_nWidth - 5; ++x) {
+            const int mean = GetAVG(x, y);
+            if (std::abs(p[x] - mean) > 30)
+                p[x] = static_cast<unsigned char>(mean);
+        }
+    }
+    return 1;
+}
+
+// The window means come from a 64-bit integral image made before any pixel is written, so the result does not
+// depend on the order of writing; the window may be larger than the 16-bit sums of Binarize allow.
+int CImgPro::GetGradient(int a, float d)
+{
+    if (m_pGrayRows == nullptr || a < 0)
+        return 0;
+    const int w = m_nWidth, h = m_nHeight;
+    if (w < 2 * a + 2 || h < 2 * a + 2)
+        return 1;
+    const size_t stride = static_cast<size_t>(w) + 1;
+    std::vector<int64_t> integral(stride * (static_cast<size_t>(h) + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        int64_t rs = 0;
+        for (int x = 0; x < w; ++x) {
+            rs += m_pGrayRows[y][x];
+            integral[(y + 1) * stride + x + 1] = integral[y * stride + x + 1] + rs;
+        }
+    }
+    const double inv = 1.0 / (static_cast<double>(2 * a + 1) * (2 * a + 1));
+    auto mean = [&](int y, int x) {
+        const int64_t s = integral[(y + a + 1) * stride + x + a + 1] - integral[(y - a) * stride + x + a + 1] -
+                          integral[(y + a + 1) * stride + x - a] + integral[(y - a) * stride + x - a];
+        return static_cast<double>(s) * inv;
+    };
+    for (int y = a; y < h - a - 1; ++y) {
+        unsigned char* p = m_pGrayRows[y];
+        for (int x = a; x < w - a - 1; ++x) {
+            const double g = std::fabs(mean(y, x) - mean(y + 1, x + 1)) + std::fabs(mean(y + 1, x) - mean(y, x + 1));
+            p[x] = g > static_cast<double>(d) ? 255 : 0;
+        }
+    }
+    return 1;
+}
+
+// Two passes over copies of the grey image: B takes, inside the margin, the maximum over the border of the window
+// (the maxima of its top and bottom rows and of its left and right columns); C takes, inside the margin, the
+// minimum of B over the window, reading B's kept margin where the window reaches it. Both window extrema are
+// made from one-dimensional runs.
+int CImgPro::morFilter(int a)
+{
+    if (m_pGrayRows == nullptr || a < 0)
+        return 0;
+    const int w = m_nWidth, h = m_nHeight;
+    if (w < 2 * a + 1 || h < 2 * a + 1)
+        return 1;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    auto idx = [w](int y, int x) { return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x); };
+    std::vector<unsigned char> grey(n), rowExt(n), colExt(n);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(grey.data() + idx(y, 0), m_pGrayRows[y], static_cast<size_t>(w));
+
+    // rowExt(y, x) / colExt(y, x): extremum of src over columns x - a .. x + a / rows y - a .. y + a, where the run
+    // fits in the image.
+    auto runs = [&](const std::vector<unsigned char>& src, const auto& pick) {
+        for (int y = 0; y < h; ++y)
+            for (int x = a; x < w - a; ++x) {
+                unsigned char e = src[idx(y, x - a)];
+                for (int i = x - a + 1; i <= x + a; ++i)
+                    e = pick(e, src[idx(y, i)]);
+                rowExt[idx(y, x)] = e;
+            }
+        for (int y = a; y < h - a; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char e = src[idx(y - a, x)];
+                for (int j = y - a + 1; j <= y + a; ++j)
+                    e = pick(e, src[idx(j, x)]);
+                colExt[idx(y, x)] = e;
+            }
+    };
+    const auto maxOf = [](unsigned char p, unsigned char q) { return std::max(p, q); };
+    const auto minOf = [](unsigned char p, unsigned char q) { return std::min(p, q); };
+
+    std::vector<unsigned char> border(grey);
+    runs(grey, maxOf);
+    for (int y = a; y < h - a; ++y)
+        for (int x = a; x < w - a; ++x)
+            border[idx(y, x)] =
+                std::max({rowExt[idx(y - a, x)], rowExt[idx(y + a, x)], colExt[idx(y, x - a)], colExt[idx(y, x + a)]});
+
+    // The minimum over the square is the minimum over its rows of the row minima.
+    runs(border, minOf);
+    for (int y = a; y < h - a; ++y) {
+        unsigned char* p = m_pGrayRows[y];
+        for (int x = a; x < w - a; ++x) {
+            unsigned char e = rowExt[idx(y - a, x)];
+            for (int j = y - a + 1; j <= y + a; ++j)
+                e = std::min(e, rowExt[idx(j, x)]);
+            if (p[x] > e)
+                p[x] = e;
+        }
+    }
     return 1;
 }

@@ -39,6 +39,23 @@ public:
     void GetHisto(uint64_t hist[256]) const;
     void morPlus() {}
 
+    // Impulse filter in place on the grey image, in row order: each pixel at least 5 inside the border that differs
+    // from GetAVG by more than 30 takes that mean. 1; 0 without a grey image.
+    int Filter();
+    // Trimmed mean around (x, y): the 3 x 3 neighbourhood without the levels whose level / 4 equals that of its
+    // maximum or minimum; when nothing remains the 5 x 5 neighbourhood likewise; when nothing remains there either
+    // the mean of the four neighbours before it in row order (left, upper left, above, upper right). -1 when the
+    // 5 x 5 neighbourhood does not fit in the image.
+    int GetAVG(int x, int y) const;
+    // Roberts cross over the (2a + 1)^2 window means, written into the grey image: 255 where the gradient exceeds
+    // d, else 0, for rows a .. height - a - 2 and columns a .. width - a - 2; other pixels are kept. 1; 0 without a
+    // grey image or with a negative a.
+    int GetGradient(int a, float d);
+    // Lowers the grey image to a closing-like background: inside an a-pixel margin the maximum over the border of
+    // each (2a + 1)^2 window, then the minimum of those over the full window; each pixel above that result takes
+    // it. Pixels within the margin are kept. 1; 0 without a grey image or with a negative a.
+    int morFilter(int a);
+
 private:
     // The local test of Binarize2 and SubText over rows a .. lastRow and columns a .. width - a - 1.
     void LocalTest(int a, int lastRow, unsigned char** greyOut);
