@@ -105,13 +105,13 @@ void OpenCV_GrayToBGR(benchmark::State& state)
     }
 }
 
-// BGR to grey: the colour-to-grey operator's default formula against OpenCV's.
+// BGR to grey: the colour-to-grey operator's plain luminance (filter -1) against OpenCV's.
 void Ours_TrueColorToGray(benchmark::State& state)
 {
     CRawImage colour = FromMat(Page());
     CRawImage grey;
     for (auto _ : state) {
-        colour.TrueColorToGray(&grey, 0);
+        colour.TrueColorToGray(&grey, -1);
         benchmark::DoNotOptimize(grey.Bits());
     }
 }
