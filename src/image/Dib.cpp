@@ -25,25 +25,40 @@ int64_t CDib::LineLengthFor(int width, int bitCount)
     int64_t w = width;
     int64_t line;
     switch (bitCount) {
-    case 1: line = (w + 31) / 32 * 4; break;
-    case 8: line = (w + 3) / 4 * 4; break;
-    case 24: line = (3 * w + 3) / 4 * 4; break;
-    default: return -1;
+    case 1:
+        line = (w + 31) / 32 * 4;
+        break;
+    case 8:
+        line = (w + 3) / 4 * 4;
+        break;
+    case 24:
+        line = (3 * w + 3) / 4 * 4;
+        break;
+    default:
+        return -1;
     }
     return line > INT32_MAX ? -1 : line;
 }
 
-bool CDib::AllocateBlock(int height, int64_t lineLength, int64_t extraBytes)
+bool CDib::AllocateBlock(int height, int64_t lineLength, int64_t extraBytes, bool zeroFill)
 {
     m_lpLine.clear();
-    m_lpBits.clear();
-    if (height <= 0 || lineLength <= 0 || extraBytes < 0)
+    if (height <= 0 || lineLength <= 0 || extraBytes < 0) {
+        m_lpBits.clear();
         return false;
+    }
     int64_t bytes = static_cast<int64_t>(height) * lineLength + extraBytes;
-    if (bytes > kMaxBlockBytes)
+    if (bytes > kMaxBlockBytes) {
+        m_lpBits.clear();
         return false;
+    }
     try {
-        m_lpBits.assign(static_cast<size_t>(bytes), 0);
+        // A block of the same size is kept when the caller overwrites every byte itself (a decoder loading frame
+        // after frame of one size); filling it first would only double the memory traffic.
+        if (zeroFill || m_lpBits.size() != static_cast<size_t>(bytes)) {
+            m_lpBits.clear();
+            m_lpBits.assign(static_cast<size_t>(bytes), 0);
+        }
         m_lpLine.resize(static_cast<size_t>(height));
     } catch (const std::bad_alloc&) {
         m_lpLine.clear();
@@ -192,8 +207,12 @@ void CDib::CopyRegionFrom(CDib& source, tagRECT rect, int x, int y)
         const unsigned char* src = source.Row(sy);
         unsigned char* dst = Row(y + sy - rect.top);
         switch (m_nBitCount) {
-        case 8: std::memcpy(dst + x, src + rect.left, static_cast<size_t>(cols)); break;
-        case 24: std::memcpy(dst + 3 * x, src + 3 * rect.left, static_cast<size_t>(cols) * 3); break;
+        case 8:
+            std::memcpy(dst + x, src + rect.left, static_cast<size_t>(cols));
+            break;
+        case 24:
+            std::memcpy(dst + 3 * x, src + 3 * rect.left, static_cast<size_t>(cols) * 3);
+            break;
         case 1:
             for (int i = 0; i < cols; ++i) {
                 int sx = rect.left + i, dx = x + i;
@@ -201,7 +220,8 @@ void CDib::CopyRegionFrom(CDib& source, tagRECT rect, int x, int y)
                     dst[dx >> 3] |= static_cast<unsigned char>(0x80 >> (dx & 7));
             }
             break;
-        default: return;
+        default:
+            return;
         }
     }
 }

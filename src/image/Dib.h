@@ -18,8 +18,7 @@ class CDibReaderWriter;
 class CDib
 {
 public:
-    enum
-    {
+    enum {
         kPathLength = 256, // wide characters of the path field, terminator included
         kStoreNormal = 1,
         kStoreYUY2 = 2,
@@ -76,7 +75,8 @@ public:
 
     // Allocates the zero-filled pixel block of height rows of lineLength bytes (plus extraBytes after the last
     // row) and points the row table into it; false, and the image empty, when the size is refused or cannot be had.
-    bool AllocateBlock(int height, int64_t lineLength, int64_t extraBytes = 0);
+    // Without zeroFill a block already of that size keeps its bytes: the caller then writes every byte itself.
+    bool AllocateBlock(int height, int64_t lineLength, int64_t extraBytes = 0, bool zeroFill = true);
 
     // The largest pixel block an image may hold; larger declared sizes are refused before allocation.
     static constexpr int64_t kMaxBlockBytes = INT32_MAX;

@@ -183,10 +183,11 @@ namespace {
 
 // Empties the image as Unload does, but lets the pixel block keep its memory: loading a picture of the same size
 // again (frame after frame) then reuses it instead of going back to the system for fresh pages.
+// The image reads as empty while it loads; the pixel block stays allocated so that a decoder loading an image of
+// the same size can reuse it (a failed load releases it).
 void EmptyForLoad(CDib& dib)
 {
     dib.m_lpLine.clear();
-    dib.m_lpBits.clear();
     dib.m_nWidth = 0;
     dib.m_nHeight = 0;
     dib.m_nBitCount = 0;

@@ -208,8 +208,16 @@ bool Decode(CDib& dib, const Input& input)
     const int64_t line = CDib::LineLengthFor(width, bitCount);
     if (width <= 0 || height <= 0 || line < 0)
         longjmp(err.jump, 1);
-    if (!dib.AllocateBlock(height, line, memory ? 1 : 0))
+    // Every row is decoded into place and the bytes past the pixels are cleared below, so a block of the same size
+    // is reused without filling it first.
+    if (!dib.AllocateBlock(height, line, memory ? 1 : 0, false))
         longjmp(err.jump, 1);
+    const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(bitCount / 8);
+    if (static_cast<size_t>(line) > pixelBytes)
+        for (int y = 0; y < height; ++y)
+            std::memset(dib.Row(y) + pixelBytes, 0, static_cast<size_t>(line) - pixelBytes);
+    if (memory)
+        dib.m_lpBits.back() = 0;
     dib.m_nStoreType = CDib::kStoreNormal;
     dib.m_nWidth = width;
     dib.m_nHeight = height;

@@ -456,6 +456,41 @@ TEST(ImageFile, InputEndingAfterTheLastRowLoads)
     EXPECT_EQ(MaxDiff(ToMat(pngNoEnd), ToMat(source)), 0.0);
 }
 
+// Loading over an image of the same size reuses its block: the result, padding and trailing byte included, is the
+// block a fresh image gets, and a failed load after it leaves the image empty.
+TEST(ImageFile, ReloadOfTheSameSizeLeavesNothingStale)
+{
+    CRawImage first, second;
+    FillPattern(first, 13, 7, 24); // 39 pixel bytes in a 40-byte line
+    FillPattern(second, 13, 7, 8);
+    CRawImage secondColour;
+    ASSERT_EQ(second.GrayToTrueColor(&secondColour), 1);
+    const std::string pathA = Scratch("reuse-a.jpg"), pathB = Scratch("reuse-b.jpg");
+    ASSERT_EQ(first.ReaderWriter()->Save(&first, Wide(pathA).c_str(), 0), 1);
+    ASSERT_EQ(secondColour.ReaderWriter()->Save(&secondColour, Wide(pathB).c_str(), 0), 1);
+    const std::vector<unsigned char> a = ReadBytes(pathA), b = ReadBytes(pathB);
+
+    for (bool memory : {true, false}) {
+        SCOPED_TRACE(memory ? "memory" : "file");
+        auto load = [&](CRawImage& image, const std::string& path, const std::vector<unsigned char>& bytes) {
+            return memory ? image.Load(bytes.data(), static_cast<int>(bytes.size()), 0) : image.Load(path.c_str());
+        };
+        CRawImage fresh;
+        ASSERT_EQ(load(fresh, pathB, b), 0);
+        CRawImage reused;
+        ASSERT_EQ(load(reused, pathA, a), 0);
+        std::fill(reused.m_lpBits.begin(), reused.m_lpBits.end(), 0xAA); // bytes a decoder must not leave behind
+        ASSERT_EQ(load(reused, pathB, b), 0);
+        EXPECT_EQ(reused.m_lpBits, fresh.m_lpBits);
+
+        std::vector<unsigned char> cut(b.begin(), b.begin() + static_cast<long>(b.size() / 2));
+        const std::string pathCut = Scratch("reuse-cut.jpg");
+        WriteBytes(pathCut, cut);
+        EXPECT_NE(load(reused, pathCut, cut), 0);
+        EXPECT_TRUE(reused.IsEmpty());
+    }
+}
+
 TEST(ImageFile, BmpLayouts)
 {
     struct Case
