@@ -1,5 +1,6 @@
 // Connected components of a 12-megapixel binary page (argument 0) and of dense noise (argument 1): ours against
 // OpenCV's connectedComponentsWithStats, one thread.
+#include "MatImage.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -40,17 +41,6 @@ const cv::Mat& Noise()
     return mask;
 }
 
-CRawImage ToBinary(const cv::Mat& mask)
-{
-    CRawImage im;
-    im.Init(mask.cols, mask.rows, 1, 300);
-    for (int y = 0; y < mask.rows; ++y)
-        for (int x = 0; x < mask.cols; ++x)
-            if (mask.at<unsigned char>(y, x))
-                im.Row(y)[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-    return im;
-}
-
 const cv::Mat& Input(const benchmark::State& state)
 {
     return state.range(0) == 0 ? Mask() : Noise();
@@ -58,7 +48,7 @@ const cv::Mat& Input(const benchmark::State& state)
 
 void BM_GetConnectedComponent(benchmark::State& state)
 {
-    CRawImage image = ToBinary(Input(state));
+    CRawImage image = matimage::BinaryFromMat(Input(state));
     std::vector<tagRECT> rects(4000000);
     for (auto _ : state) {
         int count = static_cast<int>(rects.size());

@@ -1,5 +1,6 @@
 // Grey conversion and 3 x 3 median of a 12-megapixel photo: ours against OpenCV's cvtColor and medianBlur, one
 // thread.
+#include "MatImage.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -34,19 +35,9 @@ const cv::Mat& Grey()
     return grey;
 }
 
-CRawImage ToImage(const cv::Mat& mat)
-{
-    CRawImage image;
-    const int bits = mat.channels() == 3 ? 24 : 8;
-    image.Init(mat.cols, mat.rows, bits, 300);
-    for (int y = 0; y < mat.rows; ++y)
-        std::memcpy(image.Row(y), mat.ptr(y), static_cast<size_t>(mat.cols) * mat.channels());
-    return image;
-}
-
 void BM_TrueColorToGray(benchmark::State& state)
 {
-    CRawImage colour = ToImage(Colour());
+    CRawImage colour = matimage::FromMat(Colour());
     CRawImage grey;
     for (auto _ : state) {
         colour.TrueColorToGray(&grey, static_cast<int>(state.range(0)));
@@ -71,7 +62,7 @@ BENCHMARK(BM_OpenCV_CvtColorBGR2GRAY)->Unit(benchmark::kMillisecond);
 // Argument 8: grey image, 24: colour image.
 void BM_MedianFilter(benchmark::State& state)
 {
-    CRawImage image = ToImage(state.range(0) == 8 ? Grey() : Colour());
+    CRawImage image = matimage::FromMat(state.range(0) == 8 ? Grey() : Colour());
     CRawImage out;
     for (auto _ : state) {
         image.MedianFilter(&out);

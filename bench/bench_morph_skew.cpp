@@ -1,6 +1,7 @@
 // Grey erosion and dilation of a 12-megapixel page against OpenCV's erode and dilate with the same square element
 // and replicated border, one thread; and the time of the two skew estimates on the same page binarised and tilted
 // (OpenCV has no counterpart).
+#include "MatImage.h"
 #include "image/GrayMorphology.h"
 #include "image/RawImage.h"
 
@@ -35,16 +36,7 @@ const CRawImage& Binary()
         const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(2000.0f, 1500.0f), 3.0, 1.0);
         cv::warpAffine(Grey(), rotated, m, Grey().size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         cv::threshold(rotated, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        CRawImage out;
-        out.Init(mask.cols, mask.rows, 1, 300);
-        for (int y = 0; y < mask.rows; ++y) {
-            const unsigned char* src = mask.ptr(y);
-            unsigned char* dst = out.Row(y);
-            for (int x = 0; x < mask.cols; ++x)
-                if (src[x])
-                    dst[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-        }
-        return out;
+        return matimage::BinaryFromMat(mask);
     }();
     return image;
 }
@@ -64,16 +56,8 @@ const CRawImage& TextPage()
         const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(2000.0f, 1500.0f), 1.0, 1.0);
         cv::Mat rotated;
         cv::warpAffine(page, rotated, m, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
-        CRawImage out;
-        out.Init(rotated.cols, rotated.rows, 1, 300);
-        for (int y = 0; y < rotated.rows; ++y) {
-            const unsigned char* src = rotated.ptr(y);
-            unsigned char* dst = out.Row(y);
-            for (int x = 0; x < rotated.cols; ++x)
-                if (src[x] < 128)
-                    dst[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-        }
-        return out;
+        const cv::Mat ink = rotated < 128;
+        return matimage::BinaryFromMat(ink);
     }();
     return image;
 }

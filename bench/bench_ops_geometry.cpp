@@ -1,5 +1,6 @@
 // Perspective rectification and grey/colour conversions of a 12-megapixel page, ours and OpenCV's side by side on
 // one thread.
+#include "MatImage.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -43,14 +44,7 @@ const cv::Mat& GreyPage()
     return grey;
 }
 
-CRawImage FromMat(const cv::Mat& m)
-{
-    CRawImage image;
-    image.Init(m.cols, m.rows, m.channels() == 1 ? 8 : 24, 300);
-    for (int y = 0; y < m.rows; ++y)
-        std::memcpy(image.Row(y), m.ptr(y), static_cast<size_t>(m.cols) * m.channels());
-    return image;
-}
+using matimage::FromMat;
 
 cv::Mat CardMatrix()
 {

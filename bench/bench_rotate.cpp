@@ -1,5 +1,6 @@
 // Rotation of a 12-megapixel page by an arbitrary angle, ours (RotateEx) and OpenCV's warpAffine with the same map
 // and interpolation side by side on one thread; quarter turns beside cv::rotate.
+#include "MatImage.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -36,14 +37,7 @@ const cv::Mat& Page(int channels)
     return channels == 1 ? grey : colour;
 }
 
-CRawImage FromMat(const cv::Mat& m)
-{
-    CRawImage image;
-    image.Init(m.cols, m.rows, m.channels() == 1 ? 8 : 24, 300);
-    for (int y = 0; y < m.rows; ++y)
-        std::memcpy(image.Row(y), m.ptr(y), static_cast<size_t>(m.cols) * m.channels());
-    return image;
-}
+using matimage::FromMat;
 
 // The inverse map of RotateEx at the source's size (target to source).
 cv::Mat InverseMap(bool bilinear)

@@ -2,6 +2,7 @@
 // with OpenCV.
 #pragma once
 
+#include "MatImage.h"
 #include "TestData.h"
 #include "image/RawImage.h"
 
@@ -13,25 +14,8 @@
 
 namespace opsmat {
 
-// An 8-bit (CV_8UC1) or 24-bit (CV_8UC3, blue green red) image from a Mat.
-inline CRawImage FromMat(const cv::Mat& m)
-{
-    CRawImage image;
-    const int bitCount = m.channels() == 1 ? 8 : 24;
-    image.Init(m.cols, m.rows, bitCount, 300);
-    for (int y = 0; y < m.rows; ++y)
-        std::memcpy(image.Row(y), m.ptr(y), static_cast<size_t>(m.cols) * m.channels());
-    return image;
-}
-
-// The pixels of an 8- or 24-bit image as a Mat (a copy).
-inline cv::Mat ToMat(const CRawImage& image)
-{
-    cv::Mat m(image.m_nHeight, image.m_nWidth, image.m_nBitCount == 8 ? CV_8UC1 : CV_8UC3);
-    for (int y = 0; y < image.m_nHeight; ++y)
-        std::memcpy(m.ptr(y), image.Row(y), static_cast<size_t>(image.m_nWidth) * m.channels());
-    return m;
-}
+using matimage::FromMat;
+using matimage::ToMat;
 
 // A 1-bit image from a grey Mat: pixels below 128 are black (set bits).
 inline CRawImage BinaryFromMat(const cv::Mat& grey)
@@ -47,7 +31,7 @@ inline CRawImage BinaryFromMat(const cv::Mat& grey)
 
 inline bool Bit(const CRawImage& image, int x, int y)
 {
-    return (image.Row(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+    return matimage::IsBlack(image, x, y);
 }
 
 // Pixel bytes of two images equal (padding ignored), with the same geometry.

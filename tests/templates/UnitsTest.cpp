@@ -1,6 +1,6 @@
 // The filter and conversion units: built by type code from template XML with their settings, run on real photos
 // against OpenCV where it has the same operation, and on small images built in code for their own rules.
-#include "../image/MatImage.h"
+#include "MatImage.h"
 #include "TemplateTestSupport.h"
 #include "TestData.h"
 #include "templates/ProcessImage.h"
