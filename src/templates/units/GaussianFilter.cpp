@@ -33,6 +33,33 @@ namespace {
 constexpr int kDirectReach = 16;
 constexpr double kTap = 0.14285714285714285;
 
+// Filters one line of length values read by in(k): for each position i, the sum of the taps of the window
+// [i - n, i + n] clipped to the line and the sum of their weights go to out(i, sum, weight).
+template <typename In, typename Out> void FilterLine(In in, Out out, int length, int n, std::vector<double>& prefix)
+{
+    const bool wide = n > kDirectReach;
+    if (wide) {
+        prefix[0] = 0.0;
+        for (int k = 0; k < length; ++k)
+            prefix[static_cast<size_t>(k) + 1] = prefix[static_cast<size_t>(k)] + in(k)*kTap;
+    }
+    for (int i = 0; i < length; ++i) {
+        const int lo = std::max(i - n, 0);
+        const int hi = std::min(i + n, length - 1);
+        double sum = 0.0, weight = 0.0;
+        if (wide) {
+            sum = prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)];
+            weight = (hi - lo + 1) * kTap;
+        } else {
+            for (int k = lo; k <= hi; ++k) {
+                sum += in(k)*kTap;
+                weight += kTap;
+            }
+        }
+        out(i, sum, weight);
+    }
+}
+
 } // namespace
 
 // Every tap weighs 1/7. The vertical weighted sum is truncated to an integer before it is divided by the weight.
@@ -50,50 +77,16 @@ int CGaussianFilter::Process(CRawImage& image)
     for (int y = 0; y < H; ++y) {
         const unsigned char* row = image.Row(y);
         double* out = &b[static_cast<size_t>(y) * W];
-        if (n > kDirectReach) {
-            prefix[0] = 0.0;
-            for (int x = 0; x < W; ++x)
-                prefix[static_cast<size_t>(x) + 1] = prefix[static_cast<size_t>(x)] + row[x] * kTap;
-        }
-        for (int x = 0; x < W; ++x) {
-            const int lo = std::max(x - n, 0);
-            const int hi = std::min(x + n, W - 1);
-            double s = 0.0, w = 0.0;
-            if (n > kDirectReach) {
-                s = prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)];
-                w = (hi - lo + 1) * kTap;
-            } else {
-                for (int i = lo; i <= hi; ++i) {
-                    s += row[i] * kTap;
-                    w += kTap;
-                }
-            }
-            out[x] = s / w;
-        }
+        FilterLine([row](int k) { return row[k]; }, [out](int x, double sum, double weight) { out[x] = sum / weight; },
+                   W, n, prefix);
     }
     for (int x = 0; x < W; ++x) {
-        if (n > kDirectReach) {
-            prefix[0] = 0.0;
-            for (int y = 0; y < H; ++y)
-                prefix[static_cast<size_t>(y) + 1] =
-                    prefix[static_cast<size_t>(y)] + b[static_cast<size_t>(y) * W + x] * kTap;
-        }
-        for (int y = 0; y < H; ++y) {
-            const int lo = std::max(y - n, 0);
-            const int hi = std::min(y + n, H - 1);
-            double s = 0.0, w = 0.0;
-            if (n > kDirectReach) {
-                s = prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)];
-                w = (hi - lo + 1) * kTap;
-            } else {
-                for (int j = lo; j <= hi; ++j) {
-                    s += b[static_cast<size_t>(j) * W + x] * kTap;
-                    w += kTap;
-                }
-            }
-            const double v = std::floor(std::floor(s) / w);
-            image.Row(y)[x] = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
-        }
+        FilterLine([&b, W, x](int k) { return b[static_cast<size_t>(k) * W + x]; },
+                   [&image, x](int y, double sum, double weight) {
+                       const double v = std::floor(std::floor(sum) / weight);
+                       image.Row(y)[x] = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+                   },
+                   H, n, prefix);
     }
     return 0;
 }
