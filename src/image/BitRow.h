@@ -1,0 +1,78 @@
+// Pixels of a 1-bit row: packed most significant bit first, a set bit is black. Every reader and writer of 1-bit
+// rows goes through these, so the bit order is decided here alone.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+namespace bitrow {
+
+// Mask of pixel x inside its byte.
+inline unsigned char Mask(int x)
+{
+    return static_cast<unsigned char>(0x80u >> (x & 7));
+}
+
+// True when pixel x of the row is black.
+inline bool IsBlack(const unsigned char* row, int x)
+{
+    return (row[x >> 3] & Mask(x)) != 0;
+}
+
+// Sets pixel x to black.
+inline void SetBlack(unsigned char* row, int x)
+{
+    row[x >> 3] |= Mask(x);
+}
+
+// Sets pixel x to white.
+inline void SetWhite(unsigned char* row, int x)
+{
+    row[x >> 3] &= static_cast<unsigned char>(~Mask(x));
+}
+
+// Sets pixel x to black or white.
+inline void Set(unsigned char* row, int x, bool black)
+{
+    if (black)
+        SetBlack(row, x);
+    else
+        SetWhite(row, x);
+}
+
+// Fills the pixels [x0, x1) with black or white; an empty or reversed run writes nothing. Whole bytes inside the
+// run are written at once.
+inline void FillRun(unsigned char* row, int x0, int x1, bool black)
+{
+    if (x0 >= x1)
+        return;
+    const int firstByte = x0 >> 3;
+    const int lastByte = (x1 - 1) >> 3;
+    const unsigned char head = static_cast<unsigned char>(0xFFu >> (x0 & 7));
+    const unsigned char tail = static_cast<unsigned char>(0xFFu << (7 - ((x1 - 1) & 7)));
+    auto apply = [&](int index, unsigned char mask) {
+        if (black)
+            row[index] |= mask;
+        else
+            row[index] &= static_cast<unsigned char>(~mask);
+    };
+    if (firstByte == lastByte) {
+        apply(firstByte, static_cast<unsigned char>(head & tail));
+        return;
+    }
+    apply(firstByte, head);
+    if (lastByte - firstByte > 1)
+        std::memset(row + firstByte + 1, black ? 0xFF : 0x00, static_cast<size_t>(lastByte - firstByte - 1));
+    apply(lastByte, tail);
+}
+
+// Counts the black pixels in [x0, x1).
+inline int CountBlack(const unsigned char* row, int x0, int x1)
+{
+    int count = 0;
+    for (int x = std::max(x0, 0); x < x1; ++x)
+        count += IsBlack(row, x) ? 1 : 0;
+    return count;
+}
+
+} // namespace bitrow
