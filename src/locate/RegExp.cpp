@@ -152,7 +152,7 @@ bool ExpandCounts(Text& text)
             return false;
         Text copies;
         if (m == 0) {
-            // None allowed: the unit itself becomes optional ("?" or "*"), or goes when at most none is allowed.
+            // None allowed: the unit itself becomes optional ("?" or "*"); with none at most it is replaced below.
             if (orMore)
                 copies = L"*";
             else if (n > 0) {
@@ -170,8 +170,11 @@ bool ExpandCounts(Text& text)
                     copies += unit + L"?";
         }
         Text head = text.substr(0, i);
-        if (m == 0 && !orMore && n == 0)
+        if (m == 0 && !orMore && n == 0) {
+            // No occurrence at all: the unit becomes an optional label that nothing matches.
             head.erase(unitStart);
+            copies = Text{CRegExp::kLabelNothing, L'?'};
+        }
         if (head.size() + copies.size() + (text.size() - close) > CRegExp::kMaxExpandedLength)
             return false;
         const size_t next = head.size() + copies.size();
@@ -294,7 +297,7 @@ bool CRegExp::Compile(const wchar_t* expression)
             const auto [a, b] = stack.back();
             stack.pop_back();
             const int s = newVertex(), e = newVertex();
-            if (c == L'*')
+            if (c != L'+')
                 m_graph.AddEdge(s, e, cNullChar);
             if (c != L'?')
                 m_graph.AddEdge(b, a, cNullChar);
