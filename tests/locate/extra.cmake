@@ -2,3 +2,6 @@
 # letter O / digit 0 model the build trained.
 target_link_libraries(${target} PRIVATE dictgen_render)
 add_dependencies(${target} dictgen_dicts o0model_file)
+# The line-engine tests load the engine tests' stand-in line recogniser.
+add_dependencies(${target} fakerecog_full)
+target_compile_definitions(${target} PRIVATE FAKE_RECOG_FULL="$<TARGET_FILE:fakerecog_full>")
