@@ -290,7 +290,7 @@ TEST(MRZ_O_0_Processor, HeldOutOcrBAccuracy)
     int total = 0, right = 0, engineConfused = 0, engineRead = 0;
     for (int size = 17; size <= 63; size += 2)
         for (const uint16_t code : {uint16_t('O'), uint16_t('0')})
-            for (int v = 0; v < 12; ++v) {
+            for (int v = 0; v < 40; ++v) {
                 dictgen::GreyImage sample;
                 if (!dictgen::MakeSample(renderer, code, size, rng, sample))
                     continue;
@@ -321,5 +321,5 @@ TEST(MRZ_O_0_Processor, HeldOutOcrBAccuracy)
                 "in %d of %d (%.2f%%)\n",
                 right, total, accuracy, engineConfused, engineRead,
                 engineRead ? 100.0 * engineConfused / engineRead : 0.0);
-    EXPECT_GE(accuracy, 97.0); // short of the 99.5 % aimed at: see the tool's notes
+    EXPECT_GE(accuracy, 98.0); // about 99 % here, short of the 99.5 % aimed at
 }

@@ -3,7 +3,7 @@
 //   o0model --out FILE [--seed S] [--kernel linear|rbf|poly] [--C C] [--gamma G] [--ocrb N] [--dejavu N]
 //           [--eval N]
 //
-// Samples: "O" and "0" rendered at the even pixel sizes 16 .. 64 with OCR-B (the MRZ dictionary's font, N = 60
+// Samples: "O" and "0" rendered at the even pixel sizes 16 .. 64 with OCR-B (the MRZ dictionary's font, N = 150
 // draws each) and optionally with the DejaVu faces of the Latin dictionary (--dejavu draws each, 0 by default: their
 // O and 0 differ from OCR-B's, and MRZ text is set in OCR-B only), degraded and cut at their ink box as the
 // dictionary trainer does. Features: the engine's own 97 (CMRZ_O_0_Processor::GetFeatures). Model: C-SVC, linear
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     unsigned seed = 3;
     std::string kernel = "linear";
     double gamma = 0.05, cost = 10;
-    int ocrbDraws = 60, dejavuDraws = 0, evalDraws = 0;
+    int ocrbDraws = 150, dejavuDraws = 0, evalDraws = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--out") == 0)
             out = argv[i + 1];
