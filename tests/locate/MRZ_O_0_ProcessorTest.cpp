@@ -323,6 +323,7 @@ TEST(MRZ_O_0_Processor, HeldOutOcrBAccuracy)
                 engineRead ? 100.0 * engineConfused / engineRead : 0.0);
     // About 98 to 99 % depending on the draw, short of the 99.5 % aimed at; fewer O/0 errors than the engine alone.
     EXPECT_GE(accuracy, 97.0);
-    if (engine)
+    if (engine) {
         EXPECT_LT(total - right, engineConfused);
+    }
 }
