@@ -179,9 +179,7 @@ int CMRZ_O_0_Processor::smoothGrayImage(CRawImage& source, CRawImage& target)
     if (target.m_nWidth != w || target.m_nHeight != h || target.m_nBitCount != 8 || target.m_lpLine.empty())
         if (!target.Init(w, h, 8, source.m_nResolutionX))
             return 0;
-    auto at = [&](int x, int y) -> int {
-        return (x < 0 || y < 0 || x >= w || y >= h) ? 0 : source.Row(y)[x];
-    };
+    auto at = [&](int x, int y) -> int { return (x < 0 || y < 0 || x >= w || y >= h) ? 0 : source.Row(y)[x]; };
     for (int y = 0; y < h; ++y) {
         unsigned char* out = target.Row(y);
         for (int x = 0; x < w; ++x) {

@@ -80,8 +80,8 @@ int CRecog::RecogInit(CQuelbyInfo& engine)
 
 int CRecog::SetRecogParameter(const CQuelbyInfo& engine)
 {
-    if (QuelbySetParameter(engine.quelbyMainType, engine.nQuelbySubType, engine.nFilterType,
-                           engine.nFillingMethod) != 0)
+    if (QuelbySetParameter(engine.quelbyMainType, engine.nQuelbySubType, engine.nFilterType, engine.nFillingMethod) !=
+        0)
         return 1;
     if (!engine.strFilterPlus.empty())
         QuelbySetFilterPlus();

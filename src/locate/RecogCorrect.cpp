@@ -82,8 +82,7 @@ int CRecog::ConFirmSpecialChar(CRecogInfo& setting)
 // each of its characters was accepted, and changing one cannot make it longer.
 int CRecog::ProcessRecogResult(CRecogInfo& setting)
 {
-    if (static_cast<uint32_t>(setting.vecResult.size()) <
-        static_cast<uint32_t>(setting.locateInfo.nMinElementNum))
+    if (static_cast<uint32_t>(setting.vecResult.size()) < static_cast<uint32_t>(setting.locateInfo.nMinElementNum))
         return 0;
     setting.vecSavedResult = setting.vecResult;
     ConFirmSpecialChar(setting);

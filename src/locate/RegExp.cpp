@@ -25,22 +25,53 @@ Text ReplaceEscapes(const Text& in)
         wchar_t label = 0;
         if (in[i] == L'\\' && i + 1 < in.size()) {
             switch (in[i + 1]) {
-            case L'(': label = CRegExp::kLabelOpenParen; break;
-            case L')': label = CRegExp::kLabelCloseParen; break;
-            case L'[': label = CRegExp::kLabelOpenBracket; break;
-            case L']': label = CRegExp::kLabelCloseBracket; break;
-            case L'{': label = CRegExp::kLabelOpenBrace; break;
-            case L'}': label = CRegExp::kLabelCloseBrace; break;
-            case L'*': label = CRegExp::kLabelStar; break;
-            case L'+': label = CRegExp::kLabelPlus; break;
-            case L'?': label = CRegExp::kLabelQuestion; break;
-            case L'|': label = CRegExp::kLabelBar; break;
-            case L'D': label = CRegExp::kLabelDigit; break;
-            case L'C': label = CRegExp::kLabelCapital; break;
-            case L'L': label = CRegExp::kLabelSmall; break;
-            case L'S': label = CRegExp::kLabelIdeograph; break;
-            case L'T': label = CRegExp::kLabelNothing; break;
-            default: break;
+            case L'(':
+                label = CRegExp::kLabelOpenParen;
+                break;
+            case L')':
+                label = CRegExp::kLabelCloseParen;
+                break;
+            case L'[':
+                label = CRegExp::kLabelOpenBracket;
+                break;
+            case L']':
+                label = CRegExp::kLabelCloseBracket;
+                break;
+            case L'{':
+                label = CRegExp::kLabelOpenBrace;
+                break;
+            case L'}':
+                label = CRegExp::kLabelCloseBrace;
+                break;
+            case L'*':
+                label = CRegExp::kLabelStar;
+                break;
+            case L'+':
+                label = CRegExp::kLabelPlus;
+                break;
+            case L'?':
+                label = CRegExp::kLabelQuestion;
+                break;
+            case L'|':
+                label = CRegExp::kLabelBar;
+                break;
+            case L'D':
+                label = CRegExp::kLabelDigit;
+                break;
+            case L'C':
+                label = CRegExp::kLabelCapital;
+                break;
+            case L'L':
+                label = CRegExp::kLabelSmall;
+                break;
+            case L'S':
+                label = CRegExp::kLabelIdeograph;
+                break;
+            case L'T':
+                label = CRegExp::kLabelNothing;
+                break;
+            default:
+                break;
             }
         }
         if (label != 0) {
@@ -195,7 +226,8 @@ Text InsertJoins(const Text& in)
             break;
         const wchar_t l = in[i], r = in[i + 1];
         const bool leftStops = l == L'(' || l == CRegExp::cJoinMark || l == L'|';
-        const bool rightStops = r == L')' || r == L'*' || r == L'+' || r == L'?' || r == CRegExp::cJoinMark || r == L'|';
+        const bool rightStops =
+            r == L')' || r == L'*' || r == L'+' || r == L'?' || r == CRegExp::cJoinMark || r == L'|';
         if (!leftStops && !rightStops)
             out.push_back(CRegExp::cJoinMark);
     }
@@ -341,17 +373,38 @@ bool CRegExp::TransitNFA(const std::vector<int>& stateSet, unsigned short code, 
     m_graph.Closure(stateSet, closure);
     wchar_t mapped = code;
     switch (code) {
-    case L'(': mapped = kLabelOpenParen; break;
-    case L')': mapped = kLabelCloseParen; break;
-    case L'[': mapped = kLabelOpenBracket; break;
-    case L']': mapped = kLabelCloseBracket; break;
-    case L'{': mapped = kLabelOpenBrace; break;
-    case L'}': mapped = kLabelCloseBrace; break;
-    case L'*': mapped = kLabelStar; break;
-    case L'+': mapped = kLabelPlus; break;
-    case L'?': mapped = kLabelQuestion; break;
-    case L'|': mapped = kLabelBar; break;
-    default: break;
+    case L'(':
+        mapped = kLabelOpenParen;
+        break;
+    case L')':
+        mapped = kLabelCloseParen;
+        break;
+    case L'[':
+        mapped = kLabelOpenBracket;
+        break;
+    case L']':
+        mapped = kLabelCloseBracket;
+        break;
+    case L'{':
+        mapped = kLabelOpenBrace;
+        break;
+    case L'}':
+        mapped = kLabelCloseBrace;
+        break;
+    case L'*':
+        mapped = kLabelStar;
+        break;
+    case L'+':
+        mapped = kLabelPlus;
+        break;
+    case L'?':
+        mapped = kLabelQuestion;
+        break;
+    case L'|':
+        mapped = kLabelBar;
+        break;
+    default:
+        break;
     }
     m_graph.Move(closure, mapped, next);
     if (code >= L'0' && code <= L'9')

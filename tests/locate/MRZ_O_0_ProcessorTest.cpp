@@ -191,17 +191,14 @@ TEST(MRZ_O_0_Processor, IndexText)
         const wchar_t* text;
         std::vector<int> positions;
     } cases[] = {
-        {L"3,12", {3, 12}},
-        {L"0", {0}},
-        {L"", {}},
-        {L"7,,8", {7, 8}},
-        {L"123,4", {4}},  // three digits name no position
-        {L"a,5", {5}},    // only digits name positions
-        {L"1a,-1,9", {9}},
-        {L"44,", {44}},
+        {L"3,12", {3, 12}}, {L"0", {0}},     {L"", {}},
+        {L"7,,8", {7, 8}},  {L"123,4", {4}}, // three digits name no position
+        {L"a,5", {5}},                       // only digits name positions
+        {L"1a,-1,9", {9}},  {L"44,", {44}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.positions, CMRZ_O_0_Processor::IndexPositions(c.text)) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(c.positions, CMRZ_O_0_Processor::IndexPositions(c.text))
+            << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(MRZ_O_0_Processor, DecisionRewritesOnlyListedOAnd0)

@@ -82,7 +82,8 @@ inline CCharRatio Ratio(int type, int whRatio, const wchar_t* chars = L"")
 }
 
 // A result with the given candidates (codes and distances; the rest empty) and box.
-inline OCR_RESULT Result(const std::u16string& codes, std::initializer_list<int> distances, tagRECT box = {0, 0, 10, 20})
+inline OCR_RESULT Result(const std::u16string& codes, std::initializer_list<int> distances,
+                         tagRECT box = {0, 0, 10, 20})
 {
     OCR_RESULT r;
     r.left = box.left;

@@ -1,8 +1,8 @@
 // The expression automaton against std::wregex: every expression is also translated into ECMAScript (the classes
 // into ranges, the counts as this language defines them) and both must give the same answer on every text; then the
 // failing position and the labels the automaton reports, the graph operations, and malformed expressions.
-#include "locate/AdjacentTable.h"
 #include "locate/RegExp.h"
+#include "locate/AdjacentTable.h"
 
 #include <gtest/gtest.h>
 
@@ -215,15 +215,20 @@ struct Gen
                 u = L"(" + u + L")";
             atomic = false;
             switch (Pick(6)) {
-            case 0: return u + L"*";
-            case 1: return u + L"+";
-            case 2: return u + L"?";
-            case 3: return u + L"{" + std::to_wstring(Pick(3) + 1) + L"}";
+            case 0:
+                return u + L"*";
+            case 1:
+                return u + L"+";
+            case 2:
+                return u + L"?";
+            case 3:
+                return u + L"{" + std::to_wstring(Pick(3) + 1) + L"}";
             case 4: {
                 const int m = Pick(3);
                 return u + L"{" + std::to_wstring(m) + L"," + std::to_wstring(m + Pick(3)) + L"}";
             }
-            default: return u + L"{" + std::to_wstring(Pick(3)) + L",-1}";
+            default:
+                return u + L"{" + std::to_wstring(Pick(3)) + L",-1}";
             }
         }
         default:
@@ -326,9 +331,9 @@ TEST(RegExp, FailingPositionAndAcceptableLabels)
 TEST(RegExp, MalformedExpressionsDoNotCompile)
 {
     const wchar_t* const malformed[] = {
-        L"(\\D", L"\\D)", L"\\D{3", L"{3}", L"\\D{x}", L"\\D{3,2}", L"\\D{999999999}", L"\\D{2,5x}", L"*A", L"A||",
-        L"()",   L"[]",   L"[AB",   L"|A",  L"A{2}{", L"@A",       L"A*{2}",          L"(\\D{3}",  L"\\D{,3}",
-        L"(A)){2}", L"(\\D{1000}){1000}",
+        L"(\\D",      L"\\D)", L"\\D{3", L"{3}",     L"\\D{x}",  L"\\D{3,2}", L"\\D{999999999}",
+        L"\\D{2,5x}", L"*A",   L"A||",   L"()",      L"[]",      L"[AB",      L"|A",
+        L"A{2}{",     L"@A",   L"A*{2}", L"(\\D{3}", L"\\D{,3}", L"(A)){2}",  L"(\\D{1000}){1000}",
     };
     for (const wchar_t* e : malformed) {
         CRegExp re;

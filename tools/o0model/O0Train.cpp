@@ -166,7 +166,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("o0model: %zu samples, %d support vectors, %.2f%% of the training set right, %.1f s\n", rows.size(),
-                sv, 100.0 * right / std::max<size_t>(rows.size(), 1), seconds);
+    std::printf("o0model: %zu samples, %d support vectors, %.2f%% of the training set right, %.1f s\n", rows.size(), sv,
+                100.0 * right / std::max<size_t>(rows.size(), 1), seconds);
     return 0;
 }
