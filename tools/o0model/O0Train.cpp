@@ -41,6 +41,19 @@ bool Features(const dictgen::GreyImage& sample, std::vector<double>& features)
     return CMRZ_O_0_Processor::GetFeatures(image, tagRECT{0, 0, sample.width, sample.height}, features);
 }
 
+// The LIBSVM nodes of one sample: indices 1 .. 97, then the end mark. False when the glyph gives no sample.
+bool SampleRow(dictgen::GlyphRenderer& renderer, uint32_t code, int size, std::mt19937& rng, std::vector<svm_node>& row)
+{
+    dictgen::GreyImage sample;
+    std::vector<double> features;
+    if (!dictgen::MakeSample(renderer, code, size, rng, sample) || !Features(sample, features))
+        return false;
+    row.assign(CMRZ_O_0_Processor::kFeatures + 1, svm_node{-1, 0.0});
+    for (int k = 0; k < CMRZ_O_0_Processor::kFeatures; ++k)
+        row[static_cast<size_t>(k)] = svm_node{k + 1, features[static_cast<size_t>(k)]};
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +103,6 @@ int main(int argc, char** argv)
     std::mt19937 rng(seed);
     std::vector<double> labels;
     std::vector<std::vector<svm_node>> rows;
-    std::vector<double> features;
     for (const Font& font : fonts) {
         dictgen::GlyphRenderer renderer(font.path);
         if (!renderer.ok())
@@ -98,13 +110,9 @@ int main(int argc, char** argv)
         for (int size = 16; size <= 64; size += 2)
             for (const uint32_t code : {static_cast<uint32_t>('O'), static_cast<uint32_t>('0')})
                 for (int d = 0; d < font.draws; ++d) {
-                    dictgen::GreyImage sample;
-                    if (!dictgen::MakeSample(renderer, code, size, rng, sample) || !Features(sample, features))
+                    std::vector<svm_node> row;
+                    if (!SampleRow(renderer, code, size, rng, row))
                         continue;
-                    std::vector<svm_node> row(CMRZ_O_0_Processor::kFeatures + 1);
-                    for (int k = 0; k < CMRZ_O_0_Processor::kFeatures; ++k)
-                        row[static_cast<size_t>(k)] = svm_node{k + 1, features[static_cast<size_t>(k)]};
-                    row.back() = svm_node{-1, 0.0};
                     rows.push_back(std::move(row));
                     labels.push_back(code == 'O' ? 1.0 : 0.0);
                 }
@@ -147,13 +155,9 @@ int main(int argc, char** argv)
         for (int size = 17; size <= 63; size += 2)
             for (const uint32_t code : {static_cast<uint32_t>('O'), static_cast<uint32_t>('0')})
                 for (int d = 0; d < evalDraws; ++d) {
-                    dictgen::GreyImage sample;
-                    if (!dictgen::MakeSample(renderer, code, size, evalRng, sample) || !Features(sample, features))
+                    std::vector<svm_node> row;
+                    if (!SampleRow(renderer, code, size, evalRng, row))
                         continue;
-                    std::vector<svm_node> row(CMRZ_O_0_Processor::kFeatures + 1);
-                    for (int k = 0; k < CMRZ_O_0_Processor::kFeatures; ++k)
-                        row[static_cast<size_t>(k)] = svm_node{k + 1, features[static_cast<size_t>(k)]};
-                    row.back() = svm_node{-1, 0.0};
                     ++n;
                     const bool good = (svm_predict(model, row.data()) != 0) == (code == 'O');
                     ok += good ? 1 : 0;
