@@ -2,6 +2,9 @@
 // into ranges, the counts as this language defines them) and both must give the same answer on every text; then the
 // failing position and the labels the automaton reports, the graph operations, and malformed expressions.
 #include "locate/RegExp.h"
+// GCC 12 draws a false -Wmaybe-uninitialized from std::regex's own code in the sanitizer build.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "locate/AdjacentTable.h"
 
 #include <gtest/gtest.h>
