@@ -8,25 +8,47 @@
 #include <array>
 #include <cstdio>
 
+namespace {
+
+// list := copies of the units, assigned over the entries already there and appended beyond them.
+template <typename P> void AssignUnits(std::vector<CRecogUnit>& list, const std::vector<P*>& units)
+{
+    if (list.size() > units.size())
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(units.size()), list.end());
+    list.reserve(units.size()); // growing would copy the units already there: their images have no move
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (k < list.size())
+            list[k] = *units[k];
+        else
+            list.push_back(*units[k]);
+    }
+}
+
+} // namespace
+
 int CPostProcess::RecogResultProcess(CIDCardTemplate& tpl, CStdStr<wchar_t> dir, int)
 {
     m_strDicPath = dir;
-    for (COutPutResult& f : tpl.vecOutPutResult) {
-        f.vecRecogUnit.clear();
-        f.strResult.Empty();
-    }
-    tpl.vecAllRecogUnit.clear();
+    // The units are copied into the template's list and into their fields by assignment, so that the lists of a
+    // template recognised again keep their storage.
+    std::vector<CRecogUnit*> units;
     for (CRegion& region : tpl.vecRegion)
         for (CLine& line : region.vecLine)
             for (CRecogUnit& unit : line.vecRecogUnit) {
                 unit.GetRecogString();
-                tpl.vecAllRecogUnit.push_back(unit);
+                units.push_back(&unit);
             }
-    for (const CRecogUnit& unit : tpl.vecAllRecogUnit) {
+    AssignUnits(tpl.vecAllRecogUnit, units);
+    std::vector<std::vector<const CRecogUnit*>> attached(tpl.vecOutPutResult.size());
+    for (size_t k = 0; k < units.size(); ++k) {
         auto f = std::find_if(tpl.vecOutPutResult.begin(), tpl.vecOutPutResult.end(),
-                              [&](const COutPutResult& r) { return r.nIndex == unit.nIndex; });
+                              [&](const COutPutResult& r) { return r.nIndex == units[k]->nIndex; });
         if (f != tpl.vecOutPutResult.end())
-            f->vecRecogUnit.push_back(unit);
+            attached[static_cast<size_t>(f - tpl.vecOutPutResult.begin())].push_back(&tpl.vecAllRecogUnit[k]);
+    }
+    for (size_t i = 0; i < tpl.vecOutPutResult.size(); ++i) {
+        tpl.vecOutPutResult[i].strResult.Empty();
+        AssignUnits(tpl.vecOutPutResult[i].vecRecogUnit, attached[i]);
     }
     GetRecogUnitRect(tpl);
     SpecialFieldProcess(tpl, tpl.vecOutPutResult);
@@ -122,23 +144,24 @@ int CPostProcess::SpecialFieldProcess(CIDCardTemplate& tpl, std::vector<COutPutR
 int CPostProcess::FieldConfidence(const COutPutResult& field)
 {
     std::array<uint32_t, 128> histogram{};
-    uint32_t counted = 0;
+    size_t low = histogram.size(), high = 0;
     for (const CRecogUnit& u : field.vecRecogUnit)
         for (const OCR_RESULT& c : u.recogInfo.vecResult) {
             const uint16_t d0 = c.wDistance[0], d1 = c.wDistance[1];
-            const int value = d1 > d0 ? static_cast<int>((1.0 - static_cast<double>(d0) / d1) * 100.0) : 0;
-            ++histogram[static_cast<size_t>(value)];
-            ++counted;
+            const size_t value = d1 > d0 ? static_cast<size_t>((1.0 - static_cast<double>(d0) / d1) * 100.0) : 0;
+            ++histogram[value];
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
-    if (counted == 0)
+    if (low > high)
         return 0;
-    for (size_t v = 0; v + 1 < histogram.size(); ++v)
+    for (size_t v = low; v < high; ++v)
         if (histogram[v] > 0 && histogram[v + 1] > 0) {
             histogram[v + 1] += histogram[v];
             histogram[v] = 0;
         }
     uint64_t sum = 0, count = 0;
-    for (size_t v = 0; v < histogram.size(); ++v) {
+    for (size_t v = low; v <= high; ++v) {
         sum += v * histogram[v];
         count += histogram[v];
     }
@@ -181,7 +204,8 @@ int CPostProcess::DeriveUnit2OutputUnit(CIDCardTemplate& tpl)
 
 int CPostProcess::SortOutPutResult(std::vector<COutPutResult>& fields)
 {
-    std::stable_sort(fields.begin(), fields.end(), CompareResultOrder);
+    if (!std::is_sorted(fields.begin(), fields.end(), CompareResultOrder))
+        std::stable_sort(fields.begin(), fields.end(), CompareResultOrder);
     return 1;
 }
 
