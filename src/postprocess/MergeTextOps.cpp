@@ -31,6 +31,31 @@ void TrimRight(Text& t)
     t.erase(n);
 }
 
+// The trims of codes 13 and 14 on the destination and, synchronous, on the source; 0 without a destination.
+int TrimBoth(Text* d, Text* sync, void (*trim)(Text&))
+{
+    if (d == nullptr)
+        return 0;
+    trim(*d);
+    if (sync != nullptr)
+        trim(*sync);
+    return 1;
+}
+
+// Codes 21 and 22: text inserted k characters from the start (or the end) of d; k = -1 empties d.
+int InsertCounted(Text* d, int k, const Text& text, bool fromEnd)
+{
+    if (d == nullptr)
+        return 0;
+    if (k == -1) {
+        d->Empty();
+        return 1;
+    }
+    const int at = fromEnd ? d->GetLength() - k : k;
+    *d = d->Left(at) + text + d->Right(d->GetLength() - at);
+    return 1;
+}
+
 // The insertion rule of codes 2 and 4: k = -1 appends, 0 <= k < length inserts at k, any other k does nothing.
 void InsertAt(Text& d, int k, const Text& s)
 {
@@ -262,24 +287,12 @@ int COutputOptimizationProcess::ConditionMatchUpperUnit(const CMergeUnit& unit)
 
 int COutputOptimizationProcess::TrimUnitLeft(const CMergeUnit& unit)
 {
-    Text* d = Dest(unit);
-    if (d == nullptr)
-        return 0;
-    TrimLeft(*d);
-    if (Text* sync = SyncSource(unit))
-        TrimLeft(*sync);
-    return 1;
+    return TrimBoth(Dest(unit), SyncSource(unit), TrimLeft);
 }
 
 int COutputOptimizationProcess::TrimUnitRight(const CMergeUnit& unit)
 {
-    Text* d = Dest(unit);
-    if (d == nullptr)
-        return 0;
-    TrimRight(*d);
-    if (Text* sync = SyncSource(unit))
-        TrimRight(*sync);
-    return 1;
+    return TrimBoth(Dest(unit), SyncSource(unit), TrimRight);
 }
 
 int COutputOptimizationProcess::VerifyUnitByStrMatch(const CMergeUnit& unit)
@@ -323,28 +336,12 @@ int COutputOptimizationProcess::ConditionUpperUnit(const CMergeUnit& unit)
 
 int COutputOptimizationProcess::InsertFromStartPos(const CMergeUnit& unit)
 {
-    Text* d = Dest(unit);
-    if (d == nullptr)
-        return 0;
-    const int k = unit.nProcessPos;
-    if (k == -1)
-        d->Empty();
-    else
-        *d = d->Left(k) + unit.strSrc + d->Right(d->GetLength() - k);
-    return 1;
+    return InsertCounted(Dest(unit), unit.nProcessPos, unit.strSrc, false);
 }
 
 int COutputOptimizationProcess::InsertFromEndPos(const CMergeUnit& unit)
 {
-    Text* d = Dest(unit);
-    if (d == nullptr)
-        return 0;
-    const int k = unit.nProcessPos;
-    if (k == -1)
-        d->Empty();
-    else
-        *d = d->Left(d->GetLength() - k) + unit.strSrc + d->Right(k);
-    return 1;
+    return InsertCounted(Dest(unit), unit.nProcessPos, unit.strSrc, true);
 }
 
 int COutputOptimizationProcess::OperateExchangeResult(const CMergeUnit& unit)

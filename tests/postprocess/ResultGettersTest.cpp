@@ -213,14 +213,20 @@ TEST(ResultGetters, GeneratedCountryNamesHoldTheIsoCodes)
         GTEST_SKIP() << "country_names.txt has not been generated";
     CCountryCodeProcessor names;
     ASSERT_EQ(names.ReadDicFile(CStdStr<wchar_t>(std::wstring(dir.begin(), dir.end()))), 1);
-    CStdStr<wchar_t> name;
-    EXPECT_EQ(names.GetCountryName(L"CHN", true, name), 0);
-    EXPECT_EQ(name, L"China");
-    EXPECT_EQ(names.GetCountryName(L"CHN", false, name), 0);
-    EXPECT_EQ(name, L"中国");
-    EXPECT_EQ(names.GetCountryName(L"FRA", true, name), 0);
-    EXPECT_EQ(name, L"France");
-    EXPECT_EQ(names.GetCountryName(L"ZZZ", true, name), 2);
+    struct Case
+    {
+        const wchar_t* code;
+        bool english;
+        int result;
+        const wchar_t* name;
+    };
+    for (const Case& c :
+         {Case{L"CHN", true, 0, L"China"}, Case{L"CHN", false, 0, L"中国"}, Case{L"FRA", true, 0, L"France"},
+          Case{L"DEU", false, 0, L"德国"}, Case{L"ZZZ", true, 2, L""}}) {
+        CStdStr<wchar_t> name;
+        EXPECT_EQ(names.GetCountryName(c.code, c.english, name), c.result) << c.code;
+        EXPECT_EQ(name, c.name) << c.code;
+    }
 }
 
 TEST(CredibilityTests, SecondIDNumberRules)
