@@ -2,6 +2,7 @@
 // formats, the validity repair of main type 3, merge rules and sex normalisation.
 #include "postprocess/PostProcess.h"
 #include "TemplateFixture.h"
+#include "postprocess/RecogType.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +246,19 @@ TEST(PostProcessDriver, ShortTemplateOfMainTypeThreeIsLeftAlone)
     pp.RecogResultProcess(t, kDir);
     EXPECT_EQ(t.vecOutPutResult[2].strResult, L"2015");
     EXPECT_EQ(t.vecOutPutResult[3].strResult, L"1915.01.01");
+}
+
+TEST(PostProcessDriver, ChecksRunByRecognitionType)
+{
+    // Type 7 keeps the unit whose number passes its check; a type without a checker (6, address) passes through.
+    CIDCardTemplate t = Template(
+        1, {Field(1, 7), Field(2, 6)},
+        {TextUnit(1, L"1234"), TextUnit(1, L"11010519491231002X"), TextUnit(2, L"北京"), TextUnit(2, L"东城")});
+    CPostProcess pp;
+    pp.RecogResultProcess(t, kDir);
+    EXPECT_EQ(t.vecOutPutResult[0].strResult, L"11010519491231002X");
+    EXPECT_EQ(t.vecOutPutResult[0].vecRecogUnit.size(), 1u);
+    EXPECT_EQ(t.vecOutPutResult[1].strResult, L"北京东城");
+    EXPECT_NE(CFieldCheckers::Find(RECOG_ID_NUMBER), nullptr);
+    EXPECT_EQ(CFieldCheckers::Find(RECOG_ADDRESS_CHN), nullptr);
 }
