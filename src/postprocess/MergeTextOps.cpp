@@ -31,6 +31,21 @@ void TrimRight(Text& t)
     t.erase(n);
 }
 
+// Codes 10 and 11: edit(text, p) on the destination and, synchronous, on the source, p being the first position of
+// pat in the source; nothing when pat is not there or p lies beyond the destination. 0 without both references.
+template <typename Edit> int AtSourceMatch(Text* s, Text* d, Text* sync, const Text& pat, Edit&& edit)
+{
+    if (s == nullptr || d == nullptr)
+        return 0;
+    const int p = pat.IsEmpty() ? -1 : s->Find(pat.c_str());
+    if (p < 0 || p >= d->GetLength())
+        return 1;
+    edit(*d, p);
+    if (sync != nullptr)
+        edit(*sync, p);
+    return 1;
+}
+
 // The trims of codes 13 and 14 on the destination and, synchronous, on the source; 0 without a destination.
 int TrimBoth(Text* d, Text* sync, void (*trim)(Text&))
 {
@@ -226,49 +241,29 @@ int COutputOptimizationProcess::UpperUniTString(const CMergeUnit& unit)
 
 int COutputOptimizationProcess::ConditonMatchDelete(const CMergeUnit& unit)
 {
-    Text *s = Source(unit), *d = Dest(unit);
-    if (s == nullptr || d == nullptr)
-        return 0;
-    const int p = unit.strSrc.IsEmpty() ? -1 : s->Find(unit.strSrc.c_str());
-    if (p < 0 || p >= d->GetLength())
-        return 1;
     const int len = unit.strSrc.GetLength();
-    auto apply = [&](Text& t) {
+    return AtSourceMatch(Source(unit), Dest(unit), SyncSource(unit), unit.strSrc, [&](Text& t, int p) {
         if (unit.nProcessPos == -1)
             t.erase(0, static_cast<size_t>(p));
         else if (unit.nProcessPos == 0)
             t.Delete(p, len);
         else if (unit.nProcessPos == 1)
             EraseFrom(t, p + len + 1);
-    };
-    apply(*d);
-    if (Text* sync = SyncSource(unit))
-        apply(*sync);
-    return 1;
+    });
 }
 
 int COutputOptimizationProcess::ConditonMatchDeleteSpecifiedChar(const CMergeUnit& unit)
 {
-    Text *s = Source(unit), *d = Dest(unit);
-    if (s == nullptr || d == nullptr)
-        return 0;
-    const int p = unit.strSrc.IsEmpty() ? -1 : s->Find(unit.strSrc.c_str());
-    if (p < 0 || p >= d->GetLength())
-        return 1;
     const int len = unit.strSrc.GetLength();
     const wchar_t ch = unit.strDest.GetAt(0);
-    auto apply = [&](Text& t) {
+    return AtSourceMatch(Source(unit), Dest(unit), SyncSource(unit), unit.strSrc, [&](Text& t, int p) {
         if (unit.nProcessPos == -1 && ch != 0)
             RemoveCharIn(t, ch, 0, p);
         else if (unit.nProcessPos == 0)
             t.Delete(p, len);
         else if (unit.nProcessPos == 1 && ch != 0)
             RemoveCharIn(t, ch, p + len, t.GetLength());
-    };
-    apply(*d);
-    if (Text* sync = SyncSource(unit))
-        apply(*sync);
-    return 1;
+    });
 }
 
 int COutputOptimizationProcess::ConditionMatchUpperUnit(const CMergeUnit& unit)
