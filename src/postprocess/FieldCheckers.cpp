@@ -1,0 +1,98 @@
+#include "postprocess/FieldCheckers.h"
+
+#include "postprocess/RecogType.h"
+#include "postprocess/UnitChars.h"
+#include "postprocess/VINProcessor.h"
+
+#include <algorithm>
+
+namespace {
+
+struct CheckEntry
+{
+    int type;
+    CFieldCheckers::Check check;
+};
+
+// Recognition types with a check. Names (0, 17), nationality (2), addresses (6), places (12, 13), brands (14),
+// plates (15), authorities (16, 30) and driving-licence fields (23, 27) have none yet and pass through.
+const CheckEntry kChecks[] = {
+    {RECOG_ID_NUMBER, &CFieldCheckers::CheckIDNumber},
+    {RECOG_RESIDENCE_PERMIT, &CFieldCheckers::CheckIDNumber},
+    {RECOG_HK_ID_NUMBER, &CFieldCheckers::CheckHKIDNumber},
+    {RECOG_VIN, &CFieldCheckers::ProcessVIN},
+    {RECOG_ENGINE_NUMBER, &CFieldCheckers::ProcessEngineNo},
+    {RECOG_DATE_VEHICLE, &CFieldCheckers::ProcessVehicleDate},
+    {RECOG_PP_AUTHORITY_CHN, &CFieldCheckers::CheckCHNPassportAuthority},
+};
+
+} // namespace
+
+CFieldCheckers::Check CFieldCheckers::Find(int recogType)
+{
+    for (const CheckEntry& e : kChecks)
+        if (e.type == recogType)
+            return e.check;
+    return nullptr;
+}
+
+bool CFieldCheckers::Run(int recogType, CFieldCheckContext& context)
+{
+    Check check = Find(recogType);
+    if (check == nullptr)
+        return false;
+    (this->*check)(context);
+    return true;
+}
+
+void CFieldCheckers::CheckIDNumber(CFieldCheckContext& context)
+{
+    m_IDNumber.CheckIDNumber(context.Field());
+}
+
+void CFieldCheckers::CheckHKIDNumber(CFieldCheckContext& context)
+{
+    m_HKIDNumber.process(context.Field());
+}
+
+void CFieldCheckers::ProcessVIN(CFieldCheckContext& context)
+{
+    CVINProcessor().ProcessVIN(context.tpl, context.fields, context.index);
+}
+
+void CFieldCheckers::ProcessEngineNo(CFieldCheckContext& context)
+{
+    CVINProcessor().ProcessEngineNo(context.tpl, context.fields, context.index);
+}
+
+void CFieldCheckers::ProcessVehicleDate(CFieldCheckContext& context)
+{
+    CVINProcessor().ProcessDate(context.tpl, context.fields, context.index);
+}
+
+void CFieldCheckers::CheckCHNPassportAuthority(CFieldCheckContext& context)
+{
+    CutAtFirstWideGap(context.Field());
+}
+
+void CFieldCheckers::CutAtFirstWideGap(COutPutResult& field)
+{
+    for (CRecogUnit& unit : field.vecRecogUnit) {
+        CUnitChars chars = MakeUnitChars(unit.recogInfo.vecResult);
+        for (size_t k = 0; k + 1 < chars.size(); ++k) {
+            const OCR_RESULT& c = chars[k].ch;
+            const int w = c.right - c.left, h = c.bottom - c.top;
+            if (chars[k + 1].ch.left - c.right > std::max(w, h) / 2) {
+                chars.resize(k + 1);
+                StoreUnitChars(unit.recogInfo, chars);
+                break;
+            }
+        }
+        unit.GetRecogString();
+    }
+}
+
+int FormatChineseName(const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, CStdStr<wchar_t>&)
+{
+    return 1;
+}

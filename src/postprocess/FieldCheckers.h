@@ -1,0 +1,58 @@
+// CFieldCheckers: the field checks of the post-processor, one per recognition type, reached through one table keyed
+// by the type. A check edits only the character lists of the field's recognition units (with their parallel
+// rectangle and engine-index lists); the driver rebuilds texts and confidences afterwards. A type without an entry
+// passes through unchanged. The MRZ lines (types 8, 9, 10, 25, 26) are paired by the driver, not here.
+#pragma once
+
+#include "controller/StdStr.h"
+#include "postprocess/FieldDictionary.h"
+#include "postprocess/IDNumber.h"
+#include "templates/IDCardTemplate.h"
+
+#include <vector>
+
+// What a check gets: the template, its output fields, the position of the field in them, the engine directory
+// (ending with "/" or "\") and the dictionary caches.
+struct CFieldCheckContext
+{
+    CIDCardTemplate& tpl;
+    std::vector<COutPutResult>& fields;
+    int index;
+    const CStdStr<wchar_t>& dicPath;
+    CFieldDictionaries& dictionaries;
+
+    COutPutResult& Field() const { return fields[static_cast<size_t>(index)]; }
+};
+
+class CFieldCheckers
+{
+public:
+    using Check = void (CFieldCheckers::*)(CFieldCheckContext&);
+
+    // The check of a recognition type; null when the type has none.
+    static Check Find(int recogType);
+    // Runs the check of the type; false when there is none.
+    bool Run(int recogType, CFieldCheckContext& context);
+
+    // Resident identity number and the residence-permit number (7, 29).
+    void CheckIDNumber(CFieldCheckContext& context);
+    // Hong Kong identity number (28).
+    void CheckHKIDNumber(CFieldCheckContext& context);
+    // VIN (18), engine number (19) and vehicle-licence date (21), each by a checker made for the call.
+    void ProcessVIN(CFieldCheckContext& context);
+    void ProcessEngineNo(CFieldCheckContext& context);
+    void ProcessVehicleDate(CFieldCheckContext& context);
+    // Issuing authority of Chinese passports (24): each unit keeps its characters up to the first gap wider than
+    // half of the larger side of the character before it.
+    void CheckCHNPassportAuthority(CFieldCheckContext& context);
+    static void CutAtFirstWideGap(COutPutResult& field);
+
+private:
+    CIDNumber m_IDNumber;
+    hk_id_number_verify m_HKIDNumber;
+};
+
+// Output formatting of Chinese names (recognition type 0) from their input and output formats; leaves out as it is
+// while the name check has no formatter.
+int FormatChineseName(const CStdStr<wchar_t>& inFormat, const CStdStr<wchar_t>& text, const CStdStr<wchar_t>& outFormat,
+                      CStdStr<wchar_t>& out);
