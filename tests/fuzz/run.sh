@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build, all at once, one process each, over its seeds in tests/fuzz/corpus/<name>
-# and what earlier runs added in <build>/fuzz-corpus/<name>:
+# Builds the fuzz targets with clang in <build> (configured on first use; only the targets and what they link), then
+# runs every target, all at once, one process each, over its seeds in tests/fuzz/corpus/<name> and what earlier runs
+# added in <build>/fuzz-corpus/<name>:
 #   tests/fuzz/run.sh <build> --runs N       a fixed number of inputs per target (the test run)
 #   tests/fuzz/run.sh <build> --seconds S    S seconds per target (the long run)
 # An input taking more than a second or 2 GB, a crash or a sanitizer report fails the run; the input is kept in
@@ -16,6 +17,15 @@ case ${2:-} in
     exit 2
     ;;
 esac
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    launcher=()
+    command -v ccache >/dev/null 2>&1 &&
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DIDCARD_FUZZ=ON -DIDCARD_BUILD_TESTS=OFF -DIDCARD_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+fi
+cmake --build "$build" --target fuzz_all -j"$(nproc)"
 
 artifacts=$build/fuzz-artifacts
 logs=$build/fuzz-logs
