@@ -2,6 +2,8 @@
 // written into it.
 #pragma once
 
+#include "image/RawImage.h"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,6 +36,17 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
         std::fclose(file);
     }
     return path;
+}
+
+// An image file read the two ways a host hands it over: from memory (type 0 JPEG, 1 BMP; none for a negative type)
+// and from a file of that name.
+inline void LoadImageBothWays(const uint8_t* data, size_t size, int memoryType, const std::string& name)
+{
+    CRawImage image;
+    if (memoryType >= 0)
+        image.Load(data, static_cast<int>(size), memoryType);
+    const std::string path = WriteScratch(name, data, size);
+    image.Load(path.c_str());
 }
 
 inline std::wstring Wide(const std::string& text)

@@ -899,3 +899,51 @@ TEST(ImageFile, FiftyMegapixelPhotosLoad)
     ASSERT_EQ(image.Load(pngPath.c_str()), 0);
     EXPECT_EQ(MaxDiff(ToMat(image), photo), 0.0);
 }
+
+namespace {
+
+// A grey picture encoded with arithmetic coding, which declares no least size for its data.
+std::vector<unsigned char> EncodeArithmeticJpeg(const CRawImage& grey)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(grey.m_nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(grey.m_nHeight);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < grey.m_nHeight; ++y) {
+        JSAMPROW row = grey.Row(y);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace
+
+// An arithmetic-coded picture loads whole; cut short it fails, as its decoder would otherwise fill the missing rows
+// silently.
+TEST(ImageFile, ArithmeticCodedJpegs)
+{
+    CRawImage grey;
+    FillPattern(grey, 64, 48, 8);
+    const std::vector<unsigned char> jpeg = EncodeArithmeticJpeg(grey);
+    CRawImage whole;
+    ASSERT_EQ(whole.Load(jpeg.data(), static_cast<int>(jpeg.size()), 0), 0);
+    EXPECT_LE(MaxDiff(ToMat(whole), ToMat(grey)), 40.0);
+    const std::vector<unsigned char> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    CRawImage shortened;
+    EXPECT_EQ(shortened.Load(cut.data(), static_cast<int>(cut.size()), 0), 1);
+    EXPECT_EQ(shortened.IsEmpty(), 1);
+}
