@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the project twice, normally and with AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test
-# under both.
+# under both; then builds the fuzz targets with clang (only they and what they link) and gives each a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,3 +12,6 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIDCARD_SANITIZE=ON -DIDCARD_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The fuzz targets under the same sanitizers (a clang build of their own), a fixed number of inputs each, all at once.
+tests/fuzz/run.sh build-fuzz --runs 5000

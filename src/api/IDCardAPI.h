@@ -4,7 +4,12 @@
 
 #include "api/Export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#else
+#include <stdbool.h>
+#include <wchar.h>
+#endif
 
 // 1 once InitIDCard or InitIDCardANSI returned 0, 0 from the start of FreeIDCard.
 IDCARD_API extern bool bInitIDCard;
@@ -42,4 +47,6 @@ IDCARD_API int ResetImageData();
 IDCARD_API int GetRequiredImageType(int query);
 IDCARD_API int SetRotateType(int rotateType);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

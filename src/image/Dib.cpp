@@ -71,6 +71,55 @@ bool CDib::AllocateBlock(int height, int64_t lineLength, int64_t extraBytes, boo
     return true;
 }
 
+bool CDib::BeginRows(int height, int64_t lineLength, int64_t extraBytes, bool reserve)
+{
+    m_lpLine.clear();
+    if (height <= 0 || lineLength <= 0 || extraBytes < 0 ||
+        static_cast<int64_t>(height) * lineLength + extraBytes > kMaxBlockBytes) {
+        m_lpBits.clear();
+        return false;
+    }
+    const size_t bytes =
+        static_cast<size_t>(height) * static_cast<size_t>(lineLength) + static_cast<size_t>(extraBytes);
+    if (m_lpBits.size() == bytes)
+        return true;
+    m_lpBits.clear();
+    if (!reserve)
+        return true;
+    try {
+        m_lpBits.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        m_lpBits.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+unsigned char* CDib::GrowRows(int rows, int64_t lineLength)
+{
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(lineLength);
+    try {
+        if (m_lpBits.size() < bytes)
+            m_lpBits.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return m_lpBits.data();
+}
+
+bool CDib::EndRows(int height, int64_t lineLength, int64_t extraBytes)
+{
+    const size_t bytes =
+        static_cast<size_t>(height) * static_cast<size_t>(lineLength) + static_cast<size_t>(extraBytes);
+    try {
+        m_lpBits.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        m_lpBits.clear();
+        return false;
+    }
+    return AllocateBlock(height, lineLength, extraBytes, false);
+}
+
 // Allocates a zero-filled image. The same geometry as now only clears the pixels and keeps the resolutions; a
 // failed Init leaves the image empty with the requested width, height and bit count in its fields.
 int CDib::Init(int width, int height, int bitCount, int resolution)

@@ -78,6 +78,17 @@ public:
     // Without zeroFill a block already of that size keeps its bytes: the caller then writes every byte itself.
     bool AllocateBlock(int height, int64_t lineLength, int64_t extraBytes = 0, bool zeroFill = true);
 
+    // A pixel block a decoder fills row by row, so that a picture whose data ends early costs only the rows it
+    // delivered and no block is filled before the decoder writes it. BeginRows refuses a size as AllocateBlock
+    // does, keeps a block already of that size (it is then written in place) and otherwise empties the block,
+    // reserving the whole of it when reserve (the caller knows the data can hold it); GrowRows makes the first
+    // rows usable and answers the block's start, which moves when the block grows past its reservation (null when
+    // memory runs out); EndRows completes the block and points the row table into it. The image stays empty of
+    // rows until EndRows.
+    bool BeginRows(int height, int64_t lineLength, int64_t extraBytes, bool reserve);
+    unsigned char* GrowRows(int rows, int64_t lineLength);
+    bool EndRows(int height, int64_t lineLength, int64_t extraBytes);
+
     // The largest pixel block an image may hold; larger declared sizes are refused before allocation.
     static constexpr int64_t kMaxBlockBytes = INT32_MAX;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -21,13 +22,16 @@ namespace {
 // ends before its data (the sign of data cut short), a bad entropy code, a lost restart. The data ending
 // before the image's first row is fatal as well (a cut header, or a multi-scan picture, which is read whole
 // before its first row); later it may only be the decoder reading ahead past the last entropy bytes, and the
-// segment warning tells whether anything was missing. Once the last row is out nothing matters any more.
+// segment warning tells whether anything was missing. An arithmetic-coded scan reads its data only as it needs
+// it and warns of nothing when it runs short, so for it the data ending before the last row is fatal too. Once the
+// last row is out nothing matters any more.
 struct ErrorManager
 {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool outputStarted;
     bool rowsComplete;
+    bool arithmetic;
 };
 
 bool IsDataLossWarning(int code)
@@ -58,7 +62,8 @@ void OnEmitMessage(j_common_ptr cinfo, int level)
     err->pub.num_warnings++;
     if (err->rowsComplete)
         return;
-    if (IsDataLossWarning(err->pub.msg_code) || (err->pub.msg_code == JWRN_JPEG_EOF && !err->outputStarted))
+    if (IsDataLossWarning(err->pub.msg_code) ||
+        (err->pub.msg_code == JWRN_JPEG_EOF && (!err->outputStarted || err->arithmetic)))
         std::longjmp(err->jump, 1);
 }
 
@@ -72,6 +77,24 @@ void InstallErrorManager(ErrorManager& err)
     err.pub.output_message = OnOutputMessage;
     err.outputStarted = false;
     err.rowsComplete = false;
+    err.arithmetic = false;
+}
+
+// Memory the decoder may take for its own buffers (a multi-scan picture keeps every coefficient of the image: two
+// bytes a sample, 300 MB for 50 megapixels of full-resolution colour). Past it the decoder fails instead of
+// reaching for a backing store.
+constexpr long kDecoderMemory = 512L << 20;
+
+// Whether the data can hold a Huffman-coded picture of the declared size: every 8 x 8 block of every component
+// costs at least one bit of entropy-coded data. Arithmetic coding has no such floor.
+bool DataCanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t length)
+{
+    if (cinfo.arith_code)
+        return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return blocks <= static_cast<uint64_t>(length) * 8;
 }
 
 // Data source over a memory block. The block is handed to the decoder as it is, in one piece (the decoder's fast
@@ -188,9 +211,13 @@ bool Decode(CDib& dib, const Input& input)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kDecoderMemory;
     const bool memory = !input.fileRules;
     InstallMemorySource(&cinfo, input.data, input.length);
     jpeg_read_header(&cinfo, TRUE);
+    err.arithmetic = cinfo.arith_code != FALSE;
+    if (!DataCanHoldBlocks(cinfo, input.length))
+        longjmp(err.jump, 1);
 
     // The output format is chosen, and the image allocated, before the decoder sets up its own buffers: declared
     // sizes that cannot be held are refused here.
@@ -208,16 +235,12 @@ bool Decode(CDib& dib, const Input& input)
     const int64_t line = CDib::LineLengthFor(width, bitCount);
     if (width <= 0 || height <= 0 || line < 0)
         longjmp(err.jump, 1);
-    // Every row is decoded into place and the bytes past the pixels are cleared below, so a block of the same size
-    // is reused without filling it first.
-    if (!dib.AllocateBlock(height, line, memory ? 1 : 0, false))
+    // The block grows as decoded rows arrive (reserved whole when the data can hold the picture), so that data
+    // ending early costs only the rows it gave; a block of the same size is written in place.
+    const int64_t extra = memory ? 1 : 0;
+    if (!dib.BeginRows(height, line, extra, !err.arithmetic))
         longjmp(err.jump, 1);
     const size_t pixelBytes = static_cast<size_t>(width) * static_cast<size_t>(bitCount / 8);
-    if (static_cast<size_t>(line) > pixelBytes)
-        for (int y = 0; y < height; ++y)
-            std::memset(dib.Row(y) + pixelBytes, 0, static_cast<size_t>(line) - pixelBytes);
-    if (memory)
-        dib.m_lpBits.back() = 0;
     dib.m_nStoreType = CDib::kStoreNormal;
     dib.m_nWidth = width;
     dib.m_nHeight = height;
@@ -233,28 +256,35 @@ bool Decode(CDib& dib, const Input& input)
         cinfo.output_components != (ycck ? 4 : components))
         longjmp(err.jump, 1);
 
-    if (ycck) {
-        JSAMPARRAY scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                        static_cast<JDIMENSION>(width) * 4, 1);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            unsigned char* row = dib.Row(static_cast<int>(cinfo.output_scanline));
+    // Rows go straight into the block, several per call; the bytes past the pixels of each row are cleared.
+    JSAMPARRAY scratch = nullptr;
+    if (ycck)
+        scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                             static_cast<JDIMENSION>(width) * 4, 1);
+    constexpr int kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int first = static_cast<int>(cinfo.output_scanline);
+        const int count = ycck ? 1 : std::min(kBatch, height - first);
+        unsigned char* block = dib.GrowRows(first + count, line);
+        if (block == nullptr)
+            longjmp(err.jump, 1);
+        for (int i = 0; i < count; ++i) {
+            rows[i] = block + static_cast<size_t>(first + i) * static_cast<size_t>(line);
+            std::memset(rows[i] + pixelBytes, 0, static_cast<size_t>(line) - pixelBytes);
+        }
+        if (ycck) {
             if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1)
                 longjmp(err.jump, 1);
-            YccRowToBgr(scratch[0], row, width);
-        }
-    } else {
-        // Rows go straight into the image's rows, several per call.
-        constexpr int kBatch = 16;
-        JSAMPROW rows[kBatch];
-        while (cinfo.output_scanline < cinfo.output_height) {
-            int first = static_cast<int>(cinfo.output_scanline);
-            int count = std::min(kBatch, height - first);
-            for (int i = 0; i < count; ++i)
-                rows[i] = dib.Row(first + i);
-            if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0)
-                longjmp(err.jump, 1);
+            YccRowToBgr(scratch[0], rows[0], width);
+        } else if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
+            longjmp(err.jump, 1);
         }
     }
+    if (!dib.EndRows(height, line, extra))
+        longjmp(err.jump, 1);
+    if (memory)
+        dib.m_lpBits.back() = 0;
     err.rowsComplete = true;
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 
 #include <png.h>
 
@@ -40,6 +41,22 @@ void FlushCallback(png_structp png)
         png_error(png, "Flush Error");
 }
 
+// Bytes left in the file from where it stands, or -1 when it cannot be told (a pipe).
+int64_t BytesLeft(std::FILE* file)
+{
+    long start = std::ftell(file);
+    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long end = std::ftell(file);
+    if (std::fseek(file, start, SEEK_SET) != 0 || end < start)
+        return -1;
+    return end - start;
+}
+
+// Deflate expands its input at most 1032 times; the pixels of an image need at least width x height x bits / 8
+// bytes of inflated data (filter bytes and interlace padding only add to it).
+constexpr uint64_t kMaxInflateRatio = 1032;
+
 int32_t ClampToInt32(double value)
 {
     return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(INT32_MAX)));
@@ -64,6 +81,7 @@ bool ReadPng(CDib& dib, std::FILE* file)
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    const int64_t fileBytes = BytesLeft(file);
     png_set_read_fn(png, file, ReadCallback);
     png_read_info(png, info);
 
@@ -95,9 +113,22 @@ bool ReadPng(CDib& dib, std::FILE* file)
     else if (channels >= 3)
         bitCount = 24;
     else
-        bitCount = pixelDepth; // 1 or 8; 2 and 4 are refused by Init
-    if (width > INT32_MAX || height > INT32_MAX ||
-        !dib.Init(static_cast<int>(width), static_cast<int>(height), bitCount, CDib::kDefaultResolution))
+        bitCount = pixelDepth; // 1 or 8; 2 and 4 have no line length and are refused below
+    // A declared size the file cannot hold is refused before any memory is taken for it.
+    const uint64_t fileDepth = static_cast<uint64_t>(depth) * (colorType == PNG_COLOR_TYPE_PALETTE ? 1 : channels);
+    const uint64_t pixelBytes = (static_cast<uint64_t>(width) * height * fileDepth + 7) / 8;
+    if (fileBytes >= 0 && pixelBytes > static_cast<uint64_t>(fileBytes) * kMaxInflateRatio)
+        png_error(png, "size");
+    const int64_t line = width > INT32_MAX ? -1 : CDib::LineLengthFor(static_cast<int>(width), bitCount);
+    if (height > INT32_MAX || line < 0)
+        png_error(png, "size");
+    dib.m_nStoreType = CDib::kStoreNormal;
+    dib.m_nWidth = static_cast<int>(width);
+    dib.m_nHeight = static_cast<int>(height);
+    dib.m_nBitCount = bitCount;
+    dib.m_nLineLength = static_cast<int32_t>(line);
+    dib.m_nResolutionX = dib.m_nResolutionY = CDib::kDefaultResolution;
+    if (!dib.BeginRows(dib.m_nHeight, line, 0, true))
         png_error(png, "size");
 
     png_uint_32 resX = 0, resY = 0;
@@ -126,11 +157,25 @@ bool ReadPng(CDib& dib, std::FILE* file)
         png_set_invert_mono(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) > static_cast<size_t>(dib.m_nLineLength))
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes > static_cast<size_t>(line))
         png_error(png, "row length");
+    // A picture of one pass grows its block row by row as rows arrive; an interlaced one needs every row from the
+    // first pass on. Rows are cleared from their last pixel byte on (a partly used byte and the padding).
+    const size_t lineBytes = static_cast<size_t>(line);
+    const size_t keep = rowBytes > 0 ? rowBytes - 1 : 0;
     for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < dib.m_nHeight; ++y)
-            png_read_row(png, dib.Row(y), nullptr);
+        for (int y = 0; y < dib.m_nHeight; ++y) {
+            unsigned char* block = dib.GrowRows(passes > 1 ? dib.m_nHeight : y + 1, line);
+            if (block == nullptr)
+                png_error(png, "memory");
+            unsigned char* row = block + static_cast<size_t>(y) * lineBytes;
+            if (pass == 0)
+                std::memset(row + keep, 0, lineBytes - keep);
+            png_read_row(png, row, nullptr);
+        }
+    if (!dib.EndRows(dib.m_nHeight, line, 0))
+        png_error(png, "memory");
 
     if (setjmp(png_jmpbuf(png)) == 0)
         png_read_end(png, nullptr);

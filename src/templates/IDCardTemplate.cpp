@@ -3,6 +3,8 @@
 #include "templates/XmlValue.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 using namespace xmlvalue;
@@ -262,39 +264,51 @@ void CIDCardTemplate::ExpandTemplate(std::vector<CIDCardTemplate>& set)
         set.push_back(*this);
         return;
     }
-    const CIDCardTemplate base(*this);
-    for (const CSubTemplate& source : base.vecSubTemplate) {
-        *this = base;
-        nSubID = source.nSubID;
+    // The sub-templates are taken out first, so that each expanded template is made by one copy of the template
+    // without them, in its place in the set.
+    std::vector<CSubTemplate> subs = std::move(vecSubTemplate);
+    vecSubTemplate.clear();
+    for (CSubTemplate& source : subs) {
+        set.push_back(*this);
+        CIDCardTemplate& t = set.back();
+        t.nSubID = source.nSubID;
         if (source.chDocumentName[0] != 0) {
-            std::copy(source.chDocumentName, source.chDocumentName + kDocumentNameLength, chDocumentName);
-            std::copy(source.engDocumentName, source.engDocumentName + kDocumentNameLength, engDocumentName);
+            std::copy(source.chDocumentName, source.chDocumentName + kDocumentNameLength, t.chDocumentName);
+            std::copy(source.engDocumentName, source.engDocumentName + kDocumentNameLength, t.engDocumentName);
         }
-        bVariableName = source.bVariableName;
-        vecSubTemplate.clear();
+        t.bVariableName = source.bVariableName;
 
         // A region of the sub-template replaces the first region with its index, at most one each.
-        std::vector<CRegion> regions = source.vecRegion;
-        for (CRegion& region : vecRegion) {
+        std::vector<CRegion>& regions = source.vecRegion;
+        for (CRegion& region : t.vecRegion) {
             auto it = std::find_if(regions.begin(), regions.end(),
                                    [&](const CRegion& r) { return r.nIndex == region.nIndex; });
             if (it != regions.end()) {
-                region = *it;
+                region = std::move(*it);
                 regions.erase(it);
             }
         }
         // Output fields replace every field with their index; those without one are dropped.
         for (const COutPutResult& field : source.vecOutPutResult)
-            for (COutPutResult& own : vecOutPutResult)
+            for (COutPutResult& own : t.vecOutPutResult)
                 if (own.nIndex == field.nIndex)
                     own = field;
-        vecRegion.insert(vecRegion.end(), regions.begin(), regions.end());
-        vecDeriveUnit.insert(vecDeriveUnit.end(), source.vecDeriveUnit.begin(), source.vecDeriveUnit.end());
-        vecAnchor.insert(vecAnchor.end(), source.vecAnchor.begin(), source.vecAnchor.end());
-        vecMergeUnit.insert(vecMergeUnit.end(), source.vecMergeUnit.begin(), source.vecMergeUnit.end());
-        SortRegions();
-        set.push_back(*this);
+        t.vecRegion.insert(t.vecRegion.end(), std::make_move_iterator(regions.begin()),
+                           std::make_move_iterator(regions.end()));
+        t.vecDeriveUnit.insert(t.vecDeriveUnit.end(), source.vecDeriveUnit.begin(), source.vecDeriveUnit.end());
+        t.vecAnchor.insert(t.vecAnchor.end(), source.vecAnchor.begin(), source.vecAnchor.end());
+        t.vecMergeUnit.insert(t.vecMergeUnit.end(), source.vecMergeUnit.begin(), source.vecMergeUnit.end());
+        t.SortRegions();
     }
+    *this = set.back();
+}
+
+uint64_t CIDCardTemplate::ExpansionWeight() const
+{
+    uint64_t weight = RecordWeight(*this) * std::max<uint64_t>(vecSubTemplate.size(), 1);
+    for (const CSubTemplate& sub : vecSubTemplate)
+        weight += RecordWeight(sub);
+    return weight;
 }
 
 int CIDCardTemplate::ReadIDCardTemplate(const CStdStringW& path, std::vector<std::vector<CIDCardTemplate>>& sets,
@@ -305,14 +319,20 @@ int CIDCardTemplate::ReadIDCardTemplate(const CStdStringW& path, std::vector<std
         return -1;
     if (!xml.FindElem(L"IDCARD"))
         return 0;
+    xml.SetBudget(kTemplateRecordLimit);
+    const size_t before = sets.size();
     xml.IntoElem();
     CProcessImage::ReadAllProcessInfo(xml, globalUnits);
-    while (ReadSingleTemplate(xml)) {
+    while (ReadSingleTemplate(xml) && !xml.BudgetSpent() && xml.Charge(ExpansionWeight())) {
         std::vector<CIDCardTemplate> set;
         ExpandTemplate(set);
         sets.push_back(std::move(set));
     }
     xml.OutOfElem();
+    if (xml.BudgetSpent()) {
+        sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(before), sets.end());
+        return -1;
+    }
     return 0;
 }
 
@@ -321,10 +341,11 @@ int CIDCardTemplate::LoadSingleTemplate(const CStdStringW& path)
     CMarkup xml;
     if (!LoadFile(xml, path) || !xml.FindElem(L"IDCARD"))
         return 1;
+    xml.SetBudget(kTemplateRecordLimit);
     xml.IntoElem();
     int found = ReadSingleTemplate(xml);
     xml.OutOfElem();
-    return found ? 0 : 1;
+    return found && !xml.BudgetSpent() && xml.Charge(ExpansionWeight()) ? 0 : 1;
 }
 
 int CIDCardTemplate::ReadIDCardTemplates(const CStdStringW& path, std::vector<std::vector<CIDCardTemplate>>& sets,

@@ -295,7 +295,7 @@ void CMarkup::ResetPos()
 
 bool CMarkup::FindElem(const wchar_t* name)
 {
-    if (name == nullptr || !m_parent)
+    if (name == nullptr || !m_parent || m_bSpent)
         return false;
     std::string wanted = MarkupNarrow(name);
     pugi::xml_node node = m_pos ? m_pos.next_sibling() : m_parent.first_child();

@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CMarkup
@@ -42,6 +43,26 @@ public:
     bool IntoElem();
     bool OutOfElem();
 
+    // Work budget of one reading, in records made from the document (copies included; the template readers charge
+    // each record they make). Unlimited until set. Once a charge passes it, FindElem finds nothing more, so every
+    // reader stops where it stands, and BudgetSpent tells the caller the file was refused, not merely short.
+    void SetBudget(uint64_t records)
+    {
+        m_nBudget = records;
+        m_bSpent = false;
+    }
+    // Takes records from the budget; false, with the budget spent, when there are not that many left.
+    bool Charge(uint64_t records)
+    {
+        if (m_bSpent || records > m_nBudget) {
+            m_bSpent = true;
+            return false;
+        }
+        m_nBudget -= records;
+        return true;
+    }
+    bool BudgetSpent() const { return m_bSpent; }
+
     // Tag name, attribute (empty when absent or when no element is current) and text of the current element.
     CStdStringW GetTagName() const;
     CStdStringW GetAttrib(const wchar_t* name) const;
@@ -55,6 +76,8 @@ private:
     pugi::xml_node m_pos;    // current element at the level, null before the first
     pugi::xml_node m_child;  // child of m_pos the cursor stood on when m_pos was last left
     bool m_bLoaded = false;
+    uint64_t m_nBudget = UINT64_MAX;
+    bool m_bSpent = false;
 };
 
 // The conversions between the reader's UTF-8 and the library's wide text.

@@ -68,6 +68,8 @@ int COutPutResult::ReadALLOutPutResult(CMarkup& xml, std::vector<COutPutResult>&
     COutPutResult work;
     while (work.Read(xml)) {
         work.vecRecogUnit.clear();
+        if (!xml.Charge(RecordWeight(work)))
+            break;
         fields.push_back(work);
     }
     xml.OutOfElem();

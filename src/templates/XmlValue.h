@@ -5,6 +5,7 @@
 #include "controller/StdStr.h"
 #include "image/ImageTypes.h"
 #include "templates/Markup.h"
+#include "templates/RecordWeight.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,7 +56,7 @@ int32_t Scale(int32_t value, int size);
 // The list reader the records share: clear the list (before looking for the wrapper when clearFirst, else only
 // once it is found), enter the wrapper, let one working record read item after item and append a copy after each
 // success, leave the wrapper. 0 when the wrapper is absent, else 1. Whatever an item does not set keeps the value
-// of the previous item.
+// of the previous item. Each copy is charged to the document's work budget; the list ends once it is spent.
 template <typename Record>
 int ReadRecordList(CMarkup& xml, const wchar_t* wrapper, std::vector<Record>& list, bool clearFirst)
 {
@@ -66,7 +67,7 @@ int ReadRecordList(CMarkup& xml, const wchar_t* wrapper, std::vector<Record>& li
     list.clear();
     xml.IntoElem();
     Record work;
-    while (work.Read(xml))
+    while (work.Read(xml) && xml.Charge(RecordWeight(work)))
         list.push_back(work);
     xml.OutOfElem();
     return 1;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -830,3 +832,118 @@ TEST(ImageFile, ReaderWriterStubs)
 }
 
 } // namespace
+
+namespace {
+
+// Peak resident memory of the process so far, in megabytes.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+// A short file declaring a huge picture costs about what its data holds: a Huffman-coded JPEG needs a bit of data
+// for every 8 x 8 block and deflate inflates at most about a thousand times, so such files are refused before their
+// 2 GB block is taken (formerly filled, 1.5 s per load); rows of a short picture are added only as they arrive.
+TEST(ImageFile, ShortFilesDeclaringHugePicturesCostLittle)
+{
+    CRawImage grey;
+    FillPattern(grey, 16, 16, 8);
+    const std::string jpegPath = Scratch("huge-grey.jpg");
+    const std::string pngPath = Scratch("huge-grey.png");
+    ASSERT_EQ(grey.ReaderWriter()->Save(&grey, Wide(jpegPath).c_str(), 0), 1);
+    ASSERT_EQ(grey.ReaderWriter()->Save(&grey, Wide(pngPath).c_str(), 2), 1);
+    std::vector<unsigned char> jpeg = ReadBytes(jpegPath);
+    std::vector<unsigned char> png = ReadBytes(pngPath);
+    ASSERT_TRUE(PatchJpegSize(jpeg, 65500, 32767)); // 2.1 GB of grey, just under the block limit
+    PatchPngSize(png, 46340, 46340);
+    WriteBytes(jpegPath, jpeg);
+    WriteBytes(pngPath, png);
+
+    const long before = PeakMegabytes();
+    for (int i = 0; i < 3; ++i) {
+        CRawImage image;
+        EXPECT_EQ(image.Load(jpegPath.c_str()), 1);
+        EXPECT_EQ(image.Load(jpeg.data(), static_cast<int>(jpeg.size()), 0), 1);
+        EXPECT_EQ(image.Load(pngPath.c_str()), 1);
+        EXPECT_EQ(image.IsEmpty(), 1);
+    }
+    EXPECT_LT(PeakMegabytes() - before, 256);
+}
+
+// Photos of 50 megapixels still load, from a file and from memory, as OpenCV reads them.
+TEST(ImageFile, FiftyMegapixelPhotosLoad)
+{
+    cv::Mat photo(5800, 8660, CV_8UC3);
+    for (int y = 0; y < photo.rows; ++y) {
+        auto* row = photo.ptr<unsigned char>(y);
+        for (int x = 0; x < photo.cols * 3; ++x)
+            row[x] = static_cast<unsigned char>((x / 3 + y) / 40 + (x % 3) * 60);
+    }
+    const std::string jpegPath = Scratch("fifty.jpg");
+    const std::string pngPath = Scratch("fifty.png");
+    ASSERT_TRUE(cv::imwrite(jpegPath, photo, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    ASSERT_TRUE(cv::imwrite(pngPath, photo, {cv::IMWRITE_PNG_COMPRESSION, 1}));
+    const cv::Mat jpegReference = cv::imread(jpegPath, cv::IMREAD_COLOR);
+
+    CRawImage image;
+    ASSERT_EQ(image.Load(jpegPath.c_str()), 0);
+    EXPECT_LE(MaxDiff(ToMat(image), jpegReference), 1.0);
+    const std::vector<unsigned char> bytes = ReadBytes(jpegPath);
+    CRawImage fromMemory;
+    ASSERT_EQ(fromMemory.Load(bytes.data(), static_cast<int>(bytes.size()), 0), 0);
+    EXPECT_LE(MaxDiff(ToMat(fromMemory), jpegReference), 1.0);
+    ASSERT_EQ(image.Load(pngPath.c_str()), 0);
+    EXPECT_EQ(MaxDiff(ToMat(image), photo), 0.0);
+}
+
+namespace {
+
+// A grey picture encoded with arithmetic coding, which declares no least size for its data.
+std::vector<unsigned char> EncodeArithmeticJpeg(const CRawImage& grey)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(grey.m_nWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(grey.m_nHeight);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < grey.m_nHeight; ++y) {
+        JSAMPROW row = grey.Row(y);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace
+
+// An arithmetic-coded picture loads whole; cut short it fails, as its decoder would otherwise fill the missing rows
+// silently.
+TEST(ImageFile, ArithmeticCodedJpegs)
+{
+    CRawImage grey;
+    FillPattern(grey, 64, 48, 8);
+    const std::vector<unsigned char> jpeg = EncodeArithmeticJpeg(grey);
+    CRawImage whole;
+    ASSERT_EQ(whole.Load(jpeg.data(), static_cast<int>(jpeg.size()), 0), 0);
+    EXPECT_LE(MaxDiff(ToMat(whole), ToMat(grey)), 40.0);
+    const std::vector<unsigned char> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    CRawImage shortened;
+    EXPECT_EQ(shortened.Load(cut.data(), static_cast<int>(cut.size()), 0), 1);
+    EXPECT_EQ(shortened.IsEmpty(), 1);
+}

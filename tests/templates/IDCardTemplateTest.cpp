@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -364,5 +365,72 @@ TEST(TemplateFiles, TruncatedAndCorruptedFilesFailCleanly)
             for (CIDCardTemplate& t : set)
                 for (CRegion& region : t.vecRegion)
                     region.Convert(4000, 3000); // saturating arithmetic, no overflow
+    }
+}
+
+namespace {
+
+// A template of one line with units units; the first unit names engines engines and every later one keeps them
+// (a CRecogInfo without vecQuelby), and subs sub-templates each add one region.
+std::string CarryingTemplate(int units, int engines, int subs)
+{
+    std::string xml = "<IDCARD><CIDCardTemplate nMainDocumentID=\"77\"><vecRegion><CRegion nIndex=\"1\"><vecLine>"
+                      "<CLine nIndex=\"1\"><vecRecogUnit>";
+    for (int u = 0; u < units; ++u) {
+        xml += "<CRecogUnit nIndex=\"" + std::to_string(u) + "\" bRecog=\"1\"><CRecogInfo>";
+        if (u == 0) {
+            xml += "<vecQuelby>";
+            for (int e = 0; e < engines; ++e)
+                xml += "<CQuelbyInfo nQuelbySubType=\"" + std::to_string(e) + "\"/>";
+            xml += "</vecQuelby>";
+        }
+        xml += "</CRecogInfo></CRecogUnit>";
+    }
+    xml += "</vecRecogUnit></CLine></vecLine></CRegion></vecRegion><vecSubTemplate>";
+    for (int s = 0; s < subs; ++s)
+        xml += "<CSubTemplate nSubID=\"" + std::to_string(s + 1) + "\"><vecRegion><CRegion nIndex=\"" +
+               std::to_string(s + 2) + "\"/></vecRegion></CSubTemplate>";
+    xml += "</vecSubTemplate></CIDCardTemplate></IDCARD>";
+    return xml;
+}
+
+} // namespace
+
+// Engines carried from unit to unit and sub-templates that copy the whole template multiply: a short file can ask
+// for billions of records. Such a file is refused like one that does not load, and quickly; a template of a real
+// size still carries its engines into every unit of every variant.
+TEST(TemplateFiles, TemplatesPastTheRecordLimitAreRefused)
+{
+    struct Case
+    {
+        int units, engines, subs;
+        int result;
+    } const cases[] = {
+        {40, 4, 6, 0},       // a real size
+        {300, 300, 300, -1}, // 40 KB of units, engines and variants: 27 million engines once expanded
+        {3000, 3000, 0, -1}, // the carried engines alone pass the limit while the line is read
+        {200, 200, 0, 0},    // 40 thousand carried engines are well within it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units, " << c.engines << " engines, " << c.subs << " subs");
+        const CStdStringW path = Path("carry.xml", CarryingTemplate(c.units, c.engines, c.subs));
+        CIDCardTemplate reader = Reader();
+        std::vector<std::vector<CIDCardTemplate>> sets(1); // a set read before stays
+        std::vector<CProcessImage> globals;
+        ASSERT_EQ(reader.ReadIDCardTemplate(path, sets, globals), c.result);
+        CIDCardTemplate single;
+        EXPECT_EQ(single.LoadSingleTemplate(path), c.result == 0 ? 0 : 1);
+        if (c.result != 0) {
+            EXPECT_EQ(sets.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(sets.size(), 2u);
+        ASSERT_EQ(sets[1].size(), static_cast<size_t>(std::max(c.subs, 1)));
+        for (const CIDCardTemplate& t : sets[1]) {
+            const std::vector<CRecogUnit>& units = t.vecRegion[0].vecLine[0].vecRecogUnit;
+            ASSERT_EQ(units.size(), static_cast<size_t>(c.units));
+            EXPECT_EQ(units.back().recogInfo.vecQuelby.size(), static_cast<size_t>(c.engines));
+            EXPECT_EQ(t.vecRegion.size(), c.subs > 0 ? 2u : 1u);
+        }
     }
 }
