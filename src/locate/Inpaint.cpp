@@ -273,7 +273,8 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
         for (int q = 0; q < 4; ++q) {
             const int i = ii + kNeighbourRow[q];
             const int j = jj + kNeighbourCol[q];
-            if (i <= 1 || j <= 1 || i > rows - 2 || j > cols - 2)
+            // Every pixel of the hole is filled, those of the image's first row and column too.
+            if (i < 1 || j < 1 || i > rows - 2 || j > cols - 2)
                 continue;
             if (f.at(i, j) != kInside)
                 continue;
