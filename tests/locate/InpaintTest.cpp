@@ -85,13 +85,6 @@ TEST(Inpaint, MatchesOpenCvTelea)
         EXPECT_LE(worst, 1.0) << "case " << index;
         EXPECT_LE(differing, cv::countNonZero(mask) / 10) << "case " << index;
         EXPECT_EQ(cv::countNonZero(diff & (mask == 0)), 0) << "known pixels stay";
-        if (getenv("INPAINT_DEBUG")) {
-            printf("case %d: %d of %d hole pixels differ by one level\n", index, differing, cv::countNonZero(mask));
-            std::vector<cv::Point> pts;
-            cv::findNonZero(diff > 1, pts);
-            for (size_t k = 0; k < pts.size() && k < 15; ++k)
-                printf("case %d (%d,%d) ours %d theirs %d image %d\n", index, pts[k].x, pts[k].y, ours.at<unsigned char>(pts[k]), theirs.at<unsigned char>(pts[k]), image.at<unsigned char>(pts[k]));
-        }
         RecordProperty("differing_" + std::to_string(index), differing);
         ++index;
     }
@@ -110,6 +103,9 @@ TEST(Inpaint, EdgeCases)
     cv::Mat withInk = flat0.clone();
     withInk.at<unsigned char>(10, 10) = 77;
     EXPECT_EQ(Inpaint(withInk, hole, 3).at<unsigned char>(10, 10), 1) << "flat black: 0 + 0.5 + 0.5 truncates to 1";
+    cv::Mat reference;
+    cv::inpaint(withInk, hole, reference, 3, cv::INPAINT_TELEA);
+    EXPECT_EQ(reference.at<unsigned char>(10, 10), 0) << "OpenCV rounds 0.5 to even: the one place the two differ";
     const cv::Mat flat255(20, 20, CV_8UC1, cv::Scalar(255));
     EXPECT_EQ(Inpaint(flat255, hole, 3).at<unsigned char>(10, 10), 255);
 
