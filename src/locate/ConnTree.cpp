@@ -153,30 +153,15 @@ int CConnTree::MakeRightConn(int columnIndex)
     return 0;
 }
 
-bool CConnTree::StepLeft(const std::vector<int>& frontier, std::vector<int>& next) const
+bool CConnTree::Step(const std::vector<int>& frontier, std::vector<int>& next, bool leftwards) const
 {
     next.clear();
     for (int n : frontier) {
         const ConnNode& node = m_pool[static_cast<size_t>(n)];
-        for (int i = 0; i < node.nLeftCount; ++i) {
-            const int nb = node.nLeftFirst + i;
-            if (!next.empty() && next.back() == nb)
-                continue;
-            if (static_cast<int>(next.size()) >= kFrontierCapacity)
-                return false;
-            next.push_back(nb);
-        }
-    }
-    return true;
-}
-
-bool CConnTree::StepRight(const std::vector<int>& frontier, std::vector<int>& next) const
-{
-    next.clear();
-    for (int n : frontier) {
-        const ConnNode& node = m_pool[static_cast<size_t>(n)];
-        for (int i = 0; i < node.nRightCount; ++i) {
-            const int nb = node.nRightFirst + i;
+        const int count = leftwards ? node.nLeftCount : node.nRightCount;
+        const int first = leftwards ? node.nLeftFirst : node.nRightFirst;
+        for (int i = 0; i < count; ++i) {
+            const int nb = first + i;
             if (!next.empty() && next.back() == nb)
                 continue;
             if (static_cast<int>(next.size()) >= kFrontierCapacity)
@@ -199,46 +184,37 @@ int CConnTree::Extent(const std::vector<int>& frontier) const
     return high - low + 1;
 }
 
-bool CConnTree::IsLeftConnected(int from, int to)
+// Follows the links towards `to` column by column; true when `to` is in the frontier of its column.
+bool CConnTree::Reach(int from, int to, bool leftwards)
 {
     if (!ValidNode(from) || !ValidNode(to))
         return false;
     const int colTo = ColumnOf(to);
+    const int sign = leftwards ? -1 : 1;
     int x = ColumnOf(from);
-    if (colTo >= x)
+    if ((colTo - x) * sign <= 0)
         return false;
     std::vector<int>* cur = &m_frontA;
     std::vector<int>* next = &m_frontB;
     cur->assign(1, from);
-    for (; x > colTo; --x) {
-        if (!StepLeft(*cur, *next) || next->empty())
+    for (; x != colTo; x += sign) {
+        if (!Step(*cur, *next, leftwards) || next->empty())
             return false;
-        if (x - 1 == colTo)
+        if (x + sign == colTo)
             return std::find(next->begin(), next->end(), to) != next->end();
         std::swap(cur, next);
     }
     return false;
 }
 
+bool CConnTree::IsLeftConnected(int from, int to)
+{
+    return Reach(from, to, true);
+}
+
 bool CConnTree::IsRightConnected(int from, int to)
 {
-    if (!ValidNode(from) || !ValidNode(to))
-        return false;
-    const int colTo = ColumnOf(to);
-    int x = ColumnOf(from);
-    if (colTo <= x)
-        return false;
-    std::vector<int>* cur = &m_frontA;
-    std::vector<int>* next = &m_frontB;
-    cur->assign(1, from);
-    for (; x < colTo; ++x) {
-        if (!StepRight(*cur, *next) || next->empty())
-            return false;
-        if (x + 1 == colTo)
-            return std::find(next->begin(), next->end(), to) != next->end();
-        std::swap(cur, next);
-    }
-    return false;
+    return Reach(from, to, false);
 }
 
 bool CConnTree::IsConnected(int a, int b)
@@ -273,7 +249,7 @@ bool CConnTree::Connected2(int from, int to, int& spread, int& gap, bool leftwar
     cur->assign(1, from);
     for (int x = colFrom;; x -= sign) {
         gap = std::min(gap, (x - colTo) * sign);
-        const bool ok = leftwards ? StepLeft(*cur, *next) : StepRight(*cur, *next);
+        const bool ok = Step(*cur, *next, leftwards);
         if (!ok || next->empty())
             break;
         spread = std::max(spread, Extent(*cur));
@@ -290,7 +266,7 @@ bool CConnTree::Connected2(int from, int to, int& spread, int& gap, bool leftwar
     cur->assign(1, to);
     for (int k = 0; k <= gap0 - 1; ++k) {
         gap = std::min(gap, gap0 - k - 1);
-        const bool ok = leftwards ? StepRight(*cur, *next) : StepLeft(*cur, *next);
+        const bool ok = Step(*cur, *next, !leftwards);
         if (!ok || next->empty())
             break;
         spread = std::max(spread, Extent(*cur));

@@ -118,10 +118,7 @@ public:
     int FirstCoord() const { return m_nFirstCoord; }
     int NodeCount() const { return m_nFreeHead < 0 ? 0 : m_nFreeHead; }
     // Head node of column index c: -2 not added, -1 added without runs.
-    int ColumnHead(int c) const
-    {
-        return c < 0 || c >= m_nColumns ? -2 : m_heads[static_cast<size_t>(c)];
-    }
+    int ColumnHead(int c) const { return c < 0 || c >= m_nColumns ? -2 : m_heads[static_cast<size_t>(c)]; }
     // Column index of a node (from its run's coordinate).
     int ColumnOf(int node) const { return RunCoord(m_pool[static_cast<size_t>(node)].run) - m_nFirstCoord; }
     bool ValidNode(int node) const { return node >= 0 && node < NodeCount(); }
@@ -131,10 +128,10 @@ public:
 
 private:
     int CopyValley(const LineValleyStruct* runs, int count);
-    // Appends the left (right) neighbours of the frontier to next, skipping a neighbour equal to the last entry.
-    // False when the frontier would outgrow its capacity.
-    bool StepLeft(const std::vector<int>& frontier, std::vector<int>& next) const;
-    bool StepRight(const std::vector<int>& frontier, std::vector<int>& next) const;
+    // The left (right) neighbours of the frontier into next, skipping a neighbour equal to the last entry. False
+    // when the frontier would outgrow its capacity.
+    bool Step(const std::vector<int>& frontier, std::vector<int>& next, bool leftwards) const;
+    bool Reach(int from, int to, bool leftwards);
     int Extent(const std::vector<int>& frontier) const;
     bool Connected2(int from, int to, int& spread, int& gap, bool leftwards);
 

@@ -130,11 +130,21 @@ int CDirLine::Detect(CRawImage& image, tagRECT rect)
         if (RunStrip(image, strip, i == strips - 1) != 0)
             return -1;
     }
+    return FinishDetect(image, false);
+}
+
+// Fixed character sizes replace the estimated ones, then the lines longer than a character size + 5 are selected:
+// the size of this direction, or the larger of the two.
+int CDirLine::FinishDetect(CRawImage& image, bool sizeOfDirection)
+{
     if (m_params.nCharSizeA != 0)
         m_nCharSizeA = m_params.nCharSizeA;
     if (m_params.nCharSizeB != 0)
         m_nCharSizeB = m_params.nCharSizeB;
-    SelectLines(image, std::max(m_nCharSizeA, m_nCharSizeB) + 5, 0.8, m_params.nMaxThickness);
+    const int minimumLength =
+        (sizeOfDirection ? (m_nDirection == 1 ? m_nCharSizeA : m_nCharSizeB) : std::max(m_nCharSizeA, m_nCharSizeB)) +
+        5;
+    SelectLines(image, minimumLength, 0.8, m_params.nMaxThickness);
     return 0;
 }
 
@@ -164,12 +174,7 @@ int CDirLine::Detect(CRawImage& image, tagRECT rect, int strips)
         if (RunStrip(image, strip, i == strips - 1) != 0)
             return -1;
     }
-    if (m_params.nCharSizeA != 0)
-        m_nCharSizeA = m_params.nCharSizeA;
-    if (m_params.nCharSizeB != 0)
-        m_nCharSizeB = m_params.nCharSizeB;
-    SelectLines(image, (m_nDirection == 1 ? m_nCharSizeA : m_nCharSizeB) + 5, 0.8, m_params.nMaxThickness);
-    return 0;
+    return FinishDetect(image, true);
 }
 
 // One strip: its tree, its chains and their joins, and the character size.
@@ -217,8 +222,8 @@ int CDirLine::GetRowRunLength(const unsigned char* data, int lineLength, int hei
     return n;
 }
 
-int CDirLine::GetColumnRunLength(const unsigned char* data, int lineLength, int height, int column, int first,
-                                 int last, LineValleyStruct* runs, int flip)
+int CDirLine::GetColumnRunLength(const unsigned char* data, int lineLength, int height, int column, int first, int last,
+                                 LineValleyStruct* runs, int flip)
 {
     int n = 0;
     for (int y = first; y <= last; ++y) {
@@ -288,8 +293,8 @@ int ProfileValue(const unsigned char* row, int x, int bitCount, int channel)
 
 } // namespace
 
-int CDirLine::AquireHorLineData(const unsigned char* data, int lineLength, int height, int column, int first,
-                                int last, unsigned char* profile, int bitCount, int channel, int flip)
+int CDirLine::AquireHorLineData(const unsigned char* data, int lineLength, int height, int column, int first, int last,
+                                unsigned char* profile, int bitCount, int channel, int flip)
 {
     if (bitCount != 1 && bitCount != 8 && bitCount != 24)
         return -1;
@@ -510,9 +515,9 @@ int CDirLine::CalTree()
                     inChain[static_cast<size_t>(nb)] = 1;
                     ++count;
                 }
-                const bool keep = m_params.nChainFilter == 0 ||
-                                  (count > 2 && (count > 4 || tree->Node(r).nLeftCount > 0 ||
-                                                 tree->Node(cur).nRightCount > 0));
+                const bool keep =
+                    m_params.nChainFilter == 0 ||
+                    (count > 2 && (count > 4 || tree->Node(r).nLeftCount > 0 || tree->Node(cur).nRightCount > 0));
                 if (!keep)
                     continue;
                 if (m_chains.size() == m_chains.capacity())

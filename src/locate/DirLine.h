@@ -159,8 +159,8 @@ public:
     static int ColRunLenSmooth(unsigned char* data, int lineLength, int height, int column, LineValleyStruct* runs,
                                int count, int flip);
     // Grey profiles of a column (for horizontal lines) or a row (for vertical lines); -1 for another bit count.
-    static int AquireHorLineData(const unsigned char* data, int lineLength, int height, int column, int first,
-                                 int last, unsigned char* profile, int bitCount, int channel, int flip);
+    static int AquireHorLineData(const unsigned char* data, int lineLength, int height, int column, int first, int last,
+                                 unsigned char* profile, int bitCount, int channel, int flip);
     static int AquireVerLineData(const unsigned char* data, int lineLength, int height, int row, int first, int last,
                                  unsigned char* profile, int bitCount, int channel, int flip);
     // Dark valleys of profile[first..last]; work holds at least last - first + 2 values.
@@ -236,6 +236,10 @@ public:
 
 private:
     int RunStrip(CRawImage& image, tagRECT strip, bool lastStrip);
+    int FinishDetect(CRawImage& image, bool sizeOfDirection);
+    void RankCandidates(int line, const IntChainStruct* lists, const int* buckets, int b, bool rightwards, double* best,
+                        int* cand);
+    int JoinBestCandidate(int& line, const double* best, const int* cand, bool rightwards);
     bool MatchesRect(const FormLineStruct& line, const tagRECT& rect) const;
     bool ChainMeetsRect(const ChainStruct& chain, const tagRECT& rect) const;
     void EraseWholeLine(CRawImage& image, int line, const tagRECT* rect);

@@ -209,8 +209,8 @@ int CDirLine::EraseChain(CRawImage& image, int chain, int line, int mode, int ty
         const int w = nd.run.nOuterEnd - nd.run.nOuterStart;
         const bool erase = type == 3 ? w <= l + 3 : w < l;
         if (erase)
-            SetLine(image.Bits(), image.m_nLineLength, image.m_nHeight, col, nd.run.nOuterStart, w + 1,
-                    m_nDirection, image.m_nBitCount, nd.run.nBackground, 0);
+            SetLine(image.Bits(), image.m_nLineLength, image.m_nHeight, col, nd.run.nOuterStart, w + 1, m_nDirection,
+                    image.m_nBitCount, nd.run.nBackground, 0);
         node = nd.nRightFirst;
     }
     return 0;
@@ -229,8 +229,8 @@ int CDirLine::EraseLineSeg(CRawImage& image, LineSegStruct segment, int line, in
     clamp(segment.ptEnd);
     const int thick = static_cast<int>(form.dThick);
     int type = 1;
-    const bool level = m_nDirection == 1 ? std::fabs(form.dAngle) < kDeg10
-                                         : std::fabs(form.dAngle + kDirLineHalfPi) < kDeg5;
+    const bool level =
+        m_nDirection == 1 ? std::fabs(form.dAngle) < kDeg10 : std::fabs(form.dAngle + kDirLineHalfPi) < kDeg5;
     if (level) {
         int a = 0;
         int b = 0;
@@ -310,9 +310,7 @@ int CDirLine::GetHorLineOverLapType(CRawImage& image, tagPOINT start, tagPOINT e
     const int H = image.m_nHeight;
     const int low = std::max(-49, -std::min(start.y, end.y));
     const int high = std::min(49, std::min(H - end.y, H - start.y - 1));
-    auto count = [&](int e) {
-        return CFrameLine::ExHorLine(image, start.x + 5, start.y + e, end.x - 5, end.y + e, 1);
-    };
+    auto count = [&](int e) { return CFrameLine::ExHorLine(image, start.x + 5, start.y + e, end.x - 5, end.y + e, 1); };
     above = DarkRun(count, -1, low, high, 41, 14);
     below = DarkRun(count, 1, low, high, 40, 14);
     if (above + below <= 19)
@@ -331,9 +329,7 @@ int CDirLine::GetVerLineOverLapType(CRawImage& image, tagPOINT start, tagPOINT e
     const int W = image.m_nWidth;
     const int low = std::max(-49, -std::min(start.x, end.x));
     const int high = std::min(49, W - std::max(start.x, end.x));
-    auto count = [&](int e) {
-        return CFrameLine::ExVerLine(image, start.x + e, start.y + 5, end.x + e, end.y - 5, 1);
-    };
+    auto count = [&](int e) { return CFrameLine::ExVerLine(image, start.x + e, start.y + 5, end.x + e, end.y - 5, 1); };
     left = DarkRun(count, -1, low, high, 41, 9);
     right = DarkRun(count, 1, low, high, 40, 9);
     if (left + right <= 14)

@@ -210,35 +210,30 @@ void InsertCandidate(double* best, int* chains, double d, int chain)
 
 } // namespace
 
-int CDirLine::RightMerge(IntChainStruct* headLists, int* headBuckets, int& line)
+// The chains of one bucket list that start (end) in column b and are not joined: each near enough to the line's
+// fit is ranked by its distance from the line.
+void CDirLine::RankCandidates(int line, const IntChainStruct* lists, const int* buckets, int b, bool rightwards,
+                              double* best, int* cand)
 {
-    const CConnTree* tree = Tree(m_nCurStrip);
-    if (tree == nullptr || line < 0 || line >= static_cast<int>(m_merged.size()))
-        return 1;
-    const ChainsStruct L = m_merged[static_cast<size_t>(line)];
-    const int e = L.nLastCol;
-    const int nL = L.nLastCol - L.nFirstCol + 1;
-    const int w = std::min(std::max(2 * nL, 40), 80);
-    const int lastCoord = tree->FirstCoord() + tree->ColumnCount() - 1;
-    const int leftMost = tree->GetLeftMostX();
-    double best[3] = {1e100, 1e100, 1e100};
-    int cand[3] = {-1, -1, -1};
-    for (int col = e + 1; col <= e + w - 1 && col <= lastCoord; ++col) {
-        if (col - e > best[2])
-            break;
-        const int b = col - leftMost;
-        if (b < 0 || b >= tree->ColumnCount())
+    const ChainsStruct& L = m_merged[static_cast<size_t>(line)];
+    for (int idx = buckets[b]; idx >= 0; idx = lists[idx].nNext) {
+        const int c = lists[idx].nChain;
+        const ChainStruct& ch = m_chains[static_cast<size_t>(c)];
+        if (ch.nLeft != -1 || ch.nRight != -1)
             continue;
-        for (int idx = headBuckets[b]; idx >= 0; idx = headLists[idx].nNext) {
-            const int c = headLists[idx].nChain;
-            const ChainStruct& ch = m_chains[static_cast<size_t>(c)];
-            if (ch.nLeft != -1 || ch.nRight != -1)
-                continue;
-            if (std::fabs(ch.nFirstY - fYofChains(L, ch.nFirstCol)) >= 15)
-                continue;
-            InsertCandidate(best, cand, ChainDistance(line, c, best[2]), c);
-        }
+        const int col = rightwards ? ch.nFirstCol : ch.nLastCol;
+        const int y = rightwards ? ch.nFirstY : ch.nLastY;
+        if (std::fabs(y - fYofChains(L, col)) >= 15)
+            continue;
+        InsertCandidate(best, cand, ChainDistance(line, c, best[2]), c);
     }
+}
+
+// Tries the ranked candidates in order and joins the first whose course follows the line and whose gap is bridged
+// by ink or short enough. 0 when one was joined.
+int CDirLine::JoinBestCandidate(int& line, const double* best, const int* cand, bool rightwards)
+{
+    const ChainsStruct L = m_merged[static_cast<size_t>(line)];
     const double tL = L.dThick;
     for (int k = 0; k < 3; ++k) {
         if (best[k] > 1e99)
@@ -246,7 +241,7 @@ int CDirLine::RightMerge(IntChainStruct* headLists, int* headBuckets, int& line)
         const ChainStruct& ch = m_chains[static_cast<size_t>(cand[k])];
         if (ch.dThick > 8.0 && ch.dThick > 2 * tL)
             continue;
-        const int g = ch.nFirstCol - e - 1;
+        const int g = rightwards ? ch.nFirstCol - L.nLastCol - 1 : L.nFirstCol - ch.nLastCol - 1;
         const double r = std::sqrt(std::max(0.0, (best[k] - g) / 2));
         const double tolerance = ch.nRuns < 20 ? std::max(tL, 3.0) : 1.5 * tL;
         if (r >= tolerance)
@@ -260,15 +255,36 @@ int CDirLine::RightMerge(IntChainStruct* headLists, int* headBuckets, int& line)
     return 1;
 }
 
+int CDirLine::RightMerge(IntChainStruct* headLists, int* headBuckets, int& line)
+{
+    const CConnTree* tree = Tree(m_nCurStrip);
+    if (tree == nullptr || line < 0 || line >= static_cast<int>(m_merged.size()))
+        return 1;
+    const ChainsStruct& L = m_merged[static_cast<size_t>(line)];
+    const int e = L.nLastCol;
+    const int w = std::min(std::max(2 * (L.nLastCol - L.nFirstCol + 1), 40), 80);
+    const int lastCoord = tree->FirstCoord() + tree->ColumnCount() - 1;
+    const int leftMost = tree->GetLeftMostX();
+    double best[3] = {1e100, 1e100, 1e100};
+    int cand[3] = {-1, -1, -1};
+    for (int col = e + 1; col <= e + w - 1 && col <= lastCoord; ++col) {
+        if (col - e > best[2])
+            break;
+        const int b = col - leftMost;
+        if (b >= 0 && b < tree->ColumnCount())
+            RankCandidates(line, headLists, headBuckets, b, true, best, cand);
+    }
+    return JoinBestCandidate(line, best, cand, true);
+}
+
 int CDirLine::LeftMerge(IntChainStruct* tailLists, int* tailBuckets, int& line)
 {
     const CConnTree* tree = Tree(m_nCurStrip);
     if (tree == nullptr || line < 0 || line >= static_cast<int>(m_merged.size()))
         return 1;
-    const ChainsStruct L = m_merged[static_cast<size_t>(line)];
+    const ChainsStruct& L = m_merged[static_cast<size_t>(line)];
     const int s = L.nFirstCol;
-    const int nL = L.nLastCol - L.nFirstCol + 1;
-    const int w = m_nCharSizeA > 0 ? m_nCharSizeA : std::min(std::max(2 * nL, 40), 80);
+    const int w = m_nCharSizeA > 0 ? m_nCharSizeA : std::min(std::max(2 * (L.nLastCol - L.nFirstCol + 1), 40), 80);
     const int leftMost = tree->GetLeftMostX();
     double best[3] = {1e100, 1e100, 1e100};
     int cand[3] = {-1, -1, -1};
@@ -276,37 +292,10 @@ int CDirLine::LeftMerge(IntChainStruct* tailLists, int* tailBuckets, int& line)
         if (s - col > best[2])
             break;
         const int b = col - leftMost;
-        if (b < 0 || b >= tree->ColumnCount())
-            continue;
-        for (int idx = tailBuckets[b]; idx >= 0; idx = tailLists[idx].nNext) {
-            const int c = tailLists[idx].nChain;
-            const ChainStruct& ch = m_chains[static_cast<size_t>(c)];
-            if (ch.nLeft != -1 || ch.nRight != -1)
-                continue;
-            if (std::fabs(ch.nLastY - fYofChains(L, ch.nLastCol)) >= 15)
-                continue;
-            InsertCandidate(best, cand, ChainDistance(line, c, best[2]), c);
-        }
+        if (b >= 0 && b < tree->ColumnCount())
+            RankCandidates(line, tailLists, tailBuckets, b, false, best, cand);
     }
-    const double tL = L.dThick;
-    for (int k = 0; k < 3; ++k) {
-        if (best[k] > 1e99)
-            return 1;
-        const ChainStruct& ch = m_chains[static_cast<size_t>(cand[k])];
-        if (ch.dThick > 8.0 && ch.dThick > 2 * tL)
-            continue;
-        const int g = s - ch.nLastCol - 1;
-        const double r = std::sqrt(std::max(0.0, (best[k] - g) / 2));
-        const double tolerance = ch.nRuns < 20 ? std::max(tL, 3.0) : 1.5 * tL;
-        if (r >= tolerance)
-            continue;
-        int widest = -1;
-        const int ink = PixelsBetween(L, ch, widest);
-        if (g - ink <= 1 || (ink <= 1 && g < m_params.nMaxGap) ||
-            (widest >= 0 && widest < 2 * tL && g - ink < m_params.nMaxGap) || (g <= 3 && widest >= 2 * tL))
-            return AddChain(line, cand[k]);
-    }
-    return 1;
+    return JoinBestCandidate(line, best, cand, false);
 }
 
 // Joins b onto a. A join that would close a loop, or join lines that already share a chain, is refused, so every

@@ -154,9 +154,7 @@ double CFrameLine::SkewFrom(bool filtered)
     }
     const int W = m_pImage != nullptr ? m_pImage->m_nWidth : 0;
     const int H = m_pImage != nullptr ? m_pImage->m_nHeight : 0;
-    auto horOk = [&](const FormLineStruct& l) {
-        return !filtered || (l.dQuality > 0.9 && LineLength(l) > 0.75 * W);
-    };
+    auto horOk = [&](const FormLineStruct& l) { return !filtered || (l.dQuality > 0.9 && LineLength(l) > 0.75 * W); };
     auto verOk = [&](const FormLineStruct& l) { return !filtered || (l.dQuality > 0.9 && LineLength(l) > 0.5 * H); };
     double W1 = 0;
     double S1 = 0;
@@ -388,11 +386,13 @@ int CFrameLine::GetLineSegs(int T)
     try {
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
-                const int t = std::min(T, std::min(lengths[static_cast<size_t>(i)], lengths[static_cast<size_t>(j)]) / 5);
+                const int t =
+                    std::min(T, std::min(lengths[static_cast<size_t>(i)], lengths[static_cast<size_t>(j)]) / 5);
                 tagPOINT p;
                 if (GetCrossPoint(lines[static_cast<size_t>(i)], lines[static_cast<size_t>(j)], p, t) != 0)
                     continue;
-                const bool flag = lines[static_cast<size_t>(i)].nSlant != 0 || lines[static_cast<size_t>(j)].nSlant != 0;
+                const bool flag =
+                    lines[static_cast<size_t>(i)].nSlant != 0 || lines[static_cast<size_t>(j)].nSlant != 0;
                 nodes.push_back(SegNode{p, i, flag, false, true, false});
                 nodes.push_back(SegNode{p, j, flag, false, true, false});
             }

@@ -163,6 +163,36 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     const int W = source.m_nWidth;
     const int eh = element.m_nHeight;
     const int ew = element.m_nWidth;
+    if (std::all_of(element.m_data.begin(), element.m_data.end(), [](int v) { return v == 1; })) {
+        // A full element: the first non-zero cell of each window row comes from a table of the next non-zero
+        // column of every source row, so each target cell costs one look-up per element row.
+        std::vector<int> next(static_cast<size_t>(W) + 1);
+        std::vector<std::vector<int>> nextOf(static_cast<size_t>(H));
+        for (int r = 0; r < H; ++r) {
+            next[static_cast<size_t>(W)] = W;
+            for (int x = W - 1; x >= 0; --x)
+                next[static_cast<size_t>(x)] = source.at(r, x) != 0 ? x : next[static_cast<size_t>(x) + 1];
+            nextOf[static_cast<size_t>(r)] = next;
+        }
+        for (int tr = 0; tr < target.m_nHeight; ++tr) {
+            const int r = tr - anchor.y;
+            for (int ts = 0; ts < target.m_nWidth; ++ts) {
+                const int s = ts - anchor.x;
+                const int from = std::max(s, 0);
+                const int to = std::min(s + ew, W);
+                unsigned char value = 0;
+                for (int a = std::max(0, -r); a < eh && r + a < H && from < to; ++a) {
+                    const int x = nextOf[static_cast<size_t>(r + a)][static_cast<size_t>(from)];
+                    if (x < to) {
+                        value = source.at(r + a, x);
+                        break;
+                    }
+                }
+                target.at(tr, ts) = value;
+            }
+        }
+        return 1;
+    }
     for (int tr = 0; tr < target.m_nHeight; ++tr) {
         const int r = tr - anchor.y;
         for (int ts = 0; ts < target.m_nWidth; ++ts) {
@@ -283,11 +313,13 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
             float gradTx = 0.0f;
             float gradTy = 0.0f;
             if (f.at(i, j + 1) != kInside)
-                gradTx = f.at(i, j - 1) != kInside ? (t.at(i, j + 1) - t.at(i, j - 1)) * 0.5f : t.at(i, j + 1) - t.at(i, j);
+                gradTx =
+                    f.at(i, j - 1) != kInside ? (t.at(i, j + 1) - t.at(i, j - 1)) * 0.5f : t.at(i, j + 1) - t.at(i, j);
             else
                 gradTx = f.at(i, j - 1) != kInside ? t.at(i, j) - t.at(i, j - 1) : 0.0f;
             if (f.at(i + 1, j) != kInside)
-                gradTy = f.at(i - 1, j) != kInside ? (t.at(i + 1, j) - t.at(i - 1, j)) * 0.5f : t.at(i + 1, j) - t.at(i, j);
+                gradTy =
+                    f.at(i - 1, j) != kInside ? (t.at(i + 1, j) - t.at(i - 1, j)) * 0.5f : t.at(i + 1, j) - t.at(i, j);
             else
                 gradTy = f.at(i - 1, j) != kInside ? t.at(i, j) - t.at(i - 1, j) : 0.0f;
             float Ia = 0.0f, Jx = 0.0f, Jy = 0.0f, s = 1.0e-20f;
@@ -315,11 +347,13 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
                     float gx = 0.0f;
                     float gy = 0.0f;
                     if (f.at(k, l + 1) != kInside)
-                        gx = f.at(k, l - 1) != kInside ? (I(km, lp + 1) - I(km, lm - 1)) * 2.0f : I(km, lp + 1) - I(km, lm);
+                        gx = f.at(k, l - 1) != kInside ? (I(km, lp + 1) - I(km, lm - 1)) * 2.0f
+                                                       : I(km, lp + 1) - I(km, lm);
                     else
                         gx = f.at(k, l - 1) != kInside ? I(km, lp) - I(km, lm - 1) : 0.0f;
                     if (f.at(k + 1, l) != kInside)
-                        gy = f.at(k - 1, l) != kInside ? (I(kp + 1, lm) - I(km - 1, lm)) * 2.0f : I(kp + 1, lm) - I(km, lm);
+                        gy = f.at(k - 1, l) != kInside ? (I(kp + 1, lm) - I(km - 1, lm)) * 2.0f
+                                                       : I(kp + 1, lm) - I(km, lm);
                     else
                         gy = f.at(k - 1, l) != kInside ? I(kp, lm) - I(km - 1, lm) : 0.0f;
                     Ia += w * I(km, lm);

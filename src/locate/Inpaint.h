@@ -88,19 +88,18 @@ public:
     // pixels were removed. 1 when something was removed and repaired, else 0. The inputs stay unchanged.
     int inpaintGrayImage(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, bool dots);
     // Cleans the bilevel output only (mode 2: name fields). 1 when something was removed.
-    int eraseLines(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, int mode,
-                   bool dots);
+    int eraseLines(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, int mode, bool dots);
     int eraseNoiseInpaint(CRawImage& grey, CRawImage& noise, CRawImage& outGrey, CRawImage& outBilevel);
     // Components of the bilevel image (every size). 1; 0, with an empty list, when there are more than 2,048.
     int getComponent(CRawImage& bilevel, std::vector<tagRECT>& components);
     int getTextLines(CRawImage& bilevel, std::vector<tagRECT>& components, std::vector<tagRECT>& lines,
                      std::vector<std::vector<tagRECT>>& memberLists, int minimumHeight);
     int calTextLinePos(const double* profile, int rows, int width, std::vector<tagRECT>& lines);
-    bool setEraseLine(CFrameLine& detector, std::vector<tagRECT>& lines, std::vector<std::vector<tagRECT>>& memberLists);
+    bool setEraseLine(CFrameLine& detector, std::vector<tagRECT>& lines,
+                      std::vector<std::vector<tagRECT>>& memberLists);
     bool setEraseLineForDPName(CFrameLine& detector, tagRECT textLine, int minimumSpan);
-    int eraseLineForDPName(CRawImage& grey, CRawImage& bilevel, CFrameLine& detector,
-                           std::vector<tagRECT>& components, std::vector<tagRECT>& lines,
-                           std::vector<std::vector<tagRECT>>& memberLists);
+    int eraseLineForDPName(CRawImage& grey, CRawImage& bilevel, CFrameLine& detector, std::vector<tagRECT>& components,
+                           std::vector<tagRECT>& lines, std::vector<std::vector<tagRECT>>& memberLists);
     int getContour(CRawImage& grey, CRawImage& bilevel, tagRECT textLine, std::vector<tagRECT>& components);
     bool eraseSmallNoise(CRawImage& bilevel, std::vector<tagRECT>& components, tagRECT textLine);
     int EraseDotLine(CRawImage& bilevel, std::vector<tagRECT>& components,
@@ -110,6 +109,12 @@ public:
     static bool sort_rect(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
 
     enum { kMaxComponents = 2048 };
+
+private:
+    bool Prepare(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, bool dots,
+                 int minimumHeight, CFrameLine& detector, bool& haveLines, std::vector<tagRECT>& components,
+                 std::vector<tagRECT>& lines, std::vector<std::vector<tagRECT>>& memberLists);
+    bool RepairGrey(CRawImage& grey, CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& output);
 };
 
 } // namespace libIDCardQuelby

@@ -176,7 +176,8 @@ bool CInpaint_::setEraseLine(CFrameLine& detector, std::vector<tagRECT>& lines,
                     continue;
                 ++m;
                 const int cx = (c.left + c.right) / 2;
-                const int y = x2 == x1 ? y1 : static_cast<int>(y1 + static_cast<double>(y2 - y1) / (x2 - x1) * (cx - x1));
+                const int y =
+                    x2 == x1 ? y1 : static_cast<int>(y1 + static_cast<double>(y2 - y1) / (x2 - x1) * (cx - x1));
                 if (c.top <= y && y < c.bottom) {
                     ++l;
                     w += Width(c);
@@ -192,27 +193,57 @@ bool CInpaint_::setEraseLine(CFrameLine& detector, std::vector<tagRECT>& lines,
     return static_cast<int>(hor.size()) != tagged;
 }
 
+// Validation, output copies, detection, components and text lines shared by the two removal routines. False when
+// there is nothing to do: the images do not fit, no horizontal line was found and dots are not asked for, or the
+// field has more components than the lists hold (noise, from which nothing is erased).
+bool CInpaint_::Prepare(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, bool dots,
+                        int minimumHeight, CFrameLine& detector, bool& haveLines, std::vector<tagRECT>& components,
+                        std::vector<tagRECT>& lines, std::vector<std::vector<tagRECT>>& memberLists)
+{
+    if (!SameSize(grey, bilevel))
+        return false;
+    outGrey.Copy(&grey);
+    outBilevel.Copy(&bilevel);
+    if (bilevel.m_nBitCount != 1)
+        return false;
+    haveLines = DetectLines(detector, outBilevel) && !detector.HorLines().empty();
+    if (!haveLines && !dots)
+        return false;
+    if (getComponent(outBilevel, components) == 0)
+        return false;
+    getTextLines(outBilevel, components, lines, memberLists, minimumHeight);
+    return true;
+}
+
+// The grey image repaired under the non-zero cells of the mask, into output. False when the repair fails.
+bool CInpaint_::RepairGrey(CRawImage& grey, CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& output)
+{
+    CImgDataIDCard<unsigned char> input;
+    if (!input.Create(grey.m_nWidth, grey.m_nHeight))
+        return false;
+    for (int y = 0; y < grey.m_nHeight; ++y)
+        std::copy_n(grey.Row(y), grey.m_nWidth, input.Row(y));
+    output = input;
+    return process(input, mask, output, 3) != 0;
+}
+
 int CInpaint_::inpaintGrayImage(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel,
                                 bool dots)
 {
-    if (!SameSize(grey, bilevel))
+    if (grey.m_nBitCount != 8) {
+        if (SameSize(grey, bilevel)) {
+            outGrey.Copy(&grey);
+            outBilevel.Copy(&bilevel);
+        }
         return 0;
-    outGrey.Copy(&grey);
-    outBilevel.Copy(&bilevel);
-    if (grey.m_nBitCount != 8 || bilevel.m_nBitCount != 1)
-        return 0;
+    }
     CFrameLine detector;
-    const bool detected = DetectLines(detector, outBilevel);
-    const bool haveLines = detected && !detector.HorLines().empty();
-    if (!haveLines && !dots)
-        return 0;
+    bool haveLines = false;
     std::vector<tagRECT> components;
     std::vector<tagRECT> lines;
     std::vector<std::vector<tagRECT>> members;
-    // A field of more components than the lists hold is noise: nothing is erased from it.
-    if (getComponent(outBilevel, components) == 0)
+    if (!Prepare(grey, bilevel, outGrey, outBilevel, dots, 20, detector, haveLines, components, lines, members))
         return 0;
-    getTextLines(outBilevel, components, lines, members, 20);
     bool erased = false;
     if (haveLines && setEraseLine(detector, lines, members)) {
         detector.SetEraseLineParams(0.75f, 80);
@@ -230,18 +261,16 @@ int CInpaint_::inpaintGrayImage(CRawImage& grey, CRawImage& bilevel, CRawImage& 
         return 0;
     const int W = grey.m_nWidth;
     const int H = grey.m_nHeight;
-    CImgDataIDCard<unsigned char> mask, input, output;
-    if (!mask.Create(W, H) || !input.Create(W, H))
+    CImgDataIDCard<unsigned char> mask, output;
+    if (!mask.Create(W, H))
         return 0;
     for (int y = 0; y < H; ++y) {
         const unsigned char* a = before.Row(y);
         const unsigned char* b = after.Row(y);
         for (int x = 0; x < W; ++x)
             mask.at(y, x) = a[x] != b[x] ? 255 : 0;
-        std::copy_n(grey.Row(y), W, input.Row(y));
     }
-    output = input;
-    if (!process(input, mask, output, 3))
+    if (!RepairGrey(grey, mask, output))
         return 0;
     for (int y = 0; y < H; ++y)
         std::copy_n(output.Row(y), W, outGrey.Row(y));
@@ -251,32 +280,22 @@ int CInpaint_::inpaintGrayImage(CRawImage& grey, CRawImage& bilevel, CRawImage& 
 int CInpaint_::eraseLines(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, int mode,
                           bool dots)
 {
-    if (!SameSize(grey, bilevel))
-        return 0;
-    outGrey.Copy(&grey);
-    outBilevel.Copy(&bilevel);
-    if (bilevel.m_nBitCount != 1)
-        return 0;
     CFrameLine detector;
-    const bool detected = DetectLines(detector, outBilevel);
-    const bool haveLines = detected && !detector.HorLines().empty();
-    if (!haveLines && !dots)
-        return 0;
-    for (FormLineStruct& v : detector.VerLines())
-        v.nEraseTag = 5;
+    bool haveLines = false;
     std::vector<tagRECT> components;
     std::vector<tagRECT> lines;
     std::vector<std::vector<tagRECT>> members;
-    if (getComponent(outBilevel, components) == 0)
+    if (!Prepare(grey, bilevel, outGrey, outBilevel, dots, 25, detector, haveLines, components, lines, members))
         return 0;
-    getTextLines(outBilevel, components, lines, members, 25);
+    // Vertical lines are never erased here; they stop the erasure of the horizontal segments they cross.
+    for (FormLineStruct& v : detector.VerLines())
+        v.nEraseTag = 5;
     int result = 0;
     if (mode == 2) {
         CRawImage greyOfBilevel;
         if (outBilevel.BinToGray(&greyOfBilevel) == 0)
             return 0;
-        if (haveLines)
-            result = eraseLineForDPName(greyOfBilevel, outBilevel, detector, components, lines, members);
+        result = eraseLineForDPName(greyOfBilevel, outBilevel, detector, components, lines, members);
     } else if (haveLines && setEraseLine(detector, lines, members)) {
         detector.SetEraseLineParams(0.75f, 80);
         detector.EraseLine(3);
@@ -333,7 +352,8 @@ bool CInpaint_::setEraseLineForDPName(CFrameLine& detector, tagRECT textLine, in
                 for (int q = pos + 1; q < n; ++q) {
                     if (!inPool[static_cast<size_t>(q)])
                         continue;
-                    const tagPOINT p = side == 0 ? hor[static_cast<size_t>(q)].ptStart : hor[static_cast<size_t>(q)].ptEnd;
+                    const tagPOINT p =
+                        side == 0 ? hor[static_cast<size_t>(q)].ptStart : hor[static_cast<size_t>(q)].ptEnd;
                     if (side == 0 ? !(p.x > anchor.x) : !(p.x < anchor.x))
                         continue;
                     const int d = std::abs(p.x - anchor.x) + std::abs(p.y - anchor.y);
@@ -344,7 +364,8 @@ bool CInpaint_::setEraseLineForDPName(CFrameLine& detector, tagRECT textLine, in
                 }
                 if (cand < 0)
                     break;
-                const tagPOINT p = side == 0 ? hor[static_cast<size_t>(cand)].ptStart : hor[static_cast<size_t>(cand)].ptEnd;
+                const tagPOINT p =
+                    side == 0 ? hor[static_cast<size_t>(cand)].ptStart : hor[static_cast<size_t>(cand)].ptEnd;
                 if (std::abs(p.y - anchor.y) > 4)
                     break;
                 if (side == 0)
@@ -355,7 +376,8 @@ bool CInpaint_::setEraseLineForDPName(CFrameLine& detector, tagRECT textLine, in
                 bestDistance = candDistance;
             }
         }
-        const int span = hor[static_cast<size_t>(poly.back())].ptEnd.x - hor[static_cast<size_t>(poly.front())].ptStart.x;
+        const int span =
+            hor[static_cast<size_t>(poly.back())].ptEnd.x - hor[static_cast<size_t>(poly.front())].ptStart.x;
         if (best.empty() || span > bestSpan) {
             best = poly;
             bestSpan = span;
@@ -689,16 +711,13 @@ int CInpaint_::eraseNoiseInpaint(CRawImage& grey, CRawImage& noise, CRawImage& o
     }
     const int W = grey.m_nWidth;
     const int H = grey.m_nHeight;
-    CImgDataIDCard<unsigned char> mask, input, output;
-    if (!mask.Create(W, H) || !input.Create(W, H))
+    CImgDataIDCard<unsigned char> mask, output;
+    if (!mask.Create(W, H))
         return 0;
-    for (int y = 0; y < H; ++y) {
+    for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             mask.at(y, x) = noiseGrey.Row(y)[x] == 0 ? 255 : 0;
-        std::copy_n(grey.Row(y), W, input.Row(y));
-    }
-    output = input;
-    if (!process(input, mask, output, 3))
+    if (!RepairGrey(grey, mask, output))
         return 0;
     CRawImage raised;
     if (!raised.Init(W, H, 8, grey.m_nResolutionX))

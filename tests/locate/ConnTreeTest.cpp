@@ -50,8 +50,7 @@ TEST(ConnTree, ComponentsMatchOpenCvOnRandomStrips)
         std::vector<Box> theirs;
         for (int i = 1; i < n; ++i) {
             const int* s = stats.ptr<int>(i);
-            theirs.emplace_back(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP],
-                                s[cv::CC_STAT_LEFT] + s[cv::CC_STAT_WIDTH] - 1,
+            theirs.emplace_back(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_LEFT] + s[cv::CC_STAT_WIDTH] - 1,
                                 s[cv::CC_STAT_TOP] + s[cv::CC_STAT_HEIGHT] - 1, s[cv::CC_STAT_AREA]);
         }
         std::sort(ours.begin(), ours.end());

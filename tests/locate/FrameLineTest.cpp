@@ -43,7 +43,7 @@ TEST(FrameLine, FindsRuledLinesAndUnderlinesWithSkew)
         int thickness;
         double tilt; // degrees, positive rising to the right
     } cases[] = {
-        {fieldfixture::DejaVu(), 1, 0.0}, {fieldfixture::DejaVu(), 2, 1.0}, {fieldfixture::OcrB(), 3, -2.0},
+        {fieldfixture::DejaVu(), 1, 0.0}, {fieldfixture::DejaVu(), 2, 1.0},  {fieldfixture::OcrB(), 3, -2.0},
         {fieldfixture::OcrB(), 4, 3.0},   {fieldfixture::DejaVu(), 3, -3.0}, {fieldfixture::OcrB(), 1, 2.5},
     };
     for (const auto& c : cases) {
@@ -58,8 +58,8 @@ TEST(FrameLine, FindsRuledLinesAndUnderlinesWithSkew)
         const CRawImage before = image;
         CFrameLine detector;
         ASSERT_EQ(detector.DetectFrame(&image, tagRECT{1, 1, page.cols - 2, page.rows - 2}), 0);
-        const std::string what = std::string(c.font) + " t=" + std::to_string(c.thickness) +
-                                 " tilt=" + std::to_string(c.tilt);
+        const std::string what =
+            std::string(c.font) + " t=" + std::to_string(c.thickness) + " tilt=" + std::to_string(c.tilt);
         for (const DrawnLine& d : lines)
             EXPECT_TRUE(Found(detector.HorLines(), d)) << what;
         EXPECT_EQ(detector.HorLines().size(), 2u) << what;

@@ -15,8 +15,8 @@ namespace {
 
 struct Field
 {
-    cv::Mat text;  // the text rendered alone
-    cv::Mat grey;  // text and lines
+    cv::Mat text; // the text rendered alone
+    cv::Mat grey; // text and lines
     CRawImage greyImage;
     CRawImage bilevel;
 };

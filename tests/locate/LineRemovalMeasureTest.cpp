@@ -41,8 +41,8 @@ bool Matches(const FormLineStruct& l, const Drawn& d)
 TEST(LineRemovalMeasure, GeneratedFields)
 {
     std::mt19937 rng(2024);
-    const char* words[] = {"Surname", "Given", "Names", "1970", "Nationality", "JAMES", "Place", "08.11.1985",
-                           "Expiry", "Oslo", "MUSTERMANN", "Qyjpg", "4711", "AB123456"};
+    const char* words[] = {"Surname",    "Given",  "Names", "1970",       "Nationality", "JAMES", "Place",
+                           "08.11.1985", "Expiry", "Oslo",  "MUSTERMANN", "Qyjpg",       "4711",  "AB123456"};
     std::uniform_int_distribution<int> word(0, 13);
     std::uniform_int_distribution<int> thickness(1, 4);
     std::uniform_real_distribution<double> tilt(-3.0, 3.0);
