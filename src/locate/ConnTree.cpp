@@ -129,28 +129,27 @@ void SweepLinks(std::vector<ConnNode>& pool, int head, int neighbourHead, bool l
 
 } // namespace
 
-int CConnTree::MakeLeftConn(int columnIndex)
+int CConnTree::MakeConn(int columnIndex, bool left)
 {
     if (columnIndex < 0 || columnIndex >= m_nColumns)
         return -1;
     const int head = m_heads[static_cast<size_t>(columnIndex)];
     if (head < 0)
         return -2;
-    const int neighbour = columnIndex == 0 ? -1 : m_heads[static_cast<size_t>(columnIndex - 1)];
-    SweepLinks(m_pool, head, neighbour, true);
+    const int other = left ? columnIndex - 1 : columnIndex + 1;
+    const int neighbour = other < 0 || other >= m_nColumns ? -1 : m_heads[static_cast<size_t>(other)];
+    SweepLinks(m_pool, head, neighbour, left);
     return 0;
+}
+
+int CConnTree::MakeLeftConn(int columnIndex)
+{
+    return MakeConn(columnIndex, true);
 }
 
 int CConnTree::MakeRightConn(int columnIndex)
 {
-    if (columnIndex < 0 || columnIndex >= m_nColumns)
-        return -1;
-    const int head = m_heads[static_cast<size_t>(columnIndex)];
-    if (head < 0)
-        return -2;
-    const int neighbour = columnIndex == m_nColumns - 1 ? -1 : m_heads[static_cast<size_t>(columnIndex + 1)];
-    SweepLinks(m_pool, head, neighbour, false);
-    return 0;
+    return MakeConn(columnIndex, false);
 }
 
 bool CConnTree::Step(const std::vector<int>& frontier, std::vector<int>& next, bool leftwards) const

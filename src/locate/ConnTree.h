@@ -132,6 +132,7 @@ private:
     // when the frontier would outgrow its capacity.
     bool Step(const std::vector<int>& frontier, std::vector<int>& next, bool leftwards) const;
     bool Reach(int from, int to, bool leftwards);
+    int MakeConn(int columnIndex, bool left);
     int Extent(const std::vector<int>& frontier) const;
     bool Connected2(int from, int to, int& spread, int& gap, bool leftwards);
 

@@ -82,22 +82,27 @@ int CDirLine::SetDefaultDetectParams()
     return 0;
 }
 
+namespace {
+
+// Least-squares fit through the sums at column x; the mean (or the sum without runs) when the fit is degenerate.
+double FitAt(int n, double Sx, double Sy, double Sxx, double Sxy, double x)
+{
+    const double D = Sx * Sx - n * Sxx;
+    if (std::fabs(D) > 1e-8)
+        return (Sxy * Sx - Sy * Sxx + (Sx * Sy - n * Sxy) * x) / D;
+    return n != 0 ? Sy / n : Sy;
+}
+
+} // namespace
+
 double CDirLine::fYofChain(const ChainStruct& c, double x)
 {
-    const double n = c.nFitRuns;
-    const double D = c.dSx * c.dSx - n * c.dSxx;
-    if (std::fabs(D) > 1e-8)
-        return (c.dSxy * c.dSx - c.dSy * c.dSxx + (c.dSx * c.dSy - n * c.dSxy) * x) / D;
-    return c.nFitRuns != 0 ? c.dSy / n : c.dSy;
+    return FitAt(c.nFitRuns, c.dSx, c.dSy, c.dSxx, c.dSxy, x);
 }
 
 double CDirLine::fYofChains(const ChainsStruct& c, double x)
 {
-    const double n = c.nFitRuns;
-    const double D = c.dSx * c.dSx - n * c.dSxx;
-    if (std::fabs(D) > 1e-8)
-        return (c.dSxy * c.dSx - c.dSy * c.dSxx + (c.dSx * c.dSy - n * c.dSxy) * x) / D;
-    return c.nFitRuns != 0 ? c.dSy / n : c.dSy;
+    return FitAt(c.nFitRuns, c.dSx, c.dSy, c.dSxx, c.dSxy, x);
 }
 
 int CDirLine::InWhichTree(int chain) const

@@ -237,6 +237,7 @@ public:
 private:
     int RunStrip(CRawImage& image, tagRECT strip, bool lastStrip);
     int FinishDetect(CRawImage& image, bool sizeOfDirection);
+    int SortChainEnds(IntChainStruct* lists, int* buckets, bool heads);
     void RankCandidates(int line, const IntChainStruct* lists, const int* buckets, int b, bool rightwards, double* best,
                         int* cand);
     int JoinBestCandidate(int& line, const double* best, const int* cand, bool rightwards);

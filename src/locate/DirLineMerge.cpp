@@ -47,7 +47,8 @@ std::vector<int> CDirLine::ChainsOf(const ChainsStruct& line) const
     return out;
 }
 
-int CDirLine::SortChainHead(IntChainStruct* lists, int* buckets)
+// Bucket lists of this strip's chains by the column of their first (last) run, most recent first.
+int CDirLine::SortChainEnds(IntChainStruct* lists, int* buckets, bool heads)
 {
     const CConnTree* tree = Tree(m_nCurStrip);
     if (tree == nullptr)
@@ -55,7 +56,8 @@ int CDirLine::SortChainHead(IntChainStruct* lists, int* buckets)
     const int columns = tree->ColumnCount();
     const int leftMost = tree->GetLeftMostX();
     for (int c = m_nChainsBefore; c < static_cast<int>(m_chains.size()); ++c) {
-        const int b = m_chains[static_cast<size_t>(c)].nFirstCol - leftMost;
+        const ChainStruct& ch = m_chains[static_cast<size_t>(c)];
+        const int b = (heads ? ch.nFirstCol : ch.nLastCol) - leftMost;
         IntChainStruct& e = lists[c - m_nChainsBefore];
         e.nChain = c;
         e.nNext = -1;
@@ -67,24 +69,14 @@ int CDirLine::SortChainHead(IntChainStruct* lists, int* buckets)
     return 0;
 }
 
+int CDirLine::SortChainHead(IntChainStruct* lists, int* buckets)
+{
+    return SortChainEnds(lists, buckets, true);
+}
+
 int CDirLine::SortChainTail(IntChainStruct* lists, int* buckets)
 {
-    const CConnTree* tree = Tree(m_nCurStrip);
-    if (tree == nullptr)
-        return -1;
-    const int columns = tree->ColumnCount();
-    const int leftMost = tree->GetLeftMostX();
-    for (int c = m_nChainsBefore; c < static_cast<int>(m_chains.size()); ++c) {
-        const int b = m_chains[static_cast<size_t>(c)].nLastCol - leftMost;
-        IntChainStruct& e = lists[c - m_nChainsBefore];
-        e.nChain = c;
-        e.nNext = -1;
-        if (b < 0 || b >= columns)
-            continue;
-        e.nNext = buckets[b];
-        buckets[b] = c - m_nChainsBefore;
-    }
-    return 0;
+    return SortChainEnds(lists, buckets, false);
 }
 
 int CDirLine::SortChainLen(int columns, IntChainStruct* lists, int* buckets)

@@ -114,6 +114,8 @@ private:
     bool Prepare(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey, CRawImage& outBilevel, bool dots,
                  int minimumHeight, CFrameLine& detector, bool& haveLines, std::vector<tagRECT>& components,
                  std::vector<tagRECT>& lines, std::vector<std::vector<tagRECT>>& memberLists);
+    bool EraseRuledLines(CFrameLine& detector, std::vector<tagRECT>& lines,
+                         std::vector<std::vector<tagRECT>>& memberLists);
     bool RepairGrey(CRawImage& grey, CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& output);
 };
 

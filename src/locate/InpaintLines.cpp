@@ -215,6 +215,17 @@ bool CInpaint_::Prepare(CRawImage& grey, CRawImage& bilevel, CRawImage& outGrey,
     return true;
 }
 
+// Segment-wise erasure of the horizontal lines that do not run through the characters. True when it was started.
+bool CInpaint_::EraseRuledLines(CFrameLine& detector, std::vector<tagRECT>& lines,
+                                std::vector<std::vector<tagRECT>>& memberLists)
+{
+    if (!setEraseLine(detector, lines, memberLists))
+        return false;
+    detector.SetEraseLineParams(0.75f, 80);
+    detector.EraseLine(3);
+    return true;
+}
+
 // The grey image repaired under the non-zero cells of the mask, into output. False when the repair fails.
 bool CInpaint_::RepairGrey(CRawImage& grey, CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& output)
 {
@@ -245,11 +256,8 @@ int CInpaint_::inpaintGrayImage(CRawImage& grey, CRawImage& bilevel, CRawImage& 
     if (!Prepare(grey, bilevel, outGrey, outBilevel, dots, 20, detector, haveLines, components, lines, members))
         return 0;
     bool erased = false;
-    if (haveLines && setEraseLine(detector, lines, members)) {
-        detector.SetEraseLineParams(0.75f, 80);
-        detector.EraseLine(3);
-        erased = true;
-    }
+    if (haveLines)
+        erased = EraseRuledLines(detector, lines, members);
     bool dotted = false;
     if (dots)
         dotted = EraseDotLine(outBilevel, components, members, 15, 15) == 1;
@@ -296,9 +304,7 @@ int CInpaint_::eraseLines(CRawImage& grey, CRawImage& bilevel, CRawImage& outGre
         if (outBilevel.BinToGray(&greyOfBilevel) == 0)
             return 0;
         result = eraseLineForDPName(greyOfBilevel, outBilevel, detector, components, lines, members);
-    } else if (haveLines && setEraseLine(detector, lines, members)) {
-        detector.SetEraseLineParams(0.75f, 80);
-        detector.EraseLine(3);
+    } else if (haveLines && EraseRuledLines(detector, lines, members)) {
         result = 1;
     }
     if (dots && EraseDotLine(outBilevel, components, members, 15, 15) == 1)
