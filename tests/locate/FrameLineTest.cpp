@@ -367,3 +367,54 @@ TEST(DirLine, KeptLinesAreNotErasable)
 }
 
 } // namespace
+
+namespace {
+
+ChainStruct Chain(int first, int last, int left, int right)
+{
+    ChainStruct c;
+    c.nFirstCol = first;
+    c.nLastCol = last;
+    c.nRuns = last - first + 1;
+    c.nFitRuns = c.nRuns;
+    c.nLeft = left;
+    c.nRight = right;
+    c.dStraight = 1.0;
+    c.dThick = 0.1;
+    return c;
+}
+
+// Scores of degenerate merged lines stay finite, and damaged or looping links never make a walk run forever.
+TEST(DirLine, DegenerateLinesAndLoopsAreSafe)
+{
+    CDirLine line;
+    line.Chains() = {Chain(0, 9, -1, 1), Chain(100, 109, 0, -1)};
+    ChainsStruct merged;
+    line.InitChains(merged, line.Chains()[0], 0);
+    merged.nRightChain = 1;
+    merged.nLastCol = 20; // a break far longer than the line
+    const double q = line.ChainsQuality(merged);
+    EXPECT_TRUE(std::isfinite(q));
+    EXPECT_GE(q, 0.0);
+
+    line.Chains()[1].nRight = 0; // a loop 0 -> 1 -> 0
+    merged.nRightChain = 7;      // and an end that is never reached
+    EXPECT_TRUE(std::isfinite(line.ChainsQuality(merged)));
+    EXPECT_GT(line.ChainDistance(merged, merged, 1e100), 1e300) << "a line overlaps itself";
+
+    // Joining a line onto one that already holds its chain is refused.
+    line.Chains() = {Chain(0, 9, -1, -1), Chain(20, 29, -1, -1)};
+    ChainsStruct a;
+    ChainsStruct b;
+    line.InitChains(a, line.Chains()[0], 0);
+    line.InitChains(b, line.Chains()[1], 1);
+    ASSERT_EQ(line.MergeChains(a, b), 0);
+    EXPECT_EQ(line.MergeChains(a, b), -1);
+    ChainsStruct again;
+    line.InitChains(again, line.Chains()[1], 1);
+    again.nLastCol = 40;
+    EXPECT_EQ(line.MergeChains(a, again), -1) << "would close a loop";
+    EXPECT_EQ(line.InWhichChains(5), -1);
+}
+
+} // namespace
