@@ -155,7 +155,8 @@ int CInpaint_::setStructuringElement(CImgDataIDCard<int>& element, int anchorX, 
 
 // target(r + anchor y, s + anchor x) is the first non-zero source value under the element placed at (r, s),
 // clipped to the source. Every target cell is computed, the first anchor rows and columns too, so that a hole at
-// the top or left edge gets the same ring as one at the bottom or right edge.
+// the top or left edge gets the same ring as one at the bottom or right edge. A table of the next non-zero column
+// of every source row lets each window row jump from one non-zero cell to the next.
 int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCard<unsigned char>& target,
                       const CImgDataIDCard<int>& element, const tagPOINT& anchor)
 {
@@ -163,47 +164,60 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     const int W = source.m_nWidth;
     const int eh = element.m_nHeight;
     const int ew = element.m_nWidth;
+    const size_t stride = static_cast<size_t>(W) + 1;
+    std::vector<int> nextOf(static_cast<size_t>(H) * stride);
+    for (int r = 0; r < H; ++r) {
+        int* next = nextOf.data() + static_cast<size_t>(r) * stride;
+        const unsigned char* row = source.Row(r);
+        next[W] = W;
+        for (int x = W - 1; x >= 0; --x)
+            next[x] = row[x] != 0 ? x : next[x + 1];
+    }
+    const int TH = target.m_nHeight;
+    const int TW = target.m_nWidth;
     if (std::all_of(element.m_data.begin(), element.m_data.end(), [](int v) { return v == 1; })) {
-        // A full element: the first non-zero cell of each window row comes from a table of the next non-zero
-        // column of every source row, so each target cell costs one look-up per element row.
-        std::vector<int> next(static_cast<size_t>(W) + 1);
-        std::vector<std::vector<int>> nextOf(static_cast<size_t>(H));
+        // A full element is separable: the first non-zero value of each window row, then the first row that has
+        // one, found through a table of the next such row of every column.
+        std::vector<unsigned char> first(static_cast<size_t>(H) * static_cast<size_t>(TW), 0);
         for (int r = 0; r < H; ++r) {
-            next[static_cast<size_t>(W)] = W;
-            for (int x = W - 1; x >= 0; --x)
-                next[static_cast<size_t>(x)] = source.at(r, x) != 0 ? x : next[static_cast<size_t>(x) + 1];
-            nextOf[static_cast<size_t>(r)] = next;
-        }
-        for (int tr = 0; tr < target.m_nHeight; ++tr) {
-            const int r = tr - anchor.y;
-            for (int ts = 0; ts < target.m_nWidth; ++ts) {
+            const int* next = nextOf.data() + static_cast<size_t>(r) * stride;
+            for (int ts = 0; ts < TW; ++ts) {
                 const int s = ts - anchor.x;
                 const int from = std::max(s, 0);
                 const int to = std::min(s + ew, W);
-                unsigned char value = 0;
-                for (int a = std::max(0, -r); a < eh && r + a < H && from < to; ++a) {
-                    const int x = nextOf[static_cast<size_t>(r + a)][static_cast<size_t>(from)];
-                    if (x < to) {
-                        value = source.at(r + a, x);
-                        break;
-                    }
-                }
-                target.at(tr, ts) = value;
+                if (from < to && next[from] < to)
+                    first[static_cast<size_t>(r) * TW + ts] = source.at(r, next[from]);
+            }
+        }
+        std::vector<int> nextRow((static_cast<size_t>(H) + 1) * static_cast<size_t>(TW), H);
+        for (int r = H - 1; r >= 0; --r)
+            for (int ts = 0; ts < TW; ++ts)
+                nextRow[static_cast<size_t>(r) * TW + ts] =
+                    first[static_cast<size_t>(r) * TW + ts] != 0 ? r : nextRow[static_cast<size_t>(r + 1) * TW + ts];
+        for (int tr = 0; tr < TH; ++tr) {
+            const int r = tr - anchor.y;
+            const int low = std::max(r, 0);
+            const int high = std::min(r + eh, H);
+            for (int ts = 0; ts < TW; ++ts) {
+                const int row = low < high ? nextRow[static_cast<size_t>(low) * TW + ts] : H;
+                target.at(tr, ts) = row < high ? first[static_cast<size_t>(row) * TW + ts] : 0;
             }
         }
         return 1;
     }
-    for (int tr = 0; tr < target.m_nHeight; ++tr) {
+    for (int tr = 0; tr < TH; ++tr) {
         const int r = tr - anchor.y;
-        for (int ts = 0; ts < target.m_nWidth; ++ts) {
+        for (int ts = 0; ts < TW; ++ts) {
             const int s = ts - anchor.x;
+            const int from = std::max(s, 0);
+            const int to = std::min(s + ew, W);
             unsigned char value = 0;
-            for (int a = std::max(0, -r); a < eh && r + a < H && value == 0; ++a) {
-                const unsigned char* row = source.Row(r + a);
+            for (int a = std::max(0, -r); a < eh && r + a < H && from < to && value == 0; ++a) {
+                const int* next = nextOf.data() + static_cast<size_t>(r + a) * stride;
                 const int* e = element.Row(a);
-                for (int b = std::max(0, -s); b < ew && s + b < W; ++b)
-                    if (e[b] == 1 && row[s + b] != 0) {
-                        value = row[s + b];
+                for (int x = next[from]; x < to; x = next[x + 1])
+                    if (e[x - s] == 1) {
+                        value = source.at(r + a, x);
                         break;
                     }
             }
