@@ -1,7 +1,6 @@
 #include "classify/IDClassifierBase.h"
 
 #include "classify/ClassRegex.h"
-#include "controller/Process.h"
 #include "templates/XmlValue.h"
 
 #include <algorithm>
@@ -61,7 +60,7 @@ int CSizeClassifier::Init(const wchar_t* /*engineDir*/, CMarkup& xml, int /*engi
 // The best size (the first of equal scores) decides which size type stays; a best score below the valid threshold
 // leaves no candidate.
 int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
-                             CProcess& /*controller*/)
+                             CClassifierHost& /*controller*/)
 {
     if (candidates.empty() || images.empty())
         return 0;
@@ -173,7 +172,7 @@ bool CTextClassifier::CompareConf(CIDClassTemplate* a, CIDClassTemplate* b)
 
 // Has the controller read the classification template and orders the candidates by what was read in its fields.
 int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& /*images*/,
-                             CProcess& controller)
+                             CClassifierHost& controller)
 {
     const bool anyFeature = std::any_of(candidates.begin(), candidates.end(),
                                         [this](const CIDClassTemplate* t) { return t && t->IsHit(m_nIndex); });
