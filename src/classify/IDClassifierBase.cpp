@@ -12,9 +12,6 @@ int32_t CIDClassifierBase::m_nImageRoate = 0;
 
 namespace {
 
-// Resolution used to measure an image whose source records none (as the image loaders assume).
-constexpr int kAssumedDpi = 300;
-
 // A relative size error stored in single precision and capped at 1; an error that is not a number (an empty
 // image) counts as the worst, 1.
 float CapError(double value)
@@ -76,8 +73,8 @@ int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
         return 0;
 
     const CRawImagePlus& first = images.front();
-    const int64_t xDpi = first.srcImage.m_nResolutionX > 0 ? first.srcImage.m_nResolutionX : kAssumedDpi;
-    const int64_t yDpi = first.srcImage.m_nResolutionY > 0 ? first.srcImage.m_nResolutionY : kAssumedDpi;
+    const int64_t xDpi = first.srcImage.m_nResolutionX > 0 ? first.srcImage.m_nResolutionX : CDib::kDefaultResolution;
+    const int64_t yDpi = first.srcImage.m_nResolutionY > 0 ? first.srcImage.m_nResolutionY : CDib::kDefaultResolution;
     const int64_t imageW = static_cast<int64_t>(first.dstImage.m_nWidth) * 1000 / xDpi;
     const int64_t imageH = static_cast<int64_t>(first.dstImage.m_nHeight) * 1000 / yDpi;
     const double W = static_cast<double>(imageW);

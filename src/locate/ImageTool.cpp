@@ -1,5 +1,6 @@
 #include "locate/ImageTool.h"
 
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
 #include "templates/RecogUnit.h"
 
@@ -28,12 +29,12 @@ bool IsBinary(const CRawImage& image)
 
 bool Black(const CRawImage& image, int x, int y)
 {
-    return (image.Row(y)[x >> 3] & CImageTool::m_mask1[x & 7]) != 0;
+    return bitrow::IsBlack(image.Row(y), x);
 }
 
 void SetWhite(CRawImage& image, int x, int y)
 {
-    image.Row(y)[x >> 3] &= CImageTool::m_mask0[x & 7];
+    bitrow::SetWhite(image.Row(y), x);
 }
 
 // The character test of the component boxes; full adds the area and pixel-count terms.
@@ -61,7 +62,8 @@ void CImageTool::InitBits()
     for (int v = 0; v < 256; ++v) {
         int left = 0, right = 0, count = 0;
         if (v != 0) {
-            while (!(v & (0x80 >> left)))
+            const unsigned char bits = static_cast<unsigned char>(v);
+            while (!bitrow::IsBlack(&bits, left))
                 ++left;
             while (!(v & (1 << right)))
                 ++right;
@@ -126,7 +128,7 @@ int CImageTool::VGetProjInfo(unsigned char** rows, int width, int height, KV_PRO
         e.nStart = e.nEnd = rect.top;
         bool seen = false;
         for (int y = y0; y <= y1; ++y) {
-            if (!(rows[y][x >> 3] & m_mask1[x & 7]))
+            if (!bitrow::IsBlack(rows[y], x))
                 continue;
             if (!seen)
                 e.nStart = y;
@@ -363,7 +365,7 @@ void CImageTool::EraseBlackRect(CRawImage& image, tagRECT rect)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (Black(image, clip.left + x, clip.top + y))
-                block.Row(y)[x >> 3] |= m_mask1[x & 7];
+                bitrow::SetBlack(block.Row(y), x);
     CConnectAnalyzer analyzer(&block);
     analyzer.Analyse(nullptr);
     for (int i = 0; i < analyzer.GetBlockCount(); ++i) {
