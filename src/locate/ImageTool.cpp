@@ -2,6 +2,7 @@
 
 #include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyMean.h"
 #include "templates/RecogUnit.h"
 
 #include <algorithm>
@@ -181,13 +182,7 @@ void CImageTool::HistogramAnalysis(unsigned char** rows, int x, int y, int w, in
 
 void CImageTool::HistogramAnalysisAverage(unsigned char** rows, int x, int y, int w, int h, float& mean)
 {
-    if (rows == nullptr || w <= 0 || h <= 0)
-        return;
-    int64_t sum = 0;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            sum += rows[j][i];
-    mean = static_cast<float>(sum) / static_cast<float>(static_cast<int64_t>(w) * h);
+    greymean::Block(rows, x, y, w, h, mean);
 }
 
 void CImageTool::LineAnalysis(unsigned char** rows, int y, int x0, int x1, float& mean, float& variance)
@@ -208,12 +203,7 @@ void CImageTool::LineAnalysis(unsigned char** rows, int y, int x0, int x1, float
 
 void CImageTool::LineAnalysisAverage(unsigned char** rows, int y, int x0, int x1, float& mean)
 {
-    if (rows == nullptr || x0 >= x1)
-        return;
-    int64_t sum = 0;
-    for (int x = x0; x <= x1; ++x)
-        sum += rows[y][x];
-    mean = static_cast<float>(static_cast<double>(sum) / (x1 - x0 + 1));
+    greymean::Run(rows, y, x0, x1, mean);
 }
 
 // Breadth-first labelling over a bordered byte map of the rectangle; pixels of the rectangle outside the image
