@@ -10,6 +10,6 @@ public:
     int32_t m_nEngineType = 0;
     int32_t m_nLanguage = 0;
 
-    // Releases the field dictionaries loaded on first use; none are loaded yet by this post-processor.
+    // Releases the field dictionaries loaded on first use; this post-processor loads none, so nothing is released.
     void FreeDicData() {}
 };
