@@ -142,6 +142,10 @@ public:
     void SetImageTurned(bool turned) { m_bImageTurned = turned; }
 
 private:
+    // Document requests and templates (ProcessRequest.cpp).
+    // Makes the template of a main id present: 0 it is in memory or its file was read now, -1 no file of the
+    // template list names it, 4 its file did not read.
+    int LoadTemplateOf(int mainId);
     // Image input (ProcessInput.cpp).
     // Fills a width x height image of bitCount bits with rows of (bitCount x width) / 8 bytes taken one after the
     // other from data; false when the image cannot be made or the data holds fewer bytes than that.

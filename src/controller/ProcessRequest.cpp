@@ -79,17 +79,23 @@ int CProcess::GetMinorPath(const wchar_t* listPath)
     return m_vecMinorPath.empty() ? 1 : 0;
 }
 
+int CProcess::LoadTemplateOf(int mainId)
+{
+    int code = CheckTemplateExist(mainId);
+    if (code == 1)
+        code = AddSingleTemplate(m_strCurrentTemplatePath);
+    return code;
+}
+
 int CProcess::SetIDCardID(int mainId, const int* subIds, int count)
 {
     m_vecIDs.clear();
     CID id(mainId, subIds, count);
     if (mainId == 0)
         return 0;
-    int code = CheckTemplateExist(mainId);
+    int code = LoadTemplateOf(mainId);
     if (code == -1)
         return -1;
-    if (code == 1)
-        code = AddSingleTemplate(m_strCurrentTemplatePath);
     if (code == 0)
         m_vecIDs.push_back(id);
     if (mainId == 31) {
@@ -108,11 +114,9 @@ int CProcess::AddIDCardID(int mainId, const int* subIds, int count)
         if (id.GetMainID() == mainId)
             return 0;
     }
-    int code = CheckTemplateExist(mainId);
+    int code = LoadTemplateOf(mainId);
     if (code == -1)
         return -1;
-    if (code == 1)
-        code = AddSingleTemplate(m_strCurrentTemplatePath);
     if (code == 0)
         m_vecIDs.emplace_back(mainId, subIds, count);
     return code;
