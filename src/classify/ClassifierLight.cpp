@@ -1,6 +1,5 @@
 #include "classify/ClassifierLight.h"
 
-#include "controller/Process.h"
 #include "templates/XmlValue.h"
 
 namespace libIDCardQuelby {
@@ -104,7 +103,7 @@ int CClassifierLight::isHit(CIDClassTemplate* tpl, std::vector<CID> const& reque
 // Candidates are the enabled templates of the requested main ids (size type 4 excluded); without any, a single
 // requested template that is not enabled is the answer. The filters then narrow the candidates and the first
 // one left is the answer.
-int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CProcess& controller,
+int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CClassifierHost& controller,
                                std::vector<CID> const& requested, int& mainId, int& subId)
 {
     if (requested.empty())
@@ -149,7 +148,7 @@ int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CProcess& con
 
 // The requested main ids must have an enabled template (or a single one that is not enabled, which is then the
 // answer); the filters run over all enabled templates and the first one left is the answer when it is requested.
-int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess& controller,
+int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CClassifierHost& controller,
                                       std::vector<CID> const& requested, int& mainId, int& subId)
 {
     if (requested.empty())
@@ -208,14 +207,14 @@ int CClassifierLight::ClassifyCCJRTemplates()
     return any ? -4 : -3;
 }
 
-int CClassifierLight::ClassifyCCJR(std::vector<CRawImagePlus>& /*images*/, CProcess& /*controller*/, int& /*mainId*/,
-                                   int& /*subId*/)
+int CClassifierLight::ClassifyCCJR(std::vector<CRawImagePlus>& /*images*/, CClassifierHost& /*controller*/,
+                                   int& /*mainId*/, int& /*subId*/)
 {
     return ClassifyCCJRTemplates();
 }
 
 // The controller passes itself by address; without a controller nothing can be recognised, so no result.
-int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CProcess* controller,
+int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CClassifierHost* controller,
                                std::vector<CID> const& requested, int& mainId, int& subId)
 {
     if (requested.empty())
@@ -225,7 +224,7 @@ int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CProcess* con
     return Classify(images, *controller, requested, mainId, subId);
 }
 
-int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess* controller,
+int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CClassifierHost* controller,
                                       std::vector<CID> const& requested, int& mainId, int& subId)
 {
     if (requested.empty())
@@ -235,8 +234,8 @@ int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProce
     return ClassifyMRZCard(images, *controller, requested, mainId, subId);
 }
 
-int CClassifierLight::ClassifyCCJR(std::vector<CRawImagePlus>& /*images*/, CProcess* /*controller*/, int& /*mainId*/,
-                                   int& /*subId*/)
+int CClassifierLight::ClassifyCCJR(std::vector<CRawImagePlus>& /*images*/, CClassifierHost* /*controller*/,
+                                   int& /*mainId*/, int& /*subId*/)
 {
     return ClassifyCCJRTemplates(); // the route reads nothing of the controller
 }

@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-class CProcess;
-
 namespace libIDCardQuelby {
 
 class CClassifierLight
@@ -32,18 +30,18 @@ public:
 
     // Chooses among the requested types: 0 with the ids written; -1 empty request list; -2 no result; or the
     // nonzero code of the filter that stopped the chain.
-    int Classify(std::vector<CRawImagePlus>& images, CProcess& controller, std::vector<CID> const& requested,
+    int Classify(std::vector<CRawImagePlus>& images, CClassifierHost& controller, std::vector<CID> const& requested,
                  int& mainId, int& subId);
-    int Classify(std::vector<CRawImagePlus>& images, CProcess* controller, std::vector<CID> const& requested,
+    int Classify(std::vector<CRawImagePlus>& images, CClassifierHost* controller, std::vector<CID> const& requested,
                  int& mainId, int& subId);
     // The same over all enabled templates, for machine-readable-zone documents; the answer must be requested.
-    int ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess& controller, std::vector<CID> const& requested,
-                        int& mainId, int& subId);
-    int ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess* controller, std::vector<CID> const& requested,
-                        int& mainId, int& subId);
+    int ClassifyMRZCard(std::vector<CRawImagePlus>& images, CClassifierHost& controller,
+                        std::vector<CID> const& requested, int& mainId, int& subId);
+    int ClassifyMRZCard(std::vector<CRawImagePlus>& images, CClassifierHost* controller,
+                        std::vector<CID> const& requested, int& mainId, int& subId);
     // The templates of size type 4, without a request list: -3 when there is none, else -4 (no filter of type 2).
-    int ClassifyCCJR(std::vector<CRawImagePlus>& images, CProcess& controller, int& mainId, int& subId);
-    int ClassifyCCJR(std::vector<CRawImagePlus>& images, CProcess* controller, int& mainId, int& subId);
+    int ClassifyCCJR(std::vector<CRawImagePlus>& images, CClassifierHost& controller, int& mainId, int& subId);
+    int ClassifyCCJR(std::vector<CRawImagePlus>& images, CClassifierHost* controller, int& mainId, int& subId);
 
     // Frees the filters and the templates.
     void Free();

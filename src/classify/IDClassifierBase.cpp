@@ -1,7 +1,6 @@
 #include "classify/IDClassifierBase.h"
 
 #include "classify/ClassRegex.h"
-#include "controller/Process.h"
 #include "templates/XmlValue.h"
 
 #include <algorithm>
@@ -12,9 +11,6 @@ namespace libIDCardQuelby {
 int32_t CIDClassifierBase::m_nImageRoate = 0;
 
 namespace {
-
-// Resolution used to measure an image whose source records none (as the image loaders assume).
-constexpr int kAssumedDpi = 300;
 
 // A relative size error stored in single precision and capped at 1; an error that is not a number (an empty
 // image) counts as the worst, 1.
@@ -61,7 +57,7 @@ int CSizeClassifier::Init(const wchar_t* /*engineDir*/, CMarkup& xml, int /*engi
 // The best size (the first of equal scores) decides which size type stays; a best score below the valid threshold
 // leaves no candidate.
 int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
-                             CProcess& /*controller*/)
+                             CClassifierHost& /*controller*/)
 {
     if (candidates.empty() || images.empty())
         return 0;
@@ -77,8 +73,8 @@ int CSizeClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::ve
         return 0;
 
     const CRawImagePlus& first = images.front();
-    const int64_t xDpi = first.srcImage.m_nResolutionX > 0 ? first.srcImage.m_nResolutionX : kAssumedDpi;
-    const int64_t yDpi = first.srcImage.m_nResolutionY > 0 ? first.srcImage.m_nResolutionY : kAssumedDpi;
+    const int64_t xDpi = first.srcImage.m_nResolutionX > 0 ? first.srcImage.m_nResolutionX : CDib::kDefaultResolution;
+    const int64_t yDpi = first.srcImage.m_nResolutionY > 0 ? first.srcImage.m_nResolutionY : CDib::kDefaultResolution;
     const int64_t imageW = static_cast<int64_t>(first.dstImage.m_nWidth) * 1000 / xDpi;
     const int64_t imageH = static_cast<int64_t>(first.dstImage.m_nHeight) * 1000 / yDpi;
     const double W = static_cast<double>(imageW);
@@ -173,7 +169,7 @@ bool CTextClassifier::CompareConf(CIDClassTemplate* a, CIDClassTemplate* b)
 
 // Has the controller read the classification template and orders the candidates by what was read in its fields.
 int CTextClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& /*images*/,
-                             CProcess& controller)
+                             CClassifierHost& controller)
 {
     const bool anyFeature = std::any_of(candidates.begin(), candidates.end(),
                                         [this](const CIDClassTemplate* t) { return t && t->IsHit(m_nIndex); });

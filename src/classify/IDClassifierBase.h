@@ -3,6 +3,7 @@
 // classification template and keeps the candidates whose text-line patterns fit what was read).
 #pragma once
 
+#include "classify/ClassifierHost.h"
 #include "classify/IDClassTemplate.h"
 #include "engine/QuelbyTypes.h"
 #include "templates/Markup.h"
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CProcess;
 
 namespace libIDCardQuelby {
 
@@ -26,7 +25,7 @@ public:
     // Narrows or reorders the candidates in place; 0 lets the chain go on, any other value stops it and becomes
     // the classification's result.
     virtual int Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
-                        CProcess& controller) = 0;
+                        CClassifierHost& controller) = 0;
     // Releases the filter's data.
     virtual void Free() {}
     virtual int GetIndex() { return m_nIndex; }
@@ -61,7 +60,7 @@ public:
     int Init(const wchar_t* engineDir, CMarkup& xml, int engineType) override;
     // Measures the first image and keeps the candidates of the size type that fits it best; always 0.
     int Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
-                CProcess& controller) override;
+                CClassifierHost& controller) override;
     void Free() override { m_vecSizeInfo.clear(); }
 
     std::vector<SIZE_INFO_NODE> m_vecSizeInfo;
@@ -81,7 +80,7 @@ public:
     int Init(const wchar_t* engineDir, CMarkup& xml, int engineType) override;
     // 0, or -1 when the classification template does not recognise, -2 when it reads no character.
     int Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
-                CProcess& controller) override;
+                CClassifierHost& controller) override;
     void Free() override;
 
     // Highest score of the feature's text groups against the lines (0 without groups).

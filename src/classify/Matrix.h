@@ -1,16 +1,19 @@
 // CMatrix: dense row-major matrix of doubles for the PCA filter and trainer: storage, element and line access,
-// arithmetic with tiny results flushed to 0, statistics, determinants, inverses, linear solvers and eigen methods.
+// arithmetic with tiny results flushed to 0 and statistics (Matrix.cpp); determinants, inverses and linear solvers
+// (MatrixSolve.cpp); eigen methods (MatrixEigen.cpp).
 #pragma once
 
 #include "controller/StdStr.h"
 
-class CImgData;
-
+#include <cmath>
 #include <vector>
+
+class CImgData;
 
 class CMatrix
 {
 public:
+    // ---- storage, access, arithmetic and statistics (Matrix.cpp)
     CMatrix() = default;
     CMatrix(int rows, int cols, double value);
     // Pixels of an image as a row vector (asRow: image rows one after another) or a column vector (image columns
@@ -87,6 +90,7 @@ public:
     int Normalize();
     double EuclideanDistance(int i, int j) const;
 
+    // ---- determinants, inverses and linear solvers (MatrixSolve.cpp)
     double Determinate() const;
     double Cofactor(int row, int col) const;
     CMatrix Inverse() const;
@@ -96,16 +100,23 @@ public:
     CMatrix Adjoint() const;
     int SolveEquationByGaussElimination(double lambda, double* b) const;
     int SolveEquationByGaussJordan(double lambda, double* b) const;
+    // ---- eigen methods (MatrixEigen.cpp)
     int SovleEigensByJacobi(CMatrix& vectors, CMatrix& values, double eps) const;
     int MakeSymTriByHouseholder(CMatrix& q, CMatrix& t, CMatrix& d, CMatrix& e) const;
     int SymTriEigenv(CMatrix& q, CMatrix& d, CMatrix& e, int maxIter, double eps) const;
     int ToHessenberg();
     int SovleEigenValueByQR(double* re, double* im, int maxIter, double eps);
 
+    // ---- text output (Matrix.cpp)
+    // Writes the matrix as text; a path whose UTF-8 form does not fit the path opener's buffer writes nothing.
     void WriteToTxt(const wchar_t* path) const;
     CStdStr<wchar_t> mtxToString(const CStdStr<wchar_t>& sep, int rowBreak, int unused = 0) const;
 
 private:
+    // Magnitudes below kTiny count as 0: arithmetic flushes them and the solvers take such a pivot as singular.
+    static constexpr double kTiny = 1e-10;
+    static double Flush(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
+
     void Allocate_(int rows, int cols, double value);
     void RebuildRows_();
     bool InRow_(int row) const { return row >= 0 && row < m_nRow; }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kQuestionMark = 63;
 // UTF-8 buffers of the file opener, terminator included.
-constexpr int kPathBytes = 1024;
+constexpr int kPathBytes = CCommanfuncIDCard::kPathBufferBytes;
 
 bool IsHighSurrogate(unsigned unit)
 {
@@ -303,17 +303,17 @@ double CCommanfuncIDCard::Wtof(const wchar_t* text)
 
 // Opens a file by wide path. A path or mode whose UTF-8 form does not fit the 1024-byte buffers is refused (null)
 // rather than cut, so that no other file is opened in its place.
-FILE* CCommanfuncIDCard::Lfopen(const wchar_t* path, const wchar_t* mode)
+FILE* CCommanfuncIDCard::Lfopen(const wchar_t* path, const wchar_t* mode, int bufferBytes)
 {
-    if (path == nullptr || mode == nullptr)
+    if (path == nullptr || mode == nullptr || bufferBytes <= 0)
         return nullptr;
-    if (Utf8Length(path) >= kPathBytes || Utf8Length(mode) >= kPathBytes)
+    if (Utf8Length(path) >= bufferBytes || Utf8Length(mode) >= kPathBytes)
         return nullptr;
-    char narrowPath[kPathBytes] = {};
+    std::vector<char> narrowPath(static_cast<size_t>(bufferBytes), 0);
     char narrowMode[kPathBytes] = {};
-    WCharToUTF8Char(narrowPath, path, kPathBytes);
+    WCharToUTF8Char(narrowPath.data(), path, bufferBytes);
     WCharToUTF8Char(narrowMode, mode, kPathBytes);
-    return std::fopen(narrowPath, narrowMode);
+    return std::fopen(narrowPath.data(), narrowMode);
 }
 
 std::string CCommanfuncIDCard::ws2s(const std::wstring& text)

@@ -38,8 +38,11 @@ public:
     static int Wtoi(const wchar_t* text);
     static double Wtof(const wchar_t* text);
 
-    // Opens a file by wide path (converted to UTF-8); null when it does not open or the path does not fit.
-    static FILE* Lfopen(const wchar_t* path, const wchar_t* mode);
+    // Bytes of the UTF-8 buffer a wide path goes through, terminator included.
+    static constexpr int kPathBufferBytes = 1024;
+    // Opens a file by wide path, converted to UTF-8 in a buffer of bufferBytes bytes; null when it does not open
+    // or the path does not fit. A path that does not fit is refused, never cut: a cut path names another file.
+    static FILE* Lfopen(const wchar_t* path, const wchar_t* mode, int bufferBytes = kPathBufferBytes);
 
     static std::string ws2s(const std::wstring& text);
     static std::wstring s2ws(const std::string& text);

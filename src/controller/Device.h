@@ -8,8 +8,7 @@ namespace libIDCardQuelby {
 // Description of a capture device. Of its fields a device uses only the kind number and the name.
 struct CDeviceInfo
 {
-    enum
-    {
+    enum {
         kKindNew = 15,
         kKindNull = 20,
         kNameLength = 100,

@@ -1,8 +1,10 @@
 // CProcess: the one engine object of the library (MainProcess). It owns all loaded data, runs start-up and
 // shutdown, keeps the request list and the template library, takes images in and drives each recognition request
-// through the other subsystems.
+// through the other subsystems. The one declaration is grouped by concern; each group names the file that defines
+// it.
 #pragma once
 
+#include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
@@ -22,15 +24,15 @@
 #include <memory>
 #include <vector>
 
-class CProcess
+class CProcess final : public CClassifierHost
 {
 public:
+    // ---- start-up and shutdown (Process.cpp)
     CProcess();
     ~CProcess();
     CProcess(const CProcess&) = delete;
     CProcess& operator=(const CProcess&) = delete;
 
-    // ---- start-up and shutdown
     // Releases any previous state, then starts up: 0, 3 classifier files failed, 4 template list or a fixed
     // template failed.
     int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir);
@@ -48,7 +50,7 @@ public:
     static int GetVersionInfo(wchar_t* buf, int len);
     int SetLanguage(int language);
 
-    // ---- document requests
+    // ---- document requests and templates (ProcessRequest.cpp)
     int SetIDCardID(int mainId, const int* subIds, int count);
     int AddIDCardID(int mainId, const int* subIds, int count);
     int SetRecogID(int mask, const int* subIds, int count);
@@ -69,27 +71,30 @@ public:
                     int& regionCode, bool& autoClass, int& sizeType);
     int GetSubID() const { return m_nClassifiedSubId; }
 
-    // ---- image input
+    // ---- image input (ProcessInput.cpp)
     int LoadImageToMemory(const wchar_t* path, int lightType);
     int LoadByteStream(const unsigned char* data, int length, int lightType);
     int LoadImagePath(const wchar_t* path, int lightType);
     // dataLength: bytes readable at pixels, or -1 when the caller cannot tell.
     int LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
                       int yResolution, int flag, int64_t dataLength = -1);
-    // Cuts the confirmed region out of an NV21 frame (kind 0) or raw rows (kind 1): 0, -1 not initialised, -2 the
-    // confirmed region is empty or lies outside the frame, or the data holds less than the frame needs.
-    int LoadBufferImage(const unsigned char* data, int width, int height, int bitCount, int kind,
-                        int64_t dataLength = -1);
-    int LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
-                          int64_t dataLength = -1);
     int LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength = -1);
     // 0 JPEG, 1 BMP, -1 other or fewer than two bytes.
     static int GetImageFileType(const unsigned char* data, int length);
     int ResetImageData();
     int ResetImageData2PassportDevice();
     void SetRecogImagePlus(std::vector<CRawImagePlus> images) { m_vecRecogImages = std::move(images); }
-    // Bytes an NV21 frame of width x height occupies: the luma plane and the interleaved chroma rows up to the
-    // last V, U pair that a pixel addresses (width x height x 1.5 when both are even); 0 for no frame.
+    int GetRequiredImageType(int query) const;
+    int SetCurrentRegionType(int type);
+
+    // ---- held camera frame (ProcessFrame.cpp)
+    // Cuts the confirmed region out of an NV21 frame (kind 0) or raw rows (kind 1): 0, -1 not initialised, -2 the
+    // confirmed region is empty or lies outside the frame, or the data holds less than the frame needs.
+    int LoadBufferImage(const unsigned char* data, int width, int height, int bitCount, int kind,
+                        int64_t dataLength = -1);
+    int LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
+                          int64_t dataLength = -1);
+    // Bytes an NV21 frame of width x height occupies (nv21::FrameBytes); 0 for no frame.
     static int64_t NV21FrameBytes(int width, int height);
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
     void NV21toRGB();
@@ -97,16 +102,11 @@ public:
     // the rotate type, cut to the confirmed region or rectified from the frame corners, turned back by half a turn
     // when recognition found it upside down; the processed image becomes a copy of the source.
     void NV21toRGBProcess();
-    int GetRequiredImageType(int query) const;
     int SetRotateType(int rotateType);
-    int SetCurrentRegionType(int type);
 
-    // ---- used by the classifiers
-    // Recognises the current images with the template of these ids: a positive value when that recognition ran,
-    // 0 or a negative code otherwise.
-    int RecogIDCardClass(int mainId, int subId);
-    // The characters read for an output field of the template last recognised, in reading order.
-    int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars);
+    // ---- used by the classifiers (ProcessRequest.cpp)
+    int RecogIDCardClass(int mainId, int subId) override;
+    int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
@@ -142,14 +142,24 @@ public:
     void SetImageTurned(bool turned) { m_bImageTurned = turned; }
 
 private:
+    // Document requests and templates (ProcessRequest.cpp).
+    // Makes the template of a main id present: 0 it is in memory or its file was read now, -1 no file of the
+    // template list names it, 4 its file did not read.
+    int LoadTemplateOf(int mainId);
+    // Image input (ProcessInput.cpp).
     // Fills a width x height image of bitCount bits with rows of (bitCount x width) / 8 bytes taken one after the
     // other from data; false when the image cannot be made or the data holds fewer bytes than that.
     static bool FillFromRows(CRawImage& image, const unsigned char* data, int width, int height, int bitCount,
                              int64_t dataLength);
     void ReplaceImages(CRawImage& image, int lightType);
+    void RemoveTemporaryUnitData();
+    // Held camera frame (ProcessFrame.cpp).
+    // True when data holds a whole NV21 frame of width x height: a buffer, a frame of at least one pixel, and a
+    // length, when the caller tells one, of at least the frame's bytes.
+    static bool FrameReadable(const unsigned char* data, int width, int height, int64_t dataLength);
     // NV21toRGB; true when the held frame was converted and now stands, unturned, as the only image.
     bool ConvertHeldFrame();
-    void RemoveTemporaryUnitData();
+    // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
 

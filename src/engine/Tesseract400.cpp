@@ -1,5 +1,6 @@
 #include "engine/Tesseract400.h"
 
+#include "image/BitRow.h"
 #include "image/ImageTypes.h"
 
 #include <algorithm>
@@ -128,10 +129,8 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int /*language*/, s
         if (region.nBitCount == 8) {
             std::memcpy(out, row + r.left, w);
         } else {
-            for (int x = 0; x < w; ++x) {
-                const int sx = r.left + x;
-                out[x] = (row[sx >> 3] & (0x80 >> (sx & 7))) ? 0 : 255;
-            }
+            for (int x = 0; x < w; ++x)
+                out[x] = bitrow::IsBlack(row, r.left + x) ? 0 : 255;
         }
     }
 

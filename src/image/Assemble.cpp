@@ -182,7 +182,7 @@ int CAssemble::Seal(CRawImage* result, CRawImage* first, CRawImage* second, int 
     const int maxY = std::max(first->m_nHeight, dy + second->m_nHeight);
     const int bits = first->m_nBitCount;
     CRawImage out;
-    if (out.Init(maxX - minX, maxY - minY, bits, 300) != 1)
+    if (out.Init(maxX - minX, maxY - minY, bits, CDib::kDefaultResolution) != 1)
         return 0;
     if (bits != 1)
         std::memset(out.Bits(), 255, out.BlockSize());

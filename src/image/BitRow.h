@@ -66,12 +66,22 @@ inline void FillRun(unsigned char* row, int x0, int x1, bool black)
     apply(lastByte, tail);
 }
 
-// Counts the black pixels in [x0, x1).
+// Counts the black pixels in [x0, x1); a run starting left of pixel 0 counts from pixel 0. The bytes of the run
+// are counted whole, the first and the last through the masks of the run's ends, as FillRun writes them.
 inline int CountBlack(const unsigned char* row, int x0, int x1)
 {
-    int count = 0;
-    for (int x = std::max(x0, 0); x < x1; ++x)
-        count += IsBlack(row, x) ? 1 : 0;
+    x0 = std::max(x0, 0);
+    if (x0 >= x1)
+        return 0;
+    const int firstByte = x0 >> 3;
+    const int lastByte = (x1 - 1) >> 3;
+    const unsigned char head = static_cast<unsigned char>(0xFFu >> (x0 & 7));
+    const unsigned char tail = static_cast<unsigned char>(0xFFu << (7 - ((x1 - 1) & 7)));
+    if (firstByte == lastByte)
+        return __builtin_popcount(row[firstByte] & head & tail);
+    int count = __builtin_popcount(row[firstByte] & head) + __builtin_popcount(row[lastByte] & tail);
+    for (int i = firstByte + 1; i < lastByte; ++i)
+        count += __builtin_popcount(row[i]);
     return count;
 }
 

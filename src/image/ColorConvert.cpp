@@ -1,5 +1,6 @@
 #include "image/ColorConvert.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 #include <array>
@@ -26,9 +27,10 @@ const std::array<uint64_t, 256>& BitsToGreyTable()
     static const std::array<uint64_t, 256> table = [] {
         std::array<uint64_t, 256> t{};
         for (int b = 0; b < 256; ++b) {
+            const unsigned char bits = static_cast<unsigned char>(b);
             unsigned char bytes[8];
             for (int k = 0; k < 8; ++k)
-                bytes[k] = (b & (0x80 >> k)) ? 0 : 255;
+                bytes[k] = bitrow::IsBlack(&bits, k) ? 0 : 255;
             std::memcpy(&t[static_cast<size_t>(b)], bytes, 8);
         }
         return t;
@@ -142,7 +144,7 @@ int CBinToTrueColor::ProcessTo(CRawImage* target)
         const unsigned char* src = m_pSource->Row(y);
         unsigned char* dst = target->Row(y);
         for (int x = 0; x < width; ++x, dst += 3) {
-            const unsigned char v = (src[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+            const unsigned char v = bitrow::IsBlack(src, x) ? 0 : 255;
             dst[0] = dst[1] = dst[2] = v;
         }
     }

@@ -1,5 +1,7 @@
 #include "image/ConnectAnalyzer.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -14,11 +16,6 @@ struct Run
     int end;
     int label;
 };
-
-inline bool BitIsSet(const unsigned char* row, int x)
-{
-    return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
 
 // Loads the 64 pixels starting at byte index byte of a row as a word whose top bit is the first pixel; bytes from
 // endByte on read as white.
@@ -191,7 +188,7 @@ int ISBLACK(CRawImage* image, int x, int y)
         return 0;
     if (x <= 0 || y <= 0 || x >= image->m_nWidth - 1 || y >= image->m_nHeight - 1)
         return 0;
-    return BitIsSet(image->Row(y), x) ? 1 : 0;
+    return bitrow::IsBlack(image->Row(y), x) ? 1 : 0;
 }
 
 CConnectAnalyzer::CConnectAnalyzer(CRawImage* source) : CImageAnalyzer(source)
@@ -255,20 +252,7 @@ int CConnectAnalyzer::SetBin2LineColor(int row, int from, int to, int colour)
         return 0;
     unsigned char* p = m_pSource->Row(row);
     const bool black = colour != 0;
-    int x = from;
-    for (; x < to && (x & 7) != 0; ++x) {
-        unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        p[x >> 3] = black ? (p[x >> 3] | mask) : (p[x >> 3] & ~mask);
-    }
-    if (x + 8 <= to) {
-        int bytes = (to - x) >> 3;
-        std::memset(p + (x >> 3), black ? 0xFF : 0x00, static_cast<size_t>(bytes));
-        x += bytes * 8;
-    }
-    for (; x < to; ++x) {
-        unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        p[x >> 3] = black ? (p[x >> 3] | mask) : (p[x >> 3] & ~mask);
-    }
+    bitrow::FillRun(p, from, to, black);
     return 1;
 }
 
@@ -282,7 +266,7 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
     const int height = m_pSource->m_nHeight;
     if (seed.x < 0 || seed.y < 0 || seed.x >= width || seed.y >= height)
         return 0;
-    if (!BitIsSet(m_pSource->Row(seed.y), seed.x))
+    if (!bitrow::IsBlack(m_pSource->Row(seed.y), seed.x))
         return 0;
 
     std::vector<tagPOINT> stack;
@@ -292,13 +276,13 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
         tagPOINT pt = stack.back();
         stack.pop_back();
         const unsigned char* row = m_pSource->Row(pt.y);
-        if (!BitIsSet(row, pt.x))
+        if (!bitrow::IsBlack(row, pt.x))
             continue; // reached earlier through another path
         int e = pt.x;
-        while (e > 0 && BitIsSet(row, e - 1))
+        while (e > 0 && bitrow::IsBlack(row, e - 1))
             --e;
         int j = pt.x;
-        while (j + 1 < width && BitIsSet(row, j + 1))
+        while (j + 1 < width && bitrow::IsBlack(row, j + 1))
             ++j;
         SetBin2LineColor(pt.y, e, j + 1, 0);
         if (callback != nullptr) {
@@ -313,12 +297,12 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
             const unsigned char* nrow = m_pSource->Row(ny);
             int x = from;
             while (x <= to) {
-                if (!BitIsSet(nrow, x)) {
+                if (!bitrow::IsBlack(nrow, x)) {
                     ++x;
                     continue;
                 }
                 int end = x;
-                while (end + 1 < width && BitIsSet(nrow, end + 1))
+                while (end + 1 < width && bitrow::IsBlack(nrow, end + 1))
                     ++end;
                 tagPOINT next;
                 next.x = end;
@@ -549,11 +533,8 @@ void ConnectRC::SetBlock(CBlock block, unsigned char state)
         return;
     const int left = std::max(block.left, m_nLeft);
     const int right = std::min(block.right, m_nRight);
-    for (int y = std::max(block.top, m_nTop); y < std::min(block.bottom, m_nBottom); ++y) {
-        unsigned char* row = m_pRows[y];
-        for (int x = left; x < right; ++x)
-            row[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
-    }
+    for (int y = std::max(block.top, m_nTop); y < std::min(block.bottom, m_nBottom); ++y)
+        bitrow::FillRun(m_pRows[y], left, right, false);
 }
 
 int ConnectRC::DeleteNoise(int size, int mode)

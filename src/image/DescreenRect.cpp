@@ -1,21 +1,12 @@
 #include "image/DescreenRect.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-inline bool Black(const unsigned char* row, int x)
-{
-    return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
-
-inline void SetBit(unsigned char* row, int x, bool black)
-{
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    row[x >> 3] = black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
-}
 
 // The value of one block: the mean of each byte position (8- and 24-bit) or 1 / 0 for black / white (1-bit).
 struct BlockValue
@@ -31,7 +22,7 @@ BlockValue Measure(CRawImage& image, int x0, int y0, int x1, int y1)
         int64_t black = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                black += Black(image.Row(y), x);
+                black += bitrow::IsBlack(image.Row(y), x);
         value.v[0] = 2 * black >= area ? 1 : 0;
         return value;
     }
@@ -53,7 +44,7 @@ void Fill(CRawImage& image, int x0, int y0, int x1, int y1, const BlockValue& va
     if (image.m_nBitCount == 1) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                SetBit(image.Row(y), x, value.v[0] != 0);
+                bitrow::Set(image.Row(y), x, value.v[0] != 0);
         return;
     }
     const int channels = image.m_nBitCount / 8;

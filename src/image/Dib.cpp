@@ -1,5 +1,7 @@
 #include "image/Dib.h"
 
+#include "image/BitRow.h"
+
 #include "image/DibReaderWriter.h"
 
 #include <algorithm>
@@ -264,9 +266,8 @@ void CDib::CopyRegionFrom(CDib& source, tagRECT rect, int x, int y)
             break;
         case 1:
             for (int i = 0; i < cols; ++i) {
-                int sx = rect.left + i, dx = x + i;
-                if (src[sx >> 3] & (0x80 >> (sx & 7)))
-                    dst[dx >> 3] |= static_cast<unsigned char>(0x80 >> (dx & 7));
+                if (bitrow::IsBlack(src, rect.left + i))
+                    bitrow::SetBlack(dst, x + i);
             }
             break;
         default:

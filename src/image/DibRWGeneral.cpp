@@ -21,7 +21,7 @@ enum {
     kFormatPng = 2,
 };
 
-// UTF-8 buffer for the file paths of the readers and writers, terminator included.
+// UTF-8 buffer for the file paths of the readers and writers, terminator included; a longer path is refused.
 constexpr int kNarrowPathBytes = 260;
 
 bool EndsWith(const wchar_t* path, size_t length, const wchar_t* ending)
@@ -43,17 +43,6 @@ int FormatOf(const wchar_t* path, unsigned long format)
             return kFormatPng;
     }
     return format <= kFormatPng ? static_cast<int>(format) : -1;
-}
-
-// Opens a wide path through its UTF-8 form. A path that does not fit the buffer is not opened: cutting it would
-// name another file.
-std::FILE* OpenPath(const wchar_t* path, const char* mode)
-{
-    if (CCommanfuncIDCard::WCharToUTF8Char(nullptr, path, 0) >= kNarrowPathBytes)
-        return nullptr;
-    char narrow[kNarrowPathBytes] = {};
-    CCommanfuncIDCard::WCharToUTF8Char(narrow, path, kNarrowPathBytes);
-    return std::fopen(narrow, mode);
 }
 
 // Reads the whole of an open file; false when it cannot be read or held.
@@ -106,7 +95,7 @@ int CDibRWGeneral::Load(CDib* dib, const wchar_t* path, unsigned long format)
     int kind = FormatOf(path, format);
     if (kind < 0)
         return 0;
-    std::FILE* file = OpenPath(path, "rb");
+    std::FILE* file = CCommanfuncIDCard::Lfopen(path, L"rb", kNarrowPathBytes);
     if (file == nullptr)
         return 0;
     bool ok = false;
@@ -150,7 +139,7 @@ int CDibRWGeneral::Save(CDib* dib, const wchar_t* path, unsigned long format)
 {
     if (dib == nullptr || path == nullptr || (format != kFormatJpeg && format != kFormatPng) || !Writable(*dib))
         return 0;
-    std::FILE* file = OpenPath(path, "wb");
+    std::FILE* file = CCommanfuncIDCard::Lfopen(path, L"wb", kNarrowPathBytes);
     if (file == nullptr)
         return 0;
     if (format == kFormatJpeg) {

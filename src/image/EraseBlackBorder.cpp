@@ -1,5 +1,6 @@
 #include "image/EraseBlackBorder.h"
 
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
 #include "image/Hough.h"
 
@@ -14,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 inline bool Black(const CRawImage& image, int x, int y)
 {
-    return (image.Row(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+    return bitrow::IsBlack(image.Row(y), x);
 }
 
 // Black pixels of bytes from .. to - 1 of a row.
@@ -66,8 +67,7 @@ void CEraseBlackBorder::ClearFrom(int row, int x)
     if (row < 0 || row >= image.m_nHeight)
         return;
     x = std::clamp(x, 0, image.m_nWidth);
-    for (int i = x; i < image.m_nWidth; ++i)
-        image.Row(row)[i >> 3] &= static_cast<unsigned char>(~(0x80 >> (i & 7)));
+    bitrow::FillRun(image.Row(row), x, image.m_nWidth, false);
 }
 
 // Whitens pixels 0 .. x - 1 of a row.
@@ -77,15 +77,14 @@ void CEraseBlackBorder::ClearBefore(int row, int x)
     if (row < 0 || row >= image.m_nHeight)
         return;
     x = std::clamp(x, 0, image.m_nWidth);
-    for (int i = 0; i < x; ++i)
-        image.Row(row)[i >> 3] &= static_cast<unsigned char>(~(0x80 >> (i & 7)));
+    bitrow::FillRun(image.Row(row), 0, x, false);
 }
 
 int CEraseBlackBorder::Process()
 {
     if (m_pSource == nullptr || m_pSource->IsEmpty() || m_pSource->m_nBitCount != 1)
         return 0;
-    if (m_pSource->IsBlankPage(300, 300, 70))
+    if (m_pSource->IsBlankPage(CDib::kDefaultResolution, 300, 70))
         return 1;
     for (int side = kTop; side <= kLeft; ++side)
         EraseHugeBlackEdge(side);

@@ -1,5 +1,6 @@
 #include "image/EraseBlackHole.h"
 
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
 #include "image/OperatorTarget.h"
 
@@ -26,11 +27,8 @@ int CEraseBlackHole::RemoveBlackHoleRect(CRawImage* target, tagRECT area)
         const int x0 = b.left + w / 6, x1 = b.right - w / 6;
         const int y0 = b.top + h / 6, y1 = b.bottom - h / 6;
         int64_t black = 0;
-        for (int y = y0; y < y1; ++y) {
-            const unsigned char* row = m_bin.Row(y);
-            for (int x = x0; x < x1; ++x)
-                black += (row[x >> 3] >> (7 - (x & 7))) & 1;
-        }
+        for (int y = y0; y < y1; ++y)
+            black += bitrow::CountBlack(m_bin.Row(y), x0, x1);
         const int64_t area64 = static_cast<int64_t>(x1 - x0) * (y1 - y0);
         if (black < static_cast<int64_t>(m_nRatio) * (area64 - black))
             continue;
@@ -47,8 +45,8 @@ int CEraseBlackHole::RemoveBlackHoleInBin(CRawImage* target)
     if (m_bin.IsEmpty() || m_bin.m_nBitCount != 1)
         return 0;
     const int res = m_bin.m_nResolutionX;
-    m_nMinSize = static_cast<int>(static_cast<int64_t>(m_nMinSize) * res / 300);
-    m_nMaxSize = static_cast<int>(static_cast<int64_t>(m_nMaxSize) * res / 300);
+    m_nMinSize = static_cast<int>(static_cast<int64_t>(m_nMinSize) * res / CDib::kDefaultResolution);
+    m_nMaxSize = static_cast<int>(static_cast<int64_t>(m_nMaxSize) * res / CDib::kDefaultResolution);
     const int W = m_bin.m_nWidth, H = m_bin.m_nHeight;
     const tagRECT areas[] = {
         {0, 0, W / 4, H}, {3 * W / 4, 0, W, H}, {W / 4, 0, 3 * W / 4, H / 4}, {W / 4, 3 * H / 4, 3 * W / 4, H}};

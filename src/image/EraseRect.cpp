@@ -1,5 +1,7 @@
 #include "image/EraseRect.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,7 +77,7 @@ int CEraseRect::EraseOutter(CRawImage* out)
     r.right = std::min(r.right, width - 1);
     r.bottom = std::min(r.bottom, height - 1);
     CRawImage kept;
-    if (!kept.Init(width, height, bits, 300))
+    if (!kept.Init(width, height, bits, CDib::kDefaultResolution))
         return 0;
     if (bits != 1)
         std::memset(kept.Bits(), 255, kept.BlockSize());
@@ -83,7 +85,7 @@ int CEraseRect::EraseOutter(CRawImage* out)
         if (bits == 1) {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x)
-                    if (image.Row(y)[x >> 3] & (0x80 >> (x & 7)))
+                    if (bitrow::IsBlack(image.Row(y), x))
                         kept.Setpointcolor(y, x, true);
         } else {
             const int bytes = bits / 8;

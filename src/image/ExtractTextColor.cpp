@@ -1,5 +1,6 @@
 #include "image/ExtractTextColor.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ int CExtractTextColor::ExtractColor(unsigned long& background, unsigned long& in
         const unsigned char* c = m_colour.Row(y);
         const unsigned char* b = m_binary.Row(y);
         for (int x = 0; x < m_colour.m_nWidth; ++x) {
-            const int k = (b[x >> 3] >> (7 - (x & 7))) & 1;
+            const int k = bitrow::IsBlack(b, x) ? 1 : 0;
             ++count[k];
             for (int ch = 0; ch < 3; ++ch)
                 sum[k][ch] += c[3 * x + ch];

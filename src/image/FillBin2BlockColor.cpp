@@ -1,14 +1,16 @@
 #include "image/FillBin2BlockColor.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
 
+// Pixel x of a 1-bit row as 1 (black) or 0.
 inline int Pixel(const unsigned char* row, int x)
 {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    return bitrow::IsBlack(row, x) ? 1 : 0;
 }
 
 bool IsBinary(const CRawImage* image)
@@ -85,20 +87,7 @@ int CFillBin2BlockColor::SetBin2LineColor(int row, int from, int to, int colour)
         return 0;
     unsigned char* p = m_pSource->Row(row);
     const bool black = colour != 0;
-    int x = from;
-    for (; x < to && (x & 7) != 0; ++x) {
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        p[x >> 3] = black ? (p[x >> 3] | mask) : (p[x >> 3] & ~mask);
-    }
-    if (x + 8 <= to) {
-        const int bytes = (to - x) >> 3;
-        std::memset(p + (x >> 3), black ? 0xFF : 0x00, static_cast<size_t>(bytes));
-        x += bytes * 8;
-    }
-    for (; x < to; ++x) {
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        p[x >> 3] = black ? (p[x >> 3] | mask) : (p[x >> 3] & ~mask);
-    }
+    bitrow::FillRun(p, from, to, black);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "image/FlipHorizon.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 // Target pixel (x, y) is source pixel (width - 1 - x, y); 1-, 8- and 24-bit images.
@@ -31,11 +32,9 @@ int CFlipHorizon::ProcessTo(CRawImage* target)
                 d[3 * x + 2] = p[2];
             }
         } else {
-            for (int x = 0; x < w; ++x) {
-                const int sx = w - 1 - x;
-                if (s[sx >> 3] & (0x80 >> (sx & 7)))
-                    d[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-            }
+            for (int x = 0; x < w; ++x)
+                if (bitrow::IsBlack(s, w - 1 - x))
+                    bitrow::SetBlack(d, x);
         }
     }
     return 1;

@@ -1,5 +1,6 @@
 // The operations that CRawImage carries out by itself: block reduction, centred pasting and the process-wide
 // point transform.
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 #include "image/PerspectiveTransform.h"
 #include "image/RawImage.h"
@@ -42,13 +43,8 @@ void ReduceBits(const CRawImage& src, CRawImage& dst, int n)
         unsigned char* out = dst.Row(i);
         for (int j = 0; j < dst.m_nWidth; ++j) {
             int64_t black = 0;
-            for (int r = 0; r < n; ++r) {
-                const unsigned char* row = src.Row(i * n + r);
-                for (int k = 0; k < n; ++k) {
-                    int x = j * n + k;
-                    black += (row[x >> 3] >> (7 - (x & 7))) & 1;
-                }
-            }
+            for (int r = 0; r < n; ++r)
+                black += bitrow::CountBlack(src.Row(i * n + r), j * n, j * n + n);
             out[j] = static_cast<unsigned char>(255 - step * black);
         }
     }
@@ -132,14 +128,8 @@ int CRawImage::BinPastImage(CRawImage& piece, tagPOINT centre)
     for (int64_t py = y0; py < y1; ++py) {
         const unsigned char* src = piece.Row(static_cast<int>(py));
         unsigned char* dst = Row(static_cast<int>(top + py));
-        for (int64_t px = x0; px < x1; ++px) {
-            const int64_t cx = left + px;
-            const unsigned char mask = static_cast<unsigned char>(0x80 >> (cx & 7));
-            if (src[px >> 3] & (0x80 >> (px & 7)))
-                dst[cx >> 3] |= mask;
-            else
-                dst[cx >> 3] &= static_cast<unsigned char>(~mask);
-        }
+        for (int64_t px = x0; px < x1; ++px)
+            bitrow::Set(dst, static_cast<int>(left + px), bitrow::IsBlack(src, static_cast<int>(px)));
     }
     return 1;
 }

@@ -43,8 +43,7 @@ inline bool ClipToImage(tagRECT& r, int width, int height)
 
 // Light types under which a picture can be taken. The fixed underlying type lets any 32-bit value read from a
 // template be held as read.
-enum LIGHTTYPE : int32_t
-{
+enum LIGHTTYPE : int32_t {
     LIGHT_WHITE = 1,
     LIGHT_INFRARED = 2,
     LIGHT_ULTRAVIOLET = 4,

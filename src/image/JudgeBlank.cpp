@@ -29,7 +29,7 @@ int CJudgeBlank::IsBinBlank(CRawImage* image, int resolution, int maxComponent, 
         image->m_nHeight <= 0)
         return 1;
     if (resolution < 50)
-        resolution = 300;
+        resolution = CDib::kDefaultResolution;
     const float scaled = static_cast<float>(maxComponent) * static_cast<float>(image->m_nResolutionX) *
                          static_cast<float>(image->m_nResolutionY) /
                          (static_cast<float>(resolution) * static_cast<float>(resolution));

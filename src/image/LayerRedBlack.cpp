@@ -1,5 +1,6 @@
 #include "image/LayerRedBlack.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 #include <vector>
@@ -12,7 +13,7 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black)
         return 0;
     const CRawImage& src = *m_pSource;
     const int w = src.m_nWidth, h = src.m_nHeight;
-    if (red->Init(w, h, 1, 300) != 1 || black->Init(w, h, 1, 300) != 1)
+    if (red->Init(w, h, 1, CDib::kDefaultResolution) != 1 || black->Init(w, h, 1, CDib::kDefaultResolution) != 1)
         return 0;
     std::vector<unsigned char> grey(static_cast<size_t>(w) * h);
     int histogram[256] = {};
@@ -24,7 +25,7 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black)
         for (int x = 0; x < w; ++x, p += 3) {
             const int B = p[0], G = p[1], R = p[2];
             if (R > 1.1 * B && R > 1.1 * G) {
-                redRow[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+                bitrow::SetBlack(redRow, x);
                 g[x] = static_cast<unsigned char>(R);
                 ++redCount;
             } else {
@@ -39,7 +40,7 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black)
         unsigned char* row = black->Row(y);
         for (int x = 0; x < w; ++x)
             if (g[x] <= t)
-                row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+                bitrow::SetBlack(row, x);
     }
     return redCount;
 }

@@ -1,6 +1,8 @@
 // Run morphology of 1-bit images. Rows are handled run by run; columns whole rows at a time, eight pixels per byte.
 #include "image/MorphoProcessor.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,7 +13,7 @@ namespace {
 void Unpack(const unsigned char* row, int width, unsigned char* out)
 {
     for (int x = 0; x < width; ++x)
-        out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        out[x] = bitrow::IsBlack(row, x) ? 1 : 0;
 }
 
 // Packs width 0 / 1 bytes into a row; the bits after the last pixel are cleared.
@@ -20,7 +22,7 @@ void Pack(const unsigned char* in, int width, unsigned char* row, int lineLength
     std::memset(row, 0, static_cast<size_t>(lineLength));
     for (int x = 0; x < width; ++x)
         if (in[x])
-            row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            bitrow::SetBlack(row, x);
 }
 
 enum class RowOp { Erode, Dilate };
@@ -176,14 +178,13 @@ int CMorphoProcessor::binVertLineRemoval(int n)
     // Runs are followed down all columns at once: start[x] is the first row of the run open in column x.
     std::vector<int> start(static_cast<size_t>(width), -1);
     auto clear = [&](int x, int from, int to) {
-        const unsigned char mask = static_cast<unsigned char>(~(0x80 >> (x & 7)));
         for (int y = from; y < to; ++y)
-            image.Row(y)[x >> 3] &= mask;
+            bitrow::SetWhite(image.Row(y), x);
     };
     for (int y = 0; y <= height; ++y) {
         const unsigned char* row = y < height ? image.Row(y) : nullptr;
         for (int x = 0; x < width; ++x) {
-            const bool black = row != nullptr && ((row[x >> 3] >> (7 - (x & 7))) & 1);
+            const bool black = row != nullptr && bitrow::IsBlack(row, x);
             if (black) {
                 if (start[x] < 0)
                     start[x] = y;

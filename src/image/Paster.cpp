@@ -1,5 +1,6 @@
 #include "image/Paster.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 #include <cstdint>
@@ -30,14 +31,8 @@ int CPaster::ProcessTo(CRawImage* piece)
         const unsigned char* src = piece->Row(static_cast<int>(py));
         unsigned char* dst = m_pSource->Row(static_cast<int>(top + py));
         if (bitCount == 1) {
-            for (int64_t px = x0; px < x1; ++px) {
-                const int64_t cx = left + px;
-                const unsigned char mask = static_cast<unsigned char>(0x80 >> (cx & 7));
-                if (src[px >> 3] & (0x80 >> (px & 7)))
-                    dst[cx >> 3] |= mask;
-                else
-                    dst[cx >> 3] &= static_cast<unsigned char>(~mask);
-            }
+            for (int64_t px = x0; px < x1; ++px)
+                bitrow::Set(dst, static_cast<int>(left + px), bitrow::IsBlack(src, static_cast<int>(px)));
         } else {
             const int bytes = bitCount / 8;
             std::memcpy(dst + (left + x0) * bytes, src + x0 * bytes, static_cast<size_t>((x1 - x0) * bytes));

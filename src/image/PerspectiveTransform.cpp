@@ -224,15 +224,15 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
     const bool sampled = imageops::HasPixels(m_pSource) && (bitCount == 8 || bitCount == 24) &&
                          m_pSource->m_nWidth <= kMaxSourceSide && m_pSource->m_nHeight <= kMaxSourceSide;
     if (sampled) {
-        if (!imageops::PrepareTarget(*target, m_nWidth, m_nHeight, bitCount, 300))
+        if (!imageops::PrepareTarget(*target, m_nWidth, m_nHeight, bitCount, CDib::kDefaultResolution))
             return 0;
     } else {
         target->Unload();
-        if (!target->Init(m_nWidth, m_nHeight, bitCount, 300))
+        if (!target->Init(m_nWidth, m_nHeight, bitCount, CDib::kDefaultResolution))
             return 0;
     }
-    target->m_nResolutionX = 300;
-    target->m_nResolutionY = 300;
+    target->m_nResolutionX = CDib::kDefaultResolution;
+    target->m_nResolutionY = CDib::kDefaultResolution;
     if (!sampled)
         return 0;
 

@@ -1,5 +1,6 @@
 #include "image/RawImage.h"
 
+#include "image/BitRow.h"
 #include "image/ImageProcessor.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ int CRawImage::GetBincolor(unsigned char** rows, int x, int y, bool* black) cons
     y = std::clamp(y, 0, m_nHeight - 1);
     if (m_lpLine[static_cast<size_t>(y)] == nullptr || rows[y] == nullptr)
         return 0;
-    *black = (rows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+    *black = bitrow::IsBlack(rows[y], x);
     return 1;
 }
 
@@ -74,9 +75,7 @@ int CRawImage::Setpointcolor(int row, int column, bool black)
 {
     if (m_nBitCount != 1)
         return 0;
-    unsigned char mask = static_cast<unsigned char>(0x80 >> (column & 7));
-    unsigned char& byte = Row(row)[column >> 3];
-    byte = black ? (byte | mask) : (byte & ~mask);
+    bitrow::Set(Row(row), column, black);
     return 1;
 }
 
@@ -86,7 +85,7 @@ int CRawImage::ConVertYUY2ToGray(CRawImage* target)
     if (m_nBitCount != 16 || m_nStoreType != kStoreYUY2 || IsEmpty())
         return 0;
     CRawImage grey;
-    if (!grey.Init(m_nWidth, m_nHeight, 8, 300))
+    if (!grey.Init(m_nWidth, m_nHeight, 8, kDefaultResolution))
         return 0;
     const unsigned char* src = Bits();
     size_t k = 0;
@@ -106,7 +105,7 @@ int CRawImage::ConVertYUY2ToRGB888(CRawImage* target)
     if (m_nBitCount != 16 || m_nStoreType != kStoreYUY2 || IsEmpty())
         return 0;
     CRawImage colour;
-    if (!colour.Init(m_nWidth, m_nHeight, 24, 300))
+    if (!colour.Init(m_nWidth, m_nHeight, 24, kDefaultResolution))
         return 0;
     auto clampByte = [](float v) {
         int i = static_cast<int>(v);

@@ -79,8 +79,7 @@ public:
     int PerspectiveTransform(CRawImage* target, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
                              int width, int height);
     int PerspectiveTransformEx(CRawImage* target, int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3,
-                               int X0, int Y0, int X1, int Y1, int X2, int Y2, int X3, int Y3, int width,
-                               int height);
+                               int X0, int Y0, int X1, int Y1, int X2, int Y2, int X3, int Y3, int width, int height);
     int Paste(CRawImage* piece, tagPOINT point);
     int Combinate(CRawImage* second, CRawImage* target, int mode);
     int CreatThumbImage(CRawImage* target, tagSIZE size);

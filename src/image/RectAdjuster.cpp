@@ -1,5 +1,7 @@
 #include "image/RectAdjuster.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 
 int CRectAdjuster::SetDotDensity(int& threshold, int length)
@@ -17,10 +19,7 @@ int CRectAdjuster::SetDotDensity(int& threshold, int length)
 
 bool CRectAdjuster::RowInked(int y, int threshold)
 {
-    const unsigned char* row = m_work.Row(y);
-    int count = 0;
-    for (int x = 0; x < m_work.m_nWidth; ++x)
-        count += (row[x >> 3] >> (7 - (x & 7))) & 1;
+    const int count = bitrow::CountBlack(m_work.Row(y), 0, m_work.m_nWidth);
     return count >= threshold || count > 7;
 }
 
@@ -28,7 +27,7 @@ bool CRectAdjuster::ColumnInked(int x, int threshold)
 {
     int count = 0;
     for (int y = 0; y < m_work.m_nHeight; ++y)
-        count += (m_work.Row(y)[x >> 3] >> (7 - (x & 7))) & 1;
+        count += bitrow::IsBlack(m_work.Row(y), x) ? 1 : 0;
     return count >= threshold || count > 7;
 }
 

@@ -1,5 +1,6 @@
 #include "image/Reverser.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 // Bytes of 8- and 24-bit images become 255 - value; 1-bit images have their bits toggled. A rectangle reaching
@@ -26,7 +27,7 @@ int CReverser::InvertSource()
                 row[i] = static_cast<unsigned char>(255 - row[i]);
         } else {
             for (int x = r.left; x < r.right; ++x)
-                row[x >> 3] ^= static_cast<unsigned char>(0x80 >> (x & 7));
+                row[x >> 3] ^= bitrow::Mask(x);
         }
     }
     return 1;

@@ -1,5 +1,6 @@
 #include "image/RotateProcessor.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 #include "image/Rotator.h"
 #include "image/SmallAngleRotator.h"
@@ -180,9 +181,10 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     }
 }
 
+// Pixel x of a 1-bit row as 1 (black) or 0, for the weighted sums.
 inline int Bit(const unsigned char* row, int x)
 {
-    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    return bitrow::IsBlack(row, x) ? 1 : 0;
 }
 
 } // namespace
@@ -206,7 +208,7 @@ bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
 {
     int w = 0, h = 0;
     CalculateNewImgSize(w, h);
-    if (target.Init(w, h, bitCount, 300) != 1)
+    if (target.Init(w, h, bitCount, CDib::kDefaultResolution) != 1)
         return false;
     target.m_nLightType = m_pSource->m_nLightType;
     unsigned char fill = 0;
@@ -288,11 +290,7 @@ int CRotateProcessor::RotateBinImage(CRawImage* target)
             } else {
                 black = Bit(src.Row(py), px) != 0;
             }
-            const auto mask = static_cast<unsigned char>(0x80 >> (x & 7));
-            if (black)
-                out[x >> 3] |= mask;
-            else
-                out[x >> 3] &= static_cast<unsigned char>(~mask);
+            bitrow::Set(out, x, black);
         }
     }
     return 1;

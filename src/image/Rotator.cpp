@@ -1,5 +1,6 @@
 #include "image/Rotator.h"
 
+#include "image/BitRow.h"
 #include "image/OperatorTarget.h"
 
 #include <cmath>
@@ -85,11 +86,11 @@ void TurnBits(const CRawImage& src, CRawImage& dst, const Turn& turn)
     for (int y = 0; y < src.m_nHeight; ++y) {
         const unsigned char* s = src.Row(y);
         for (int x = 0; x < src.m_nWidth; ++x) {
-            if (!(s[x >> 3] & (0x80 >> (x & 7))))
+            if (!bitrow::IsBlack(s, x))
                 continue;
             int tx, ty;
             turn.Map(x, y, tx, ty);
-            dst.Row(ty)[tx >> 3] |= static_cast<unsigned char>(0x80 >> (tx & 7));
+            bitrow::SetBlack(dst.Row(ty), tx);
         }
     }
 }
@@ -165,12 +166,12 @@ int CRotator::RotateBinImage(CRawImage* target)
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = src.Row(y);
         for (int x = 0; x < limit; ++x) {
-            if (!(row[x >> 3] & (0x80 >> (x & 7))))
+            if (!bitrow::IsBlack(row, x))
                 continue;
             const int tx = static_cast<int>((x - cx) * c + (y - cy) * s + cx);
             const int ty = static_cast<int>((y - cy) * c - (x - cx) * s + cy);
             if (tx >= 0 && tx < w && ty >= 0 && ty < h)
-                target->Row(ty)[tx >> 3] |= static_cast<unsigned char>(0x80 >> (tx & 7));
+                bitrow::SetBlack(target->Row(ty), tx);
         }
     }
     return 1;

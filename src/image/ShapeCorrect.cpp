@@ -154,7 +154,7 @@ int CShapeCorrect::ProcessTo(CRawImage& target)
     const int W = std::max(TRi.x, BRi.x) - std::min(TLi.x, BLi.x);
     const int H = std::max(BLi.y, BRi.y) - std::min(TLi.y, TRi.y);
     CRawImage out;
-    if (out.Init(W, H, src->m_nBitCount, 300) != 1)
+    if (out.Init(W, H, src->m_nBitCount, CDib::kDefaultResolution) != 1)
         return 0;
     out.m_nLightType = src->m_nLightType;
 

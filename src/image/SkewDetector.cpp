@@ -1,7 +1,9 @@
 #include "image/SkewDetector.h"
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
 #include "image/MorphoProcessor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,14 +87,10 @@ int CSkewDetector::BinToGray()
         unsigned char* out = m_grey.Row(i);
         for (int j = 0; j < width; ++j) {
             int count = 0;
-            for (int r = 0; r < s; ++r) {
-                const unsigned char* row = src.Row(i * s + r);
-                for (int k = 0; k < s; ++k) {
-                    const int64_t x = static_cast<int64_t>(j) * s + k;
-                    if (x < rowBits && ((row[x >> 3] >> (7 - (x & 7))) & 1))
-                        ++count;
-                }
-            }
+            const int64_t x0 = static_cast<int64_t>(j) * s;
+            const int64_t x1 = std::min<int64_t>(x0 + s, rowBits);
+            for (int r = 0; r < s && x0 < x1; ++r)
+                count += bitrow::CountBlack(src.Row(i * s + r), static_cast<int>(x0), static_cast<int>(x1));
             out[j] = static_cast<unsigned char>(255 - count * 255 / (s * s));
         }
     }

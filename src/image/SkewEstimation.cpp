@@ -1,5 +1,6 @@
 // Skew estimation from character boxes.
 #include "image/SkewEstimation.h"
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
 #include "image/MorphoProcessor.h"
 #include "image/SimpleArrayLocal.h"
@@ -253,17 +254,16 @@ int CSkewEstimation::CalculateLineDirection(CRawImage& processed, const tagRECT&
         return 0;
     std::vector<tagPOINT> points;
     for (int x = r.left; x < r.right; ++x) {
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
         int black = -1;
         for (int y = r.top; y < r.bottom; ++y)
-            if (processed.Row(y)[x >> 3] & mask) {
+            if (bitrow::IsBlack(processed.Row(y), x)) {
                 black = y;
                 break;
             }
         if (black < 0)
             continue;
         int white = black + 1;
-        while (white < processed.m_nHeight && (processed.Row(white)[x >> 3] & mask))
+        while (white < processed.m_nHeight && bitrow::IsBlack(processed.Row(white), x))
             ++white;
         points.push_back(tagPOINT{x, (black + white) / 2});
     }

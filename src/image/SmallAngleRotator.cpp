@@ -28,7 +28,7 @@ int CSmallAngleRotator::RotateImage(CRawImage* source, CRawImage* result, double
     CRawImage* current = source;
     if (s < width) {
         const int n = (width + s - 1) / s;
-        if (vertical.Init(width, keepSize ? height : height + n, bits, 300) != 1)
+        if (vertical.Init(width, keepSize ? height : height + n, bits, CDib::kDefaultResolution) != 1)
             return 0;
         vertical.m_nLightType = source->m_nLightType;
         for (int k = 0; k < n; ++k) {
@@ -48,7 +48,7 @@ int CSmallAngleRotator::RotateImage(CRawImage* source, CRawImage* result, double
     if (s < curH) {
         const int m = (curH + s - 1) / s;
         CRawImage horizontal;
-        if (horizontal.Init(keepSize ? curW : curW + m, curH, bits, 300) != 1)
+        if (horizontal.Init(keepSize ? curW : curW + m, curH, bits, CDib::kDefaultResolution) != 1)
             return 0;
         horizontal.m_nLightType = source->m_nLightType;
         for (int k = 0; k < m; ++k) {

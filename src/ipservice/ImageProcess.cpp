@@ -9,7 +9,7 @@ void CImageProcess::SetQuelbyDirectory(const wchar_t* directory)
     m_pQuelbyDir = directory != nullptr ? directory : L"";
 }
 
-// The recogniser and the corner-model slot hold nothing until the corner searches are part of the build.
+// The service keeps no recogniser and no corner model, so there is nothing to reset.
 int CImageProcess::ResetInit()
 {
     return 0;
@@ -20,7 +20,7 @@ int CImageProcess::LoadImageData(const unsigned char* pixels, int width, int hei
     m_imgSource.Unload();
     if (pixels == nullptr || width <= 0 || height <= 0)
         return 0;
-    if (m_imgSource.Init(width, height, bitCount, 300) != 1) {
+    if (m_imgSource.Init(width, height, bitCount, CDib::kDefaultResolution) != 1) {
         m_imgSource.Unload();
         return 0;
     }
@@ -39,30 +39,25 @@ extern "C" {
 
 int IPSetQuelbyDirectory(const wchar_t* directory)
 {
-    try {
+    return idcard::ExportGuard(0, [&] {
         m_gImageProcess.SetQuelbyDirectory(directory);
-    } catch (...) {
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int IPResetInit()
 {
-    return m_gImageProcess.ResetInit();
+    return idcard::ExportGuard(0, [] { return m_gImageProcess.ResetInit(); });
 }
 
 int IPLoadImageData(unsigned char* pixels, int width, int height, int bitCount)
 {
-    try {
-        return m_gImageProcess.LoadImageData(pixels, width, height, bitCount);
-    } catch (...) {
-        return 0;
-    }
+    return idcard::ExportGuard(0, [&] { return m_gImageProcess.LoadImageData(pixels, width, height, bitCount); });
 }
 
 int IPIsRotateConfirmRegion(bool& turned)
 {
-    return m_gImageProcess.IsRotateConfirmRegion(turned);
+    return idcard::ExportGuard(0, [&] { return m_gImageProcess.IsRotateConfirmRegion(turned); });
 }
 
 } // extern "C"

@@ -1,6 +1,8 @@
 #include "locate/ImageTool.h"
 
+#include "image/BitRow.h"
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyMean.h"
 #include "templates/RecogUnit.h"
 
 #include <algorithm>
@@ -28,12 +30,12 @@ bool IsBinary(const CRawImage& image)
 
 bool Black(const CRawImage& image, int x, int y)
 {
-    return (image.Row(y)[x >> 3] & CImageTool::m_mask1[x & 7]) != 0;
+    return bitrow::IsBlack(image.Row(y), x);
 }
 
 void SetWhite(CRawImage& image, int x, int y)
 {
-    image.Row(y)[x >> 3] &= CImageTool::m_mask0[x & 7];
+    bitrow::SetWhite(image.Row(y), x);
 }
 
 // The character test of the component boxes; full adds the area and pixel-count terms.
@@ -61,7 +63,8 @@ void CImageTool::InitBits()
     for (int v = 0; v < 256; ++v) {
         int left = 0, right = 0, count = 0;
         if (v != 0) {
-            while (!(v & (0x80 >> left)))
+            const unsigned char bits = static_cast<unsigned char>(v);
+            while (!bitrow::IsBlack(&bits, left))
                 ++left;
             while (!(v & (1 << right)))
                 ++right;
@@ -126,7 +129,7 @@ int CImageTool::VGetProjInfo(unsigned char** rows, int width, int height, KV_PRO
         e.nStart = e.nEnd = rect.top;
         bool seen = false;
         for (int y = y0; y <= y1; ++y) {
-            if (!(rows[y][x >> 3] & m_mask1[x & 7]))
+            if (!bitrow::IsBlack(rows[y], x))
                 continue;
             if (!seen)
                 e.nStart = y;
@@ -179,13 +182,7 @@ void CImageTool::HistogramAnalysis(unsigned char** rows, int x, int y, int w, in
 
 void CImageTool::HistogramAnalysisAverage(unsigned char** rows, int x, int y, int w, int h, float& mean)
 {
-    if (rows == nullptr || w <= 0 || h <= 0)
-        return;
-    int64_t sum = 0;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            sum += rows[j][i];
-    mean = static_cast<float>(sum) / static_cast<float>(static_cast<int64_t>(w) * h);
+    greymean::Block(rows, x, y, w, h, mean);
 }
 
 void CImageTool::LineAnalysis(unsigned char** rows, int y, int x0, int x1, float& mean, float& variance)
@@ -206,12 +203,7 @@ void CImageTool::LineAnalysis(unsigned char** rows, int y, int x0, int x1, float
 
 void CImageTool::LineAnalysisAverage(unsigned char** rows, int y, int x0, int x1, float& mean)
 {
-    if (rows == nullptr || x0 >= x1)
-        return;
-    int64_t sum = 0;
-    for (int x = x0; x <= x1; ++x)
-        sum += rows[y][x];
-    mean = static_cast<float>(static_cast<double>(sum) / (x1 - x0 + 1));
+    greymean::Run(rows, y, x0, x1, mean);
 }
 
 // Breadth-first labelling over a bordered byte map of the rectangle; pixels of the rectangle outside the image
@@ -363,7 +355,7 @@ void CImageTool::EraseBlackRect(CRawImage& image, tagRECT rect)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (Black(image, clip.left + x, clip.top + y))
-                block.Row(y)[x >> 3] |= m_mask1[x & 7];
+                bitrow::SetBlack(block.Row(y), x);
     CConnectAnalyzer analyzer(&block);
     analyzer.Analyse(nullptr);
     for (int i = 0; i < analyzer.GetBlockCount(); ++i) {

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Path buffer of the readers, terminator included.
-constexpr int kPathBytes = 1024;
-
 bool StartsWith(const unsigned char* p, size_t size, std::initializer_list<unsigned char> prefix)
 {
     if (size < prefix.size())
@@ -235,13 +232,9 @@ bool CMarkup::Load(const wchar_t* path)
     ResetPos();
     if (path == nullptr)
         return false;
-    // The path goes through a 1024-byte UTF-8 buffer; a longer one is refused rather than cut, so that no other
-    // file is opened in its place.
-    if (CCommanfuncIDCard::WCharToUTF8Char(nullptr, path, 0) >= kPathBytes)
-        return false;
-    char narrow[kPathBytes] = {};
-    CCommanfuncIDCard::WCharToUTF8Char(narrow, path, kPathBytes);
-    FILE* file = std::fopen(narrow, "rb");
+    // A path whose UTF-8 form does not fit the opener's buffer is refused rather than cut, so that no other file
+    // is opened in its place.
+    FILE* file = CCommanfuncIDCard::Lfopen(path, L"rb");
     if (file == nullptr)
         return false;
     std::string bytes;

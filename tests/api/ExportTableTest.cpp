@@ -1,5 +1,5 @@
-// libidcard.so exports every flat function and JNI method of the operations that are built, by name; later
-// operations add their names to the table.
+// libidcard.so exports every flat function and JNI method of the table below by name, and nothing of the
+// operations it does not offer or of its internals.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -67,8 +67,7 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
 };
 
-// Operations whose engine side is not built: no export answers for them yet. Each moves to the table above with
-// the operation.
+// Operations the library does not offer: no export answers for them.
 const char* const kNotBuilt[] = {
     "RecogIDCard",
     "GetRecogResult",

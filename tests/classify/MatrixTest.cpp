@@ -2,13 +2,19 @@
 #include "classify/Matrix.h"
 #include "classify/ImgData.h"
 
+#include "TestData.h"
+
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -308,4 +314,31 @@ TEST(Matrix, SampleImageBecomesRowsThenOneVector)
     CImgData empty;
     EXPECT_EQ(m.InitMatFromImg(empty), 0);
     EXPECT_TRUE(m.IsNull());
+}
+
+// The text file is written under its own path only: a path whose UTF-8 form does not fit the opener's 1024-byte
+// buffer writes nothing, rather than a file named by the first 1023 bytes.
+TEST(Matrix, TextFileIsWrittenOnlyUnderItsOwnPath)
+{
+    namespace fs = std::filesystem;
+    std::string deep = testdata::ScratchDir() + "/matrix-text";
+    while (deep.size() < 960)
+        deep += "/" + std::string(40, 'd');
+    ASSERT_TRUE(fs::create_directories(deep));
+    const CMatrix m(2, 2, 1.5);
+
+    const std::string fits = deep + "/" + std::string(1023 - deep.size() - 1, 'f');
+    ASSERT_EQ(fits.size(), 1023u);
+    m.WriteToTxt(std::wstring(fits.begin(), fits.end()).c_str());
+    std::ifstream in(fits, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const CStdStr<wchar_t> text = m.mtxToString(L",", 1);
+    EXPECT_EQ(bytes.size(), text.size() * sizeof(wchar_t));
+
+    const std::string tooLong = deep + "/" + std::string(1100 - deep.size() - 1, 'x');
+    m.WriteToTxt(std::wstring(tooLong.begin(), tooLong.end()).c_str());
+    EXPECT_FALSE(fs::exists(tooLong));
+    EXPECT_FALSE(fs::exists(tooLong.substr(0, 1023)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1);
+    fs::remove_all(testdata::ScratchDir() + "/matrix-text");
 }

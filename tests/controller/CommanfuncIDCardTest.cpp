@@ -337,4 +337,27 @@ TEST(CommanfuncIDCard, LfopenOpensUtf8PathsAndRefusesLongOnes)
         std::fclose(straddle);
 }
 
+// Openers with a smaller buffer give its size: the path must fit it, terminator included.
+TEST(CommanfuncIDCard, LfopenRefusesPathsBeyondTheGivenBuffer)
+{
+    const std::string dir = testdata::ScratchDir() + "/lfopen-buffer";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/" + std::string(259 - dir.size() - 1, 'p');
+    ASSERT_EQ(path.size(), 259u);
+    std::FILE* made = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    struct Case
+    {
+        int bufferBytes;
+        bool opens;
+    } const cases[] = {{260, true}, {259, false}, {1, false}, {0, false}, {-5, false}};
+    for (const Case& c : cases) {
+        std::FILE* f = C::Lfopen(C::s2ws(path).c_str(), L"rb", c.bufferBytes);
+        EXPECT_EQ(f != nullptr, c.opens) << c.bufferBytes;
+        if (f)
+            std::fclose(f);
+    }
+}
+
 } // namespace

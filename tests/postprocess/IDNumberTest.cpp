@@ -2,14 +2,12 @@
 // numbers against a reference check written here.
 #include "postprocess/IDNumber.h"
 #include "CharsFixture.h"
-#include "TestData.h"
+#include "RefScript.h"
 #include "postprocess/DateProcess.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <cwchar>
 #include <random>
 #include <sstream>
 
@@ -23,8 +21,7 @@ namespace {
 std::string StdnumPython()
 {
     for (const char* py : {"/usr/bin/python3", "python3"}) {
-        std::string cmd = std::string(py) + " -c 'import stdnum.cn.ric' 2>/dev/null";
-        if (std::system(cmd.c_str()) == 0)
+        if (refscript::Available(std::string(py) + " -c 'import stdnum.cn.ric'"))
             return py;
     }
     return {};
@@ -34,33 +31,7 @@ std::string StdnumPython()
 std::vector<std::string> RunPython(const std::string& python, const std::string& script,
                                    const std::vector<std::string>& lines)
 {
-    std::string dir = testdata::ScratchDir();
-    // Names of their own per process and call: the tests of this binary may run side by side.
-    static int call = 0;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++call);
-    std::string in = dir + "/ric-in-" + tag + ".txt", code = dir + "/ric-" + tag + ".py";
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines)
-            f << l << "\n";
-        std::ofstream s(code);
-        s << script;
-    }
-    std::vector<std::string> out;
-    FILE* p = popen((python + " " + code + " " + in).c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[256];
-    while (std::fgets(buf, sizeof(buf), p)) {
-        std::string l(buf);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        out.push_back(l);
-    }
-    pclose(p);
-    std::remove(in.c_str());
-    std::remove(code.c_str());
-    return out;
+    return refscript::Run(python, "ric", ".py", script, lines);
 }
 
 // "1" when the number has the right length, 17 digits and the right check character (stdnum's verdict before its

@@ -3,12 +3,11 @@
 // the repair rules.
 #include "postprocess/MRZ.h"
 #include "CharsFixture.h"
+#include "RefScript.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -30,7 +29,7 @@ std::string Narrow(const std::wstring& s)
 
 bool HaveNode()
 {
-    return std::system("node --version >/dev/null 2>&1") == 0;
+    return refscript::Available("node --version");
 }
 
 std::string MrzModule()
@@ -41,33 +40,8 @@ std::string MrzModule()
 // Runs a Node.js module script with the input file as argument; one output line per entry.
 std::vector<std::string> RunNode(const std::string& script, const std::vector<std::string>& input)
 {
-    std::string dir = testdata::ScratchDir();
-    // Names of their own per process and call: the tests of this binary may run side by side.
-    static int call = 0;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++call);
-    std::string in = dir + "/mrz-in-" + tag + ".txt", code = dir + "/mrz-oracle-" + tag + ".mjs";
-    {
-        std::ofstream f(in);
-        for (const auto& l : input)
-            f << l << "\n";
-        std::ofstream s(code);
-        s << "import * as mrz from '" << MrzModule() << "';\n" << script;
-    }
-    std::vector<std::string> out;
-    FILE* p = popen(("node " + code + " " + in + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof(buf), p)) {
-        std::string l(buf);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        out.push_back(l);
-    }
-    pclose(p);
-    std::remove(in.c_str());
-    std::remove(code.c_str());
-    return out;
+    return refscript::Run("node", "mrz-oracle", ".mjs", "import * as mrz from '" + MrzModule() + "';\n" + script, input,
+                          true);
 }
 
 struct Specimen

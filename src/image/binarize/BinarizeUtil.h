@@ -2,6 +2,8 @@
 // of a grey image and the bright-background clamp.
 #pragma once
 
+#include "image/BitRow.h"
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -10,17 +12,9 @@
 
 namespace binarize {
 
-// Sets pixel x of a 1-bit row (most significant bit first) to black.
-inline void SetBlack(unsigned char* row, int x)
-{
-    row[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
-}
-
-// Clears pixel x of a 1-bit row (white).
-inline void SetWhite(unsigned char* row, int x)
-{
-    row[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
-}
+// Pixel writes of the 1-bit row format, as every 1-bit writer makes them.
+using bitrow::SetBlack;
+using bitrow::SetWhite;
 
 // Writes one 1-bit row from a grey row: black where grey < threshold, white elsewhere. Bits after the last pixel
 // of the last byte are left as they were.

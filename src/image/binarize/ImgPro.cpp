@@ -1,5 +1,6 @@
 #include "image/binarize/ImgPro.h"
 
+#include "image/BitRow.h"
 #include "image/binarize/BinarizeUtil.h"
 #include "image/binarize/ConThld.h"
 
@@ -112,7 +113,7 @@ int CImgPro::Binarize(int a, float d, unsigned char** greyOut)
         std::memset(greyOut[y], 255, static_cast<size_t>(m_nWidth));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if ((m_pBzRows[y][x >> 3] & (0x80 >> (x & 7))) == 0)
+            if (!bitrow::IsBlack(m_pBzRows[y], x))
                 greyOut[y][x] = m_pGrayRows[y][x];
     return 1;
 }

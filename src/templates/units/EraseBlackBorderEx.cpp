@@ -1,6 +1,6 @@
 #include "templates/units/EraseBlackBorderEx.h"
 
-#include "locate/ImageTool.h"
+#include "image/GreyMean.h"
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
 
@@ -74,9 +74,8 @@ int CEraseBlackBorderEx::Process(CRawImage& image, tagRECT& crop)
     const int W = grey.m_nWidth;
     const int H = grey.m_nHeight;
     unsigned char** rows = grey.Rows();
-    CImageTool tool;
     float m = 0.0f;
-    tool.HistogramAnalysisAverage(rows, W / 5, H / 5, 3 * W / 5, 3 * H / 5, m);
+    greymean::Block(rows, W / 5, H / 5, 3 * W / 5, 3 * H / 5, m);
     if (m < 70.0f || m > 250.0f)
         return 0;
     const float t = Threshold(m);
@@ -84,7 +83,7 @@ int CEraseBlackBorderEx::Process(CRawImage& image, tagRECT& crop)
     int left = 0;
     for (int x = std::max(m_rcProcess.left, 0); x <= std::min(nLimitLeft, W - 1); ++x) {
         float q = 0.0f;
-        tool.HistogramAnalysisAverage(rows, x, 0, 1, H - 1, q);
+        greymean::Block(rows, x, 0, 1, H - 1, q);
         left = x;
         if (q > t)
             break;
@@ -93,7 +92,7 @@ int CEraseBlackBorderEx::Process(CRawImage& image, tagRECT& crop)
     int bright = 0;
     for (int x = std::min(m_rcProcess.right - 1, W - 1); x >= std::max(nLimitRight + 1, 0); --x) {
         float q = 0.0f;
-        tool.HistogramAnalysisAverage(rows, x, 0, 1, H - 1, q);
+        greymean::Block(rows, x, 0, 1, H - 1, q);
         right = x;
         bright = q > t ? bright + 1 : 0;
         if (bright == 3)
@@ -104,23 +103,23 @@ int CEraseBlackBorderEx::Process(CRawImage& image, tagRECT& crop)
         return 0;
 
     float m2 = 0.0f;
-    tool.HistogramAnalysisAverage(rows, left + len / 5, H / 4, 3 * len / 5, H / 4, m2);
+    greymean::Block(rows, left + len / 5, H / 4, 3 * len / 5, H / 4, m2);
     const float t2 = Threshold(m2);
     int top = 0;
     for (int y = std::max(m_rcProcess.top, 0); y <= std::min(nLimitTop, H - 1); ++y) {
         float r = 0.0f;
-        tool.LineAnalysisAverage(rows, y, left, right, r);
+        greymean::Run(rows, y, left, right, r);
         top = y;
         if (r > t2)
             break;
     }
     float m3 = 0.0f;
-    tool.HistogramAnalysisAverage(rows, left + len / 5, H / 2, 3 * len / 5, H / 4, m3);
+    greymean::Block(rows, left + len / 5, H / 2, 3 * len / 5, H / 4, m3);
     const float t3 = Threshold(m3);
     int bottom = H - 1;
     for (int y = std::min(m_rcProcess.bottom - 1, H - 1); y >= std::max(nLimitBottom + 1, 0); --y) {
         float r = 0.0f;
-        tool.LineAnalysisAverage(rows, y, left, right, r);
+        greymean::Run(rows, y, left, right, r);
         bottom = y;
         if (r > t3)
             break;

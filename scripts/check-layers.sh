@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The layer check: reads every #include "..." of the sources and fails on an include that the design does not
+# allow. The folders of src/ form the pipeline image -> templates -> engine -> locate -> postprocess, with classify,
+# ipservice, cardcrop and multidoc beside it, the controller over them and the API on top; a folder includes only
+# what the table below names, and where it reaches another folder through that folder's flat exported functions,
+# only that folder's flat header.
+#
+#   scripts/check-layers.sh [source folder]     (default: src/ of this repository)
+#
+# Prints one line per include that is not allowed and exits 1 when there is one, 0 otherwise.
+set -euo pipefail
+
+src=${1:-"$(dirname "$0")/../src"}
+if [[ ! -d $src ]]; then
+    echo "check-layers: no source folder $src" >&2
+    exit 2
+fi
+src=$(cd "$src" && pwd)
+
+# The base headers every layer uses: wide strings, the text and path routines, the export macro and guard.
+BASE="controller/StdStr.h controller/CommanfuncIDCard.h api/Export.h"
+# Flat headers: the character engine's exported functions and their records, the image-analysis service's
+# exported functions, and the sequence-alignment routines of post-processing.
+ENGINE_FLAT="engine/Quelby.h engine/QuelbyTypes.h"
+IP_FLAT="ipservice/IPExports.h"
+ALIGNMENT="postprocess/Compare.h postprocess/TextMatch.h postprocess/CharFind.h"
+BELOW_CONTROLLER="image templates engine locate postprocess classify ipservice cardcrop multidoc"
+
+# One row per folder, or per file (a path pattern under src/) where a file may include more than its folder:
+# the folders it may include whole, then the single headers it may include. A folder always includes itself.
+read -r -d '' TABLE <<EOF || true
+# image: the image model serves everyone and includes nothing else of ours.
+image
+# templates: preprocessing units call the IP functions for auto-crop and perspective work; recognition units hold
+# the engine's record of a read character (OCR_RESULT).
+templates     image $IP_FLAT engine/QuelbyTypes.h
+engine        image
+# locate: every character or line is read through the engine's flat functions; the alignment routines of
+# post-processing serve field location.
+locate        image templates $ENGINE_FLAT $ALIGNMENT
+# postprocess: the checkers work on the characters of recognition units and use the character locator and the
+# image tool of field location.
+postprocess   image templates engine/QuelbyTypes.h locate/LocateChar.h locate/ImageTool.h
+# classify: the classifiers read templates, align texts, measure images with the image tool and reach the engine
+# through its flat functions; the text filter calls back into the controller through classify/ClassifierHost.h.
+classify      image templates $ALIGNMENT $ENGINE_FLAT locate/ImageTool.h
+# ipservice: the service reaches the engine through its flat functions and runs field location's ruled-line
+# detector (CFrameLine) for its frame lines.
+ipservice     image $ENGINE_FLAT locate/FrameLine.h
+# The dispatcher alone goes into the card and multi-document croppers, which call back into the service's line
+# detectors and layout analyser.
+ipservice/ImageProcess*   cardcrop multidoc
+cardcrop      image ipservice
+multidoc      image ipservice
+controller    $BELOW_CONTROLLER
+api           controller $BELOW_CONTROLLER
+EOF
+
+declare -A ROW
+declare -a FILE_ROWS=()
+while read -r key rest; do
+    [[ -z $key || $key == \#* ]] && continue
+    if [[ $key == */* ]]; then
+        FILE_ROWS+=("$key")
+    fi
+    ROW[$key]="$rest"
+done <<<"$TABLE"
+FOLDERS="image templates engine locate postprocess classify ipservice cardcrop multidoc controller api"
+
+# True when the word is one of the space-separated list.
+contains() {
+    [[ " $2 " == *" $1 "* ]]
+}
+
+# True when the allowance list (folders and headers) admits the header of that folder.
+admits() {
+    local list=$1 top=$2 header=$3
+    contains "$top" "$list" || contains "$header" "$list"
+}
+
+failures=0
+while IFS= read -r -d '' path; do
+    rel=${path#"$src"/}
+    folder=${rel%%/*}
+    contains "$folder" "$FOLDERS" || continue
+    number=0
+    while IFS= read -r line; do
+        number=$((number + 1))
+        [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+        header=${BASH_REMATCH[1]}
+        # An include without a folder of ours is the file's own neighbour or a generated file.
+        [[ $header == */* ]] || continue
+        top=${header%%/*}
+        contains "$top" "$FOLDERS" || continue
+        [[ $top == "$folder" ]] && continue
+        contains "$header" "$BASE" && continue
+        admits "${ROW[$folder]:-}" "$top" "$header" && continue
+        allowed=0
+        for pattern in "${FILE_ROWS[@]}"; do
+            # shellcheck disable=SC2053 # the row is a path pattern
+            if [[ $rel == $pattern ]] && admits "${ROW[$pattern]}" "$top" "$header"; then
+                allowed=1
+                break
+            fi
+        done
+        ((allowed)) && continue
+        echo "$src/$rel:$number: $folder/ may not include \"$header\""
+        failures=$((failures + 1))
+    done <"$path"
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0 | sort -z)
+
+if ((failures > 0)); then
+    echo "check-layers: $failures include(s) against the layer table" >&2
+    exit 1
+fi
+echo "check-layers: every include of $src keeps to the layer table"

@@ -1,0 +1,173 @@
+// The flat exports of start-up and shutdown, document choice and image input. Each forwards to one operation of
+// MainProcess inside the export guard, which turns anything thrown into the export's failure code.
+#include "api/Export.h"
+#include "api/IDCardAPI.h"
+
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <string>
+
+bool bInitIDCard = false;
+
+using idcard::ExportGuard;
+
+extern "C" {
+
+// Start-up releases the previous engine first, as FreeIDCard does, so the flag is cleared with it: a failed restart
+// leaves no flag telling that the engine runs.
+int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir)
+{
+    bInitIDCard = false;
+    return ExportGuard(4, [&] {
+        int code = MainProcess.InitIDCard(userText, engineType, engineDir);
+        if (code == 0)
+            bInitIDCard = true;
+        return code;
+    });
+}
+
+int InitIDCardANSI(const char* userText, int engineType, const char* engineDir)
+{
+    return ExportGuard(4, [&] {
+        std::wstring user = userText != nullptr ? CCommanfuncIDCard::s2ws(userText) : std::wstring();
+        std::wstring dir = engineDir != nullptr ? CCommanfuncIDCard::s2ws(engineDir) : std::wstring();
+        return InitIDCard(user.c_str(), engineType, dir.c_str());
+    });
+}
+
+void FreeIDCard()
+{
+    bInitIDCard = false;
+    ExportGuard(0, [] {
+        MainProcess.FreeIDCard();
+        return 0;
+    });
+}
+
+int GetVersionInfo(wchar_t* buf, int len)
+{
+    return ExportGuard(1, [&] { return CProcess::GetVersionInfo(buf, len); });
+}
+
+int SetLanguage(int language)
+{
+    return ExportGuard(0, [&] { return MainProcess.SetLanguage(language); });
+}
+
+int ReLoadTemplate(const wchar_t* path)
+{
+    return ExportGuard(1, [&] { return MainProcess.ReLoadTemplate(path); });
+}
+
+int SetIDCardID(int mainId, int* subIds, int count)
+{
+    return ExportGuard(4, [&] { return MainProcess.SetIDCardID(mainId, subIds, count); });
+}
+
+int AddIDCardID(int mainId, int* subIds, int count)
+{
+    return ExportGuard(4, [&] { return MainProcess.AddIDCardID(mainId, subIds, count); });
+}
+
+int SetRecogID(int mask, int* subIds, int count)
+{
+    return ExportGuard(-1, [&] { return MainProcess.SetRecogID(mask, subIds, count); });
+}
+
+int AddRecogID(int mask, int* subIds, int count)
+{
+    return ExportGuard(-1, [&] { return MainProcess.AddRecogID(mask, subIds, count); });
+}
+
+int SetIDCardRecogID(int* mainIds, int count)
+{
+    return ExportGuard(4, [&] { return MainProcess.SetIDCardRecogID(mainIds, count); });
+}
+
+void ResetIDCardID()
+{
+    ExportGuard(0, [] {
+        MainProcess.ResetIDCardID();
+        return 0;
+    });
+}
+
+int GetSubID()
+{
+    return ExportGuard(-1, [] { return MainProcess.GetSubID(); });
+}
+
+int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode, bool* autoClass,
+                int* sizeType)
+{
+    return ExportGuard(-1, [&] {
+        int id = 0, region = 0, size = 0;
+        bool automatic = false;
+        int code = MainProcess.GetCardInfo(index, name, 256, regionName, 256, id, region, automatic, size);
+        if (mainId != nullptr)
+            *mainId = id;
+        if (regionCode != nullptr)
+            *regionCode = region;
+        if (autoClass != nullptr)
+            *autoClass = automatic;
+        if (sizeType != nullptr)
+            *sizeType = size;
+        return code;
+    });
+}
+
+int LoadImageToMemory(const wchar_t* path, int lightType)
+{
+    return ExportGuard(3, [&] { return MainProcess.LoadImageToMemory(path, lightType); });
+}
+
+int LoadFileStream(const unsigned char* data, int length, int lightType)
+{
+    return ExportGuard(3, [&] { return MainProcess.LoadByteStream(data, length, lightType); });
+}
+
+int LoadImagePath(const wchar_t* path, int lightType)
+{
+    return ExportGuard(3, [&] { return MainProcess.LoadImagePath(path, lightType); });
+}
+
+int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                  int yResolution, int flag)
+{
+    return ExportGuard(3, [&] {
+        return MainProcess.LoadImageData(pixels, width, height, bitCount, lightType, xResolution, yResolution, flag);
+    });
+}
+
+int LoadBufferImage(unsigned char* data, int width, int height, int bitCount, int kind)
+{
+    return ExportGuard(-2, [&] { return MainProcess.LoadBufferImage(data, width, height, bitCount, kind); });
+}
+
+int LoadBufferImageEx(unsigned char* data, int width, int height, int format, int kind)
+{
+    return ExportGuard(-3, [&] { return MainProcess.LoadBufferImageEx(data, width, height, format, kind); });
+}
+
+int LoadBufferImageMRZIOS(unsigned char* data, int width, int height, int bitCount)
+{
+    return ExportGuard(-1, [&] { return MainProcess.LoadBufferImageMRZIOS(data, width, height, bitCount); });
+}
+
+int ResetImageData()
+{
+    return ExportGuard(0, [] { return MainProcess.ResetImageData2PassportDevice(); });
+}
+
+int GetRequiredImageType(int query)
+{
+    return ExportGuard(0, [&] { return MainProcess.GetRequiredImageType(query); });
+}
+
+int SetRotateType(int rotateType)
+{
+    return ExportGuard(0, [&] { return MainProcess.SetRotateType(rotateType); });
+}
+
+} // extern "C"
