@@ -209,7 +209,8 @@ int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
 }
 
 // Near merge: pieces within 2 pixels that overlap on one axis, merged when they fill their union, are both at
-// most half the dominant size, or their union looks like a character (confidence above 0.9).
+// most half the dominant size, or their union looks like a character (confidence above 0.9); the union stays
+// within the maximum size as in the touching merge.
 int CAutoLayout::MergeBlock2(CSimpleArrayTH<CBlock>& blocks)
 {
     bool merged = true;
@@ -237,6 +238,9 @@ int CAutoLayout::MergeBlock2(CSimpleArrayTH<CBlock>& blocks)
                 const int dom = m_nDominantSize;
                 const bool bothSmall = 2 * wa <= dom && 2 * ha <= dom && 2 * wc <= dom && 2 * hc <= dom;
                 if (!fills && !bothSmall && !(CalcRectConf(u) > 0.9f))
+                    continue;
+                // The merge is the touching merge's: the union stays within the maximum size.
+                if (Width(u) > m_nMaxSize || Height(u) > m_nMaxSize || !TestOnBound(u))
                     continue;
                 a.rect = u;
                 a.pixels += c.pixels;
@@ -291,7 +295,8 @@ int CAutoLayout::MergeHoriOverlap(CSimpleArrayTH<CBlock>& blocks)
     return 1;
 }
 
-// Edge events of every block of class above 3, sorted by coordinate, kind and block.
+// Edge events of every block of class above 3, sorted by coordinate, kind and block. A right (bottom) edge event
+// sits on the box's last column (row), so that a box starting right after it is found as its neighbour.
 int CAutoLayout::BuildEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEvent>& ys)
 {
     xs.clear();
@@ -301,9 +306,9 @@ int CAutoLayout::BuildEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEve
         if (b.cls <= kClassTable)
             continue;
         xs.push_back({i, b.rect.left, 0});
-        xs.push_back({i, b.rect.right, 1});
+        xs.push_back({i, b.rect.right - 1, 1});
         ys.push_back({i, b.rect.top, 0});
-        ys.push_back({i, b.rect.bottom, 1});
+        ys.push_back({i, b.rect.bottom - 1, 1});
     }
     auto less = [](const EdgeEvent& a, const EdgeEvent& b) { return CCommonTool::SimpleCompare(&a, &b) < 0; };
     std::sort(xs.begin(), xs.end(), less);
@@ -408,7 +413,7 @@ int CAutoLayout::GatherCandidates(const std::vector<EdgeEvent>& events, int from
     int count = 0;
     for (int q = before ? from - 1 : from + 1; q >= 0 && q < n && count < kMaxCandidates; q += before ? -1 : 1) {
         const EdgeEvent& f = events[static_cast<size_t>(q)];
-        if (before ? f.coord < (alongX ? b.rect.left : b.rect.top) - dom
+        if (before ? f.coord < (alongX ? b.rect.left : b.rect.top) - dom - 1
                    : f.coord > (alongX ? b.rect.right : b.rect.bottom) + dom)
             break;
         if (f.kind != (before ? 1 : 0) || f.block == anchor)

@@ -29,6 +29,64 @@ bool SmallClass(uint8_t cls)
 
 constexpr float kNoNeighbourScore = 2147483648.0f;
 
+// Buckets of line indices by 64-pixel cells, so that the lines a box meets are found without testing all of them.
+// A line is registered in every cell its rectangle (widened by a pixel: touching counts as meeting) covers; a
+// grown line is registered again. Queries answer each index once, in increasing order.
+class LineGrid
+{
+public:
+    LineGrid(int width, int height)
+        : m_cols(std::max(1, (width + kCell + 1) / kCell + 1)), m_rows(std::max(1, (height + kCell + 1) / kCell + 1)),
+          m_cells(static_cast<size_t>(m_cols) * static_cast<size_t>(m_rows))
+    {
+    }
+
+    void Add(int line, const tagRECT& r)
+    {
+        int c0, c1, r0, r1;
+        Span(r, c0, c1, r0, r1);
+        for (int y = r0; y <= r1; ++y)
+            for (int x = c0; x <= c1; ++x) {
+                std::vector<int>& cell = m_cells[static_cast<size_t>(y) * m_cols + x];
+                if (cell.empty() || cell.back() != line)
+                    cell.push_back(line);
+            }
+    }
+
+    void Query(const tagRECT& r, std::vector<int>& out) const
+    {
+        out.clear();
+        int c0, c1, r0, r1;
+        Span(r, c0, c1, r0, r1);
+        for (int y = r0; y <= r1; ++y)
+            for (int x = c0; x <= c1; ++x) {
+                const std::vector<int>& cell = m_cells[static_cast<size_t>(y) * m_cols + x];
+                out.insert(out.end(), cell.begin(), cell.end());
+            }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    static constexpr int kCell = 64;
+
+    void Span(const tagRECT& r, int& c0, int& c1, int& r0, int& r1) const
+    {
+        c0 = std::clamp((r.left - 1) / kCell, 0, m_cols - 1);
+        c1 = std::clamp((r.right + 1) / kCell, 0, m_cols - 1);
+        r0 = std::clamp((r.top - 1) / kCell, 0, m_rows - 1);
+        r1 = std::clamp((r.bottom + 1) / kCell, 0, m_rows - 1);
+        if (r.left - 1 < 0)
+            c0 = 0;
+        if (r.top - 1 < 0)
+            r0 = 0;
+    }
+
+    int m_cols;
+    int m_rows;
+    std::vector<std::vector<int>> m_cells;
+};
+
 } // namespace
 
 // Link pruning: links across container blocks are cut, every link is scored, and links much worse than a block's
@@ -365,13 +423,25 @@ void CAutoLayout::RemoveAllCandLine()
 // horizontal into vertical), each repeated until it merges nothing.
 int CAutoLayout::MergeOverlapped()
 {
+    // Pairs are taken in index order; the second list's rectangles do not change during a sweep (in a sweep
+    // within one list only lines before the current first one have grown), so a grid of them built per sweep
+    // finds every second line the growing first line meets.
     auto sweep = [this](CSimpleArrayTH<CCandLine>& first, CSimpleArrayTH<CCandLine>& second, int band) {
         const bool same = &first == &second;
         bool merged = true;
+        std::vector<int> found;
         while (merged) {
             merged = false;
-            for (int i = 0; i < first.GetSize(); ++i)
-                for (int j = same ? i + 1 : 0; j < second.GetSize(); ++j) {
+            LineGrid grid(m_nWidth, m_nHeight);
+            for (int j = 0; j < second.GetSize(); ++j)
+                grid.Add(j, second[j].rect);
+            for (int i = 0; i < first.GetSize(); ++i) {
+                std::vector<int> pending;
+                grid.Query(first[i].rect, pending);
+                for (size_t p = 0; p < pending.size(); ++p) {
+                    const int j = pending[p];
+                    if (same && j <= i)
+                        continue;
                     CCandLine& a = first[i];
                     CCandLine& b = second[j];
                     if (!CCommonTool::Overlap(a.rect, b.rect) || !TestOnCentre(a.rect, b.rect))
@@ -394,12 +464,27 @@ int CAutoLayout::MergeOverlapped()
                     }
                     if (!inBand)
                         continue;
+                    const bool grows = u.left != a.rect.left || u.top != a.rect.top || u.right != a.rect.right ||
+                                       u.bottom != a.rect.bottom;
                     a.rect = u;
                     for (int k = 0; k < b.count && a.count < a.room; ++k)
                         a.members[a.count++] = b.members[k];
                     b.count = 0;
                     merged = true;
+                    if (grows) {
+                        // Lines the grown rectangle meets join the later part of the walk, in index order.
+                        grid.Query(a.rect, found);
+                        std::vector<int> rest(pending.begin() + static_cast<std::ptrdiff_t>(p) + 1, pending.end());
+                        for (int f : found)
+                            if (f > j)
+                                rest.push_back(f);
+                        std::sort(rest.begin(), rest.end());
+                        rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
+                        pending.resize(p + 1);
+                        pending.insert(pending.end(), rest.begin(), rest.end());
+                    }
                 }
+            }
             if (merged)
                 RemoveCandLine(second);
         }
@@ -414,13 +499,22 @@ int CAutoLayout::MergeOverlapped()
 // Blocks in no line join every line they overlap whose band they fit, while the line has room.
 int CAutoLayout::MergeAloneChar()
 {
+    LineGrid grids[2] = {LineGrid(m_nWidth, m_nHeight), LineGrid(m_nWidth, m_nHeight)};
+    for (int axis = 0; axis < 2; ++axis) {
+        const CSimpleArrayTH<CCandLine>& lines = axis == 0 ? m_arrHorzLines : m_arrVertLines;
+        for (int k = 0; k < lines.GetSize(); ++k)
+            grids[axis].Add(k, lines[k].rect);
+    }
+    std::vector<int> near;
     for (int i = 0; i < m_arrBlocks.GetSize(); ++i) {
         if (m_pInHorzLine[static_cast<size_t>(i)] || m_pVertLine[static_cast<size_t>(i)])
             continue;
         const tagRECT box = m_arrBlocks[i].rect;
         for (int axis = 0; axis < 2; ++axis) {
             CSimpleArrayTH<CCandLine>& lines = axis == 0 ? m_arrHorzLines : m_arrVertLines;
-            for (CCandLine& line : lines) {
+            grids[axis].Query(box, near);
+            for (int k : near) {
+                CCandLine& line = lines[k];
                 if (!CCommonTool::Overlap(line.rect, box))
                     continue;
                 const tagRECT u = CCommonTool::UnionRect(line.rect, box);
@@ -429,6 +523,7 @@ int CAutoLayout::MergeAloneChar()
                     continue;
                 line.rect = u;
                 line.members[line.count++] = i;
+                grids[axis].Add(k, u);
                 (axis == 0 ? m_pInHorzLine : m_pVertLine)[static_cast<size_t>(i)] = 1;
             }
         }

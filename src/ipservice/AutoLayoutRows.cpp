@@ -332,9 +332,9 @@ int CAutoLayout::CalcAllNeighbor(std::vector<CTextRowInfo>& rows)
             link = {-1, -1, -1, -1.0f};
         const int index = static_cast<int>(i);
         xs.push_back({index, row.rect.left, 0});
-        xs.push_back({index, row.rect.right, 1});
+        xs.push_back({index, row.rect.right - 1, 1});
         ys.push_back({index, row.rect.top, 0});
-        ys.push_back({index, row.rect.bottom, 1});
+        ys.push_back({index, row.rect.bottom - 1, 1});
     }
     auto less = [](const EdgeEvent& a, const EdgeEvent& b) { return CCommonTool::SimpleCompare(&a, &b) < 0; };
     std::sort(xs.begin(), xs.end(), less);
