@@ -131,10 +131,14 @@ TEST(AutoLayoutLabelling, ResolutionConstants)
                  {150, 5, 125, 10, 20},  {100, 3, 83, 7, 13},   {1000, 33, 833, 67, 133}};
     for (const Case& c : cases) {
         CAutoLayout layout;
+        layout.m_fSkew = 0.5f;
+        layout.m_nDotContent = 2;
         CRawImage image;
         image.Init(40, 40, 1, 300);
         EXPECT_EQ(layout.Analyze(image, {0, 0, 39, 39}, c.resolution), 0);
         EXPECT_TRUE(layout.m_vecLines.empty());
+        EXPECT_EQ(layout.m_fSkew, 0.0f); // a page without word lines reports no skew
+        EXPECT_EQ(layout.m_nDotContent, 0);
         EXPECT_EQ(layout.m_nPeakFloor, c.floor) << c.resolution;
         EXPECT_EQ(layout.m_nSizeLimit, c.limit) << c.resolution;
         EXPECT_EQ(layout.m_nThresh20, c.t20) << c.resolution;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 using namespace libIPLayout;
 using layoutpages::PageBuilder;
@@ -268,4 +269,25 @@ TEST(AutoLayoutPages, NoisePageLinksStayOnTheirSide)
     for (const TextLineInfo& line : layout.m_vecLines)
         boxes += line.chars.size();
     EXPECT_GE(boxes, static_cast<size_t>(n));
+}
+
+// Character segmentation hands out every character block as its own record.
+TEST(AutoLayoutPages, SegmentCharsGivesOneRecordPerCharacter)
+{
+    PageBuilder page(800, 200);
+    dictgen::GlyphRenderer renderer(FontPath("sans"));
+    page.AddText(renderer, U"HKMNE0234", 40, 40, 40);
+    std::vector<PageRow> rows;
+    CRawImage image = page.Binary(0.0, rows);
+    CAutoLayout layout;
+    ASSERT_EQ(layout.SegmentChars(image, Whole(image), 300), 0);
+    ASSERT_EQ(layout.m_vecLines.size(), rows[0].glyphs.size());
+    std::set<int> records;
+    for (size_t i = 0; i < layout.m_vecLines.size(); ++i) {
+        EXPECT_EQ(layout.m_vecLines[i].attr, kAttrSingle);
+        EXPECT_EQ(layout.m_vecLines[i].chars.size(), 1u);
+        EXPECT_EQ(layout.m_vecLines[i].conf, 0.0f);
+        records.insert(layoutpages::LineOfGlyph(layout.m_vecLines, rows[0].glyphs[i]));
+    }
+    EXPECT_EQ(records.size(), rows[0].glyphs.size()); // each glyph in a record of its own
 }

@@ -63,7 +63,8 @@ TEST(AutoLayoutRows, WordedRowsBecomeOneRowEach)
         layoutpages::PageBuilder page(1400, 800);
         int y = 40;
         for (int r = 0; r < 8; ++r)
-            y += page.AddText(renderer, Capitals(layoutpages::RandomWords(rng, 4, std::string(font) == "wqy")), 32, 60, y) +
+            y += page.AddText(renderer, Capitals(layoutpages::RandomWords(rng, 4, std::string(font) == "wqy")), 32, 60,
+                              y) +
                  14;
         std::vector<layoutpages::PageRow> rows;
         CRawImage image = page.Binary(0.0, rows);
@@ -99,14 +100,22 @@ TEST(AutoLayoutRows, FormatOutputTable)
     } cases[] = {
         {"trailing period close to the word", {Line(0, 0, 100, 30), Line(103, 20, 110, 30)}, {0}, {2}},
         {"period far from the word", {Line(0, 0, 100, 30), Line(120, 20, 127, 30)}, {0, 120}, {1, 1}},
-        {"period taken by x, word z far", {Line(0, 0, 100, 30), Line(103, 20, 110, 30), Line(150, 0, 200, 30)},
-         {0, 150}, {2, 1}},
+        {"period taken by x, word z far",
+         {Line(0, 0, 100, 30), Line(103, 20, 110, 30), Line(150, 0, 200, 30)},
+         {0, 150},
+         {2, 1}},
         {"lone dot between far words is removed",
-         {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(167, 0, 200, 30)}, {0, 167}, {1, 1}},
+         {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(167, 0, 200, 30)},
+         {0, 167},
+         {1, 1}},
         {"dot between a far word and a close one joins the close one",
-         {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(132, 0, 200, 30)}, {0, 120}, {1, 2}},
-        {"dot before a dot stays", {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(132, 20, 139, 30)},
-         {0, 120, 132}, {1, 1, 1}},
+         {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(132, 0, 200, 30)},
+         {0, 120},
+         {1, 2}},
+        {"dot before a dot stays",
+         {Line(0, 0, 100, 30), Line(120, 20, 127, 30), Line(132, 20, 139, 30)},
+         {0, 120, 132},
+         {1, 1, 1}},
         {"pieces of one height 5 apart", {Line(0, 0, 100, 30), Line(105, 0, 150, 30)}, {0}, {2}},
         {"pieces of one height 8 apart", {Line(0, 0, 100, 30), Line(108, 0, 150, 30)}, {0, 108}, {1, 1}},
         {"dot before a word", {Line(0, 10, 7, 20), Line(10, 0, 100, 30)}, {0}, {2}},
