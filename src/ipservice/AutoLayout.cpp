@@ -9,20 +9,6 @@
 
 namespace libIPLayout {
 
-namespace {
-
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
-} // namespace
-
 CAutoLayout::CAutoLayout() = default;
 
 CAutoLayout::~CAutoLayout()
@@ -102,13 +88,20 @@ int CAutoLayout::PrepareCall(uint8_t** rows, int width, int height, tagRECT& rec
 
 int CAutoLayout::AnalyzeTextLine(uint8_t** rows, int width, int height, tagRECT rect, int resolution)
 {
+    return RunCall(rows, width, height, rect, resolution, false);
+}
+
+// One analysis call: preparation, then the block stage of Analyze or of SegmentChars. 0, 1 when the tag image
+// cannot be allocated, 4 when a step fails (the work buffers are then released).
+int CAutoLayout::RunCall(uint8_t** rows, int width, int height, tagRECT rect, int resolution, bool segment)
+{
     try {
         const int prepared = PrepareCall(rows, width, height, rect, resolution);
         if (prepared < 0) {
             FreeArraryMemory();
             return 1;
         }
-        if (prepared == 0 || !RunBlockStage()) {
+        if (prepared == 0 || !(segment ? RunSegmentStage() : RunBlockStage())) {
             FreeArraryMemory();
             return 4;
         }
@@ -156,36 +149,27 @@ int CAutoLayout::SegmentChars(CRawImage& image, tagRECT rect, int resolution)
         FreeArraryMemory();
         return 4;
     }
-    try {
-        const int prepared = PrepareCall(image.Rows(), image.m_nWidth, image.m_nHeight, rect, resolution);
-        if (prepared < 0) {
-            FreeArraryMemory();
-            return 1;
-        }
-        bool ok = prepared > 0 && CalcConnectComponent(m_rcSearch, m_arrBlocks);
-        if (ok && m_bEraseSmall)
-            EraseSmallBlock();
-        ok = ok && PeakValue();
-        if (ok && (m_nOptions & 1) != 0)
-            ok = CheckReverse();
-        if (ok) {
-            for (CBlock& b : m_arrBlocks)
-                SetAttribute2(b);
-            RemoveClass(m_arrBlocks, kClassDropped);
-        }
-        ok = ok && MergeHoriOverlap(m_arrBlocks) && LineHeightAnalysis();
-        if (ok)
-            CalcBlockConf();
-        ok = ok && CalcAllNeighbor(1) && MergeLine2(m_vecLines);
-        if (!ok) {
-            FreeArraryMemory();
-            return 4;
-        }
-    } catch (const std::bad_alloc&) {
-        FreeArraryMemory();
-        return 4;
-    }
-    return 0;
+    return RunCall(image.Rows(), image.m_nWidth, image.m_nHeight, rect, resolution, true);
+}
+
+// The block stage of the segmentation variant: plain labelling, statistics, reverse text, classification, the
+// horizontal-overlap merge, height statistics, confidences, character joining and the output assembly.
+int CAutoLayout::RunSegmentStage()
+{
+    m_arrBlocks.Clear();
+    if (!CalcConnectComponent(m_rcSearch, m_arrBlocks))
+        return 0;
+    if (m_bEraseSmall)
+        EraseSmallBlock();
+    if (!PeakValue() || ((m_nOptions & 1) != 0 && !CheckReverse()))
+        return 0;
+    for (CBlock& b : m_arrBlocks)
+        SetAttribute2(b);
+    RemoveClass(m_arrBlocks, kClassDropped);
+    if (!MergeHoriOverlap(m_arrBlocks) || !LineHeightAnalysis())
+        return 0;
+    CalcBlockConf();
+    return CalcAllNeighbor(1) && MergeLine2(m_vecLines);
 }
 
 // Chunk groups: each chunk its own number, then overlapping groups united to the smaller number until nothing

@@ -58,6 +58,8 @@ public:
     // ---- AutoLayout.cpp: block stage ------------------------------------------------------------------------
     int PrepareCall(uint8_t** rows, int width, int height, tagRECT& rect, int resolution);
     int RunBlockStage(); // steps 7-14 of Analyze
+    int RunSegmentStage();
+    int RunCall(uint8_t** rows, int width, int height, tagRECT rect, int resolution, bool segment);
     void GroupChunks();
     int MakeTagImage();
     int TagLabel(int x, int y) const;
@@ -92,6 +94,9 @@ public:
     int MergeBlock1(CSimpleArrayTH<CBlock>& blocks);
     int MergeBlock2(CSimpleArrayTH<CBlock>& blocks);
     int MergeHoriOverlap(CSimpleArrayTH<CBlock>& blocks);
+    template <typename Stop, typename Accept>
+    void MergePasses(CSimpleArrayTH<CBlock>& blocks, Stop stop, Accept accept);
+    bool UnionFits(const tagRECT& u) const;
     int CalcAllNeighbor(int mode);
     int BuildEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEvent>& ys);
     int RemoveSepLine();
@@ -137,6 +142,7 @@ public:
     int Cluster2LineBase();
     int MergeRowsInclude();
     int MergeRowInSameHeight();
+    template <typename Accept> int MergeRowScan(Accept accept);
     int MergeSmallBlocks();
     int MergeInRows();
     int CalcAllNeighbor(std::vector<CTextRowInfo>& rows);

@@ -12,16 +12,6 @@ namespace libIPLayout {
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 constexpr int kMaxCandidates = 100;
 
 } // namespace
@@ -169,9 +159,12 @@ int CAutoLayout::MergeBlock()
     return 1;
 }
 
-// Touching merge: pieces within a pixel of each other whose union stays within the maximum size. The blocks are
-// in top order; the scan of i stops at the first j that starts at or below i's bottom.
-int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
+// One merge of the block stage, repeated until a pass merges nothing, the dropped blocks compacted after each pass
+// that merged: for each block i of class above 3 and each later block j of class above 3 (until stop(i, j)),
+// accept(i, j, union) decides; i then takes the union and j's pixels, j is dropped, i is reclassified, and the scan
+// of i ends once its class falls below 4.
+template <typename Stop, typename Accept>
+void CAutoLayout::MergePasses(CSimpleArrayTH<CBlock>& blocks, Stop stop, Accept accept)
 {
     bool merged = true;
     while (merged) {
@@ -183,15 +176,12 @@ int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
             for (int j = i + 1; j < n; ++j) {
                 CBlock& a = blocks[i];
                 CBlock& c = blocks[j];
-                if (c.rect.top >= a.rect.bottom)
+                if (stop(a.rect, c.rect))
                     break;
                 if (c.cls <= kClassTable)
                     continue;
-                if (a.rect.right + 1 < c.rect.left || c.rect.right + 1 < a.rect.left ||
-                    a.rect.bottom + 1 < c.rect.top || c.rect.bottom + 1 < a.rect.top)
-                    continue;
                 const tagRECT u = CCommonTool::UnionRect(a.rect, c.rect);
-                if (Width(u) > m_nMaxSize || Height(u) > m_nMaxSize || !TestOnBound(u))
+                if (!accept(a.rect, c.rect, u))
                     continue;
                 a.rect = u;
                 a.pixels += c.pixels;
@@ -205,6 +195,24 @@ int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
         if (merged)
             RemoveClass(blocks, kClassDropped);
     }
+}
+
+// The union stays within the maximum size and passes the chunk test.
+bool CAutoLayout::UnionFits(const tagRECT& u) const
+{
+    return Width(u) <= m_nMaxSize && Height(u) <= m_nMaxSize && TestOnBound(u);
+}
+
+// Touching merge: pieces within a pixel of each other whose union stays within the maximum size. The blocks are
+// in top order; the scan of i stops at the first j that starts at or below i's bottom.
+int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
+{
+    MergePasses(
+        blocks, [](const tagRECT& a, const tagRECT& c) { return c.top >= a.bottom; },
+        [this](const tagRECT& a, const tagRECT& c, const tagRECT& u) {
+            return a.right + 1 >= c.left && c.right + 1 >= a.left && a.bottom + 1 >= c.top && c.bottom + 1 >= a.top &&
+                   UnionFits(u);
+        });
     return 1;
 }
 
@@ -213,47 +221,19 @@ int CAutoLayout::MergeBlock1(CSimpleArrayTH<CBlock>& blocks)
 // within the maximum size as in the touching merge.
 int CAutoLayout::MergeBlock2(CSimpleArrayTH<CBlock>& blocks)
 {
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        const int n = blocks.GetSize();
-        for (int i = 0; i < n; ++i) {
-            if (blocks[i].cls <= kClassTable)
-                continue;
-            for (int j = i + 1; j < n; ++j) {
-                CBlock& a = blocks[i];
-                CBlock& c = blocks[j];
-                if (c.rect.top > a.rect.bottom + 2)
-                    break;
-                if (c.cls <= kClassTable)
-                    continue;
-                if (a.rect.right + 2 < c.rect.left || c.rect.right + 2 < a.rect.left ||
-                    a.rect.bottom + 2 < c.rect.top || c.rect.bottom + 2 < a.rect.top)
-                    continue;
-                if (!CCommonTool::OverlapH(a.rect, c.rect) && !CCommonTool::OverlapV(a.rect, c.rect))
-                    continue;
-                const tagRECT u = CCommonTool::UnionRect(a.rect, c.rect);
-                const int wa = Width(a.rect), ha = Height(a.rect), wc = Width(c.rect), hc = Height(c.rect);
-                const bool fills = wa + wc >= Width(u) && ha + hc >= Height(u);
-                const int dom = m_nDominantSize;
-                const bool bothSmall = 2 * wa <= dom && 2 * ha <= dom && 2 * wc <= dom && 2 * hc <= dom;
-                if (!fills && !bothSmall && !(CalcRectConf(u) > 0.9f))
-                    continue;
-                // The merge is the touching merge's: the union stays within the maximum size.
-                if (Width(u) > m_nMaxSize || Height(u) > m_nMaxSize || !TestOnBound(u))
-                    continue;
-                a.rect = u;
-                a.pixels += c.pixels;
-                c.cls = kClassDropped;
-                SetAttribute(a);
-                merged = true;
-                if (a.cls < 4)
-                    break;
-            }
-        }
-        if (merged)
-            RemoveClass(blocks, kClassDropped);
-    }
+    MergePasses(
+        blocks, [](const tagRECT& a, const tagRECT& c) { return c.top > a.bottom + 2; },
+        [this](const tagRECT& a, const tagRECT& c, const tagRECT& u) {
+            if (a.right + 2 < c.left || c.right + 2 < a.left || a.bottom + 2 < c.top || c.bottom + 2 < a.top)
+                return false;
+            if (!CCommonTool::OverlapH(a, c) && !CCommonTool::OverlapV(a, c))
+                return false;
+            const int wa = Width(a), ha = Height(a), wc = Width(c), hc = Height(c);
+            const bool fills = wa + wc >= Width(u) && ha + hc >= Height(u);
+            const int dom = m_nDominantSize;
+            const bool bothSmall = 2 * wa <= dom && 2 * ha <= dom && 2 * wc <= dom && 2 * hc <= dom;
+            return (fills || bothSmall || CalcRectConf(u) > 0.9f) && UnionFits(u);
+        });
     return 1;
 }
 
@@ -261,37 +241,13 @@ int CAutoLayout::MergeBlock2(CSimpleArrayTH<CBlock>& blocks)
 // narrower one and whose union stays within the maximum size.
 int CAutoLayout::MergeHoriOverlap(CSimpleArrayTH<CBlock>& blocks)
 {
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        const int n = blocks.GetSize();
-        for (int i = 0; i < n; ++i) {
-            if (blocks[i].cls <= kClassTable)
-                continue;
-            for (int j = i + 1; j < n; ++j) {
-                CBlock& a = blocks[i];
-                CBlock& c = blocks[j];
-                if (c.cls <= kClassTable)
-                    continue;
-                const int overlap = std::min(a.rect.right, c.rect.right) - std::max(a.rect.left, c.rect.left);
-                const int narrower = std::min(Width(a.rect), Width(c.rect));
-                if (narrower <= 0 || !(static_cast<double>(overlap) / narrower > 0.75))
-                    continue;
-                const tagRECT u = CCommonTool::UnionRect(a.rect, c.rect);
-                if (Width(u) > m_nMaxSize || Height(u) > m_nMaxSize || !TestOnBound(u))
-                    continue;
-                a.rect = u;
-                a.pixels += c.pixels;
-                c.cls = kClassDropped;
-                SetAttribute(a);
-                merged = true;
-                if (a.cls < 4)
-                    break;
-            }
-        }
-        if (merged)
-            RemoveClass(blocks, kClassDropped);
-    }
+    MergePasses(
+        blocks, [](const tagRECT&, const tagRECT&) { return false; },
+        [this](const tagRECT& a, const tagRECT& c, const tagRECT& u) {
+            const int overlap = std::min(a.right, c.right) - std::max(a.left, c.left);
+            const int narrower = std::min(Width(a), Width(c));
+            return narrower > 0 && static_cast<double>(overlap) / narrower > 0.75 && UnionFits(u);
+        });
     return 1;
 }
 

@@ -12,16 +12,6 @@ namespace libIPLayout {
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 bool SmallClass(uint8_t cls)
 {
     return cls == kClassSmall || cls == kClassNarrow || cls == kClassFlat;

@@ -10,16 +10,6 @@ namespace libIPLayout {
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 // Rows of y overlap of two boxes (negative when they are apart).
 int OverlapY(const tagRECT& a, const tagRECT& b)
 {
@@ -211,8 +201,10 @@ int CAutoLayout::Cluster2LineBase()
     return m_vecRows.empty() ? 0 : 1;
 }
 
-// Rows contained in (or containing) the row above them within 3 pixels are merged into it.
-int CAutoLayout::MergeRowsInclude()
+// The scan of the row merges: each live row p, top to bottom, with each following row q while their y ranges
+// meet; a live q that accept(p, q) takes is merged into p (p's height the larger, q's lines appended, the union)
+// and dropped. Dropped rows are removed; 0 when no row is left.
+template <typename Accept> int CAutoLayout::MergeRowScan(Accept accept)
 {
     for (size_t p = 0; p < m_vecRows.size(); ++p) {
         if (m_vecRows[p].flag == 0)
@@ -222,13 +214,7 @@ int CAutoLayout::MergeRowsInclude()
             CTextRowInfo& b = m_vecRows[q];
             if (!CCommonTool::OverlapV(a.rect, b.rect))
                 break;
-            if (b.flag == 0)
-                continue;
-            const tagRECT& P = a.rect;
-            const tagRECT& Q = b.rect;
-            const bool inside = Q.top >= P.top - 3 && Q.bottom <= P.bottom + 3 && P.left <= Q.left && Q.left <= P.right;
-            const bool around = Q.top < P.top - 2 && Q.bottom > P.bottom + 2 && Q.left <= P.left && P.left <= Q.right;
-            if (!inside && !around)
+            if (b.flag == 0 || !accept(a.rect, b.rect))
                 continue;
             a.height = std::max(a.height, b.height);
             a.lines.insert(a.lines.end(), b.lines.begin(), b.lines.end());
@@ -241,33 +227,25 @@ int CAutoLayout::MergeRowsInclude()
     return m_vecRows.empty() ? 0 : 1;
 }
 
+// Rows contained in (or containing) the row above them within 3 pixels are merged into it.
+int CAutoLayout::MergeRowsInclude()
+{
+    return MergeRowScan([](const tagRECT& P, const tagRECT& Q) {
+        const bool inside = Q.top >= P.top - 3 && Q.bottom <= P.bottom + 3 && P.left <= Q.left && Q.left <= P.right;
+        const bool around = Q.top < P.top - 2 && Q.bottom > P.bottom + 2 && Q.left <= P.left && P.left <= Q.right;
+        return inside || around;
+    });
+}
+
 // Rows of nearly the same height and band are merged.
 int CAutoLayout::MergeRowInSameHeight()
 {
-    for (size_t p = 0; p < m_vecRows.size(); ++p) {
-        if (m_vecRows[p].flag == 0)
-            continue;
-        for (size_t q = p + 1; q < m_vecRows.size(); ++q) {
-            CTextRowInfo& a = m_vecRows[p];
-            CTextRowInfo& b = m_vecRows[q];
-            if (!CCommonTool::OverlapV(a.rect, b.rect))
-                break;
-            if (b.flag == 0)
-                continue;
-            const int smaller = std::min(Height(a.rect), Height(b.rect));
-            const int larger = std::max(Height(a.rect), Height(b.rect));
-            if (smaller <= 0 || !(static_cast<double>(OverlapY(a.rect, b.rect)) / smaller > 0.85) ||
-                !(static_cast<double>(smaller) / larger > 0.75))
-                continue;
-            a.height = std::max(a.height, b.height);
-            a.lines.insert(a.lines.end(), b.lines.begin(), b.lines.end());
-            a.rect = CCommonTool::UnionRect(a.rect, b.rect);
-            b.flag = 0;
-        }
-    }
-    RemoveDropped(m_vecRows);
-    UpdateEdge(m_vecRows);
-    return m_vecRows.empty() ? 0 : 1;
+    return MergeRowScan([](const tagRECT& P, const tagRECT& Q) {
+        const int smaller = std::min(Height(P), Height(Q));
+        const int larger = std::max(Height(P), Height(Q));
+        return smaller > 0 && static_cast<double>(OverlapY(P, Q)) / smaller > 0.85 &&
+               static_cast<double>(smaller) / larger > 0.75;
+    });
 }
 
 // Lines left outside the rows join the nearest row they overlap by more than 0.6 of the smaller height.

@@ -62,12 +62,6 @@ tagRECT Whole(const CRawImage& image)
     return {0, 0, image.m_nWidth - 1, image.m_nHeight - 1};
 }
 
-int CountAttr(const std::vector<TextLineInfo>& lines, uint8_t attr)
-{
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [attr](const TextLineInfo& l) { return l.attr == attr; }));
-}
-
 } // namespace
 
 // Paragraphs of several fonts, sizes and row spacings, level and tilted by 3 degrees either way.

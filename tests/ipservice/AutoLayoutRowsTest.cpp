@@ -74,8 +74,9 @@ TEST(AutoLayoutRows, WordedRowsBecomeOneRowEach)
         for (size_t r = 0; r < rows.size(); ++r) {
             const CTextRowInfo& row = layout.m_vecRows[r];
             EXPECT_EQ(row.flag, 4);
-            if (r > 0)
+            if (r > 0) {
                 EXPECT_GE(row.rect.top, layout.m_vecRows[r - 1].rect.top);
+            }
             for (size_t k = 1; k < row.lines.size(); ++k)
                 EXPECT_LE(row.lines[k - 1].rect.left, row.lines[k].rect.left);
             for (const cv::Rect& g : rows[r].glyphs) {
