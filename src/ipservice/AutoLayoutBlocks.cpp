@@ -251,8 +251,7 @@ int CAutoLayout::MergeHoriOverlap(CSimpleArrayTH<CBlock>& blocks)
     return 1;
 }
 
-// Edge events of every block of class above 3, sorted by coordinate, kind and block. A right (bottom) edge event
-// sits on the box's last column (row), so that a box starting right after it is found as its neighbour.
+// Edge events of every block of class above 3, sorted by coordinate, kind and block.
 int CAutoLayout::BuildEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEvent>& ys)
 {
     xs.clear();
@@ -261,14 +260,9 @@ int CAutoLayout::BuildEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEve
         const CBlock& b = m_arrBlocks[i];
         if (b.cls <= kClassTable)
             continue;
-        xs.push_back({i, b.rect.left, 0});
-        xs.push_back({i, b.rect.right - 1, 1});
-        ys.push_back({i, b.rect.top, 0});
-        ys.push_back({i, b.rect.bottom - 1, 1});
+        AddEdgeEvents(i, b.rect, xs, ys);
     }
-    auto less = [](const EdgeEvent& a, const EdgeEvent& b) { return CCommonTool::SimpleCompare(&a, &b) < 0; };
-    std::sort(xs.begin(), xs.end(), less);
-    std::sort(ys.begin(), ys.end(), less);
+    SortEdgeEvents(xs, ys);
     return 1;
 }
 

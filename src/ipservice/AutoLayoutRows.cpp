@@ -308,15 +308,9 @@ int CAutoLayout::CalcAllNeighbor(std::vector<CTextRowInfo>& rows)
         row.flag = 4;
         for (NeighbourLink& link : row.nb)
             link = {-1, -1, -1, -1.0f};
-        const int index = static_cast<int>(i);
-        xs.push_back({index, row.rect.left, 0});
-        xs.push_back({index, row.rect.right - 1, 1});
-        ys.push_back({index, row.rect.top, 0});
-        ys.push_back({index, row.rect.bottom - 1, 1});
+        AddEdgeEvents(static_cast<int>(i), row.rect, xs, ys);
     }
-    auto less = [](const EdgeEvent& a, const EdgeEvent& b) { return CCommonTool::SimpleCompare(&a, &b) < 0; };
-    std::sort(xs.begin(), xs.end(), less);
-    std::sort(ys.begin(), ys.end(), less);
+    SortEdgeEvents(xs, ys);
     auto rectOf = [&rows](int i) { return rows[static_cast<size_t>(i)].rect; };
     auto linkOf = [&rows](int i) { return rows[static_cast<size_t>(i)].nb; };
     LinkNearest(xs, true, rectOf, linkOf);

@@ -5,6 +5,7 @@
 #include "ipservice/SimpleArrayTH.h"
 #include "ipservice/TextLineInfo.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace libIPLayout {
@@ -56,6 +57,24 @@ public:
     // Edge events by coordinate, then kind, then block index (so every platform sorts them alike); qsort form.
     static int SimpleCompare(const void* a, const void* b);
 };
+
+// Appends the four edge events of item index with box r. A right (bottom) edge event sits on the box's last
+// column (row), so that a box starting right after it is found as its neighbour.
+inline void AddEdgeEvents(int index, const tagRECT& r, std::vector<EdgeEvent>& xs, std::vector<EdgeEvent>& ys)
+{
+    xs.push_back({index, r.left, 0});
+    xs.push_back({index, r.right - 1, 1});
+    ys.push_back({index, r.top, 0});
+    ys.push_back({index, r.bottom - 1, 1});
+}
+
+// Sorts both event lists by SimpleCompare.
+inline void SortEdgeEvents(std::vector<EdgeEvent>& xs, std::vector<EdgeEvent>& ys)
+{
+    auto less = [](const EdgeEvent& a, const EdgeEvent& b) { return CCommonTool::SimpleCompare(&a, &b) < 0; };
+    std::sort(xs.begin(), xs.end(), less);
+    std::sort(ys.begin(), ys.end(), less);
+}
 
 // Nearest neighbours from edge events sorted by SimpleCompare: a right (bottom) edge links to the first following
 // left (top) edge of an item whose y (x) range meets its own, a left (top) edge to the first preceding right
