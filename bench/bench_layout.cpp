@@ -111,6 +111,7 @@ void BM_LabelOurs(benchmark::State& state)
 
 void BM_LabelOpenCV(benchmark::State& state)
 {
+    cv::setNumThreads(1);
     const cv::Mat ink = InkOf(Input(state));
     cv::Mat labels, stats, centroids;
     for (auto _ : state)
