@@ -430,6 +430,31 @@ TEST(AutoLayoutMerges, JoiningCandidates)
     EXPECT_EQ(layout.m_arrBlocks[1].cls, kClassDropped);
 }
 
+// A block without a left neighbour gathers no left candidates; with the link the fragment on its left is joined.
+// With vertical joining off nothing is joined along y.
+TEST(AutoLayoutMerges, JoiningNeedsTheNeighbourLink)
+{
+    for (bool linked : {false, true}) {
+        CAutoLayout layout;
+        Prepare(layout, {Block(100, 0, 125, 30), Block(96, 0, 98, 30, kClassNarrow)}, 10, 60, 30);
+        if (linked)
+            layout.m_arrBlocks[0].nb[kLeft] = {1, 2, 0, 0.0f};
+        std::vector<EdgeEvent> xs, ys;
+        layout.BuildEdgeEvents(xs, ys);
+        layout.CheckBlockNeighbor(xs, true);
+        EXPECT_EQ(layout.m_arrBlocks[0].rect.left, linked ? 96 : 100);
+        EXPECT_EQ(layout.m_arrBlocks[1].cls, linked ? kClassDropped : kClassNarrow);
+    }
+    // A fragment under a character, linked: joined along y only when vertical joining is on.
+    for (bool vertical : {false, true}) {
+        CAutoLayout layout;
+        Prepare(layout, {Block(0, 0, 30, 25), Block(0, 27, 30, 29, kClassFlat)}, 10, 60, 30);
+        layout.SetLayoutAtttib(true, vertical);
+        ASSERT_EQ(layout.CalcAllNeighbor(1), 1);
+        EXPECT_EQ(layout.m_arrBlocks.GetSize(), vertical ? 1 : 2) << vertical;
+    }
+}
+
 TEST(AutoLayoutMerges, TouchingAndNearMerges)
 {
     struct Case
