@@ -285,3 +285,31 @@ TEST(AutoLayoutPages, SegmentCharsGivesOneRecordPerCharacter)
     }
     EXPECT_EQ(records.size(), rows[0].glyphs.size()); // each glyph in a record of its own
 }
+
+// A dotted leader between two words: the words stay lines of their own and no dot joins them.
+TEST(AutoLayoutPages, DottedLeaderStaysApart)
+{
+    PageBuilder page(1000, 300);
+    std::mt19937 rng(13);
+    AddParagraph(page, {"sans", 32, 14, 12, 0.0}, rng, 40, 150, 290, 2);
+    dictgen::GlyphRenderer renderer(FontPath("sans"));
+    page.AddText(renderer, U"HKMNE", 32, 40, 40);
+    page.AddText(renderer, U"20345", 32, 600, 40);
+    const int baseline = page.rows.back().glyphs[0].y + page.rows.back().glyphs[0].height;
+    std::vector<cv::Rect> dots;
+    for (int x = 200; x < 590; x += 12) {
+        dots.emplace_back(x, baseline - 5, 5, 5);
+        page.grey(dots.back()).setTo(0);
+    }
+    std::vector<PageRow> rows;
+    CRawImage image = page.Binary(0.0, rows);
+    CAutoLayout layout;
+    ASSERT_EQ(layout.Analyze(image, Whole(image), 300), 0);
+    const layoutpages::RowTally tally = layoutpages::TallyRows(layout.m_vecLines, rows);
+    EXPECT_EQ(tally.whole, tally.rows) << "split " << tally.split << " merged " << tally.merged;
+    std::set<int> wordLines;
+    for (size_t r = rows.size() - 2; r < rows.size(); ++r)
+        wordLines.insert(layoutpages::LineOfGlyph(layout.m_vecLines, rows[r].glyphs[0]));
+    for (const cv::Rect& dot : dots)
+        EXPECT_EQ(wordLines.count(layoutpages::LineOfGlyph(layout.m_vecLines, dot)), 0u);
+}
