@@ -1,0 +1,3 @@
+#include "classify/IDClassifierApp.h"
+
+CIDClassifierApp theApp;
