@@ -551,8 +551,11 @@ TEST(ProcessStartUp, BuildEngineDirectory)
         // The passport template is read on demand from the identity-card list; the vehicle list does not name it.
         bool identityList = type != 7 && type != 8;
         EXPECT_EQ(engine.SetIDCardID(13, any, 1), identityList ? 0 : -1) << type;
-        EXPECT_EQ(engine.AddIDCardID(1034, any, 1), 0) << type; // a fixed template already in memory
-        EXPECT_EQ(engine.Requests().size(), identityList ? 2u : 1u);
+        // A fixed template is in memory after the start-up of the light-classifier types; types 3 and 4 read
+        // templates only by their file stem.
+        bool fixedLoaded = type != 3 && type != 4;
+        EXPECT_EQ(engine.AddIDCardID(1034, any, 1), fixedLoaded ? 0 : -1) << type;
+        EXPECT_EQ(engine.Requests().size(), (identityList ? 1u : 0u) + (fixedLoaded ? 1u : 0u));
         engine.FreeIDCard();
     }
 }
