@@ -280,6 +280,36 @@ void CRemoveBlackSide::hough_fitting(const std::vector<tagPOINT>& points, int wi
         hough.AddPoint(points[i]);
     double theta = 0.0, rho = 0.0;
     hough.GetPeak(theta, rho);
+    // The accumulator holds the edge to its angle step (about 2 degrees) and distance bin: the line is refined by
+    // an orthogonal least-squares fit of the points within two bins of the peak's line (the bin's centre).
+    const double step = hough.BinWidth();
+    const double centre = rho + (rho > 0 ? step / 2 : rho < 0 ? -step / 2 : 0.0);
+    double sx = 0, sy = 0, n = 0;
+    std::vector<const tagPOINT*> near;
+    for (const tagPOINT& p : points)
+        if (std::fabs(p.x * std::cos(theta) + p.y * std::sin(theta) - centre) <= 2 * step) {
+            near.push_back(&p);
+            sx += p.x;
+            sy += p.y;
+            ++n;
+        }
+    if (n >= 2) {
+        const double mx = sx / n, my = sy / n;
+        double cxx = 0, cyy = 0, cxy = 0;
+        for (const tagPOINT* p : near) {
+            cxx += (p->x - mx) * (p->x - mx);
+            cyy += (p->y - my) * (p->y - my);
+            cxy += (p->x - mx) * (p->y - my);
+        }
+        // The normal is the direction of least spread.
+        double normal = 0.5 * std::atan2(2 * cxy, cxx - cyy) + kPi / 2;
+        while (normal < 0)
+            normal += kPi;
+        while (normal >= kPi)
+            normal -= kPi;
+        theta = normal;
+        rho = mx * std::cos(theta) + my * std::sin(theta);
+    }
     edge.theta = theta;
     edge.rho = rho;
     if (std::fabs(theta) < 0.000001)

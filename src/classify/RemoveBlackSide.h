@@ -46,7 +46,8 @@ public:
                                                  tagPOINT bottom);
     std::vector<tagPOINT> find_left_bottom_line(unsigned char** rows, int width, int height, tagPOINT left,
                                                 tagPOINT bottom);
-    // Hough fit (90 angles over 0 to pi, height distance bins) of every second point.
+    // Hough fit (90 angles over 0 to pi, height distance bins) of every second point, refined by least squares
+    // over the points near the peak's line.
     static void hough_fitting(const std::vector<tagPOINT>& points, int width, int height, FittedEdge& edge);
     // The skew angle (radians) of the document's horizontal sides and whether left-top is such a side; false when
     // the opposite sides differ by more than 0.09 radians or two corners share an x.
