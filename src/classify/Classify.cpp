@@ -44,7 +44,7 @@ int CClassify::ClassifyIDCardEx(const std::vector<CID>& requested, std::vector<C
     }
     CRawImage& image = chosen->srcImage;
     if (::Classify(image.Rows(), image.m_nWidth, image.m_nHeight, image.m_nBitCount, chosen->nResolutionX,
-                 chosen->nResolutionY) != 0)
+                   chosen->nResolutionY) != 0)
         return 1;
     ::GetResult(&mainId, &subId);
     return mainId == -1 ? 1 : 0;

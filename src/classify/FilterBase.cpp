@@ -45,6 +45,23 @@ void CFilterBase::SortOutputTpls(const std::vector<CTemplate*>& all, const std::
     }
 }
 
+int CFilterBase::ReadBox(CRawImage& read, tagRECT box, int width, int height, OCR_RESULT& result) const
+{
+    if (read.IsEmpty() || !ClipToImage(box, width, height))
+        return 1;
+    OCR_REGION request;
+    request.left = box.left;
+    request.top = box.top;
+    request.right = box.right;
+    request.bottom = box.bottom;
+    request.ppImage = read.Rows();
+    request.nBitCount = read.m_nBitCount;
+    request.nWidth = width;
+    request.nHeight = height;
+    result = {};
+    return m_pOcr->RecogOneChar(request, result);
+}
+
 CFilterRegistrar::CFilterRegistrar(int typeId, FilterFactory factory)
     : m_nTypeId(typeId),
       m_bAccepted((typeId == 0x1 || typeId == 0x2 || typeId == 0x4 || typeId == 0x8) && factory != nullptr)

@@ -32,6 +32,10 @@ public:
     // The character reader of the filters that read text.
     void SetOcr(CClassifierOcr* ocr) { m_pOcr = ocr != nullptr ? ocr : &DefaultClassifierOcr(); }
     CClassifierOcr& Ocr() const { return *m_pOcr; }
+    // Reads the character in box of the read image, a copy of a region of width x height pixels in the depth the
+    // engine reads: the box is clipped to the region first. 0 with the result filled, else nonzero (also for a box
+    // with nothing left or an empty image).
+    int ReadBox(CRawImage& read, tagRECT box, int width, int height, OCR_RESULT& result) const;
 
     std::vector<CTemplate*> m_vecValidTpls;
     float m_fThresh = 0.0f;

@@ -194,8 +194,7 @@ void CFilterKeyWord::LayoutAnalysis(CRawImage& bilevel, const KEY_WORD_INFO& reg
     }
 }
 
-void CFilterKeyWord::AdjustLayouAnalysisResult(std::vector<CTextLine>& lines, const KEY_WORD_INFO&,
-                                               CHAR_CONFIG config)
+void CFilterKeyWord::AdjustLayouAnalysisResult(std::vector<CTextLine>& lines, const KEY_WORD_INFO&, CHAR_CONFIG config)
 {
     const float h = config.fCharH, w = config.fCharW, b = config.fBlank;
     if (h > 0) {
@@ -247,20 +246,9 @@ void CFilterKeyWord::RecogLayout(CRawImage& region, const KEY_WORD_INFO& info)
         return;
     Ocr().SetParameter(static_cast<QUELBYMAINTYPE>(info.nOcrMainType), info.nOcrSubType, info.nFilterType,
                        info.nFillingMethod);
-    for (tagRECT box : m_vecCharRects) {
-        if (!ClipToImage(box, region.m_nWidth, region.m_nHeight))
-            continue;
-        OCR_REGION request;
-        request.left = box.left;
-        request.top = box.top;
-        request.right = box.right;
-        request.bottom = box.bottom;
-        request.ppImage = converted.Rows();
-        request.nBitCount = converted.m_nBitCount;
-        request.nWidth = region.m_nWidth;
-        request.nHeight = region.m_nHeight;
-        OCR_RESULT result = {};
-        if (Ocr().RecogOneChar(request, result) == 0 && result.wCode[0] != 0)
+    for (const tagRECT& box : m_vecCharRects) {
+        OCR_RESULT result;
+        if (ReadBox(converted, box, region.m_nWidth, region.m_nHeight, result) == 0 && result.wCode[0] != 0)
             m_strRecog += static_cast<wchar_t>(result.wCode[0]);
     }
 }

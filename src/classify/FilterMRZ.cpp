@@ -18,27 +18,24 @@ namespace {
 // GGY, IMN, JEY, MNE, ROU, BLM, MAF, SRB, SXM, SSD and TLS, with TMP, ANT, ROM, YUG, UNO, UNA, UNK, XXA, XXB, XXC
 // and XXX; sorted.
 const wchar_t* const strCountryCodeName[] = {
-    L"ABW", L"AFG", L"AGO", L"AIA", L"ALB", L"AND", L"ANT", L"ARE", L"ARG", L"ARM", L"ASM", L"ATA",
-    L"ATF", L"ATG", L"AUS", L"AUT", L"AZE", L"BDI", L"BEL", L"BEN", L"BFA", L"BGD", L"BGR", L"BHR",
-    L"BHS", L"BIH", L"BLR", L"BLZ", L"BMU", L"BOL", L"BRA", L"BRB", L"BRN", L"BTN", L"BVT", L"BWA",
-    L"CAF", L"CAN", L"CCK", L"CHE", L"CHL", L"CHN", L"CIV", L"CMR", L"COD", L"COG", L"COK", L"COL",
-    L"COM", L"CPV", L"CRI", L"CUB", L"CXR", L"CYM", L"CYP", L"CZE", L"DEU", L"DJI", L"DMA", L"DNK",
-    L"DOM", L"DZA", L"ECU", L"EGY", L"ERI", L"ESH", L"ESP", L"EST", L"ETH", L"FIN", L"FJI", L"FLK",
-    L"FRA", L"FRO", L"FSM", L"GAB", L"GBR", L"GEO", L"GHA", L"GIB", L"GIN", L"GLP", L"GMB", L"GNB",
-    L"GNQ", L"GRC", L"GRD", L"GRL", L"GTM", L"GUF", L"GUM", L"GUY", L"HKG", L"HMD", L"HND", L"HRV",
-    L"HTI", L"HUN", L"IDN", L"IND", L"IOT", L"IRL", L"IRN", L"IRQ", L"ISL", L"ISR", L"ITA", L"JAM",
-    L"JOR", L"JPN", L"KAZ", L"KEN", L"KGZ", L"KHM", L"KIR", L"KNA", L"KOR", L"KWT", L"LAO", L"LBN",
-    L"LBR", L"LBY", L"LCA", L"LIE", L"LKA", L"LSO", L"LTU", L"LUX", L"LVA", L"MAC", L"MAR", L"MCO",
-    L"MDA", L"MDG", L"MDV", L"MEX", L"MHL", L"MKD", L"MLI", L"MLT", L"MMR", L"MNG", L"MNP", L"MOZ",
-    L"MRT", L"MSR", L"MTQ", L"MUS", L"MWI", L"MYS", L"MYT", L"NAM", L"NCL", L"NER", L"NFK", L"NGA",
-    L"NIC", L"NIU", L"NLD", L"NOR", L"NPL", L"NRU", L"NZL", L"OMN", L"PAK", L"PAN", L"PCN", L"PER",
-    L"PHL", L"PLW", L"PNG", L"POL", L"PRI", L"PRK", L"PRT", L"PRY", L"PSE", L"PYF", L"QAT", L"REU",
-    L"ROM", L"RUS", L"RWA", L"SAU", L"SDN", L"SEN", L"SGP", L"SGS", L"SHN", L"SJM", L"SLB", L"SLE",
-    L"SLV", L"SMR", L"SOM", L"SPM", L"STP", L"SUR", L"SVK", L"SVN", L"SWE", L"SWZ", L"SYC", L"SYR",
-    L"TCA", L"TCD", L"TGO", L"THA", L"TJK", L"TKL", L"TKM", L"TMP", L"TON", L"TTO", L"TUN", L"TUR",
-    L"TUV", L"TWN", L"TZA", L"UGA", L"UKR", L"UMI", L"UNA", L"UNK", L"UNO", L"URY", L"USA", L"UZB",
-    L"VAT", L"VCT", L"VEN", L"VGB", L"VIR", L"VNM", L"VUT", L"WLF", L"WSM", L"XXA", L"XXB", L"XXC",
-    L"XXX", L"YEM", L"YUG", L"ZAF", L"ZMB", L"ZWE",
+    L"ABW", L"AFG", L"AGO", L"AIA", L"ALB", L"AND", L"ANT", L"ARE", L"ARG", L"ARM", L"ASM", L"ATA", L"ATF", L"ATG",
+    L"AUS", L"AUT", L"AZE", L"BDI", L"BEL", L"BEN", L"BFA", L"BGD", L"BGR", L"BHR", L"BHS", L"BIH", L"BLR", L"BLZ",
+    L"BMU", L"BOL", L"BRA", L"BRB", L"BRN", L"BTN", L"BVT", L"BWA", L"CAF", L"CAN", L"CCK", L"CHE", L"CHL", L"CHN",
+    L"CIV", L"CMR", L"COD", L"COG", L"COK", L"COL", L"COM", L"CPV", L"CRI", L"CUB", L"CXR", L"CYM", L"CYP", L"CZE",
+    L"DEU", L"DJI", L"DMA", L"DNK", L"DOM", L"DZA", L"ECU", L"EGY", L"ERI", L"ESH", L"ESP", L"EST", L"ETH", L"FIN",
+    L"FJI", L"FLK", L"FRA", L"FRO", L"FSM", L"GAB", L"GBR", L"GEO", L"GHA", L"GIB", L"GIN", L"GLP", L"GMB", L"GNB",
+    L"GNQ", L"GRC", L"GRD", L"GRL", L"GTM", L"GUF", L"GUM", L"GUY", L"HKG", L"HMD", L"HND", L"HRV", L"HTI", L"HUN",
+    L"IDN", L"IND", L"IOT", L"IRL", L"IRN", L"IRQ", L"ISL", L"ISR", L"ITA", L"JAM", L"JOR", L"JPN", L"KAZ", L"KEN",
+    L"KGZ", L"KHM", L"KIR", L"KNA", L"KOR", L"KWT", L"LAO", L"LBN", L"LBR", L"LBY", L"LCA", L"LIE", L"LKA", L"LSO",
+    L"LTU", L"LUX", L"LVA", L"MAC", L"MAR", L"MCO", L"MDA", L"MDG", L"MDV", L"MEX", L"MHL", L"MKD", L"MLI", L"MLT",
+    L"MMR", L"MNG", L"MNP", L"MOZ", L"MRT", L"MSR", L"MTQ", L"MUS", L"MWI", L"MYS", L"MYT", L"NAM", L"NCL", L"NER",
+    L"NFK", L"NGA", L"NIC", L"NIU", L"NLD", L"NOR", L"NPL", L"NRU", L"NZL", L"OMN", L"PAK", L"PAN", L"PCN", L"PER",
+    L"PHL", L"PLW", L"PNG", L"POL", L"PRI", L"PRK", L"PRT", L"PRY", L"PSE", L"PYF", L"QAT", L"REU", L"ROM", L"RUS",
+    L"RWA", L"SAU", L"SDN", L"SEN", L"SGP", L"SGS", L"SHN", L"SJM", L"SLB", L"SLE", L"SLV", L"SMR", L"SOM", L"SPM",
+    L"STP", L"SUR", L"SVK", L"SVN", L"SWE", L"SWZ", L"SYC", L"SYR", L"TCA", L"TCD", L"TGO", L"THA", L"TJK", L"TKL",
+    L"TKM", L"TMP", L"TON", L"TTO", L"TUN", L"TUR", L"TUV", L"TWN", L"TZA", L"UGA", L"UKR", L"UMI", L"UNA", L"UNK",
+    L"UNO", L"URY", L"USA", L"UZB", L"VAT", L"VCT", L"VEN", L"VGB", L"VIR", L"VNM", L"VUT", L"WLF", L"WSM", L"XXA",
+    L"XXB", L"XXC", L"XXX", L"YEM", L"YUG", L"ZAF", L"ZMB", L"ZWE",
 };
 
 int Int(const CMarkup& xml, const wchar_t* name)
@@ -242,7 +239,8 @@ int CFilterMRZ::IsMrzDoc(CRawImage& image)
     if (m_bSizeMatch && m_nXDpi > 0 && m_nYDpi > 0 && m_nWidth > 0 && m_nHeight > 0) {
         const float w = CTool::Pixel2mm(W, m_nXDpi), h = CTool::Pixel2mm(H, m_nYDpi);
         const float dw = w - static_cast<float>(m_nWidth), dh = h - static_cast<float>(m_nHeight);
-        const float score = 1.0f - (dw * dw + dh * dh) / static_cast<float>(m_nWidth * m_nWidth + m_nHeight * m_nHeight);
+        const float score =
+            1.0f - (dw * dw + dh * dh) / static_cast<float>(m_nWidth * m_nWidth + m_nHeight * m_nHeight);
         if (score < m_fSizeRatio)
             return 0;
     }
@@ -473,27 +471,17 @@ void CFilterMRZ::GetMrzContent(CRawImage& region)
         const CStdStringW& charset = i < m_vecMrzLine.size() ? m_vecMrzLine[i].Charset : CStdStringW();
         CStdStringW text;
         std::vector<OCR_RESULT> results;
-        for (tagRECT box : m_vecFoundLine[i].chars) {
-            if (read.IsEmpty() || !ClipToImage(box, region.m_nWidth, region.m_nHeight))
-                continue;
-            OCR_REGION request;
-            request.left = box.left;
-            request.top = box.top;
-            request.right = box.right;
-            request.bottom = box.bottom;
-            request.ppImage = read.Rows();
-            request.nBitCount = read.m_nBitCount;
-            request.nWidth = region.m_nWidth;
-            request.nHeight = region.m_nHeight;
-            OCR_RESULT result = {};
-            if (Ocr().RecogOneChar(request, result) != 0)
+        for (const tagRECT& box : m_vecFoundLine[i].chars) {
+            OCR_RESULT result;
+            if (ReadBox(read, box, region.m_nWidth, region.m_nHeight, result) != 0)
                 continue;
             int accepted = -1;
             if (charset.empty())
                 accepted = 0;
             else
                 for (int c = 0; c < 3 && accepted < 0; ++c)
-                    if (result.wCode[c] != 0 && charset.find(static_cast<wchar_t>(result.wCode[c])) != std::wstring::npos)
+                    if (result.wCode[c] != 0 &&
+                        charset.find(static_cast<wchar_t>(result.wCode[c])) != std::wstring::npos)
                         accepted = c;
             if (accepted < 0)
                 continue;

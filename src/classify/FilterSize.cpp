@@ -80,13 +80,13 @@ int CFilterSize::Filter(CRawImage& image, int xDpi, int yDpi, const std::vector<
     return 1;
 }
 
-int CFilterSize::CmpWithTpls(CRawImage& image, const std::vector<CTemplate*>& candidates)
+// Results (score, index) of the sizes that pass, best first.
+std::vector<CFilterResult> CFilterSize::Passing(CRawImage& image,
+                                                const std::vector<std::pair<float, float>>& sizes) const
 {
-    if (image.m_nWidth < 1 || image.m_nHeight < 1)
-        return 0;
     std::vector<CFilterResult> passing;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const float s = Similarity(image, candidates[i]->width, candidates[i]->height);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const float s = Similarity(image, sizes[i].first, sizes[i].second);
         if (s > m_fThresh) {
             CFilterResult r;
             r.score = s;
@@ -95,7 +95,17 @@ int CFilterSize::CmpWithTpls(CRawImage& image, const std::vector<CTemplate*>& ca
         }
     }
     std::stable_sort(passing.begin(), passing.end(), CFilterResult::Down);
-    for (const CFilterResult& r : passing)
+    return passing;
+}
+
+int CFilterSize::CmpWithTpls(CRawImage& image, const std::vector<CTemplate*>& candidates)
+{
+    if (image.m_nWidth < 1 || image.m_nHeight < 1)
+        return 0;
+    std::vector<std::pair<float, float>> sizes;
+    for (const CTemplate* t : candidates)
+        sizes.emplace_back(t->width, t->height);
+    for (const CFilterResult& r : Passing(image, sizes))
         m_vecValidTpls.push_back(candidates[static_cast<size_t>(r.index)]);
     return 1;
 }
@@ -104,19 +114,12 @@ int CFilterSize::CmpWithFilterDic(CRawImage& image, const std::vector<CTemplate*
 {
     if (image.m_nWidth < 1 || image.m_nHeight < 1)
         return 0;
-    std::vector<CFilterResult> passing;
-    for (size_t i = 0; i < m_vecDictionary.size(); ++i) {
-        const float s = Similarity(image, m_vecDictionary[i].fWidth, m_vecDictionary[i].fHeight);
-        if (s > m_fThresh) {
-            CFilterResult r;
-            r.score = s;
-            r.index = static_cast<int32_t>(i);
-            passing.push_back(r);
-        }
-    }
+    std::vector<std::pair<float, float>> sizes;
+    for (const DICTIONARY_SIZE& entry : m_vecDictionary)
+        sizes.emplace_back(entry.fWidth, entry.fHeight);
+    const std::vector<CFilterResult> passing = Passing(image, sizes);
     if (passing.empty())
         return 1;
-    std::stable_sort(passing.begin(), passing.end(), CFilterResult::Down);
     const int id = m_vecDictionary[static_cast<size_t>(passing.front().index)].nID;
     for (CTemplate* t : candidates)
         if (GetTplSizeType(*t) == id)

@@ -5,6 +5,7 @@
 #include "classify/FilterBase.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct DICTIONARY_SIZE
@@ -32,6 +33,9 @@ public:
     int CmpWithFilterDic(CRawImage& image, const std::vector<CTemplate*>& candidates);
     // 1 - ((W - w)^2 + (H - h)^2) / (w^2 + h^2) for the image's size in millimetres; -1 without both sizes.
     float Similarity(CRawImage& image, float width, float height) const;
+    std::vector<CFilterResult> Passing(CRawImage& image, const std::vector<std::pair<float, float>>& sizes) const;
+    // Nothing to decide alone: 1.
+    int Classify(int, int) { return 1; }
 
     int32_t m_nOrder = 0;
     int32_t m_nXDpi = 0;

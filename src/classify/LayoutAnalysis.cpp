@@ -154,7 +154,9 @@ void CLayoutAnalysis::SetAttribute()
     }
 }
 
-void CLayoutAnalysis::MergeVertOverlapBlocks()
+// Later blocks overlapping block i vertically by more than minVert and horizontally by more than minHori join
+// it; the joined ones are dropped at the end.
+void CLayoutAnalysis::MergeOverlapping(float minVert, float minHori)
 {
     for (size_t i = 0; i < m_vecBlocks.size(); ++i) {
         if (m_vecBlocks[i].cls == 5)
@@ -163,29 +165,22 @@ void CLayoutAnalysis::MergeVertOverlapBlocks()
             CConnBlock& b = m_vecBlocks[j];
             if (b.cls == 5)
                 continue;
-            if (CTool::VertOverlap(b.rect, m_vecBlocks[i].rect) > 0.7f &&
-                CTool::HoriOverlap(b.rect, m_vecBlocks[i].rect) > 0.0f)
+            if (CTool::VertOverlap(b.rect, m_vecBlocks[i].rect) > minVert &&
+                CTool::HoriOverlap(b.rect, m_vecBlocks[i].rect) > minHori)
                 Absorb(m_vecBlocks[i], b);
         }
     }
     RemoveBlock(m_vecBlocks, 5);
 }
 
+void CLayoutAnalysis::MergeVertOverlapBlocks()
+{
+    MergeOverlapping(0.7f, 0.0f);
+}
+
 void CLayoutAnalysis::MergeHoriOverlapBlocks()
 {
-    for (size_t i = 0; i < m_vecBlocks.size(); ++i) {
-        if (m_vecBlocks[i].cls == 5)
-            continue;
-        for (size_t j = i + 1; j < m_vecBlocks.size(); ++j) {
-            CConnBlock& b = m_vecBlocks[j];
-            if (b.cls == 5)
-                continue;
-            if (CTool::VertOverlap(b.rect, m_vecBlocks[i].rect) > 0.0f &&
-                CTool::HoriOverlap(b.rect, m_vecBlocks[i].rect) > 0.7f)
-                Absorb(m_vecBlocks[i], b);
-        }
-    }
-    RemoveBlock(m_vecBlocks, 5);
+    MergeOverlapping(0.0f, 0.7f);
 }
 
 void CLayoutAnalysis::MergeVertOverlapBlocksByRef()

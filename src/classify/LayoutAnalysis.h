@@ -53,6 +53,7 @@ public:
 private:
     // Classification, removal of classes 5, 4 and 3, and a stable sort by left edge.
     void ClassifyAndSort();
+    void MergeOverlapping(float minVert, float minHori);
     // Reference merge over the blocks: side by side (stacked false) or stacked.
     void MergeByRef(bool stacked);
 };

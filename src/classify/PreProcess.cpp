@@ -12,8 +12,8 @@ int CPreProcess::Zoom(CImgData& src, CImgData& dst, int width, int height)
     const float sx = static_cast<float>(width) / static_cast<float>(src.Width());
     for (int i = 0; i < height; ++i)
         for (int j = 0; j < width; ++j)
-            *dst(i, j) = static_cast<unsigned char>(
-                Interpolate(src, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
+            *dst(i, j) =
+                static_cast<unsigned char>(Interpolate(src, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
     return 1;
 }
 
@@ -51,8 +51,8 @@ void CPreProcess::Histogram(CImgData& sample, std::array<int, 256>& histogram)
             ++histogram[*sample(i, j)];
 }
 
-bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::array<unsigned char, 256>& table,
-                                int count, double share)
+bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::array<unsigned char, 256>& table, int count,
+                                double share)
 {
     const int cut = static_cast<int>(count * share);
     int lo = 0, running = 0;
@@ -130,7 +130,8 @@ int CPreProcess::Smooth_3X3WEIGHTEDDIRECTION(CImgData& src, CImgData& dst)
             auto p = [&](int r, int c) { return static_cast<int>(*src(r, c)); };
             const int centre = 2 * p(i, j);
             const int sums[4] = {p(i, j - 1) + centre + p(i, j + 1), p(i - 1, j) + centre + p(i + 1, j),
-                                 p(i - 1, j - 1) + centre + p(i + 1, j + 1), p(i - 1, j + 1) + centre + p(i + 1, j - 1)};
+                                 p(i - 1, j - 1) + centre + p(i + 1, j + 1),
+                                 p(i - 1, j + 1) + centre + p(i + 1, j - 1)};
             *dst(i - 1, j - 1) = static_cast<unsigned char>(*std::max_element(sums, sums + 4) / 4);
         }
     return 1;

@@ -223,9 +223,7 @@ int CRemoveBlackEdge::Smooth(CRawImage& bilevel)
     const int w = bilevel.m_nWidth, h = bilevel.m_nHeight;
     bitrow::FillRun(bilevel.Row(h - 1), 0, w, true);
     CRawImage before(bilevel);
-    auto black = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= w || y >= h || bitrow::IsBlack(before.Row(y), x);
-    };
+    auto black = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h || bitrow::IsBlack(before.Row(y), x); };
     const int bandX = std::min(w, 5), bandY = std::min(h, 5);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

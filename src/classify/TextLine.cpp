@@ -57,11 +57,12 @@ int CTextLine::Line2Char()
     return 1;
 }
 
-// Blocks stacked over one another (horizontal overlap above half) whose union is not nearly empty become one.
-int CTextLine::MergHoriOverlap()
+namespace {
+
+// For each block, the following blocks join it one after the other until the first that `stops` (given the
+// block, the candidate, their union and its fill) or that is nearly empty together with it (fill at most 0.05).
+template <typename Stop> void MergeRuns(std::vector<CConnBlock>& blocks, Stop stops)
 {
-    if (blocks.empty())
-        return 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks[i].cls == 5)
             continue;
@@ -70,7 +71,7 @@ int CTextLine::MergHoriOverlap()
                 continue;
             const tagRECT u = CTool::UnionRect(blocks[i].rect, blocks[j].rect);
             const int64_t sum = static_cast<int64_t>(blocks[i].pixels) + blocks[j].pixels;
-            if (CTool::HoriOverlap(blocks[i].rect, blocks[j].rect) <= 0.5f || Fill(sum, u) <= 0.05)
+            if (stops(blocks[i].rect, blocks[j].rect, u) || Fill(sum, u) <= 0.05)
                 break;
             blocks[i].rect = u;
             blocks[i].pixels = static_cast<int32_t>(sum);
@@ -78,6 +79,17 @@ int CTextLine::MergHoriOverlap()
         }
     }
     DropRemoved(blocks);
+}
+
+} // namespace
+
+// Blocks stacked over one another (horizontal overlap above half) whose union is not nearly empty become one.
+int CTextLine::MergHoriOverlap()
+{
+    if (blocks.empty())
+        return 0;
+    MergeRuns(blocks,
+              [](const tagRECT& a, const tagRECT& b, const tagRECT&) { return CTool::HoriOverlap(a, b) <= 0.5f; });
     return 1;
 }
 
@@ -94,22 +106,9 @@ int CTextLine::MergeHoriBlocks()
         widest = std::max(widest, Width(b.rect));
     }
     const double ref = std::min(heights / static_cast<double>(blocks.size()), static_cast<double>(widest));
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].cls == 5)
-            continue;
-        for (size_t j = i + 1; j < blocks.size(); ++j) {
-            if (blocks[j].cls == 5)
-                continue;
-            const tagRECT u = CTool::UnionRect(blocks[i].rect, blocks[j].rect);
-            const int64_t sum = static_cast<int64_t>(blocks[i].pixels) + blocks[j].pixels;
-            if (blocks[j].rect.left > blocks[i].rect.right + 2 || Width(u) >= 1.25 * ref || Fill(sum, u) <= 0.05)
-                break;
-            blocks[i].rect = u;
-            blocks[i].pixels = static_cast<int32_t>(sum);
-            blocks[j].cls = 5;
-        }
-    }
-    DropRemoved(blocks);
+    MergeRuns(blocks, [ref](const tagRECT& a, const tagRECT& b, const tagRECT& u) {
+        return b.left > a.right + 2 || Width(u) >= 1.25 * ref;
+    });
     return 1;
 }
 

@@ -48,8 +48,8 @@ protected:
 
 TEST_F(ClassifierPages, EveryKindAtThreeHundredDpi)
 {
-    for (pages::Kind kind : {pages::Kind::Passport, pages::Kind::Visa, pages::Kind::TD2, pages::Kind::TD1,
-                             pages::Kind::Card}) {
+    for (pages::Kind kind :
+         {pages::Kind::Passport, pages::Kind::Visa, pages::Kind::TD2, pages::Kind::TD1, pages::Kind::Card}) {
         pages::Options o;
         EXPECT_EQ(ClassifyPage(classifier, renderer.Render(kind, o), 300), pages::ExpectedMainId(kind))
             << pages::Name(kind);

@@ -130,8 +130,8 @@ TEST(ClassifierConfig, LoadCodes)
         int code;
     } const cases[] = {
         {"good", Config(R"(<Filter TypeID="0x8" Keep="2"/>)"), 0},
-        {"sections in any order", "<Root><Classifier><Filter TypeID=\"0x8\"/></Classifier>" + std::string(kTemplates) +
-                                      "</Root>", 0},
+        {"sections in any order",
+         "<Root><Classifier><Filter TypeID=\"0x8\"/></Classifier>" + std::string(kTemplates) + "</Root>", 0},
         {"no TemplateSet", "<Root><Classifier><Filter TypeID=\"0x8\"/></Classifier></Root>", 3},
         {"no template", Config(R"(<Filter TypeID="0x8"/>)", "<TemplateSet/>"), 3},
         {"no Classifier", "<Root>" + std::string(kTemplates) + "</Root>", 2},
@@ -177,10 +177,11 @@ TEST(ClassifierConfig, TemplatesAndDirectory)
 
     // "MainID" without "0x" reads 0.
     CClassifier plain;
-    ASSERT_EQ(plain.Init(Write("plain.xml", Config(R"(<Filter TypeID="0x8"/>)",
-                                                   "<TemplateSet><Template MainID=\"13\" SubID=\"0x1\"/></TemplateSet>"))
-                             .c_str()),
-              0);
+    ASSERT_EQ(
+        plain.Init(Write("plain.xml", Config(R"(<Filter TypeID="0x8"/>)",
+                                             "<TemplateSet><Template MainID=\"13\" SubID=\"0x1\"/></TemplateSet>"))
+                       .c_str()),
+        0);
     EXPECT_EQ(plain.m_vecMainTpls[0]->mainId, 0);
 
     // Directories: "\" separates too; a bare file name lies in the current directory.
@@ -204,8 +205,8 @@ TEST(ClassifierConfig, ValidTemplatesAndFilters)
     CClassifier classifier;
     EXPECT_EQ(classifier.AddValidTpl(2, nullptr, 0), 1); // not initialised
     EXPECT_EQ(classifier.SetValidFilters(0), 1);
-    ASSERT_EQ(classifier.Init(Write("valid.xml", Config(R"(<Filter TypeID="0x8"/><Filter TypeID="0x1" Order="1"/>)"))
-                                  .c_str()),
+    ASSERT_EQ(classifier.Init(
+                  Write("valid.xml", Config(R"(<Filter TypeID="0x8"/><Filter TypeID="0x1" Order="1"/>)")).c_str()),
               0);
     EXPECT_EQ(Ids(classifier.m_vecValidTpls), std::vector<int>({1301, 201, 202, 205, 206, 3101}));
     // The whole set is already valid: nothing is added.
@@ -590,7 +591,8 @@ TEST(ClassifierData, OurConfigurationLints)
                     if (positions.size() != std::string(rule.attribute("Flag").value()).size())
                         faults.push_back(where + ": Flag and FlagPos differ in length");
                     if (rule.attribute("CharNum").as_int() <= 0 ||
-                        (k < lines.size() && rule.attribute("CharNum").as_int() != lines[k].attribute("CharNum").as_int()))
+                        (k < lines.size() &&
+                         rule.attribute("CharNum").as_int() != lines[k].attribute("CharNum").as_int()))
                         faults.push_back(where + ": RULE CharNum not that of its line");
                     ++k;
                 }

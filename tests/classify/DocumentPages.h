@@ -17,8 +17,7 @@
 
 namespace pages {
 
-enum class Kind
-{
+enum class Kind {
     Passport, // TD3, main id 13
     Visa,     // two lines of 44 starting with "V", main id 1034
     TD2,      // two lines of 36, main id 1036
@@ -97,8 +96,9 @@ public:
         // The ID-1 card with a zone is drawn from its back: the zone and a line of text, no portrait.
         if (kind != Kind::TD1) {
             const double photoTop = kind == Kind::Card ? 12 : 16;
-            cv::rectangle(page, cv::Rect(static_cast<int>(5 * px), static_cast<int>(photoTop * px),
-                                         static_cast<int>(22 * px), static_cast<int>(28 * px)),
+            cv::rectangle(page,
+                          cv::Rect(static_cast<int>(5 * px), static_cast<int>(photoTop * px), static_cast<int>(22 * px),
+                                   static_cast<int>(28 * px)),
                           cv::Scalar(120, 125, 135), cv::FILLED);
         }
         const char* title = kind == Kind::Passport ? "PASSPORT" : kind == Kind::Visa ? "VISA" : "IDENTITY CARD";
@@ -127,15 +127,16 @@ public:
     }
 
     // Draws text with its ink top at y; size is the cap height, or with `width` the width of the whole line.
-    void DrawText(cv::Mat& page, dictgen::GlyphRenderer& font, const std::string& text, double x, double y,
-                  double size, bool width)
+    void DrawText(cv::Mat& page, dictgen::GlyphRenderer& font, const std::string& text, double x, double y, double size,
+                  bool width)
     {
         std::u32string wide(text.begin(), text.end());
         dictgen::GreyImage probe;
         std::vector<dictgen::Box> boxes;
         const int reference = 100;
         font.RenderLine(width ? wide : U"H", reference, probe, boxes);
-        const double measured = width ? boxes.back().right - boxes.front().left : boxes.front().bottom - boxes.front().top;
+        const double measured =
+            width ? boxes.back().right - boxes.front().left : boxes.front().bottom - boxes.front().top;
         const int pixelSize = std::max(6, static_cast<int>(reference * size / measured + 0.5));
         dictgen::GreyImage line;
         if (!font.RenderLine(wide, pixelSize, line, boxes))
@@ -206,8 +207,7 @@ private:
         case Kind::TD2:
             return {Fit("I<UTO" + names, 36), Fit(number + "2UTO" + dates + "<<<<<<<8", 36)};
         default:
-            return {Fit("I<UTO" + number + "3<<<<<<<<<<<<<<<", 30), Fit(dates + "UTO<<<<<<<<<<<4", 30),
-                    Fit(names, 30)};
+            return {Fit("I<UTO" + number + "3<<<<<<<<<<<<<<<", 30), Fit(dates + "UTO<<<<<<<<<<<4", 30), Fit(names, 30)};
         }
     }
 

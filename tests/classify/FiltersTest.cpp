@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +111,16 @@ std::wstring Script(const std::wstring& keywords, size_t right)
     std::wstring text = keywords;
     for (size_t i = right; i < text.size(); ++i)
         text[i] = L'#';
+    return text;
+}
+
+// A random text of 1 to `longest` letters from the first `letters` of the alphabet.
+std::wstring RandomText(std::mt19937& rng, int letters, int longest)
+{
+    std::uniform_int_distribution<int> letter(0, letters - 1), length(1, longest);
+    std::wstring text;
+    for (int n = length(rng); n > 0; --n)
+        text += static_cast<wchar_t>(L'A' + letter(rng));
     return text;
 }
 
@@ -271,13 +281,8 @@ TEST(KeywordFilter, MatchTypeTwoRanksByCountThenScore)
 TEST(KeywordFilter, MatchedCountIsTheLongestCommonSubsequence)
 {
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> letter(0, 3), length(1, 14);
     for (int round = 0; round < 300; ++round) {
-        std::wstring a, b;
-        for (int n = length(rng); n > 0; --n)
-            a += static_cast<wchar_t>(L'A' + letter(rng));
-        for (int n = length(rng); n > 0; --n)
-            b += static_cast<wchar_t>(L'A' + letter(rng));
+        const std::wstring a = RandomText(rng, 4, 14), b = RandomText(rng, 4, 14);
         std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
         for (size_t i = 1; i <= a.size(); ++i)
             for (size_t j = 1; j <= b.size(); ++j)
@@ -326,13 +331,8 @@ TEST(MrzFilter, EditDistanceAgainstPlainLevenshtein)
     EXPECT_FLOAT_EQ(CFilterMRZ::GetEditDistance(L"", L""), 100.0f);
     EXPECT_FLOAT_EQ(CFilterMRZ::GetEditDistance(L"PU", L"PUT"), 200.0f / 3.0f);
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> letter(0, 2), length(1, 9);
     for (int round = 0; round < 300; ++round) {
-        std::wstring a, b;
-        for (int n = length(rng); n > 0; --n)
-            a += static_cast<wchar_t>(L'A' + letter(rng));
-        for (int n = length(rng); n > 0; --n)
-            b += static_cast<wchar_t>(L'A' + letter(rng));
+        const std::wstring a = RandomText(rng, 3, 9), b = RandomText(rng, 3, 9);
         std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
         for (size_t i = 0; i <= a.size(); ++i)
             d[i][0] = static_cast<int>(i);
@@ -378,7 +378,8 @@ TEST(MrzFilter, CountryCodes)
         members += in ? 1 : 0;
     }
     EXPECT_EQ(codes, 249);
-    for (const wchar_t* extra : {L"TMP", L"ANT", L"ROM", L"YUG", L"UNO", L"UNA", L"UNK", L"XXA", L"XXB", L"XXC", L"XXX"})
+    for (const wchar_t* extra :
+         {L"TMP", L"ANT", L"ROM", L"YUG", L"UNO", L"UNA", L"UNK", L"XXA", L"XXB", L"XXC", L"XXX"})
         EXPECT_TRUE(CFilterMRZ::IsCountryCode(extra));
     EXPECT_EQ(members + 11, 246);
 }
