@@ -4,6 +4,7 @@
 #include "MatImage.h"
 
 #include "classify/Classifier.h"
+#include "classify/FilterKeyWord.h"
 #include "classify/FilterMRZ.h"
 #include "engine/Quelby.h"
 
@@ -52,6 +53,95 @@ TEST_F(ClassifierPages, EveryKindAtThreeHundredDpi)
          {pages::Kind::Passport, pages::Kind::Visa, pages::Kind::TD2, pages::Kind::TD1, pages::Kind::Card}) {
         pages::Options o;
         EXPECT_EQ(ClassifyPage(classifier, renderer.Render(kind, o), 300), pages::ExpectedMainId(kind))
+            << pages::Name(kind);
+    }
+}
+
+namespace {
+
+// The filter of the configuration with that order, and the templates of those main ids in that order.
+template <typename Filter> Filter* FilterOfOrder(CClassifier& classifier, int order)
+{
+    for (auto& f : classifier.m_vecFilters) {
+        auto* filter = dynamic_cast<Filter*>(f.get());
+        if (filter != nullptr && filter->m_nOrder == order)
+            return filter;
+    }
+    return nullptr;
+}
+
+std::vector<CTemplate*> Templates(CClassifier& classifier, std::vector<int> mainIds)
+{
+    std::vector<CTemplate*> out;
+    for (int id : mainIds)
+        for (CTemplate* t : classifier.m_vecValidTpls)
+            if (t->mainId == id)
+                out.push_back(t);
+    return out;
+}
+
+std::vector<int> MainIds(const std::vector<CTemplate*>& list)
+{
+    std::vector<int> ids;
+    for (const CTemplate* t : list)
+        ids.push_back(t->mainId);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(ClassifierPages, PassportBeatsVisaByItsFlags)
+{
+    CFilterMRZ* mrz = FilterOfOrder<CFilterMRZ>(classifier, 2);
+    ASSERT_NE(mrz, nullptr);
+    const std::vector<CTemplate*> candidates = Templates(classifier, {1034, 13});
+    ASSERT_EQ(candidates.size(), 2u);
+    for (pages::Kind kind : {pages::Kind::Passport, pages::Kind::Visa}) {
+        CRawImage page = matimage::FromMat(renderer.Render(kind, pages::Options()));
+        CRawImage work;
+        ASSERT_TRUE(classifier.PreprocessImage(page, work));
+        ASSERT_EQ(mrz->Filter(work, 300, 300, candidates), 1);
+        EXPECT_EQ(MainIds(mrz->m_vecValidTpls), std::vector<int>({pages::ExpectedMainId(kind)})) << pages::Name(kind);
+        ASSERT_EQ(mrz->m_vecLineText.size(), 2u);
+        EXPECT_EQ(mrz->m_vecLineText[0].size(), 44u);
+        EXPECT_EQ(mrz->m_vecLineText[0][0], kind == pages::Kind::Passport ? L'P' : L'V');
+    }
+}
+
+TEST_F(ClassifierPages, CardWithoutZoneUnderEachOutputType)
+{
+    CFilterMRZ* mrz = FilterOfOrder<CFilterMRZ>(classifier, 4);
+    ASSERT_NE(mrz, nullptr);
+    const std::vector<CTemplate*> candidates = Templates(classifier, {1033, 18006});
+    CRawImage page = matimage::FromMat(renderer.Render(pages::Kind::Card, pages::Options()));
+    CRawImage work;
+    ASSERT_TRUE(classifier.PreprocessImage(page, work));
+    struct Case
+    {
+        int outputType;
+        std::vector<int> valid;
+    } const cases[] = {{0, {}}, {2, {18006}}, {3, {1033, 18006}}};
+    for (const Case& c : cases) {
+        mrz->m_nOutputType = c.outputType;
+        ASSERT_EQ(mrz->Filter(work, 300, 300, candidates), 1);
+        EXPECT_EQ(MainIds(mrz->m_vecValidTpls), c.valid) << c.outputType;
+    }
+}
+
+TEST_F(ClassifierPages, TitlesReadByTheLatinEngine)
+{
+    CFilterKeyWord* keywords = FilterOfOrder<CFilterKeyWord>(classifier, 5);
+    ASSERT_NE(keywords, nullptr);
+    const std::vector<CTemplate*> candidates = Templates(classifier, {1034, 13});
+    for (pages::Kind kind : {pages::Kind::Passport, pages::Kind::Visa}) {
+        pages::Options o;
+        o.dpi = 250;
+        o.jpegQuality = 85;
+        CRawImage page = matimage::FromMat(renderer.Render(kind, o));
+        CRawImage work;
+        ASSERT_TRUE(classifier.PreprocessImage(page, work));
+        ASSERT_EQ(keywords->Filter(work, o.dpi, o.dpi, candidates), 1);
+        EXPECT_EQ(MainIds(keywords->m_vecValidTpls), std::vector<int>({pages::ExpectedMainId(kind)}))
             << pages::Name(kind);
     }
 }

@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -34,9 +35,10 @@ public:
         m_next[subType] = 0;
         return 0;
     }
-    int RecogOneChar(const OCR_REGION&, OCR_RESULT& result) override
+    int RecogOneChar(const OCR_REGION& region, OCR_RESULT& result) override
     {
         ++reads[m_nSubType];
+        requests.push_back({region.left, region.top, region.right, region.bottom});
         const std::wstring& script = scripts[m_nSubType];
         size_t& at = m_next[m_nSubType];
         if (at >= script.size())
@@ -53,6 +55,7 @@ public:
     }
     std::map<int, std::wstring> scripts;
     std::map<int, int> reads;
+    std::vector<tagRECT> requests;
 
 private:
     int m_nSubType = 0;
@@ -241,7 +244,20 @@ TEST(KeywordFilter, RegionsAndDegenerateTemplates)
     auto inside = KeywordTemplate(1, 1, L"ABCDE", 5, 0.5f);
     filter.GetRecogInfo(page, *inside);
     EXPECT_EQ(std::wstring(filter.m_strRecog), L"ABCDE");
+    // Regions and boxes end at the image's width and height: a character in the corner is read whole.
+    CRawImage corner;
+    corner.Init(60, 30, 8, 300);
+    for (int y = 0; y < 30; ++y)
+        std::fill(corner.Row(y), corner.Row(y) + 60, y >= 10 ? 0 : 255);
+    for (int y = 10; y < 30; ++y)
+        std::fill(corner.Row(y), corner.Row(y) + 45, 255);
+    ocr.requests.clear();
+    filter.GetRecogInfo(corner, *inside);
+    ASSERT_EQ(ocr.requests.size(), 1u);
+    EXPECT_EQ(std::make_tuple(ocr.requests[0].left, ocr.requests[0].top, ocr.requests[0].right, ocr.requests[0].bottom),
+              std::make_tuple(45, 10, 60, 30));
     // "CharNum" adding up to 0 rates 0, not infinity.
+    filter.GetRecogInfo(page, *inside);
     auto uncounted = KeywordTemplate(1, 1, L"ABCDE", 0, 0.5f);
     filter.GetTplKeyWords(*uncounted);
     int matched = 0;
