@@ -224,7 +224,8 @@ private:
             cv::GaussianBlur(out, out, cv::Size(0, 0), o.blurSigma);
         if (o.noiseSigma > 0) {
             cv::Mat noise(out.size(), CV_16SC3);
-            cv::randn(noise, 0, o.noiseSigma);
+            cv::RNG noiseRng(o.seed); // OpenCV's global generator would tie the page to the tests run before
+            noiseRng.fill(noise, cv::RNG::NORMAL, 0, o.noiseSigma);
             cv::Mat wide;
             out.convertTo(wide, CV_16SC3);
             wide += noise;
