@@ -49,7 +49,6 @@ int CClassifier::Init(const wchar_t* configPath)
     m_strConfigDir = cut == std::wstring::npos ? CStdStringW(L"./") : CStdStringW(path.substr(0, cut + 1));
 
     if (!LoadFilter(xml)) {
-        Free();
         FreeFilters();
         FreeTpls();
         return 2;

@@ -239,8 +239,8 @@ int CFilterMRZ::IsMrzDoc(CRawImage& image)
     if (m_bSizeMatch && m_nXDpi > 0 && m_nYDpi > 0 && m_nWidth > 0 && m_nHeight > 0) {
         const float w = CTool::Pixel2mm(W, m_nXDpi), h = CTool::Pixel2mm(H, m_nYDpi);
         const float dw = w - static_cast<float>(m_nWidth), dh = h - static_cast<float>(m_nHeight);
-        const float score =
-            1.0f - (dw * dw + dh * dh) / static_cast<float>(m_nWidth * m_nWidth + m_nHeight * m_nHeight);
+        const int64_t sizes = static_cast<int64_t>(m_nWidth) * m_nWidth + static_cast<int64_t>(m_nHeight) * m_nHeight;
+        const float score = 1.0f - (dw * dw + dh * dh) / static_cast<float>(sizes);
         if (score < m_fSizeRatio)
             return 0;
     }

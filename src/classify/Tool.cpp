@@ -136,12 +136,13 @@ int CTool::CharToInt(wchar_t c)
     return 0;
 }
 
+// Beyond 16^7 the power wraps as 32-bit arithmetic would.
 int CTool::Power16(int n)
 {
-    int value = 1;
+    uint32_t value = 1;
     for (int i = 0; i < n; ++i)
-        value *= 16;
-    return value;
+        value *= 16u;
+    return static_cast<int>(value);
 }
 
 // Digits beyond eight would pass 32 bits; the sum is formed unsigned and wraps as the 32-bit sum would.
