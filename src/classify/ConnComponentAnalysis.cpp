@@ -31,16 +31,16 @@ int CConnComponentAnalysis::AnalysisBaseRegionMerging(unsigned char** rows, int 
     const size_t base = out.size();
     std::vector<int> previous(static_cast<size_t>(width), -1);
     std::vector<int> current(static_cast<size_t>(width), -1);
-    auto target = [&](const unsigned char* row, int x) { return IsTargetElement(bitrow::IsBlack(row, x) ? 1 : 0); };
-    // Replaces label `from` by `to` in both label rows.
-    auto relabel = [&](int from, int to) {
-        for (int& l : previous)
-            if (l == from)
-                l = to;
-        for (int& l : current)
-            if (l == from)
-                l = to;
+    // Labels merged away point to the label that took them; a label row may still hold them.
+    std::vector<int> parent;
+    auto root = [&](int l) {
+        while (parent[static_cast<size_t>(l)] != l) {
+            parent[static_cast<size_t>(l)] = parent[static_cast<size_t>(parent[static_cast<size_t>(l)])];
+            l = parent[static_cast<size_t>(l)];
+        }
+        return l;
     };
+    auto target = [&](const unsigned char* row, int x) { return IsTargetElement(bitrow::IsBlack(row, x) ? 1 : 0); };
     for (int y = 0; y < height; ++y) {
         std::fill(current.begin(), current.end(), -1);
         const unsigned char* row = rows[y];
@@ -57,8 +57,10 @@ int CConnComponentAnalysis::AnalysisBaseRegionMerging(unsigned char** rows, int 
             int label = -1;
             if (y > 0) {
                 for (int c = std::max(start - 1, 0); c <= std::min(end, width - 1); ++c) {
-                    const int l = previous[static_cast<size_t>(c)];
-                    if (l < 0 || l == label)
+                    if (previous[static_cast<size_t>(c)] < 0)
+                        continue;
+                    const int l = root(previous[static_cast<size_t>(c)]);
+                    if (l == label)
                         continue;
                     if (label < 0) {
                         label = l;
@@ -73,7 +75,7 @@ int CConnComponentAnalysis::AnalysisBaseRegionMerging(unsigned char** rows, int 
                     keep.rect.bottom = std::max(keep.rect.bottom, gone.rect.bottom);
                     keep.pixels += gone.pixels;
                     gone.cls = 5;
-                    relabel(high, low);
+                    parent[static_cast<size_t>(high)] = low;
                     label = low;
                 }
             }
@@ -93,6 +95,7 @@ int CConnComponentAnalysis::AnalysisBaseRegionMerging(unsigned char** rows, int 
                 block.pixels = end - start;
                 out.push_back(block);
                 label = static_cast<int>(out.size() - base - 1);
+                parent.push_back(label);
             } else {
                 CConnBlock& b = out[base + static_cast<size_t>(label)];
                 b.rect.left = std::min(b.rect.left, start);
