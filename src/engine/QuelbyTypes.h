@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Engine main type, passed as a 32-bit integer.
-enum QUELBYMAINTYPE {
+// Engine main type, passed as a 32-bit integer. The underlying type is fixed, so any number a data file names is a
+// value of the type (the engine refuses the ones it does not know) rather than an undefined one.
+enum QUELBYMAINTYPE : int32_t {
     QUELBY_CHAR_ENGINE = 1, // per-model single-character classifiers; the sub type picks the model
     QUELBY_LINE_ENGINE = 4, // the outside text-line recogniser; the sub type is the language (0 or 1)
 };
