@@ -13,8 +13,6 @@
 
 namespace dictgen {
 
-namespace {
-
 std::string FindFont(const std::string& fileName)
 {
     std::error_code ec;
@@ -25,6 +23,8 @@ std::string FindFont(const std::string& fileName)
     }
     return std::string();
 }
+
+namespace {
 
 FT_Face Face(void* p)
 {
