@@ -115,6 +115,22 @@ TEST(DictionaryTable, EverySubTypeLoadsFiltersAndReadsEachFamily)
     QuelbySetParameter(0, 0, 0, 0);
 }
 
+// Every sub type 6 to 22 loads from the build's engine directory, except the stub 8 and 20, which has no engine.
+TEST(DictionaryTable, EngineDirectoryLoadsEverySubType)
+{
+    QuelbyFreeALL();
+    std::string dir = enginetest::EngineDir();
+    for (int sub = 6; sub <= 22; ++sub) {
+        SCOPED_TRACE(sub);
+        const int expected = sub == 8 || sub == 20 ? 1 : 0;
+        EXPECT_EQ(QuelbyInit(1, sub, dir.data()), expected);
+        EXPECT_EQ(GeneralRecog().Status(sub), sub == 20 ? -1 : expected);
+    }
+    for (const dictgen::DictionarySpec& spec : dictgen::Dictionaries())
+        EXPECT_STREQ(CGeneralRecog::DictionaryName(spec.subType), spec.file);
+    QuelbyFreeALL();
+}
+
 // The general engine with the filters its callers give: 511 reads every family, 257 digits and Chinese characters
 // only, 0 and -1 refuse the character.
 TEST(DictionaryTable, GeneralEngineFilters)

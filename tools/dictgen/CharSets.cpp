@@ -17,9 +17,34 @@ const std::vector<const char*> kOcrB = {"OCRB.otf"};
 const std::vector<const char*> kDejaVu = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                                           "DejaVuSerif.ttf"};
 const std::vector<const char*> kMicroHei = {"wqy-microhei.ttc"};
+const std::vector<const char*> kZenHei = {"wqy-zenhei.ttc"};
+const std::vector<const char*> kMing = {"uming.ttc"};
+const std::vector<const char*> kKai = {"gkai00mp.ttf"};
+const std::vector<const char*> kMincho = {"ipam.ttf"};
+const std::vector<const char*> kJapanese = {"ipam.ttf", "ipag.ttf"};
+const std::vector<const char*> kOcrA = {"OCRA.ttf", "OCRABold.ttf"};
+const std::vector<const char*> kSans = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+const std::vector<const char*> kSansMing = {"DejaVuSans.ttf", "uming.ttc"};
+const std::vector<const char*> kPlate = {"DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed.ttf"};
+const std::vector<const char*> kMono = {"DejaVuSansMono.ttf", "DejaVuSans.ttf", "uming.ttc"};
+const std::vector<const char*> kProvinceFonts = {"wqy-zenhei.ttc", "uming.ttc", "wqy-microhei.ttc"};
+const std::vector<const char*> kHeiMing = {"wqy-zenhei.ttc", "uming.ttc"};
 
-// The table. Sizes, variations and templates are what keeps each training inside its time share: the small sets
-// take every even size and many variations, the CJK sets every fourth size and two.
+// The 31 province abbreviations of plates and vehicle licences, and the characters that end special plates.
+const char kProvinces[] = "京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";
+const char kPlateSuffixes[] = "学警港澳挂领使试超";
+// Plates leave out I and O, which would be taken for 1 and 0.
+const char kPlateCapitals[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+const char kHiragana[] =
+    "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴ"
+    "ふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをん";
+const char kKatakana[] =
+    "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピ"
+    "フブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶー・";
+
+// The table, in sub-type order. Training plans: the small sets take every even size and many variations, the CJK
+// sets every fourth size, two or three variations and clusters of 16 templates, which keeps each training inside its
+// time share.
 const std::vector<DictionarySpec>& Table()
 {
     static const std::vector<DictionarySpec> table = {
@@ -30,12 +55,7 @@ const std::vector<DictionarySpec>& Table()
          {{"digits", CharSource::Text, kDigits, kBitDigit, kOcrB},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kOcrB},
           {"filler", CharSource::Text, "<", kBitPunct, kOcrB}},
-         10,
-         2,
-         16,
-         64,
-         8,
-         1},
+         {10, 2, 16, 64, 8, 1}},
         {"general",
          7,
          "pntQZPENPDA.lib",
@@ -46,12 +66,28 @@ const std::vector<DictionarySpec>& Table()
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMicroHei}},
-         3,
-         4,
-         4,
-         64,
-         16,
-         7},
+         {3, 4, 4, 64, 16, 7}},
+        {"driving",
+         9,
+         "dravo_Driver_License.lib",
+         "driving licences: numbers and dates, the Chinese text of names, addresses and authorities (Song print), "
+         "licence classes; bit 0 numbers, bit 1 Chinese text, bit 2 capitals, which the engine reads only with "
+         "digits (filter 5: licence classes such as C1 and numbers ending in X)",
+         {{"digits and dates", CharSource::Text, "0123456789-.", kBitDigit, kSansMing},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMing},
+          {"capitals", CharSource::Text, kCapitals, 4, kSansMing}},
+         {3, 4, 4, 64, 16, 9}},
+        {"plate",
+         10,
+         "DRAVO_LP.lib",
+         "licence plates: digits, capitals without I and O, the 31 province abbreviations and the characters that "
+         "end special plates; bit 0 digits, bit 1 capitals, bit 2 the Chinese characters (filter 4 for the first "
+         "place, 3 for the others)",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kPlate},
+          {"capitals", CharSource::Text, kPlateCapitals, kBitCapital, kPlate},
+          {"provinces", CharSource::Text, kProvinces, 4, kZenHei},
+          {"plate suffixes", CharSource::Text, kPlateSuffixes, 4, kZenHei}},
+         {10, 2, 16, 64, 8, 10}},
         {"latin",
          11,
          "DRAVO_Num_Char.lib",
@@ -61,12 +97,97 @@ const std::vector<DictionarySpec>& Table()
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu}},
-         3,
-         2,
+         {3, 2, 16, 64, 8, 2}},
+        {"general_bc",
+         12,
+         "pntQZPENPDABC.lib",
+         "business cards: the general set drawn from a Hei and a Song font and Latin sans and serif faces; the "
+         "filter is the class mask itself, with the bits of sub type 7",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDejaVu},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
+          {"punctuation", CharSource::Text, ".,-/:'()&+@#", kBitPunct, kDejaVu},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHeiMing}},
+         {2, 4, 4, 64, 16, 12}},
+        {"xingkai",
+         13,
+         "morvanexingkai.lib",
+         "Chinese text printed in a running-script (Xingkai) style, with a Kai font as the stand-in; bit 0 digits, "
+         "bit 1 the GB2312 level-1 characters",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kKai},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kKai}},
+         {3, 4, 4, 64, 16, 13}},
+        {"vl_province",
+         14,
+         "dravo_vl_province.lib",
+         "the province abbreviation that opens a vehicle licence's plate number; the engine ignores the filter",
+         {{"provinces", CharSource::Text, kProvinces, kBitHanzi, kProvinceFonts}},
+         {10, 2, 16, 30, 8, 14}},
+        {"vl_digit_capitals",
+         15,
+         "dravo_vl_digit_capitals.lib",
+         "the plate number, vehicle identification number and engine number of a vehicle licence: digits and all "
+         "26 capitals; the engine ignores the filter",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kMono},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kMono}},
+         {6, 2, 16, 64, 8, 15}},
+        {"bc_company",
          16,
-         64,
-         8,
-         2},
+         "BCCompany.lib",
+         "company names on business cards: bit 0 digits, bit 1 the GB2312 level-1 characters (bold Hei print), "
+         "bit 2 Latin letters, bit 3 the brackets and marks of names, the last two read only with bit 0 or 1",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kSans},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kZenHei},
+          {"letters", CharSource::Text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 4, kSans},
+          {"marks", CharSource::Text, "()&-.·（）", 8, kZenHei}},
+         {3, 4, 4, 64, 16, 16}},
+        {"vl_all",
+         17,
+         "dravo_vl_all.lib",
+         "every field of a vehicle licence: bit 0 digits, bit 1 capitals, bit 8 the GB2312 level-1 characters of "
+         "owners, addresses, vehicle types and brands (Song print), bit 3 marks; a filter with none of bits 0, 1 "
+         "and 8 reads every class",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kSansMing},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kSansMing},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMing},
+          {"marks", CharSource::Text, "-./()", kBitPunct, kSansMing}},
+         {3, 4, 4, 64, 16, 17}},
+        {"sid",
+         18,
+         "dravo_sid.lib",
+         "the identity card: the number in OCR-B (digits and X), and names, addresses and authorities in a thin "
+         "Hei print; GB2312 level 1 holds nearly every character of these fields, the rarer level-2 characters of "
+         "some names are left out to keep the set inside its training time; the engine ignores the filter",
+         {{"number", CharSource::Text, "0123456789X", kBitDigit, kOcrB},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMicroHei},
+          {"marks", CharSource::Text, "-·", kBitPunct, kMicroHei}},
+         {3, 4, 4, 64, 16, 18}},
+        {"bank",
+         19,
+         "dravo_bank_all.lib",
+         "bank cards: embossed card numbers, expiry dates and holder names, with OCR-A as the stand-in for the "
+         "embossed face; the engine ignores the filter",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kOcrA},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kOcrA},
+          {"date slash", CharSource::Text, "/", kBitPunct, kOcrA}},
+         {6, 2, 16, 64, 8, 19}},
+        {"jpn",
+         21,
+         "dravo_JPN_BIG.lib",
+         "Japanese driving licences: digits, hiragana, katakana and the JIS level-1 kanji (Mincho print); the "
+         "engine ignores the filter",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kJapanese},
+          {"hiragana", CharSource::Text, kHiragana, kBitCapital, kMincho},
+          {"katakana", CharSource::Text, kKatakana, kBitSmall, kMincho},
+          {"JIS level 1", CharSource::JisLevel1, nullptr, kBitHanzi, kMincho}},
+         {3, 4, 4, 64, 16, 21}},
+        {"abt",
+         22,
+         "dravo_abt.lib",
+         "the Latin alphabet: capitals and small letters of printed names; the engine ignores the filter",
+         {{"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu}},
+         {3, 2, 16, 64, 8, 22}},
     };
     return table;
 }

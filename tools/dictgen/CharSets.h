@@ -35,6 +35,17 @@ struct GlyphGroup
     std::vector<const char*> fonts; // font file names under /usr/share/fonts
 };
 
+// How a dictionary is trained.
+struct TrainingPlan
+{
+    int variations;  // degraded samples per character, font and size
+    int sizeStep;    // pixel sizes 16, 16 + step, ... 64
+    int templates;   // templates per character (three times that for look-alikes of small sets)
+    int components;  // projected dimension at most (fewer when the set has fewer classes)
+    int clusterSize; // templates per cluster on average
+    unsigned seed;   // sampling and clustering seed
+};
+
 // One dictionary of the engine directory.
 struct DictionarySpec
 {
@@ -43,12 +54,7 @@ struct DictionarySpec
     const char* file;  // file name in the engine directory
     const char* reads; // what the sub type reads, and why these bits
     std::vector<GlyphGroup> groups;
-    int variations;  // degraded samples per character, font and size
-    int sizeStep;    // pixel sizes 16, 16 + step, ... 64
-    int templates;   // templates per character (three times that for look-alikes of small sets)
-    int components;  // projected dimension at most (fewer when the set has fewer classes)
-    int clusterSize; // templates per cluster on average
-    unsigned seed;   // sampling and clustering seed
+    TrainingPlan plan;
 };
 
 // Every dictionary the build trains, in sub-type order.

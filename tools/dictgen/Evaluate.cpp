@@ -112,7 +112,7 @@ int main(int argc, char** argv)
                 auto& r = renderers[name];
                 if (!r)
                     r = std::make_unique<GlyphRenderer>(FindFont(name));
-                for (int size = 17; size <= 63; size += 2 * spec->sizeStep) {
+                for (int size = 17; size <= 63; size += 2 * spec->plan.sizeStep) {
                     Held h{label, {}};
                     if (MakeSample(*r, classes[label].code, size, rng, h.image) && h.image.width <= 255 &&
                         h.image.height <= 255)
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("sub type %d (%s), filter %d, held-out sizes 17 .. 63 step %d, seed %u\n", spec->subType, spec->file,
-                filter, 2 * spec->sizeStep, seed);
+                filter, 2 * spec->plan.sizeStep, seed);
     for (const GlyphGroup& g : spec->groups) {
         const Tally& t = tallies[&g];
         std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>> worst;

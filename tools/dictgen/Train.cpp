@@ -18,7 +18,8 @@
 // Model: the features are the engine's own (feature type 513, 392 values); K templates per class, at most M = 64
 // projected components (fewer when the set has fewer classes). The projection is linear discriminant analysis
 // (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected components are centred on 0
-// without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120 and quantised to the
+// without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120 (one unit of
+// within-class spread at most 9 steps) and quantised to the
 // 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range. Templates are k-means
 // centres of each class's projected samples; clusters are k-means centres of the templates, and each template
 // belongs to its nearest cluster (--memberships: to that many nearest ones).
@@ -55,6 +56,10 @@ namespace {
 constexpr int kRawDimension = 392;  // feature type 513
 constexpr int kSmallSet = 200;      // sets below this many classes weight the look-alikes
 constexpr int kMaxComponents = 128; // projected dimension at most
+// Largest scale of the whitened components: one unit of within-class spread becomes at most this many steps, so
+// that the distance table's cap (30 steps with 64 components) lies beyond three units. Sets whose classes lie close
+// together would otherwise be scaled up until the cap cuts inside the spread of one class.
+constexpr double kMaxScale = 9.0;
 
 // Characters that other characters resemble get more samples and so more templates in the small sets.
 int Weight(uint32_t c, size_t classCount)
@@ -187,6 +192,7 @@ struct Options
     int components = 0;
     int clusterSize = 0;
     int gapRounds = 2;
+    double maxScale = kMaxScale;
     int memberships = 1;
     unsigned seed = 0;
 };
@@ -208,6 +214,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.templates = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--components")
             o.components = std::clamp(std::atoi(argv[i + 1]), 1, kMaxComponents);
+        else if (a == "--max-scale")
+            o.maxScale = std::max(1.0, std::atof(argv[i + 1]));
         else if (a == "--gap-rounds")
             o.gapRounds = std::clamp(std::atoi(argv[i + 1]), 0, 10);
         else if (a == "--cluster-size")
@@ -222,15 +230,15 @@ bool ParseOptions(int argc, char** argv, Options& o)
     if (o.spec == nullptr || o.out.empty())
         return false;
     if (o.variations == 0)
-        o.variations = o.spec->variations;
+        o.variations = o.spec->plan.variations;
     if (o.templates == 0)
-        o.templates = o.spec->templates;
+        o.templates = o.spec->plan.templates;
     if (o.components == 0)
-        o.components = o.spec->components;
+        o.components = o.spec->plan.components;
     if (o.clusterSize == 0)
-        o.clusterSize = o.spec->clusterSize;
+        o.clusterSize = o.spec->plan.clusterSize;
     if (!seedGiven)
-        o.seed = o.spec->seed;
+        o.seed = o.spec->plan.seed;
     return true;
 }
 
@@ -278,7 +286,7 @@ bool MakeSamples(const Options& o, const std::vector<CharClass>& classes, std::v
             std::seed_seq seq{o.seed, static_cast<unsigned>(label), 0x5eedu};
             std::mt19937 rng(seq);
             for (const auto& renderer : renderers[g])
-                for (int size = 16; size <= 64; size += spec.sizeStep)
+                for (int size = 16; size <= 64; size += spec.plan.sizeStep)
                     for (int v = 0; v < o.variations * Weight(cls.code, classes.size()); ++v) {
                         GreyImage s;
                         if (!MakeSample(*renderer, cls.code, size, rng, s) || s.width > 255 || s.height > 255)
@@ -458,7 +466,7 @@ int main(int argc, char** argv)
     }
     std::nth_element(absz.begin(), absz.begin() + static_cast<long>(absz.size() * 0.995), absz.end());
     const double q995 = absz[static_cast<size_t>(absz.size() * 0.995)];
-    const double S = 120.0 / std::max(q995, 1e-9);
+    const double S = std::min(120.0 / std::max(q995, 1e-9), o.maxScale);
     const double maxEntry = (Wd * S).cwiseAbs().maxCoeff();
     int s = static_cast<int>(std::floor(std::log2(32767.0 / (maxEntry * 65536.0))));
     s = std::clamp(s, -8, kDictMaxShift - 2 * kDictBaseShift);
