@@ -43,8 +43,8 @@ const char kKatakana[] =
     "フブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶー・";
 
 // The table, in sub-type order. Training plans: the small sets take every even size and many variations, the CJK
-// sets every fourth size, two or three variations and clusters of 16 templates, which keeps each training inside its
-// time share.
+// sets every fourth size, two or three variations, 48 components and clusters of 32 templates, which keeps each
+// training inside its time share and the reading near 20,000 characters a second.
 const std::vector<DictionarySpec>& Table()
 {
     static const std::vector<DictionarySpec> table = {
@@ -66,7 +66,7 @@ const std::vector<DictionarySpec>& Table()
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMicroHei}},
-         {3, 4, 4, 64, 16, 7}},
+         {3, 4, 4, 48, 32, 7}},
         {"driving",
          9,
          "dravo_Driver_License.lib",
@@ -76,7 +76,7 @@ const std::vector<DictionarySpec>& Table()
          {{"digits and dates", CharSource::Text, "0123456789-.", kBitDigit, kSansMing},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMing},
           {"capitals", CharSource::Text, kCapitals, 4, kSansMing}},
-         {3, 4, 4, 64, 16, 9}},
+         {3, 4, 4, 48, 32, 9}},
         {"plate",
          10,
          "DRAVO_LP.lib",
@@ -108,7 +108,7 @@ const std::vector<DictionarySpec>& Table()
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, ".,-/:'()&+@#", kBitPunct, kDejaVu},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHeiMing}},
-         {2, 4, 4, 64, 16, 12}},
+         {2, 4, 4, 48, 32, 12}},
         {"xingkai",
          13,
          "morvanexingkai.lib",
@@ -116,7 +116,7 @@ const std::vector<DictionarySpec>& Table()
          "bit 1 the GB2312 level-1 characters",
          {{"digits", CharSource::Text, kDigits, kBitDigit, kKai},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kKai}},
-         {3, 4, 4, 64, 16, 13}},
+         {3, 4, 4, 48, 32, 13}},
         {"vl_province",
          14,
          "dravo_vl_province.lib",
@@ -140,7 +140,7 @@ const std::vector<DictionarySpec>& Table()
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kZenHei},
           {"letters", CharSource::Text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 4, kSans},
           {"marks", CharSource::Text, "()&-.·（）", 8, kZenHei}},
-         {3, 4, 4, 64, 16, 16}},
+         {3, 4, 4, 48, 32, 16}},
         {"vl_all",
          17,
          "dravo_vl_all.lib",
@@ -151,7 +151,7 @@ const std::vector<DictionarySpec>& Table()
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kSansMing},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMing},
           {"marks", CharSource::Text, "-./()", kBitPunct, kSansMing}},
-         {3, 4, 4, 64, 16, 17}},
+         {3, 4, 4, 48, 32, 17}},
         {"sid",
          18,
          "dravo_sid.lib",
@@ -161,7 +161,7 @@ const std::vector<DictionarySpec>& Table()
          {{"number", CharSource::Text, "0123456789X", kBitDigit, kOcrB},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMicroHei},
           {"marks", CharSource::Text, "-·", kBitPunct, kMicroHei}},
-         {3, 4, 4, 64, 16, 18}},
+         {3, 4, 4, 48, 32, 18}},
         {"bank",
          19,
          "dravo_bank_all.lib",
@@ -180,7 +180,7 @@ const std::vector<DictionarySpec>& Table()
           {"hiragana", CharSource::Text, kHiragana, kBitCapital, kMincho},
           {"katakana", CharSource::Text, kKatakana, kBitSmall, kMincho},
           {"JIS level 1", CharSource::JisLevel1, nullptr, kBitHanzi, kMincho}},
-         {3, 4, 4, 64, 16, 21}},
+         {3, 4, 4, 48, 32, 21}},
         {"abt",
          22,
          "dravo_abt.lib",
