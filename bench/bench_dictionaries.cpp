@@ -1,7 +1,8 @@
 // Reading speed of every trained dictionary: held-out degraded glyphs of each sub type read one at a time through
 // QuelbyRecogChar (features, projection, two-stage template search), beside the same characters matched by OpenCV's
-// brute-force nearest neighbour (cv::batchDistance) over all the dictionary's templates (features and projection included), the search
-// a dictionary without clusters would need. Counters: characters per second and the share read right.
+// brute-force nearest neighbour (cv::batchDistance) over all the dictionary's templates (features and projection
+// included), the search a dictionary without clusters would need. Counters: characters per second and the share read
+// right.
 #include "CharSets.h"
 #include "GlyphRender.h"
 

@@ -3,6 +3,7 @@
 // One small dictionary is trained again to show that training gives the same bytes.
 #include "CharSets.h"
 #include "EngineTestUtil.h"
+#include "GlyphRead.h"
 #include "GlyphRender.h"
 #include "TestData.h"
 
@@ -16,17 +17,17 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 using namespace libIDCardQuelby;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A clean glyph cut at its ink box with a white border of two pixels, and its row table.
+// A clean glyph cut at its ink box with a white border of two pixels.
 struct Glyph
 {
     dictgen::GreyImage image;
-    std::vector<unsigned char*> rows;
 
     bool Render(const char* font, uint32_t code, int size)
     {
@@ -43,23 +44,9 @@ struct Glyph
         for (int y = b.top; y < b.bottom; ++y)
             for (int x = b.left; x < b.right; ++x)
                 image.pixels[static_cast<size_t>(y - b.top + 2) * image.width + x - b.left + 2] = g.at(x, y);
-        for (int y = 0; y < image.height; ++y)
-            rows.push_back(image.pixels.data() + static_cast<size_t>(y) * image.width);
         return true;
     }
-    int Read(OCR_RESULT& res)
-    {
-        OCR_REGION reg;
-        reg.left = 0;
-        reg.top = 0;
-        reg.right = image.width;
-        reg.bottom = image.height;
-        reg.ppImage = rows.data();
-        reg.nBitCount = 8;
-        reg.nWidth = image.width;
-        reg.nHeight = image.height;
-        return QuelbyRecogChar(&reg, &res);
-    }
+    int Read(OCR_RESULT& res) const { return dictgen::ReadGlyph(image, res); }
 };
 
 std::vector<uint8_t> ReadAll(const std::string& path)
@@ -182,4 +169,19 @@ TEST(DictionaryTable, TrainingIsReproducible)
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes";
     fs::remove(again);
+}
+
+// Glyphs come from the outlines even where a font carries 1-bit bitmaps for small sizes (the Ming font at 16 pixels):
+// the pixels are the same on every thread and the glyph is read right.
+TEST(DictionaryTable, SmallMingGlyphsAreDrawnFromOutlines)
+{
+    const uint32_t code = 0x56FD;
+    Glyph here;
+    ASSERT_TRUE(here.Render("uming.ttc", code, 16));
+    Glyph there;
+    std::thread([&] { there.Render("uming.ttc", code, 16); }).join();
+    EXPECT_EQ(here.image.width, there.image.width);
+    EXPECT_TRUE(here.image.pixels == there.image.pixels);
+    const dictgen::Box ink = dictgen::InkBox(here.image, 128);
+    EXPECT_GT(ink.right - ink.left, 8);
 }

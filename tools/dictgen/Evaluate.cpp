@@ -8,19 +8,19 @@
 // seed. Reports per class family: the top-1 share with the filter (511 unless given), the top-1 share with the
 // family's own class bits as the filter (where the engine's rule accepts them), and the worst confusions.
 #include "CharSets.h"
+#include "GlyphRead.h"
 #include "GlyphRender.h"
+#include "Parallel.h"
 
 #include "engine/Quelby.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace dictgen;
@@ -50,22 +50,10 @@ std::string Utf8(uint32_t c)
 }
 
 // Reads one sample with the stored parameters; the best code, 0 when refused.
-uint16_t Read(GreyImage& s)
+uint16_t Read(const GreyImage& s)
 {
-    std::vector<unsigned char*> rows;
-    for (int y = 0; y < s.height; ++y)
-        rows.push_back(s.pixels.data() + static_cast<size_t>(y) * s.width);
-    OCR_REGION reg;
-    reg.left = 0;
-    reg.top = 0;
-    reg.right = s.width;
-    reg.bottom = s.height;
-    reg.ppImage = rows.data();
-    reg.nBitCount = 8;
-    reg.nWidth = s.width;
-    reg.nHeight = s.height;
     OCR_RESULT res;
-    return QuelbyRecogChar(&reg, &res) == 0 ? res.wCode[0] : 0;
+    return ReadGlyph(s, res) == 0 ? res.wCode[0] : 0;
 }
 
 } // namespace
@@ -102,10 +90,10 @@ int main(int argc, char** argv)
 
     // Held-out samples, rendered on several threads (each class from its own generator).
     std::vector<std::vector<Held>> perClass(K);
-    std::atomic<int> next{0};
-    auto work = [&] {
+    constexpr int kChunk = 64; // classes sharing one set of renderers
+    ParallelFor((K + kChunk - 1) / kChunk, threads, [&](int b) {
         std::map<std::string, std::unique_ptr<GlyphRenderer>> renderers;
-        for (int label = next++; label < K; label = next++) {
+        for (int label = b * kChunk; label < std::min(K, (b + 1) * kChunk); ++label) {
             std::seed_seq seq{seed, static_cast<unsigned>(label)};
             std::mt19937 rng(seq);
             for (const char* name : classes[label].group->fonts) {
@@ -120,13 +108,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    });
 
     // Read every sample with the filter and with the family's own bits.
     struct Tally

@@ -29,6 +29,7 @@
 #include "CharSets.h"
 #include "DictWriter.h"
 #include "GlyphRender.h"
+#include "Parallel.h"
 
 #include "engine/CharFeature.h"
 #include "engine/DictFormat.h"
@@ -82,22 +83,6 @@ struct Sample
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs body(i) for i = 0 .. n - 1 on `threads` threads, each taking the next index.
-template <class Body> void ParallelFor(int n, int threads, Body body)
-{
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < n; i = next++)
-            body(i);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
 }
 
 // The nearest centre of every row of X (squared Euclidean), by blocks of one matrix product each.
@@ -367,6 +352,27 @@ Eigen::MatrixXd Discriminants(const std::vector<Sample>& samples, int K, int M)
     return Wd;
 }
 
+// The template of [first, last) nearest to the query bytes under the model's distance table; -1 when the range is
+// empty.
+int NearestTemplate(const DictModel& model, const uint8_t* q, int first, int last)
+{
+    const int M = model.projDimension;
+    int best = -1, bestD = 1 << 30;
+    for (int t = first; t < last; ++t) {
+        int D = 0;
+        const int8_t* tv = &model.templates[static_cast<size_t>(t) * M];
+        for (int j = 0; j < M; ++j) {
+            const int d = q[j] - 128 - tv[j];
+            D += std::min(d * d, model.maxCost);
+        }
+        if (D < bestD) {
+            bestD = D;
+            best = t;
+        }
+    }
+    return best;
+}
+
 // Adds to the clusters the templates that the engine's search would miss: for every sample whose nearest template
 // of its own class belongs to none of the clusters the coarse search keeps for it, that template joins the nearest
 // kept cluster. Answers the number of templates added; member lists stay in ascending order.
@@ -378,7 +384,6 @@ int FillClusterGaps(DictModel& model, const std::vector<Sample>& samples, const 
     if (DecodeDictionary(bytes.data(), bytes.size(), ctx) != 0)
         return 0;
     SetClassMask(ctx, 65535);
-    const int M = model.projDimension;
     std::vector<std::vector<int>> clustersOf(model.codes.size());
     for (size_t c = 0; c < model.members.size(); ++c)
         for (uint16_t t : model.members[c])
@@ -391,19 +396,8 @@ int FillClusterGaps(DictModel& model, const std::vector<Sample>& samples, const 
         uint16_t cd[6];
         int cl[6];
         const int used = SearchClusters(ctx, q, cd, cl);
-        int best = -1, bestD = 1 << 30;
-        for (int t = firstTemplate[samples[i].label]; t < firstTemplate[samples[i].label + 1]; ++t) {
-            int D = 0;
-            const int8_t* tv = &model.templates[static_cast<size_t>(t) * M];
-            for (int j = 0; j < M; ++j) {
-                const int d = q[j] - 128 - tv[j];
-                D += std::min(d * d, model.maxCost);
-            }
-            if (D < bestD) {
-                bestD = D;
-                best = t;
-            }
-        }
+        const int best =
+            NearestTemplate(model, q, firstTemplate[samples[i].label], firstTemplate[samples[i].label + 1]);
         if (best < 0 || used == 0)
             return;
         for (int k = 0; k < used; ++k)
@@ -590,19 +584,7 @@ int main(int argc, char** argv)
         const int i = 16 * k;
         uint8_t q[kDictMaxComponents];
         ProjectFeature(ctx, samples[i].feature.data(), q);
-        int bestD = 1 << 30, bestT = 0;
-        for (int t = 0; t < T; ++t) {
-            int D = 0;
-            const int8_t* tv = &model.templates[static_cast<size_t>(t) * M];
-            for (int j = 0; j < M; ++j) {
-                const int d = q[j] - 128 - tv[j];
-                D += std::min(d * d, model.maxCost);
-            }
-            if (D < bestD) {
-                bestD = D;
-                bestT = t;
-            }
-        }
+        const int bestT = NearestTemplate(model, q, 0, T);
         exhaustive += model.codes[bestT] == classes[samples[i].label].code ? 1 : 0;
         ++checked;
     });
