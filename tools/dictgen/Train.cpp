@@ -2,11 +2,11 @@
 // dictionary format.
 //
 //   dictgen --dict NAME --out FILE [--threads N] [--variations N] [--seed S] [--templates K] [--components M]
-//           [--memberships J]
+//           [--cluster-size C] [--memberships J] [--gap-rounds R] [--max-scale S]
 //   dictgen --list
 //
 // NAME is an entry of the dictionary table (CharSets.cpp), which gives the characters, their class bits, the fonts,
-// the sizes and the sample counts; the options override the table. "--set" is the same as "--dict".
+// the sizes, the sample counts and the model sizes; the options override the table. "--set" is the same as "--dict".
 //
 // Samples: every character of the set is rendered with FreeType from each font of its family at pixel sizes 16,
 // 16 + step, ... 64, degraded N times each (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips,
@@ -15,17 +15,19 @@
 // Odd sizes and other seeds are left for evaluation. Each character draws from its own generator, seeded from the
 // table's seed and the character's place, so the samples and the written bytes do not depend on the thread count.
 //
-// Model: the features are the engine's own (feature type 513, 392 values); K templates per class, at most M = 64
+// Model: the features are the engine's own (feature type 513, 392 values); K templates per class, at most M
 // projected components (fewer when the set has fewer classes). The projection is linear discriminant analysis
 // (Eigen) inside the subspace orthogonal to the mean feature vector, so that projected components are centred on 0
-// without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120 (one unit of
-// within-class spread at most 9 steps) and quantised to the
-// 16-bit matrix, with the extra projection shift (info word 5) chosen to use the 16-bit range. Templates are k-means
-// centres of each class's projected samples; clusters are k-means centres of the templates, and each template
-// belongs to its nearest cluster (--memberships: to that many nearest ones).
+// without a bias term; it is scaled so that 99.5 % of the training components fit -120 .. 120, with one unit of
+// within-class spread at most 9 steps, and quantised to the 16-bit matrix, with the extra projection shift (info
+// word 5) chosen to use the 16-bit range. Templates are k-means centres of each class's projected samples; clusters
+// (T / C of them) are k-means centres of the templates, each template belongs to its nearest cluster
+// (--memberships: to that many nearest ones), and every template that the engine's coarse search would miss for a
+// training sample of its class joins the nearest cluster that search keeps.
 //
 // Format choices shared with the recogniser (engine/DictFormat.h): projection (feature . row) >> 8 >> (8 + s);
-// distance table min((d - 128)^2, 900); layout number 1100 (64-byte gap before the templates); penalties 0.
+// distance table min((d - 128)^2, min(900, 59999 / M)); layout number 1100 (64-byte gap before the templates);
+// penalties 0.
 #include "CharSets.h"
 #include "DictWriter.h"
 #include "GlyphRender.h"
