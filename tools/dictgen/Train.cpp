@@ -521,6 +521,10 @@ int main(int argc, char** argv)
             model.classBits.push_back(classes[c].bits);
         }
     const int T = static_cast<int>(model.codes.size());
+    if (T > 65535) {
+        std::fprintf(stderr, "dictgen: %d templates do not fit the 16-bit template count\n", T);
+        return 1;
+    }
     std::printf("templates %.1f s\n", Seconds(start));
 
     // 5. Clusters of templates; each template joins its nearest clusters.
