@@ -6,7 +6,8 @@
 // Samples are drawn as the trainer draws them (the same fonts and degradations: contrast, rotation, blur, noise,
 // JPEG, binarisation), at odd pixel sizes 17, 17 + 2·step, ... 63, which the trainer never renders, and from another
 // seed. Reports per class family: the top-1 share with the filter (511 unless given), the top-1 share with the
-// family's own class bits as the filter (where the engine's rule accepts them), and the worst confusions.
+// family's own class bits as the filter (where the engine's rule accepts them), and the worst confusions; then the
+// top-1 share by pixel size.
 #include "CharSets.h"
 #include "GlyphRead.h"
 #include "GlyphRender.h"
@@ -30,6 +31,7 @@ namespace {
 struct Held
 {
     int label;
+    int size;
     GreyImage image;
 };
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv)
                 if (!r)
                     r = std::make_unique<GlyphRenderer>(FindFont(name));
                 for (int size = 17; size <= 63; size += 2 * spec->plan.sizeStep) {
-                    Held h{label, {}};
+                    Held h{label, size, {}};
                     if (MakeSample(*r, classes[label].code, size, rng, h.image) && h.image.width <= 255 &&
                         h.image.height <= 255)
                         perClass[label].push_back(std::move(h));
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
         std::map<std::pair<uint32_t, uint32_t>, int> confusions;
     };
     std::map<const GlyphGroup*, Tally> tallies;
+    std::map<int, std::pair<int, int>> bySize; // pixel size -> (right, total) with the filter
     long reads = 0;
     double readSeconds = 0;
     for (int label = 0; label < K; ++label) {
@@ -132,6 +135,8 @@ int main(int argc, char** argv)
             reads += 2;
             ++t.total;
             t.right += got == cls.code ? 1 : 0;
+            bySize[h.size].first += got == cls.code ? 1 : 0;
+            ++bySize[h.size].second;
             if (got != cls.code)
                 ++t.confusions[{cls.code, got}];
             if (own != 0) {
@@ -160,6 +165,10 @@ int main(int argc, char** argv)
                         worst[k].second.second ? Utf8(worst[k].second.second).c_str() : "(none)", worst[k].first);
         std::printf("\n");
     }
+    std::printf("  by size:");
+    for (const auto& [size, rt] : bySize)
+        std::printf(" %d px %.2f%%", size, 100.0 * rt.first / std::max(rt.second, 1));
+    std::printf("\n");
     std::printf("  %.0f characters per second through QuelbyRecogChar (one thread, samples of all sizes)\n",
                 reads / std::max(readSeconds, 1e-9));
     QuelbyFreeALL();
