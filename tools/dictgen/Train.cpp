@@ -2,7 +2,7 @@
 // dictionary format.
 //
 //   dictgen --dict NAME --out FILE [--threads N] [--variations N] [--seed S] [--templates K] [--components M]
-//           [--cluster-size C] [--memberships J] [--gap-rounds R] [--max-scale S]
+//           [--size-step P] [--cluster-size C] [--memberships J] [--gap-rounds R] [--max-scale S]
 //   dictgen --list
 //
 // NAME is an entry of the dictionary table (CharSets.cpp), which gives the characters, their class bits, the fonts,
@@ -179,6 +179,7 @@ struct Options
     int components = 0;
     int clusterSize = 0;
     int gapRounds = 2;
+    int sizeStep = 0;
     double maxScale = kMaxScale;
     int memberships = 1;
     unsigned seed = 0;
@@ -203,6 +204,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.components = std::clamp(std::atoi(argv[i + 1]), 1, kMaxComponents);
         else if (a == "--max-scale")
             o.maxScale = std::max(1.0, std::atof(argv[i + 1]));
+        else if (a == "--size-step")
+            o.sizeStep = std::clamp(std::atoi(argv[i + 1]), 1, 48);
         else if (a == "--gap-rounds")
             o.gapRounds = std::clamp(std::atoi(argv[i + 1]), 0, 10);
         else if (a == "--cluster-size")
@@ -220,6 +223,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         o.variations = o.spec->plan.variations;
     if (o.templates == 0)
         o.templates = o.spec->plan.templates;
+    if (o.sizeStep == 0)
+        o.sizeStep = o.spec->plan.sizeStep;
     if (o.components == 0)
         o.components = o.spec->plan.components;
     if (o.clusterSize == 0)
@@ -273,7 +278,7 @@ bool MakeSamples(const Options& o, const std::vector<CharClass>& classes, std::v
             std::seed_seq seq{o.seed, static_cast<unsigned>(label), 0x5eedu};
             std::mt19937 rng(seq);
             for (const auto& renderer : renderers[g])
-                for (int size = 16; size <= 64; size += spec.plan.sizeStep)
+                for (int size = 16; size <= 64; size += o.sizeStep)
                     for (int v = 0; v < o.variations * Weight(cls.code, classes.size()); ++v) {
                         GreyImage s;
                         if (!MakeSample(*renderer, cls.code, size, rng, s) || s.width > 255 || s.height > 255)
