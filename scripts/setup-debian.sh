@@ -9,6 +9,8 @@ packages=(
     libopencv-dev libopencv-contrib-dev libeigen3-dev libfreetype-dev
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
+    fonts-dejavu-extra fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-gkai00mp
+    fonts-ipafont-gothic fonts-ipafont-mincho fonts-ocr-a
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
     clang libclang-rt-14-dev ccache

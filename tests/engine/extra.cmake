@@ -14,3 +14,6 @@ target_compile_definitions(${target} PRIVATE
     FAKE_RECOG_FULL="$<TARGET_FILE:fakerecog_full>" FAKE_RECOG_PARTIAL="$<TARGET_FILE:fakerecog_partial>")
 # The shared library, for the test that its adapter finds librecog.so beside it.
 add_dependencies(${target} idcard)
+# The dictionary table test trains one small dictionary again with the trainer.
+target_compile_definitions(${target} PRIVATE DICTGEN_EXE="$<TARGET_FILE:dictgen>")
+add_dependencies(${target} dictgen)

@@ -2,6 +2,7 @@
 
 #include "engine/DictFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dictgen {
@@ -81,7 +82,8 @@ std::vector<uint8_t> BuildDictionary(const DictModel& m)
     const size_t tableZero = w3 + kDictTableOffset;
     w.b.resize(tableZero + 2 * (kDictTableMaxIndex + 1), 0);
     for (int d = kDictTableMinIndex; d <= kDictTableMaxIndex; ++d) {
-        const uint16_t cost = DictDistanceCost(d);
+        const int delta = d - 128;
+        const uint16_t cost = static_cast<uint16_t>(std::min(delta * delta, m.maxCost));
         w.b[tableZero + 2 * d] = static_cast<uint8_t>(cost & 0xFF);
         w.b[tableZero + 2 * d + 1] = static_cast<uint8_t>(cost >> 8);
     }

@@ -13,6 +13,7 @@ struct DictModel
     int projDimension = 0;                      // M
     int extraShift = 0;                         // info word 5
     int featureType = 513;                      // info word 7
+    int maxCost = 900;                          // distance table entries are min((d - 128)^2, maxCost)
     std::vector<int16_t> matrix;                // M x L, row-major
     std::vector<int8_t> templates;              // T x M
     std::vector<uint16_t> codes;                // T

@@ -13,8 +13,6 @@
 
 namespace dictgen {
 
-namespace {
-
 std::string FindFont(const std::string& fileName)
 {
     std::error_code ec;
@@ -24,6 +22,18 @@ std::string FindFont(const std::string& fileName)
             return it->path().string();
     }
     return std::string();
+}
+
+namespace {
+
+// Glyphs are always drawn from their outlines: some fonts (fonts-arphic-uming) carry 1-bit embedded bitmaps for small
+// sizes, which are neither grey nor of the outline's shape.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+
+// Rasterises the loaded glyph into an 8-bit coverage bitmap; false for any other result.
+bool RenderLoaded(FT_GlyphSlot slot)
+{
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
 }
 
 FT_Face Face(void* p)
@@ -77,8 +87,7 @@ bool GlyphRenderer::RenderGlyph(uint32_t code, int pixelSize, GreyImage& out)
     if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0)
         return false;
     const FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    if (index == 0 || FT_Load_Glyph(face, index, kLoadFlags) != 0 || !RenderLoaded(face->glyph))
         return false;
     const FT_Bitmap& bm = face->glyph->bitmap;
     if (bm.width == 0 || bm.rows == 0)
@@ -111,7 +120,7 @@ bool GlyphRenderer::RenderLine(const std::u32string& text, int pixelSize, GreyIm
     for (char32_t c : text) {
         penAt.push_back(pen);
         const FT_UInt index = FT_Get_Char_Index(face, c);
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+        if (FT_Load_Glyph(face, index, kLoadFlags) != 0)
             return false;
         pen += static_cast<int>(face->glyph->advance.x >> 6);
     }
@@ -122,8 +131,7 @@ bool GlyphRenderer::RenderLine(const std::u32string& text, int pixelSize, GreyIm
     const int baseline = margin + ascent;
     for (size_t i = 0; i < text.size(); ++i) {
         const FT_UInt index = FT_Get_Char_Index(face, text[i]);
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        if (FT_Load_Glyph(face, index, kLoadFlags) != 0 || !RenderLoaded(face->glyph))
             return false;
         const FT_GlyphSlot g = face->glyph;
         const FT_Bitmap& bm = g->bitmap;

@@ -25,6 +25,8 @@ struct Box
     int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
 };
 
+// Path of a font file found under /usr/share/fonts by its file name; empty when there is none.
+std::string FindFont(const std::string& fileName);
 // Font files used by the dictionaries, found under /usr/share/fonts.
 std::string OcrBFont();
 std::vector<std::string> DejaVuFonts();
