@@ -162,10 +162,10 @@ TEST(LocateCharQuelby, GetCharQuelbyChoosesAmongEngines)
     EXPECT_EQ('7', r.wCode[0]);
 
     // Engine 0 reads a second image that does not hold the box (answer 2): engine 1's window is still its own.
-    s.secondImage.Init(4, 4, 8, 300);
+    ASSERT_GT(s.locateInfo.vecCharRect[0].left, 0);
+    s.secondImage.Init(1, 1, 8, 300);
     s.vecQuelby = {CharEngine(6, {Ratio(3, 60), Ratio(3, 60)}), CharEngine(6, {Ratio(2, 60)})};
     s.vecQuelby[0].nRecogImgeType = 1;
-    s.locateInfo.vecCharRect[0].left += 8;
     choice = {};
     EXPECT_EQ(0, lc.GetCharQuelby(s, 0, choice, r));
     EXPECT_EQ(1, choice.nQuelbyIndex);
