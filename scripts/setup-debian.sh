@@ -11,6 +11,7 @@ packages=(
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
+    unicode-data
 )
 # Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
