@@ -2,6 +2,7 @@
 // numbers against a reference check written here.
 #include "postprocess/IDNumber.h"
 #include "CharsFixture.h"
+#include "PythonRunner.h"
 #include "TestData.h"
 #include "postprocess/DateProcess.h"
 
@@ -17,51 +18,10 @@ using fixture::Char;
 using fixture::Chars;
 using fixture::Text;
 
+using pytest::RunPython;
+using pytest::StdnumPython;
+
 namespace {
-
-// A Python interpreter that has stdnum; empty when there is none.
-std::string StdnumPython()
-{
-    for (const char* py : {"/usr/bin/python3", "python3"}) {
-        std::string cmd = std::string(py) + " -c 'import stdnum.cn.ric' 2>/dev/null";
-        if (std::system(cmd.c_str()) == 0)
-            return py;
-    }
-    return {};
-}
-
-// Runs a Python snippet over one input line per entry; returns one output line per entry.
-std::vector<std::string> RunPython(const std::string& python, const std::string& script,
-                                   const std::vector<std::string>& lines)
-{
-    std::string dir = testdata::ScratchDir();
-    // Names of their own per process and call: the tests of this binary may run side by side.
-    static int call = 0;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++call);
-    std::string in = dir + "/ric-in-" + tag + ".txt", code = dir + "/ric-" + tag + ".py";
-    {
-        std::ofstream f(in);
-        for (const auto& l : lines)
-            f << l << "\n";
-        std::ofstream s(code);
-        s << script;
-    }
-    std::vector<std::string> out;
-    FILE* p = popen((python + " " + code + " " + in).c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[256];
-    while (std::fgets(buf, sizeof(buf), p)) {
-        std::string l(buf);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        out.push_back(l);
-    }
-    pclose(p);
-    std::remove(in.c_str());
-    std::remove(code.c_str());
-    return out;
-}
 
 // "1" when the number has the right length, 17 digits and the right check character (stdnum's verdict before its
 // date and place tests), else "0".
