@@ -137,10 +137,11 @@ def places(tree, mandarin):
 
 
 def commercial_codes(mainland, taiwan):
-    """One line per code in code order; a code shared by several characters takes the lowest code point."""
+    """One line per code in code order; a code shared by several characters takes the lowest code point. Only
+    characters of the Basic Multilingual Plane take part: the engine's character codes are 16 bits wide."""
     by_code = {}
     for column, table in ((0, mainland), (1, taiwan)):
-        for cp in sorted(table):
+        for cp in sorted(c for c in table if c <= 0xFFFF):
             for code in table[cp].split():
                 entry = by_code.setdefault(code, ['', ''])
                 if not entry[column]:
