@@ -15,12 +15,21 @@ std::vector<wchar_t> FirstCandidates(const CUnitChars& chars)
     return text;
 }
 
-// 100 times the longest common subsequence, which is what the maximum match totals for equal characters.
+// 100 times the longest common subsequence, which is what the maximum match totals for equal characters. One row
+// of the table at a time, on the stack for the short entries of the lists.
 int AlignmentScore(const std::vector<wchar_t>& a, const std::vector<wchar_t>& b)
 {
     if (a.empty() || b.empty())
         return 0;
-    std::vector<int> row(b.size() + 1, 0);
+    constexpr size_t kStackRow = 64;
+    int stackRow[kStackRow + 1];
+    std::vector<int> heapRow;
+    int* row = stackRow;
+    if (b.size() > kStackRow) {
+        heapRow.resize(b.size() + 1);
+        row = heapRow.data();
+    }
+    std::fill(row, row + b.size() + 1, 0);
     for (wchar_t ca : a) {
         int diag = 0;
         for (size_t k = 1; k <= b.size(); ++k) {
@@ -29,7 +38,7 @@ int AlignmentScore(const std::vector<wchar_t>& a, const std::vector<wchar_t>& b)
             diag = up;
         }
     }
-    return 100 * row.back();
+    return 100 * row[b.size()];
 }
 
 void ApplyEntry(CUnitChars& chars, const std::vector<wchar_t>& entry)
