@@ -278,8 +278,28 @@ TEST(MergeDateOps, DateSexAndCenturyRules)
     CMergeUnit date = Rule(17, L"YYYYMMDD");
     date.strDest = L"YYYY-MM-DD";
     EXPECT_EQ(Dest(date, L"20150307", L"x"), L"2015-03-07");
-    // Without the birth field at position 5 the issue date is emptied.
+    // Without a birth year at position 5 the issue date is emptied; a list of fewer fields is not read past.
     EXPECT_EQ(Dest(Rule(20), L"2025-06-30", L"2014", L""), L"");
+    CIDCardTemplate shortList = Template(1, {Field(1), Field(2)}, {});
+    shortList.vecOutPutResult[0].strResult = L"2025-06-30";
+    shortList.vecOutPutResult[1].strResult = L"2014";
+    shortList.vecMergeUnit = {Rule(20)};
+    COutputOptimizationProcess merge;
+    merge.MergeProcess(&shortList, L"/x/");
+    EXPECT_EQ(shortList.vecOutPutResult[1].strResult, L"");
+    // Code 31 with a last field without units, or without any post-processing unit, changes nothing.
+    for (bool units : {false, true}) {
+        CIDCardTemplate t = Template(1, {Field(2), Field(1)}, {});
+        t.vecOutPutResult[0].strResult = L"1999-09-09";
+        t.vecOutPutResult[1].strResult = L"110105198704120011";
+        if (units)
+            t.vecAllRecogUnit = {TextUnit(9, L"x")};
+        else
+            t.vecOutPutResult[1].vecRecogUnit = {TextUnit(1, L"x")};
+        t.vecMergeUnit = {Rule(31)};
+        merge.MergeProcess(&t, L"/x/");
+        EXPECT_EQ(t.vecOutPutResult[0].strResult, L"1999-09-09");
+    }
 }
 
 TEST(MergeDateOps, DrivingValidity)
