@@ -35,7 +35,8 @@ OCR_RESULT Char(const std::vector<wchar_t>& candidates, int x, bool sure)
     c.top = 10;
     c.bottom = 40;
     for (int k = 0; k < kQuelbyCandidates; ++k) {
-        c.wCode[k] = static_cast<size_t>(k) < candidates.size() ? static_cast<uint16_t>(candidates[k]) : kQuelbyEmptyCode;
+        c.wCode[k] =
+            static_cast<size_t>(k) < candidates.size() ? static_cast<uint16_t>(candidates[k]) : kQuelbyEmptyCode;
         c.wDistance[k] = static_cast<uint16_t>(sure ? 100 + 300 * k : 100 + 10 * k);
     }
     return c;

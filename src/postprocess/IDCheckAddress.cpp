@@ -188,8 +188,7 @@ bool IDCheckAddress::FindCodes(const CStdStr<wchar_t>& id, int& prov, int& city,
     return false;
 }
 
-int IDCheckAddress::IDCheckAddressProcess(CStdStr<wchar_t>* id, CStdStr<wchar_t>* address,
-                                          const CStdStr<wchar_t>& dir)
+int IDCheckAddress::IDCheckAddressProcess(CStdStr<wchar_t>* id, CStdStr<wchar_t>* address, const CStdStr<wchar_t>& dir)
 {
     if (id == nullptr || id->GetLength() < 10)
         return -1;

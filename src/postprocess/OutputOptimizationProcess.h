@@ -63,19 +63,19 @@ public:
     int filterByCharset(const CMergeUnit& unit);                     // 39
 
     // ---- date, sex and identity-number operations (MergeDateOps.cpp)
-    int ProcessDate(const CMergeUnit& unit);          // 17
-    int ProcessChnDate(const CMergeUnit& unit);       // 18
-    int ProcessBirth(const CMergeUnit& unit);         // 19
+    int ProcessDate(const CMergeUnit& unit);           // 17
+    int ProcessChnDate(const CMergeUnit& unit);        // 18
+    int ProcessBirth(const CMergeUnit& unit);          // 19
     int ProcessNewPPIssueDate(const CMergeUnit& unit); // 20
-    int OperateSex(const CMergeUnit& unit);           // 23
-    int OperateVehicleDate(const CMergeUnit& unit);   // 24
-    int OperateDrivingDate(const CMergeUnit& unit);   // 25
-    int OperateVehicle2Date(const CMergeUnit& unit);  // 26
-    int SIDCardBirthIDNumber(const CMergeUnit& unit); // 31
-    int OperateDrivingDate2(const CMergeUnit& unit);  // 33
-    int SIDCardReplaceHanzi(const CMergeUnit& unit);  // 35
-    int SIDCardRReplaceDate(const CMergeUnit& unit);  // 36
-    int CheckDateCentury(const CMergeUnit& unit);     // 41
+    int OperateSex(const CMergeUnit& unit);            // 23
+    int OperateVehicleDate(const CMergeUnit& unit);    // 24
+    int OperateDrivingDate(const CMergeUnit& unit);    // 25
+    int OperateVehicle2Date(const CMergeUnit& unit);   // 26
+    int SIDCardBirthIDNumber(const CMergeUnit& unit);  // 31
+    int OperateDrivingDate2(const CMergeUnit& unit);   // 33
+    int SIDCardReplaceHanzi(const CMergeUnit& unit);   // 35
+    int SIDCardRReplaceDate(const CMergeUnit& unit);   // 36
+    int CheckDateCentury(const CMergeUnit& unit);      // 41
     // True for a text "YYYY-MM-DD" whose year starts 19 or 20 (or 10, 29), month 01-12 and day 01-31 by digits
     // (the day is not compared with the month).
     static bool isDateYYYYMMDD(const CStdStr<wchar_t>& t);

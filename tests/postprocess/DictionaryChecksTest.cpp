@@ -232,16 +232,20 @@ TEST(PlaceCheck, Cases)
 
 TEST(DictionaryChecks, RegisteredByRecognitionType)
 {
-    for (int type : {RECOG_NATIONALITY, RECOG_BIRTH_PLACE, RECOG_ISSUE_PLACE, RECOG_ISSUE_AUTHORITY,
-                     RECOG_ISSUE_AUTHORITY2})
+    for (int type :
+         {RECOG_NATIONALITY, RECOG_BIRTH_PLACE, RECOG_ISSUE_PLACE, RECOG_ISSUE_AUTHORITY, RECOG_ISSUE_AUTHORITY2})
         EXPECT_NE(CFieldCheckers::Find(type), nullptr) << type;
 }
 
 TEST(GeneratedDictionaries, RebuiltTheSameAndReadAlikeByPython)
 {
     const std::string engine = dictfiles::EngineDir();
-    const std::vector<std::string> names = {"AdminDiv.txt",    "AdminDivCode.txt",           "SidIssueAuthority.txt",
-                                            "IssueAndBirth.txt", "chinese_commercial_code.txt", "VehicleType.txt"};
+    const std::vector<std::string> names = {"AdminDiv.txt",
+                                            "AdminDivCode.txt",
+                                            "SidIssueAuthority.txt",
+                                            "IssueAndBirth.txt",
+                                            "chinese_commercial_code.txt",
+                                            "VehicleType.txt"};
     for (const std::string& n : names)
         if (!std::filesystem::exists(engine + n))
             GTEST_SKIP() << n << " has not been generated";

@@ -1,7 +1,7 @@
 // The administrative-division address check: the rules on a small hand-made tree, then every code of python3-stdnum's
 // GB/T 2260 list against the generated trees.
-#include "DictFiles.h"
 #include "postprocess/IDCheckAddress.h"
+#include "DictFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +101,7 @@ TEST(IDCheckAddress, NewEngineDirectoryIsReadAgain)
     std::wstring other = kNames;
     other.replace(other.find(L"金水区"), 3, L"金山区");
     address = L"河雨省郑州市金山区";
-    EXPECT_EQ(check.IDCheckAddressProcess(&id, &address, dictfiles::WideDir(HandTree("divsecond", other.c_str()))),
-              0);
+    EXPECT_EQ(check.IDCheckAddressProcess(&id, &address, dictfiles::WideDir(HandTree("divsecond", other.c_str()))), 0);
     EXPECT_EQ(address, L"河南省郑州市金山区");
 }
 
@@ -126,8 +125,8 @@ TEST(IDCheckAddress, GeneratedTreesHoldEveryCode)
         ++codes;
         const Text id = Text(m[1].str()) + L"199001011234";
         const std::wstring county = m[2], prefecture = m[3], province = m[4];
-        const bool municipality = province == L"北京市" || province == L"天津市" || province == L"上海市" ||
-                                  province == L"重庆市";
+        const bool municipality =
+            province == L"北京市" || province == L"天津市" || province == L"上海市" || province == L"重庆市";
         int j = -1, k = -1, x = -1;
         ASSERT_TRUE(check.FindCodes(id, j, k, x)) << l.size();
         const CProvince& p = check.Names()[static_cast<size_t>(j)];

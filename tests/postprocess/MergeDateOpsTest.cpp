@@ -157,9 +157,9 @@ for line in open(sys.argv[1]):
             std::string id2;
             std::wstring birth2;
         };
-        for (const Case& c : {Case{good, L"1999-09-09", good, L"1987-04-12"},
-                              Case{bad, L"1987-04-12", good, L"1987-04-12"},
-                              Case{bad, L"19870412", bad, badDate}, Case{"12" + bad, L"1999/09/09", bad, badDate}}) {
+        for (const Case& c :
+             {Case{good, L"1999-09-09", good, L"1987-04-12"}, Case{bad, L"1987-04-12", good, L"1987-04-12"},
+              Case{bad, L"19870412", bad, badDate}, Case{"12" + bad, L"1999/09/09", bad, badDate}}) {
             // The birth date is field 2, first; the identity number field 1, last, its first unit naming it.
             CIDCardTemplate t = Template(1, {Field(2), Field(1)}, {});
             t.vecAllRecogUnit = {TextUnit(9, L"x")};
@@ -263,13 +263,15 @@ TEST(MergeDateOps, DateSexAndCenturyRules)
          L"11010519870412002X"},
         {"36 position outside", Rule(36, L"", 18), L"1987-04-12", L"11010519990101002X", L"1987-04-12",
          L"11010519990101002X"},
-        {"41 century B", Rule(41), L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B", L"2031-01-01", L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B",
-         L"2031-01-01"},
+        {"41 century B", Rule(41), L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B", L"2031-01-01",
+         L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B", L"2031-01-01"},
     });
     // Code 41 reads position 18.
     std::wstring mrz(40, L'<');
     for (const auto& [letter, century] : {std::pair<wchar_t, const wchar_t*>{L'A', L"1831-01-01"},
-                                          {L'B', L"1931-01-01"}, {L'C', L"2031-01-01"}, {L'D', L"2031-01-01"}}) {
+                                          {L'B', L"1931-01-01"},
+                                          {L'C', L"2031-01-01"},
+                                          {L'D', L"2031-01-01"}}) {
         mrz[18] = letter;
         EXPECT_EQ(Dest(Rule(41), mrz, L"2031-01-01"), century) << static_cast<char>(letter);
     }

@@ -32,7 +32,7 @@ CMergeUnit Rule(int code, int pos = 0)
 
 // Runs one rule on s and d with the engine directory dir; answers both texts.
 std::pair<std::wstring, std::wstring> RunRule(COutputOptimizationProcess& merge, const CMergeUnit& rule,
-                                          const std::wstring& s, const std::wstring& d, const std::string& dir)
+                                              const std::wstring& s, const std::wstring& d, const std::string& dir)
 {
     CIDCardTemplate t = Template(1, {Field(1), Field(2)}, {});
     t.vecOutPutResult[0].strResult = s;
@@ -95,14 +95,13 @@ TEST(MergeDictionaryOps, MapCodeTable)
         std::wstring str, out;
     };
     for (const Case& c : {
-             Case{L"0001 0002", 0, 1, L"00010002", L"一丁"},
-             Case{L"0001 0002", 1, 1, L"00010002", L"壹 "},
+             Case{L"0001 0002", 0, 1, L"00010002", L"一丁"}, Case{L"0001 0002", 1, 1, L"00010002", L"壹 "},
              Case{L"1230001x0005", 0, 1, L"00010005", L"一乙"}, // ten digits: the first two go
-             Case{L"00030004", 0, 1, L"00030004", L"  "},      // empty columns give spaces
+             Case{L"00030004", 0, 1, L"00030004", L"  "},       // empty columns give spaces
              Case{L"00030004", 1, 1, L"00030004", L"七 "},
-             Case{L"99990001", 0, 1, L"99990001", L"一"},      // unknown codes add nothing
-             Case{L"0001000", 0, 0, L"", L""},                 // seven digits
-             Case{L"00010002", 2, 0, L"00010002", L""},        // another column
+             Case{L"99990001", 0, 1, L"99990001", L"一"}, // unknown codes add nothing
+             Case{L"0001000", 0, 0, L"", L""},            // seven digits
+             Case{L"00010002", 2, 0, L"00010002", L""},   // another column
          }) {
         std::wstring str = c.in, out = L"junk";
         EXPECT_EQ(codes.mapCode(str, c.index, out), c.result) << std::string(c.in.begin(), c.in.end());
@@ -141,8 +140,8 @@ TEST(MergeDictionaryOps, CommercialCodeRules)
     const std::string dir = SmallDictionaries();
     COutputOptimizationProcess merge;
     // 37: S becomes the digits looked up, D the Taiwan forms; fewer than 8 digits leave both alone.
-    EXPECT_EQ(RunRule(merge, Rule(37), L"0001/0003", L"x", dir), std::make_pair(std::wstring(L"00010003"),
-                                                                              std::wstring(L"壹七")));
+    EXPECT_EQ(RunRule(merge, Rule(37), L"0001/0003", L"x", dir),
+              std::make_pair(std::wstring(L"00010003"), std::wstring(L"壹七")));
     EXPECT_EQ(RunRule(merge, Rule(37), L"0001", L"x", dir), std::make_pair(std::wstring(L"0001"), std::wstring(L"x")));
     // 38: a character that is neither form takes the Taiwan form unless that is a gap.
     EXPECT_EQ(RunRule(merge, Rule(38), L"00010002", L"口口", dir).second, L"壹口");

@@ -26,7 +26,7 @@ inline std::string StdnumPython()
 
 // Runs a Python snippet over one input line per entry; returns one output line per entry.
 inline std::vector<std::string> RunPython(const std::string& python, const std::string& script,
-                                   const std::vector<std::string>& lines)
+                                          const std::vector<std::string>& lines)
 {
     std::string dir = testdata::ScratchDir();
     // Names of their own per process and call: the tests of this binary may run side by side.
