@@ -3,14 +3,14 @@
 #include "postprocess/IDCheckAddress.h"
 #include "DictFiles.h"
 
+// GCC 12 draws a false -Wmaybe-uninitialized from std::regex's own code in the sanitizer build.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-
-// GCC 12 draws a false -Wmaybe-uninitialized from std::regex's own code in the sanitizer build.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 using Text = CStdStr<wchar_t>;
 
