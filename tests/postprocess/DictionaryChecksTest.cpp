@@ -67,6 +67,14 @@ std::string Narrow(const std::wstring& w)
     return s;
 }
 
+// Characters of one unit and the text the check leaves.
+struct CheckCase
+{
+    const char* what;
+    std::vector<OCR_RESULT> chars;
+    std::wstring text;
+};
+
 std::string Lists()
 {
     const std::string dir = dictfiles::Folder("checklists");
@@ -143,12 +151,6 @@ TEST(IssueAuthorityCheck, Cases)
 {
     const std::string dir = Lists();
     const CStdStr<wchar_t> path = dictfiles::WideDir(dir + "SidIssueAuthority.txt");
-    struct Case
-    {
-        const char* what;
-        std::vector<OCR_RESULT> chars;
-        std::wstring text;
-    };
     std::vector<OCR_RESULT> unsure = Plain(L"南吕铁路公安局");
     unsure[1].wDistance[1] = 110;
     std::vector<OCR_RESULT> gap = Plain(L"南吕铁路公安局");
@@ -156,7 +158,7 @@ TEST(IssueAuthorityCheck, Cases)
         gap[i].left += 40;
         gap[i].right += 40;
     }
-    const std::vector<Case> cases = {
+    const std::vector<CheckCase> cases = {
         {"sure and even is left as read", Plain(L"南吕铁路公安局"), L"南吕铁路公安局"},
         {"an unsure character is matched", unsure, L"南昌铁路公安局"},
         {"a wide gap is matched", gap, L"南昌铁路公安局"},
@@ -169,7 +171,7 @@ TEST(IssueAuthorityCheck, Cases)
     };
     CFieldDictionaries dics;
     CIssueAuthority authority;
-    for (const Case& c : cases) {
+    for (const CheckCase& c : cases) {
         COutPutResult f = FieldOf({c.chars});
         EXPECT_EQ(authority.CheckIssueAuthority(f, path, dics), 1) << c.what;
         EXPECT_EQ(UnitText(f), c.text) << c.what;
@@ -202,13 +204,7 @@ TEST(IssueAuthorityCheck, Cases)
 TEST(PlaceCheck, Cases)
 {
     const CStdStr<wchar_t> path = dictfiles::WideDir(Lists() + "IssueAndBirth.txt");
-    struct Case
-    {
-        const char* what;
-        std::vector<OCR_RESULT> chars;
-        std::wstring text;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CheckCase> cases = {
         {"an equal entry", Plain(L"北京"), L"北京"},
         {"a candidate decides between two entries", Reads({L"广", L"口西"}), L"广西"},
         {"no candidate: the first entry found", Plain(L"广口"), L"广东"},
@@ -219,7 +215,7 @@ TEST(PlaceCheck, Cases)
     };
     CFieldDictionaries dics;
     CBirthIssuePlace place;
-    for (const Case& c : cases) {
+    for (const CheckCase& c : cases) {
         COutPutResult f = FieldOf({c.chars});
         EXPECT_EQ(place.CheckPlace(f, path, dics), 1) << c.what;
         EXPECT_EQ(UnitText(f), c.text) << c.what;

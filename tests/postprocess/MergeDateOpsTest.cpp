@@ -1,5 +1,6 @@
 // The date, sex and identity-number merge rules: tables of cases, and round trips against Python's datetime and
 // python3-stdnum.
+#include "MergeFixture.h"
 #include "PythonRunner.h"
 #include "TemplateFixture.h"
 #include "postprocess/OutputOptimizationProcess.h"
@@ -16,29 +17,6 @@ using namespace fixture;
 using Text = CStdStr<wchar_t>;
 
 namespace {
-
-CMergeUnit Rule(int code, const wchar_t* strSrc = L"", int pos = 0)
-{
-    CMergeUnit u;
-    u.nOperateType = code;
-    u.nSrcUnitIndex = 1;
-    u.nSrcUnitType = 4;
-    u.nDestUnitIndex = 2;
-    u.nDestUnitType = 4;
-    u.strSrc = strSrc;
-    u.nProcessPos = pos;
-    return u;
-}
-
-struct OpCase
-{
-    const char* what;
-    CMergeUnit rule;
-    const wchar_t* s;
-    const wchar_t* d;
-    const wchar_t* s2;
-    const wchar_t* d2;
-};
 
 // Field 1 holds s, field 2 d, and fields 3 to 6 exist (field 6, at position 5, holds the birth date).
 CIDCardTemplate TwoFields(const std::wstring& s, const std::wstring& d, const std::wstring& birth = L"")
@@ -259,9 +237,9 @@ TEST(MergeDateOps, DateSexAndCenturyRules)
         {"26 above the limit", Rule(26, L"2030"), L"20350307", L"", L"20350307", L"2035-03-07"},
         {"26 within the limit", Rule(26, L"2030"), L"250307", L"", L"250307", L"2025-03-07"},
         {"26 short", Rule(26, L"2030"), L"50307", L"x", L"50307", L""},
-        {"36 replaces the date", Rule(36, L"", 6), L"1987-04-12", L"11010519990101002X", L"1987-04-12",
+        {"36 replaces the date", Rule(36, L"", L"", 6), L"1987-04-12", L"11010519990101002X", L"1987-04-12",
          L"11010519870412002X"},
-        {"36 position outside", Rule(36, L"", 18), L"1987-04-12", L"11010519990101002X", L"1987-04-12",
+        {"36 position outside", Rule(36, L"", L"", 18), L"1987-04-12", L"11010519990101002X", L"1987-04-12",
          L"11010519990101002X"},
         {"41 century B", Rule(41), L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B", L"2031-01-01",
          L"P<CHNZHANG<<SAN<<<<<<<<<<<<<<<B", L"2031-01-01"},

@@ -1,6 +1,7 @@
 // The dictionary merge rules: commercial codes (against Unihan read here), vehicle types, passport places and the
 // administrative-division rule, on small files and on the generated ones.
 #include "DictFiles.h"
+#include "MergeFixture.h"
 #include "TemplateFixture.h"
 #include "postprocess/ChineseCommercialCode.h"
 #include "postprocess/OutputOptimizationProcess.h"
@@ -17,18 +18,6 @@ using namespace fixture;
 using Text = CStdStr<wchar_t>;
 
 namespace {
-
-CMergeUnit Rule(int code, int pos = 0)
-{
-    CMergeUnit u;
-    u.nOperateType = code;
-    u.nSrcUnitIndex = 1;
-    u.nSrcUnitType = 4;
-    u.nDestUnitIndex = 2;
-    u.nDestUnitType = 4;
-    u.nProcessPos = pos;
-    return u;
-}
 
 // Runs one rule on s and d with the engine directory dir; answers both texts.
 std::pair<std::wstring, std::wstring> RunRule(COutputOptimizationProcess& merge, const CMergeUnit& rule,
@@ -170,10 +159,10 @@ TEST(MergeDictionaryOps, VehicleTypes)
     EXPECT_EQ(vehicle.GetMaxMatchVehicleType(L"abc", 0), L"小型普通客车");
 
     COutputOptimizationProcess merge;
-    EXPECT_EQ(RunRule(merge, Rule(40, 150), L"重型半挂牵弓车", L"x", dir).second, L"重型半挂牵引车");
+    EXPECT_EQ(RunRule(merge, Rule(40, L"", L"", 150), L"重型半挂牵弓车", L"x", dir).second, L"重型半挂牵引车");
     // Below the threshold D keeps its text.
-    EXPECT_EQ(RunRule(merge, Rule(40, 201), L"重型半挂牵弓车", L"x", dir).second, L"x");
-    EXPECT_EQ(RunRule(merge, Rule(40, 0), L"abc", L"x", dir).second, L"x");
+    EXPECT_EQ(RunRule(merge, Rule(40, L"", L"", 201), L"重型半挂牵弓车", L"x", dir).second, L"x");
+    EXPECT_EQ(RunRule(merge, Rule(40, L"", L"", 0), L"abc", L"x", dir).second, L"x");
 }
 
 TEST(MergeDictionaryOps, PassportPlaces)
@@ -186,6 +175,6 @@ TEST(MergeDictionaryOps, PassportPlaces)
     // A best line without "/" changes nothing.
     EXPECT_EQ(RunRule(merge, Rule(32), L"上海", L"", dir), P(L"上海", L""));
     // At or below the threshold the source must align with two characters of the line.
-    EXPECT_EQ(RunRule(merge, Rule(32, 100), L"北", L"BEIJIN", dir), P(L"北", L"BEIJIN"));
-    EXPECT_EQ(RunRule(merge, Rule(32, 100), L"北京", L"x", dir), P(L"北京", L"BEIJING"));
+    EXPECT_EQ(RunRule(merge, Rule(32, L"", L"", 100), L"北", L"BEIJIN", dir), P(L"北", L"BEIJIN"));
+    EXPECT_EQ(RunRule(merge, Rule(32, L"", L"", 100), L"北京", L"x", dir), P(L"北京", L"BEIJING"));
 }
