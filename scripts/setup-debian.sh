@@ -14,6 +14,7 @@ packages=(
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
     clang libclang-rt-14-dev ccache
+    unicode-data
 )
 # Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -14,8 +14,8 @@ struct CheckEntry
     CFieldCheckers::Check check;
 };
 
-// Recognition types with a check. Names (0, 17), nationality (2), addresses (6), places (12, 13), brands (14),
-// plates (15), authorities (16, 30) and driving-licence fields (23, 27) have none yet and pass through.
+// Recognition types with a check. Names (0, 17), addresses (6), brands (14), plates (15) and driving-licence fields
+// (23, 27) have none yet and pass through.
 const CheckEntry kChecks[] = {
     {RECOG_ID_NUMBER, &CFieldCheckers::CheckIDNumber},
     {RECOG_RESIDENCE_PERMIT, &CFieldCheckers::CheckIDNumber},
@@ -24,6 +24,11 @@ const CheckEntry kChecks[] = {
     {RECOG_ENGINE_NUMBER, &CFieldCheckers::ProcessEngineNo},
     {RECOG_DATE_VEHICLE, &CFieldCheckers::ProcessVehicleDate},
     {RECOG_PP_AUTHORITY_CHN, &CFieldCheckers::CheckCHNPassportAuthority},
+    {RECOG_NATIONALITY, &CFieldCheckers::CheckNation},
+    {RECOG_BIRTH_PLACE, &CFieldCheckers::CheckPlace},
+    {RECOG_ISSUE_PLACE, &CFieldCheckers::CheckPlace},
+    {RECOG_ISSUE_AUTHORITY, &CFieldCheckers::CheckIssueAuthority},
+    {RECOG_ISSUE_AUTHORITY2, &CFieldCheckers::CheckIssueAuthority4ITS},
 };
 
 } // namespace
@@ -90,6 +95,28 @@ void CFieldCheckers::CutAtFirstWideGap(COutPutResult& field)
         }
         unit.GetRecogString();
     }
+}
+
+void CFieldCheckers::CheckNation(CFieldCheckContext& context)
+{
+    m_Nation.CheckNation(context.dicPath + L"Nation.txt", context.Field());
+}
+
+void CFieldCheckers::CheckPlace(CFieldCheckContext& context)
+{
+    m_Place.CheckPlace(context.Field(), context.dicPath + L"IssueAndBirth.txt", context.dictionaries);
+}
+
+void CFieldCheckers::CheckIssueAuthority(CFieldCheckContext& context)
+{
+    m_IssueAuthority.CheckIssueAuthority(context.Field(), context.dicPath + L"SidIssueAuthority.txt",
+                                         context.dictionaries);
+}
+
+void CFieldCheckers::CheckIssueAuthority4ITS(CFieldCheckContext& context)
+{
+    m_IssueAuthority.GetMaxMatchAuthority4ITS(context.Field(), context.dicPath + L"ITSIssueAuthority.txt",
+                                              context.dictionaries);
 }
 
 int FormatChineseName(const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, CStdStr<wchar_t>&)

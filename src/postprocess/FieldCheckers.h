@@ -5,8 +5,11 @@
 #pragma once
 
 #include "controller/StdStr.h"
+#include "postprocess/BirthIssuePlace.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/IDNumber.h"
+#include "postprocess/IssueAuthority.h"
+#include "postprocess/Nation.h"
 #include "templates/IDCardTemplate.h"
 
 #include <vector>
@@ -46,10 +49,21 @@ public:
     // half of the larger side of the character before it.
     void CheckCHNPassportAuthority(CFieldCheckContext& context);
     static void CutAtFirstWideGap(COutPutResult& field);
+    // Nationality (2) against the built-in group names.
+    void CheckNation(CFieldCheckContext& context);
+    // Places of birth and issue (12, 13) against "IssueAndBirth.txt".
+    void CheckPlace(CFieldCheckContext& context);
+    // Issuing authority (16) against "SidIssueAuthority.txt", and that of the second list (30) against
+    // "ITSIssueAuthority.txt".
+    void CheckIssueAuthority(CFieldCheckContext& context);
+    void CheckIssueAuthority4ITS(CFieldCheckContext& context);
 
 private:
     CIDNumber m_IDNumber;
     hk_id_number_verify m_HKIDNumber;
+    CNation m_Nation;
+    CBirthIssuePlace m_Place;
+    CIssueAuthority m_IssueAuthority;
 };
 
 // Output formatting of Chinese names (recognition type 0) from their input and output formats; leaves out as it is

@@ -17,7 +17,7 @@ int COutputOptimizationProcess::MergeProcess(CIDCardTemplate* tpl, CStdStr<wchar
     return 1;
 }
 
-int COutputOptimizationProcess::MergeUnitProcess(const CMergeUnit& unit, CStdStr<wchar_t>)
+int COutputOptimizationProcess::MergeUnitProcess(const CMergeUnit& unit, CStdStr<wchar_t> dir)
 {
     if (m_pTemplate == nullptr)
         return 0;
@@ -50,21 +50,56 @@ int COutputOptimizationProcess::MergeUnitProcess(const CMergeUnit& unit, CStdStr
         return VerifyUnitByStrMatch(unit);
     case 16:
         return ConditionUpperUnit(unit);
+    case 17:
+        return ProcessDate(unit);
+    case 18:
+        return ProcessChnDate(unit);
+    case 19:
+        return ProcessBirth(unit);
+    case 20:
+        return ProcessNewPPIssueDate(unit);
     case 21:
         return InsertFromStartPos(unit);
     case 22:
         return InsertFromEndPos(unit);
+    case 23:
+        return OperateSex(unit);
+    case 24:
+        return OperateVehicleDate(unit);
+    case 25:
+        return OperateDrivingDate(unit);
+    case 26:
+        return OperateVehicle2Date(unit);
     case 27:
         return OperateExchangeResult(unit);
     case 28:
         return ReplacePartialStringByMeetMatchRate(unit);
     case 29:
         return DeriveBothSideResultInText(unit);
+    case 30:
+        return IDCheckAddressProcess(unit, dir);
+    case 31:
+        return SIDCardBirthIDNumber(unit);
+    case 32:
+        return CheckCHNPassportAddress(unit, dir);
+    case 33:
+        return OperateDrivingDate2(unit);
+    case 35:
+        return SIDCardReplaceHanzi(unit);
+    case 36:
+        return SIDCardRReplaceDate(unit);
+    case 37:
+        return transChineseCommercialCode(unit, dir);
+    case 38:
+        return correctChineseByCommercialCode(unit, dir);
     case 39:
         return filterByCharset(unit);
+    case 40:
+        return SelectMaxMatchVehicleType(unit, dir);
+    case 41:
+        return CheckDateCentury(unit);
     default:
-        // 3, 9, 34 and codes outside 1..41 have no operation; the date, sex, identity-number and dictionary
-        // operations (17-20, 23-26, 30-33, 35-38, 40, 41) are not part of this interpreter yet.
+        // 3, 9, 34 and codes outside 1..41 have no operation.
         return 0;
     }
 }
@@ -72,6 +107,9 @@ int COutputOptimizationProcess::MergeUnitProcess(const CMergeUnit& unit, CStdStr
 void COutputOptimizationProcess::Free()
 {
     std::vector<CStdStr<wchar_t>>().swap(m_vecIssueAndBirth);
+    m_CommercialCode.Free();
+    m_Vehicle.Free();
+    m_IDCheckAddress.Free();
 }
 
 CStdStr<wchar_t>* COutputOptimizationProcess::Resolve(int index, int type) const

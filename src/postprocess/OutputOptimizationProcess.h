@@ -11,6 +11,9 @@
 #pragma once
 
 #include "controller/StdStr.h"
+#include "postprocess/ChineseCommercialCode.h"
+#include "postprocess/IDCheckAddress.h"
+#include "postprocess/Vehicle.h"
 #include "templates/IDCardTemplate.h"
 
 #include <vector>
@@ -59,6 +62,34 @@ public:
     int DeriveBothSideResultInText(const CMergeUnit& unit);          // 29
     int filterByCharset(const CMergeUnit& unit);                     // 39
 
+    // ---- date, sex and identity-number operations (MergeDateOps.cpp)
+    int ProcessDate(const CMergeUnit& unit);           // 17
+    int ProcessChnDate(const CMergeUnit& unit);        // 18
+    int ProcessBirth(const CMergeUnit& unit);          // 19
+    int ProcessNewPPIssueDate(const CMergeUnit& unit); // 20
+    int OperateSex(const CMergeUnit& unit);            // 23
+    int OperateVehicleDate(const CMergeUnit& unit);    // 24
+    int OperateDrivingDate(const CMergeUnit& unit);    // 25
+    int OperateVehicle2Date(const CMergeUnit& unit);   // 26
+    int SIDCardBirthIDNumber(const CMergeUnit& unit);  // 31
+    int OperateDrivingDate2(const CMergeUnit& unit);   // 33
+    int SIDCardReplaceHanzi(const CMergeUnit& unit);   // 35
+    int SIDCardRReplaceDate(const CMergeUnit& unit);   // 36
+    int CheckDateCentury(const CMergeUnit& unit);      // 41
+    // True for a text "YYYY-MM-DD" whose year starts 19 or 20 (or 10, 29), month 01-12 and day 01-31 by digits
+    // (the day is not compared with the month).
+    static bool isDateYYYYMMDD(const CStdStr<wchar_t>& t);
+    // Check character of an 18-character resident identity number (ISO 7064 MOD 11-2); digits[i] is the character
+    // minus '0', so "X" is 40. False when one of the first 17 is "X".
+    static bool CorrentIDNumber(const int digits[18]);
+
+    // ---- dictionary operations (MergeDictionaryOps.cpp)
+    int IDCheckAddressProcess(const CMergeUnit& unit, const CStdStr<wchar_t>& dir);          // 30
+    int CheckCHNPassportAddress(const CMergeUnit& unit, const CStdStr<wchar_t>& dir);        // 32
+    int transChineseCommercialCode(const CMergeUnit& unit, const CStdStr<wchar_t>& dir);     // 37
+    int correctChineseByCommercialCode(const CMergeUnit& unit, const CStdStr<wchar_t>& dir); // 38
+    int SelectMaxMatchVehicleType(const CMergeUnit& unit, const CStdStr<wchar_t>& dir);      // 40
+
 private:
     // The text a reference names, or null.
     CStdStr<wchar_t>* Resolve(int index, int type) const;
@@ -69,6 +100,14 @@ private:
     // Recognition type of a reference: the output field's cellRecogType, 20 for a recognition unit or nothing.
     int RecogTypeOf(int index, int type) const;
 
+    // The output field with that nIndex, or null.
+    COutPutResult* FieldByIndex(int index) const;
+    // The characters of the first recognition unit of the output field a type-4 reference names; null otherwise.
+    const std::vector<OCR_RESULT>* FirstUnitChars(int index, int type) const;
+
     CIDCardTemplate* m_pTemplate = nullptr;
     std::vector<CStdStr<wchar_t>> m_vecIssueAndBirth; // lines of "IssueAndBirth.txt" for the place rule
+    CChineseCommercialCode m_CommercialCode;
+    CVehicle m_Vehicle;
+    IDCheckAddress m_IDCheckAddress;
 };

@@ -2,7 +2,8 @@
 // numbers against a reference check written here.
 #include "postprocess/IDNumber.h"
 #include "CharsFixture.h"
-#include "RefScript.h"
+#include "PythonRunner.h"
+#include "TestData.h"
 #include "postprocess/DateProcess.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,10 @@ using fixture::Char;
 using fixture::Chars;
 using fixture::Text;
 
+using pytest::RunPython;
+using pytest::StdnumPython;
+
 namespace {
-
-// A Python interpreter that has stdnum; empty when there is none.
-std::string StdnumPython()
-{
-    for (const char* py : {"/usr/bin/python3", "python3"}) {
-        if (refscript::Available(std::string(py) + " -c 'import stdnum.cn.ric'"))
-            return py;
-    }
-    return {};
-}
-
-// Runs a Python snippet over one input line per entry; returns one output line per entry.
-std::vector<std::string> RunPython(const std::string& python, const std::string& script,
-                                   const std::vector<std::string>& lines)
-{
-    return refscript::Run(python, "ric", ".py", script, lines);
-}
 
 // "1" when the number has the right length, 17 digits and the right check character (stdnum's verdict before its
 // date and place tests), else "0".

@@ -1,4 +1,5 @@
 // The merge-rule interpreter: references, the shared routines and one table per text operation.
+#include "MergeFixture.h"
 #include "TemplateFixture.h"
 #include "postprocess/OutputOptimizationProcess.h"
 
@@ -10,34 +11,6 @@
 using namespace fixture;
 
 namespace {
-
-// A rule from output field 1 (source) to output field 2 (destination).
-CMergeUnit Rule(int code, const wchar_t* strSrc = L"", const wchar_t* strDest = L"", int pos = 0, int meet = 1,
-                int sync = 0)
-{
-    CMergeUnit u;
-    u.nOperateType = code;
-    u.nSrcUnitIndex = 1;
-    u.nSrcUnitType = 4;
-    u.nDestUnitIndex = 2;
-    u.nDestUnitType = 4;
-    u.strSrc = strSrc;
-    u.strDest = strDest;
-    u.nProcessPos = pos;
-    u.bMeet = meet;
-    u.bSynchronous = sync;
-    return u;
-}
-
-struct OpCase
-{
-    const char* what;
-    CMergeUnit rule;
-    const wchar_t* s;
-    const wchar_t* d;
-    const wchar_t* s2;
-    const wchar_t* d2;
-};
 
 // Runs each rule on a template whose field 1 holds s and field 2 holds d.
 void RunCases(const std::vector<OpCase>& cases)
