@@ -6,8 +6,10 @@
 #pragma once
 
 #include "engine/QuelbyTypes.h"
+#include "image/RawImage.h"
 #include "locate/Base.h"
 #include "locate/Recog.h"
+#include "postprocess/Compare.h"
 #include "templates/QuelbyIndex.h"
 #include "templates/RecogUnit.h"
 
@@ -48,6 +50,59 @@ public:
     int GetRecogedCharConfidence(OCR_RESULT& result, const CCharRatio& ratio, int wordFreqType);
     // The score 0 .. 100 of a result against one ratio; may swap the first two candidates or force the first one.
     int CalcConfidence(OCR_RESULT& result, const CCharRatio& ratio);
+
+    // --- Merging and splitting (LocateCharMerge.cpp, LocateCharSplit.cpp) ---
+    //
+    // Boxes are the setting's CLocateInfo::vecCharRect in line-image coordinates, right and bottom exclusive.
+    // Results and engine indices are "aligned" when their lists are as long as the box list; then they follow
+    // every removal and reordering of the boxes.
+
+    // The whole sequence on the 1-bit line image. 1 done, 0 not done (too few or too many boxes).
+    int MergeAndSpliteChar(CRawImage& image, CRecogInfo& setting);
+    // Erases and removes ruled-line fragments (flat groups) from the boxes and the setting's second image. 1.
+    int RemoveLineNoise(CRecogInfo& setting);
+    // Merges side-by-side pieces of one character.
+    void MergeConfirmChar(CLocateInfo& info);
+    // Merges stacked and nested pieces; drops stray pieces above or below a character.
+    void MergeCharVertical(CLocateInfo& info);
+    // Re-estimates the size and spacing limits from the boxes. 1, 0 with fewer than 2 boxes.
+    int ConfirmParams(CLocateInfo& info);
+    // Splits or removes boxes too wide or too high for one character.
+    void SplitAllWideChar(CRawImage& image, CLocateInfo& info);
+    // Merges a box into its successor when they overlap almost entirely across.
+    void MergeCharUpDown(CLocateInfo& info);
+    // Recognition confidence decides the remaining merges. 0.
+    int ConfirmMergeResult(CRawImage& image, CRecogInfo& setting);
+    // Smooths tops and bottoms along the line by nSmooth (1 median, 2 fitted line).
+    void SmoonthBlock(CLocateInfo& info);
+    // Box a becomes the union of a and b, b is removed. 1, 0 (nothing changed) unless 0 <= a < b < count.
+    int MergeChar(CLocateInfo& info, int a, int b);
+    // Cuts box `index` across at its thinnest row. 1 cut, 0 not.
+    int SplitCcH(CRawImage& image, std::vector<tagRECT>& boxes, int index);
+    // Cuts box `index` in two at its thinnest column and trims both parts to their ink. 1 cut, 0 not.
+    int SplitCcW(CRawImage& image, std::vector<tagRECT>& boxes, int index);
+    // Cuts box `index` at every column of least ink. 1 cut, 0 not.
+    int SplitCcWPossbile(CRawImage& image, std::vector<tagRECT>& boxes, int index);
+    // The best reading of the boxes from..from+count-1 as characters of one to five boxes: best[k] is the score
+    // of the first k boxes, and best[k].index the first box of the last span chosen.
+    void CalcCharMaxMatch(int from, int count, int** confidence, std::vector<CMatch>& best);
+    // Fills the span confidences (and engines and results) of the merge decision.
+    void AnalyMergeInfo(CRecogInfo& setting, int** confidence, int** engine, OCR_RESULT** results);
+    void FilterMedian(CLocateInfo& info);
+    void FilterLinearFitting(CLocateInfo& info);
+    static int mid(int a, int b, int c);
+
+    // --- Cleaning shared with segmentation (LocateCharClean.cpp) ---
+
+    // Groups the boxes by similarity (type 1 size and spacing, 2 height and centre, 3 as 2 for boxes within the
+    // limits); clusters list box positions in box order.
+    void ClusterChar(CLocateInfo& info, int type, std::vector<std::vector<int>>& clusters);
+    // The last box j in first .. last (searched from last down) of the same kind as box i; -1 when none.
+    int ConfirmSameType(const CLocateInfo& info, int i, int first, int last, int type);
+    // Least-squares line through the boxes' horizontal centres and their bottoms (useBottom) or tops; 0 with
+    // fewer than 3 boxes or all boxes at one point.
+    int makeLine(const std::vector<tagRECT>& boxes, int useBottom, float& isFunctionOfX, float& intercept,
+                 float& slope);
 
     CRecog m_recog;
 };
