@@ -15,6 +15,18 @@
 
 #include <vector>
 
+// Ruled-line removal as segmentation uses it: both calls leave their inputs and fill the outputs; 1 when lines
+// were removed, 0 when nothing changed.
+class CLineRemover
+{
+public:
+    virtual ~CLineRemover() = default;
+    virtual int InpaintGrey(CRawImage& grey, CRawImage& binary, CRawImage& outGrey, CRawImage& outBinary,
+                            bool dots) = 0;
+    virtual int EraseLines(CRawImage& grey, CRawImage& binary, CRawImage& outGrey, CRawImage& outBinary, int mode,
+                           bool dots) = 0;
+};
+
 class CLocateChar : public CBase
 {
 public:
@@ -24,11 +36,12 @@ public:
 
     CLocateChar() = default;
     // A copy takes the base only and starts with a fresh recogniser.
-    CLocateChar(const CLocateChar& other) : CBase(other) {}
+    CLocateChar(const CLocateChar& other) : CBase(other), m_pLineRemover(other.m_pLineRemover) {}
     CLocateChar& operator=(const CLocateChar& other)
     {
         CBase::operator=(other);
         m_recog = CRecog();
+        m_pLineRemover = other.m_pLineRemover;
         return *this;
     }
 
@@ -50,6 +63,41 @@ public:
     int GetRecogedCharConfidence(OCR_RESULT& result, const CCharRatio& ratio, int wordFreqType);
     // The score 0 .. 100 of a result against one ratio; may swap the first two candidates or force the first one.
     int CalcConfidence(OCR_RESULT& result, const CCharRatio& ratio);
+
+    // --- Segmentation (LocateCharSegment.cpp) ---
+
+    // Cuts the setting's line (its search rectangle in the page images) into character boxes, trying every
+    // locate method on every page image of its light types. 0 when the count fits, 3 otherwise (boxes, results
+    // and engine indices then empty). The first flag has no effect; the second deletes boxes first.
+    int LocateChar(CRecogInfo& setting, bool flag1, bool deleteFirst);
+    // Template 1/10000 values to pixels. 1.
+    int Convert(CRecogInfo& setting, int width, int height);
+    // Underline detection: 1 when the line holds an underline; out is the line raised above it by `lift`.
+    int DetectLinePos(CRawImage& page, tagRECT line, tagRECT& out, int lift);
+    // Ruled-line removal through the line remover: grey inpainting (both images replaced) or line erasure (the
+    // binary image replaced). False, with nothing changed, unless grey is 8-bit and binary 1-bit of equal size.
+    bool EraseLine(CRawImage& grey, CRawImage& binary, bool dots);
+    bool EraseLineInBinImage(CRawImage& grey, CRawImage& binary, int mode, bool dots);
+    // Boxes from column and row projections of the area. 0 when the boxes were replaced, 1 otherwise.
+    int LocateCharByProject(CLocateInfo& info, CRawImage& binary, tagRECT area);
+    // Row bands of one column band. 0, 1 for a non 1-bit image or an empty box.
+    int ConfirmCharPosByProject(const tagRECT& box, CRawImage& binary, std::vector<tagRECT>& out);
+    // Straightens the boxes of a slanted line and re-cuts the line image. 1 when applied.
+    int processSmallAngle(const CRawImage& page, CRecogInfo& setting, int method);
+
+    // --- Cleaning and padding (LocateCharClean.cpp) ---
+
+    // 0 when too few boxes remain, else 1.
+    int ProcessCharInfo(CRawImage& image, CRecogInfo& setting, bool deleteFirst);
+    // Removes boxes outside the size limits or without grey contrast (a blank result stays).
+    void DeleteChar(CRecogInfo& setting);
+    // Keeps the cluster of boxes that is the line.
+    void ProcessClusteredChar(CRawImage& image, CRecogInfo& setting, const std::vector<std::vector<int>>& clusters);
+    // Pads every box towards its neighbours.
+    void ProcessCharPos(CRawImage& image, CLocateInfo& info);
+    // Mean width, height, top and bottom of the boxes within the limits (all 0 when none).
+    static void CalculateCc(const CLocateInfo& info, int& width, int& height, int& top, int& bottom);
+    static void CalculateCc(const std::vector<tagRECT>& boxes, int& width, int& height, int& top, int& bottom);
 
     // --- Merging and splitting (LocateCharMerge.cpp, LocateCharSplit.cpp) ---
     //
@@ -105,4 +153,6 @@ public:
                  float& slope);
 
     CRecog m_recog;
+    // The ruled-line remover; none (nothing is removed) until one is set.
+    CLineRemover* m_pLineRemover = nullptr;
 };
