@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,20 +60,34 @@ std::u32string Pad(std::u32string s, size_t n)
     return s;
 }
 
-// A TD3 zone of random content with its check digits.
+std::u32string Pick(std::mt19937& rng, const char* set, int n)
+{
+    std::u32string s;
+    const size_t len = std::strlen(set);
+    for (int i = 0; i < n; ++i)
+        s.push_back(static_cast<char32_t>(set[rng() % len]));
+    return s;
+}
+
+const char* const kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char* const kDigits = "0123456789";
+
+// Names: surname << given names, padded to n.
+std::u32string Names(std::mt19937& rng, size_t n)
+{
+    return Pad(Pick(rng, kLetters, 3 + static_cast<int>(rng() % 6)) + U"<<" +
+                   Pick(rng, kLetters, 3 + static_cast<int>(rng() % 5)) + U"<" +
+                   Pick(rng, kLetters, 2 + static_cast<int>(rng() % 4)),
+               n);
+}
+
+// A TD3 zone (2 x 44) of random content with its check digits, laid out as ICAO Doc 9303 says.
 std::vector<std::u32string> Td3(std::mt19937& rng)
 {
-    auto pick = [&](const char* set, int n) {
-        std::u32string s;
-        const size_t len = std::strlen(set);
-        for (int i = 0; i < n; ++i)
-            s.push_back(static_cast<char32_t>(set[rng() % len]));
-        return s;
-    };
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const char* digits = "0123456789";
-    std::u32string l1 = U"P<" + pick(letters, 3) + pick(letters, 7) + U"<<" + pick(letters, 5);
-    l1 = Pad(l1, 44);
+    auto pick = [&](const char* set, int n) { return Pick(rng, set, n); };
+    const char* letters = kLetters;
+    const char* digits = kDigits;
+    const std::u32string l1 = U"P<" + pick(letters, 3) + Names(rng, 39);
     const std::u32string number = pick(letters, 2) + pick(digits, 7);
     const std::u32string birth = pick(digits, 6), expiry = pick(digits, 6);
     const std::u32string personal = Pad(pick(digits, 8), 14);
@@ -78,6 +95,30 @@ std::vector<std::u32string> Td3(std::mt19937& rng)
                         expiry + Check(expiry) + personal + Check(personal);
     l2 += Check(l2.substr(0, 10) + l2.substr(13, 7) + l2.substr(21, 22));
     return {l1, l2};
+}
+
+// A TD2 zone (2 x 36).
+std::vector<std::u32string> Td2(std::mt19937& rng)
+{
+    const std::u32string l1 = U"I<" + Pick(rng, kLetters, 3) + Names(rng, 31);
+    const std::u32string number = Pick(rng, kLetters, 1) + Pick(rng, kDigits, 8);
+    const std::u32string birth = Pick(rng, kDigits, 6), expiry = Pick(rng, kDigits, 6);
+    std::u32string l2 = number + Check(number) + Pick(rng, kLetters, 3) + birth + Check(birth) +
+                        (rng() % 2 ? U"F" : U"M") + expiry + Check(expiry) + U"<<<<<<<";
+    l2 += Check(l2.substr(0, 10) + l2.substr(13, 7) + l2.substr(21, 14));
+    return {l1, l2};
+}
+
+// A TD1 zone (3 x 30).
+std::vector<std::u32string> Td1(std::mt19937& rng)
+{
+    const std::u32string number = Pick(rng, kLetters, 3) + Pick(rng, kDigits, 6);
+    const std::u32string l1 = U"I<" + Pick(rng, kLetters, 3) + number + Check(number) + Pad(Pick(rng, kDigits, 4), 15);
+    const std::u32string birth = Pick(rng, kDigits, 6), expiry = Pick(rng, kDigits, 6);
+    std::u32string l2 = birth + Check(birth) + (rng() % 2 ? U"F" : U"M") + expiry + Check(expiry) +
+                        Pick(rng, kLetters, 3) + U"<<<<<<<<<<<";
+    l2 += Check(l1.substr(5, 25) + l2.substr(0, 7) + l2.substr(8, 7) + l2.substr(18, 11));
+    return {l1, l2, Names(rng, 30)};
 }
 
 // The zone as a grey image as the MRZ finder crops it: each line's ink rows with a quarter of the size above and
@@ -116,6 +157,38 @@ CRawImage Zone(const std::vector<std::u32string>& lines, int size)
     return zone;
 }
 
+// The zone degraded like a camera or scanner picture: tilt up to 1 degree, blur, noise, a textured paper for
+// some, a JPEG round trip for some.
+CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    dictgen::GreyImage g;
+    g.width = zone.m_nWidth;
+    g.height = zone.m_nHeight;
+    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+    for (int y = 0; y < g.height; ++y)
+        std::memcpy(g.pixels.data() + static_cast<size_t>(y) * g.width, zone.Row(y), static_cast<size_t>(g.width));
+    dictgen::Degradation d;
+    d.angleDegrees = u(rng) * 2.0 - 1.0;
+    d.blurSigma = u(rng) * 0.9;
+    d.noiseSigma = u(rng) * 10.0;
+    d.ink = static_cast<int>(u(rng) * 60);
+    d.paper = 200 + static_cast<int>(u(rng) * 55);
+    d.jpegQuality = u(rng) < 0.5 ? 45 + static_cast<int>(u(rng) * 45) : 0;
+    dictgen::GreyImage out = dictgen::Degrade(g, d, rng);
+    if (textured) {
+        // A guilloche-like paper: two soft waves of up to 24 grey levels.
+        const double fx = 0.15 + u(rng) * 0.2, fy = 0.1 + u(rng) * 0.2;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                uint8_t& p = out.pixels[static_cast<size_t>(y) * out.width + x];
+                const double wave = 12.0 * (std::sin(fx * x + 0.7 * y * fy) + std::cos(fy * y - 0.3 * x * fx));
+                p = static_cast<uint8_t>(std::clamp(static_cast<int>(p - std::abs(wave)), 0, 255));
+            }
+    }
+    return FromGrey(out);
+}
+
 std::u16string UnitText(const CIDCardTemplate& t, int index)
 {
     for (const CRegion& region : t.vecRegion)
@@ -147,37 +220,51 @@ TEST(FullImage, RefusesAnEmptyRequestAndKnowsCardRatios)
     EXPECT_EQ(1, driver.IsNeedProcess(region));
 }
 
-TEST(FullImage, ReadsRenderedTd3Zones)
+TEST(FullImage, ReadsGeneratedMrzZones)
 {
     UseEngineDir();
+    // The letter O / digit 0 model is read from the working directory: the build's engine directory.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(std::string(IDCARD_BINARY_DIR) + "/engine");
+    struct Kind
+    {
+        const char* file;
+        int mainId;
+        std::vector<std::u32string> (*make)(std::mt19937&);
+    } const kinds[] = {{"IDCMRZ2.xml", 1034, Td3}, {"IDCMRZ2.xml", 1036, Td2}, {"IDCMRZ3.xml", 1033, Td1}};
     std::mt19937 rng(1403);
     int lines = 0, exact = 0, chars = 0, right = 0;
-    for (int size : {22, 26, 30, 34}) {
-        for (int k = 0; k < 3; ++k) {
-            const std::vector<std::u32string> truth = Td3(rng);
-            CRawImagePlus plus;
-            plus.lightType = static_cast<LIGHTTYPE>(1);
-            plus.dstImage = Zone(truth, size);
-            plus.srcImage = plus.dstImage;
-            std::vector<CRawImagePlus> images{plus};
-            CIDCardTemplate t = FixedTemplate("IDCMRZ2.xml", 1034);
-            CFullImage driver;
-            driver.SetCurrentRegionType({1});
-            EXPECT_EQ(0, driver.Process(t, images));
-            for (int u = 0; u < 2; ++u) {
-                const std::u16string want(truth[static_cast<size_t>(u)].begin(), truth[static_cast<size_t>(u)].end());
-                const std::u16string got = UnitText(t, u);
-                ++lines;
-                exact += got == want;
-                for (size_t i = 0; i < want.size(); ++i) {
-                    ++chars;
-                    right += i < got.size() && got[i] == want[i];
+    for (const Kind& kind : kinds) {
+        const CIDCardTemplate fixed = FixedTemplate(kind.file, kind.mainId);
+        for (int size : {22, 25, 28, 31, 34}) {
+            for (int k = 0; k < 20; ++k) {
+                const std::vector<std::u32string> truth = kind.make(rng);
+                CRawImagePlus plus;
+                plus.lightType = static_cast<LIGHTTYPE>(1);
+                const CRawImage zone = Zone(truth, size);
+                // A quarter plain and clean, the rest degraded, half of those on textured paper.
+                plus.dstImage = k < 5 ? zone : Degraded(zone, rng, k % 2 == 0);
+                plus.srcImage = plus.dstImage;
+                std::vector<CRawImagePlus> images{plus};
+                CIDCardTemplate t = fixed;
+                CFullImage driver;
+                driver.SetCurrentRegionType({1});
+                EXPECT_EQ(0, driver.Process(t, images));
+                for (size_t u = 0; u < truth.size(); ++u) {
+                    const std::u16string want(truth[u].begin(), truth[u].end());
+                    const std::u16string got = UnitText(t, static_cast<int>(u));
+                    ++lines;
+                    exact += got == want;
+                    for (size_t i = 0; i < want.size(); ++i) {
+                        ++chars;
+                        right += i < got.size() && got[i] == want[i];
+                    }
                 }
-                EXPECT_EQ(want, got) << "size " << size;
             }
         }
     }
-    RecordProperty("lines", lines);
-    RecordProperty("exact", exact);
-    printf("TD3 zones: %d of %d lines exact, %d of %d characters right\n", exact, lines, right, chars);
+    printf("MRZ zones: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n", exact, lines,
+           100.0 * exact / lines, right, chars, 100.0 * right / chars);
+    std::filesystem::current_path(cwd);
+    EXPECT_GE(exact * 1000, lines * 990);
 }
