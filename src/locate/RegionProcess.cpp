@@ -81,6 +81,7 @@ int CLocateRegionProcess::LocateRegion(CLocateRegion& locateRegion, tagRECT& rec
             return 0;
         rect = tagRECT{};
     }
+    rect = tagRECT{};
     return 1;
 }
 

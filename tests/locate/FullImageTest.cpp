@@ -3,6 +3,7 @@
 #include "RecogSupport.h"
 
 #include "controller/CommanfuncIDCard.h"
+#include "image/BitRow.h"
 #include "locate/FullImage.h"
 #include "postprocess/MRZ.h"
 #include "templates/IDCardTemplate.h"
@@ -267,4 +268,81 @@ TEST(FullImage, ReadsGeneratedMrzZones)
            100.0 * exact / lines, right, chars, 100.0 * right / chars);
     std::filesystem::current_path(cwd);
     EXPECT_GE(exact * 1000, lines * 990);
+}
+
+TEST(FullImage, RegionSidesReachTheLastColumnAndRow)
+{
+    CRawImage page;
+    page.Init(120, 80, 8, 300);
+    CLocateRegionProcess process;
+    process.SetFullImage({&page});
+    CLocateRegion lr;
+    lr.vecImageLightType.push_back(static_cast<LIGHTTYPE>(1));
+    auto side = [](int anchor, int type, int dis) {
+        CAnchorLocateInfo e;
+        e.nAnchorIndex = anchor;
+        e.anchorType = type;
+        e.nDisToAnchor = dis;
+        return e;
+    };
+    lr.vecAnchorLocateInfo = {side(0, 1, 0), side(0, 2, 500), side(1, 3, 0), side(1, 4, 500)};
+    std::vector<CAnchor> anchors(2);
+    anchors[0].nIndex = 0;
+    anchors[1].nIndex = 1;
+    tagRECT rect{};
+    ASSERT_EQ(0, process.LocateRegion(lr, rect, anchors));
+    EXPECT_EQ(120, rect.right); // exclusive: the last column stays inside
+    EXPECT_EQ(80, rect.bottom);
+    // With an enabled top anchor the top comes from it; a disabled right anchor of another type gives nothing.
+    anchors[1].bEnable = true;
+    anchors[1].anchorPos = 7;
+    anchors[0].anchorType = 3;
+    EXPECT_EQ(1, process.LocateRegion(lr, rect, anchors));
+    EXPECT_EQ(0, rect.right);
+}
+
+TEST(FullImage, ReconversionRecutsWithWhitePaddingAndKeepsTheResolution)
+{
+    // A line whose known content "ABCDEF" was read with characters 10 wide, 10 apart, from x = 20, y = 30.
+    CIDCardTemplate t;
+    t.vecRegion.resize(1);
+    CLine line;
+    line.reconvertInfo.strContent = L"XXABCDEF";
+    line.reconvertInfo.nThreshold = 50;
+    line.reconvertInfo.nCharWidth = 1000; // a character is a tenth of the card's width
+    line.reconvertInfo.nCharHeight = 1000;
+    line.reconvertInfo.nWHRatio = 100;
+    line.reconvertInfo.nPosX = 0;
+    line.reconvertInfo.nPosY = 0;
+    for (int i = 0; i < 6; ++i) {
+        OCR_RESULT r{};
+        r.left = 20 + 20 * i;
+        r.right = r.left + 10;
+        r.top = 30;
+        r.bottom = 40;
+        r.wCode[0] = static_cast<uint16_t>('A' + i);
+        line.recogInfo.vecResult.push_back(r);
+    }
+    t.vecRegion[0].vecLine.push_back(line);
+    std::vector<CRawImagePlus> images(2);
+    images[0].dstImage.Init(200, 100, 8, 200);
+    images[1].dstImage.Init(200, 100, 1, 200);
+    for (int y = 0; y < 100; ++y)
+        std::memset(images[0].dstImage.Row(y), 255, 200);
+    CFullImage driver;
+    driver.reconvert(t, 0, images, 200, 100);
+    ASSERT_TRUE(t.bReconverted);
+    // "XX" comes before the first read character: the card starts two pitches left of it. The pitch is taken as
+    // charW + (span - charW x 5) / 5 = 10 + 12 (the span from A's left to F's right holds six widths), so at -24.
+    const CRawImage& grey = images[0].dstImage;
+    const CRawImage& bits = images[1].dstImage;
+    EXPECT_EQ(224, grey.m_nWidth);
+    EXPECT_EQ(200, grey.m_nResolutionX);
+    EXPECT_EQ(200, bits.m_nResolutionX);
+    EXPECT_EQ(255, grey.Row(5)[3]);                // padding turned white
+    EXPECT_FALSE(bitrow::IsBlack(bits.Row(5), 3)); // a 1-bit image's padding stays white
+    EXPECT_EQ(44, t.vecRegion[0].vecLine[0].recogInfo.vecResult[0].left);
+    // Only once per template copy.
+    driver.reconvert(t, 0, images, 224, grey.m_nHeight);
+    EXPECT_EQ(224, images[0].dstImage.m_nWidth);
 }
