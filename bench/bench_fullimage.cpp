@@ -78,9 +78,13 @@ Zone& TheZone()
     return zone;
 }
 
+// Argument 1: with the letter O / digit 0 decision (its LIBSVM model is read by each request's driver); 0: without.
 void BM_FullImageProcessTd3(benchmark::State& state)
 {
     Zone& z = TheZone();
+    CIDCardTemplate templ = z.templ;
+    for (COutPutResult& field : templ.vecOutPutResult)
+        field.bRecogOand0 = field.bRecogOand0 && state.range(0) == 1;
     if (!z.ok) {
         state.SkipWithError("zone or template missing");
         return;
@@ -91,14 +95,14 @@ void BM_FullImageProcessTd3(benchmark::State& state)
     plus.srcImage = z.image;
     for (auto _ : state) {
         std::vector<CRawImagePlus> images{plus};
-        CIDCardTemplate t = z.templ;
+        CIDCardTemplate t = templ;
         CFullImage driver;
         driver.SetCurrentRegionType({1});
         driver.Process(t, images);
         benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
     }
 }
-BENCHMARK(BM_FullImageProcessTd3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullImageProcessTd3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_EngineAloneOnTheSameBoxes(benchmark::State& state)
 {
