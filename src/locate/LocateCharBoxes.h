@@ -4,6 +4,7 @@
 #include "image/ImageTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -56,6 +57,41 @@ template <typename T> void EraseAligned(std::vector<T>& list, size_t n, size_t i
 {
     if (list.size() == n && i < n)
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// Least-squares line through the points (x, yOf(box)) with x the box's horizontal centre, integer sums: y = intercept
+// + slope x (isFunctionOfX 1); when all x are equal, x = slope y - intercept (isFunctionOfX 0). 0 with fewer than 3
+// boxes or all boxes at one point.
+template <typename YOf>
+int FitLine(const std::vector<tagRECT>& boxes, YOf yOf, float& isFunctionOfX, float& intercept, float& slope)
+{
+    const auto n = static_cast<int64_t>(boxes.size());
+    if (n < 3)
+        return 0;
+    int64_t sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (const tagRECT& b : boxes) {
+        const int64_t x = (b.left + b.right) / 2;
+        const int64_t y = yOf(b);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+    }
+    const int64_t dx = n * sxx - sx * sx;
+    if (dx != 0) {
+        slope = static_cast<float>(static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dx));
+        intercept = static_cast<float>((static_cast<double>(sy) - slope * static_cast<double>(sx)) / n);
+        isFunctionOfX = 1;
+        return 1;
+    }
+    const int64_t dy = n * syy - sy * sy;
+    if (dy == 0)
+        return 0;
+    slope = static_cast<float>(static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dy));
+    intercept = static_cast<float>(-(static_cast<double>(sx) - slope * static_cast<double>(sy)) / n);
+    isFunctionOfX = 0;
+    return 1;
 }
 
 } // namespace locatechar

@@ -1,6 +1,7 @@
 #include "locate/TextLineExtractor.h"
 
 #include "locate/ImageTool.h"
+#include "locate/LocateCharBoxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,33 +74,9 @@ int CTextLineExtractor::calTextLinePos(const double* profile, int count, int wid
 int CTextLineExtractor::makeLine(const std::vector<tagRECT>& boxes, int useBottom, float& isFunctionOfX,
                                  float& intercept, float& slope)
 {
-    const auto n = static_cast<int64_t>(boxes.size());
-    if (n < 3)
-        return 0;
-    int64_t sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (const tagRECT& b : boxes) {
-        const int64_t x = (b.left + b.right) / 2;
-        const int64_t y = useBottom ? b.bottom : (b.top + b.bottom) / 2;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-    }
-    const int64_t dx = n * sxx - sx * sx;
-    if (dx != 0) {
-        slope = static_cast<float>(static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dx));
-        intercept = static_cast<float>((static_cast<double>(sy) - slope * static_cast<double>(sx)) / n);
-        isFunctionOfX = 1;
-        return 1;
-    }
-    const int64_t dy = n * syy - sy * sy;
-    if (dy == 0)
-        return 0;
-    slope = static_cast<float>(static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dy));
-    intercept = static_cast<float>(-(static_cast<double>(sx) - slope * static_cast<double>(sy)) / n);
-    isFunctionOfX = 0;
-    return 1;
+    return locatechar::FitLine(
+        boxes, [&](const tagRECT& b) { return static_cast<int64_t>(useBottom ? b.bottom : (b.top + b.bottom) / 2); },
+        isFunctionOfX, intercept, slope);
 }
 
 int CTextLineExtractor::getTextLines(CRawImage& image, std::vector<tagRECT>& lines,

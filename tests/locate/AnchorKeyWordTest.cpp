@@ -1,4 +1,5 @@
 // Anchor placement from found rectangles and key words.
+#include "LocateSupport.h"
 #include "locate/KeyWordProcess.h"
 #include "locate/LocateAnchorProcess.h"
 
@@ -6,6 +7,9 @@
 
 #include <string>
 #include <vector>
+
+using locatetest::Rect;
+using locatetest::Ref;
 
 namespace {
 
@@ -15,25 +19,6 @@ std::vector<CAnchor> Anchors(int n)
     for (int i = 0; i < n; ++i)
         anchors[static_cast<size_t>(i)].nIndex = i;
     return anchors;
-}
-
-CLocateAnchor Ref(int index, int type, int dis)
-{
-    CLocateAnchor r;
-    r.nAnchorIndex = index;
-    r.anchorType = type;
-    r.nDisToAnchor = dis;
-    return r;
-}
-
-tagRECT Rect(int l, int t, int r, int b)
-{
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
 }
 
 // One recognised character per letter of text, 10 pixels wide with `gap` between them; candidate 1 from second.

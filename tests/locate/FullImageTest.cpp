@@ -1,5 +1,6 @@
 // The field-location driver over rendered machine-readable zones: TD3 zones set in OCR-B at several sizes, read
 // with our fixed template 1034 through CFullImage::Process, line texts against the truth.
+#include "LocateSupport.h"
 #include "RecogSupport.h"
 
 #include "controller/CommanfuncIDCard.h"
@@ -278,14 +279,8 @@ TEST(FullImage, RegionSidesReachTheLastColumnAndRow)
     process.SetFullImage({&page});
     CLocateRegion lr;
     lr.vecImageLightType.push_back(static_cast<LIGHTTYPE>(1));
-    auto side = [](int anchor, int type, int dis) {
-        CAnchorLocateInfo e;
-        e.nAnchorIndex = anchor;
-        e.anchorType = type;
-        e.nDisToAnchor = dis;
-        return e;
-    };
-    lr.vecAnchorLocateInfo = {side(0, 1, 0), side(0, 2, 500), side(1, 3, 0), side(1, 4, 500)};
+    using locatetest::Side;
+    lr.vecAnchorLocateInfo = {Side(0, 1, 0), Side(0, 2, 500), Side(1, 3, 0), Side(1, 4, 500)};
     std::vector<CAnchor> anchors(2);
     anchors[0].nIndex = 0;
     anchors[1].nIndex = 1;

@@ -1,5 +1,6 @@
 // Line reading and recognition units: unit placement inside a line, line removal and anchor placement.
 #include "locate/LineProcess.h"
+#include "LocateSupport.h"
 #include "controller/CommanfuncIDCard.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,10 @@
 
 #include <vector>
 
-namespace {
+constexpr auto Rc = locatetest::Rect;
+using locatetest::Side;
 
-tagRECT Rc(int l, int t, int r, int b)
-{
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
-}
+namespace {
 
 // A line at (100, 50) .. (300, 80) with n characters 16 wide, 4 apart, from x = 102.
 CLine TenCharLine(int n = 10)
@@ -37,15 +31,6 @@ CLine TenCharLine(int n = 10)
         line.recogInfo.locateInfo.vecCharRect.push_back(Rc(r.left - 100, 2, r.right - 100, 28));
     }
     return line;
-}
-
-CAnchorLocateInfo Side(int anchor, int type, int dis)
-{
-    CAnchorLocateInfo e;
-    e.nAnchorIndex = anchor;
-    e.anchorType = type;
-    e.nDisToAnchor = dis;
-    return e;
 }
 
 } // namespace

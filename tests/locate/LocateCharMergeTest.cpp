@@ -1,4 +1,5 @@
 // Merging, splitting and smoothing of the character boxes of a line.
+#include "LocateSupport.h"
 #include "image/BitRow.h"
 #include "locate/LocateChar.h"
 
@@ -6,22 +7,11 @@
 
 #include <vector>
 
+constexpr auto R = locatetest::Rect;
+using locatetest::Bits;
+using locatetest::Same;
+
 namespace {
-
-tagRECT R(int l, int t, int r, int b)
-{
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
-}
-
-bool Same(const tagRECT& a, const tagRECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // Limits of a line of characters about 20 x 30 pixels.
 CLocateInfo Limits()
@@ -38,19 +28,6 @@ CLocateInfo Limits()
     info.nMinWHRatio = 5;
     info.nMaxWHRatio = 150;
     return info;
-}
-
-// A white 1-bit image with black rectangles (right/bottom exclusive).
-CRawImage Bits(int w, int h, const std::vector<tagRECT>& ink)
-{
-    CRawImage image;
-    image.Init(w, h, 1, 300);
-    for (int y = 0; y < h; ++y)
-        bitrow::FillRun(image.Row(y), 0, w, false);
-    for (const tagRECT& r : ink)
-        for (int y = r.top; y < r.bottom; ++y)
-            bitrow::FillRun(image.Row(y), r.left, r.right, true);
-    return image;
 }
 
 } // namespace

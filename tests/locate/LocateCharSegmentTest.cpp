@@ -1,5 +1,6 @@
 // Segmentation of text lines into character boxes: the projection and count rules on drawn fixtures, and rendered
 // OCR-B MRZ lines cut and read with the line settings of our fixed template 1034.
+#include "LocateSupport.h"
 #include "RecogSupport.h"
 
 #include "controller/CommanfuncIDCard.h"
@@ -16,29 +17,10 @@
 
 using namespace recogtest;
 
+constexpr auto Rc = locatetest::Rect;
+using locatetest::Bits;
+
 namespace {
-
-tagRECT Rc(int l, int t, int r, int b)
-{
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
-}
-
-CRawImage Bits(int w, int h, const std::vector<tagRECT>& ink)
-{
-    CRawImage image;
-    image.Init(w, h, 1, 300);
-    for (int y = 0; y < h; ++y)
-        bitrow::FillRun(image.Row(y), 0, w, false);
-    for (const tagRECT& r : ink)
-        for (int y = r.top; y < r.bottom; ++y)
-            bitrow::FillRun(image.Row(y), r.left, r.right, true);
-    return image;
-}
 
 // The test binary links the units the fixed templates name (their registrations live in their own objects).
 [[maybe_unused]] const CTrueColorToGrayEx kLinkGrey;
