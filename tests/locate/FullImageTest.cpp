@@ -23,25 +23,12 @@
 
 using namespace recogtest;
 
+using locatetest::FixedTemplate;
+
 namespace {
 
 [[maybe_unused]] const CTrueColorToGrayEx kLinkGrey;
 [[maybe_unused]] const CGrayToBinaryEx kLinkBinary;
-
-CIDCardTemplate FixedTemplate(const char* file, int mainId)
-{
-    const std::string dir = std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
-    CIDCardTemplate reader;
-    reader.SetCurrentPath(CStdStringW(CCommanfuncIDCard::s2ws(dir).c_str()));
-    std::vector<std::vector<CIDCardTemplate>> sets;
-    std::vector<CProcessImage> globals;
-    reader.ReadIDCardTemplate(CStdStringW(CCommanfuncIDCard::s2ws(dir + file).c_str()), sets, globals);
-    for (auto& set : sets)
-        if (!set.empty() && set[0].nMainDocumentID == mainId)
-            return set[0];
-    ADD_FAILURE() << "no template " << mainId;
-    return CIDCardTemplate();
-}
 
 // The check digit of a text by the landed MRZ rule.
 std::u32string Check(const std::u32string& text)

@@ -26,21 +26,13 @@ namespace {
 [[maybe_unused]] const CTrueColorToGrayEx kLinkGrey;
 [[maybe_unused]] const CGrayToBinaryEx kLinkBinary;
 
-// The first line's settings of a fixed template in data/engine.
+// The settings of line `line` of a fixed template's first region.
 CRecogInfo FixedLineSetting(const char* file, int mainId, int line)
 {
-    const std::string dir = std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
-    CIDCardTemplate reader;
-    const CStdStringW wdir(CCommanfuncIDCard::s2ws(dir).c_str());
-    reader.SetCurrentPath(wdir);
-    std::vector<std::vector<CIDCardTemplate>> sets;
-    std::vector<CProcessImage> globals;
-    reader.ReadIDCardTemplate(CStdStringW(CCommanfuncIDCard::s2ws(dir + file).c_str()), sets, globals);
-    for (auto& set : sets)
-        if (!set.empty() && set[0].nMainDocumentID == mainId)
-            return set[0].vecRegion.at(0).vecLine.at(static_cast<size_t>(line)).recogInfo;
-    ADD_FAILURE() << "no template " << mainId;
-    return CRecogInfo();
+    CIDCardTemplate t = locatetest::FixedTemplate(file, mainId);
+    if (t.vecRegion.empty() || static_cast<size_t>(line) >= t.vecRegion[0].vecLine.size())
+        return CRecogInfo();
+    return t.vecRegion[0].vecLine[static_cast<size_t>(line)].recogInfo;
 }
 
 // A grey page holding one rendered line at (margin, margin), twice the line's height.

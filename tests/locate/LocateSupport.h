@@ -1,10 +1,15 @@
 // Small fixtures of the location tests: rectangles, drawn 1-bit images and anchor references.
 #pragma once
 
+#include "controller/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "image/RawImage.h"
 #include "templates/Anchor.h"
+#include "templates/IDCardTemplate.h"
 
+#include <gtest/gtest.h>
+
+#include <string>
 #include <vector>
 
 namespace locatetest {
@@ -55,6 +60,22 @@ inline CAnchorLocateInfo Side(int anchor, int type, int dis)
     e.anchorType = type;
     e.nDisToAnchor = dis;
     return e;
+}
+
+// A fixed template of data/engine by file and main id (an empty template, and a test failure, when absent).
+inline CIDCardTemplate FixedTemplate(const char* file, int mainId)
+{
+    const std::string dir = std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
+    CIDCardTemplate reader;
+    reader.SetCurrentPath(CStdStringW(CCommanfuncIDCard::s2ws(dir).c_str()));
+    std::vector<std::vector<CIDCardTemplate>> sets;
+    std::vector<CProcessImage> globals;
+    reader.ReadIDCardTemplate(CStdStringW(CCommanfuncIDCard::s2ws(dir + file).c_str()), sets, globals);
+    for (auto& set : sets)
+        if (!set.empty() && set[0].nMainDocumentID == mainId)
+            return set[0];
+    ADD_FAILURE() << "no template " << mainId;
+    return CIDCardTemplate();
 }
 
 } // namespace locatetest
