@@ -11,3 +11,8 @@ if(NOT TARGET bench_fullimage_deps)
     target_link_libraries(bench_fullimage_deps INTERFACE dictgen_render idcard_core)
     target_compile_definitions(bench_fullimage_deps INTERFACE IDCARD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endif()
+# The ruled-line tests render field text with FreeType from real fonts.
+find_package(Freetype REQUIRED)
+target_link_libraries(${target} PRIVATE Freetype::Freetype)
+# The inpainting tests compare with OpenCV's Telea inpainting.
+target_link_libraries(${target} PRIVATE opencv_photo)
