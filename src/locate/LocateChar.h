@@ -13,6 +13,7 @@
 #include "templates/QuelbyIndex.h"
 #include "templates/RecogUnit.h"
 
+#include <memory>
 #include <vector>
 
 // Ruled-line removal as segmentation uses it: both calls leave their inputs and fill the outputs; 1 when lines
@@ -34,7 +35,7 @@ public:
     static constexpr int kConfidenceNotRead = 101;
     static constexpr int kMaxConfidence = 100;
 
-    CLocateChar() = default;
+    CLocateChar();
     // A copy takes the base only and starts with a fresh recogniser.
     CLocateChar(const CLocateChar& other) : CBase(other), m_pLineRemover(other.m_pLineRemover) {}
     CLocateChar& operator=(const CLocateChar& other)
@@ -153,6 +154,6 @@ public:
                  float& slope);
 
     CRecog m_recog;
-    // The ruled-line remover; none (nothing is removed) until one is set.
-    CLineRemover* m_pLineRemover = nullptr;
+    // The ruled-line remover (the inpainting one unless a caller sets another; none removes nothing). Copies share it.
+    std::shared_ptr<CLineRemover> m_pLineRemover;
 };

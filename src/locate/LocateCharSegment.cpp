@@ -2,6 +2,7 @@
 // light types until the box count fits the setting. The line image (a crop of the page at the search rectangle)
 // is prepared by each method's own preprocessing units; boxes are in line-image coordinates, right and bottom
 // exclusive.
+#include "locate/InpaintLineRemover.h"
 #include "locate/LocateChar.h"
 #include "locate/LocateCharBoxes.h"
 
@@ -57,6 +58,8 @@ void RunUnits(CLocateChar& lc, CLocateMethod& method, CRecogInfo& setting, CRawI
 }
 
 } // namespace
+
+CLocateChar::CLocateChar() : m_pLineRemover(std::make_shared<CInpaintLineRemover>()) {}
 
 int CLocateChar::Convert(CRecogInfo& setting, int width, int height)
 {

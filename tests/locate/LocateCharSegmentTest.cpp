@@ -171,3 +171,58 @@ TEST(LocateCharSegment, RenderedMrzLinesAreCutIntoTheirCharacters)
         }
     }
 }
+
+namespace {
+
+// Records the line-removal calls and removes nothing.
+class RecordingRemover : public CLineRemover
+{
+public:
+    int InpaintGrey(CRawImage&, CRawImage&, CRawImage&, CRawImage&, bool dots) override
+    {
+        inpaint.push_back(dots);
+        return 0;
+    }
+    int EraseLines(CRawImage&, CRawImage&, CRawImage&, CRawImage&, int mode, bool dots) override
+    {
+        erase.push_back(mode * 10 + (dots ? 1 : 0));
+        return 0;
+    }
+    std::vector<bool> inpaint;
+    std::vector<int> erase;
+};
+
+} // namespace
+
+TEST(LocateCharSegment, RuledLineRemovalFollowsTheSetting)
+{
+    UseEngineDir();
+    std::vector<tagRECT> truth;
+    CRawImage page = Page(U"L898902C36UTO7408122F1204159ZE184226B<<<<<10", 28, truth);
+    for (int inpaint : {0, 2}) {
+        CRecogInfo setting = FixedLineSetting("IDCMRZ2.xml", 1034, 0);
+        CLocateChar lc;
+        auto remover = std::make_shared<RecordingRemover>();
+        lc.m_pLineRemover = remover;
+        lc.Convert(setting, page.m_nWidth, page.m_nHeight);
+        setting.locateInfo.bInpaintLine = inpaint;
+        setting.locateInfo.searchRect = Rc(0, 0, page.m_nWidth, page.m_nHeight / 2);
+        lc.SetFullImage({&page});
+        ASSERT_EQ(0, lc.LocateChar(setting, false, false));
+        // Line erasure after every 1-bit stage with mode = bInpaintLine and dots; none when the setting has 0.
+        if (inpaint == 0)
+            EXPECT_TRUE(remover->erase.empty());
+        else
+            EXPECT_EQ(std::vector<int>{21}, remover->erase);
+        EXPECT_TRUE(remover->inpaint.empty());
+    }
+    // The removal wants an 8-bit grey and a 1-bit image of one size.
+    CLocateChar lc;
+    CRawImage grey, bits;
+    grey.Init(20, 10, 8, 300);
+    bits.Init(21, 10, 1, 300);
+    EXPECT_FALSE(lc.EraseLine(grey, bits, false));
+    EXPECT_FALSE(lc.EraseLineInBinImage(bits, grey, 2, true));
+    bits.Init(20, 10, 1, 300);
+    EXPECT_TRUE(lc.EraseLine(grey, bits, false));
+}
