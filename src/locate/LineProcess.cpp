@@ -164,7 +164,9 @@ int CRecogUnitProcess::Process(CLine& line, CRecogUnit& unit, std::vector<CAncho
             m_recog.RecogAllChar(unit.recogInfo, true);
         }
     }
-    if (unit.nIndex == oIndex && GetRealDirectory(nullptr, m_strModelDir) == 0)
+    // The letter O / digit 0 model is a file of the engine directory (the working directory only when none is set).
+    if (unit.nIndex == oIndex &&
+        GetRealDirectory(CCommanfuncIDCard::s2ws(CRecog::EngineDirectory()).c_str(), m_strModelDir) == 0)
         m_oAnd0Processor.Predict(strAllIndex, unit.recogInfo, m_strModelDir);
     m_recog.ProcessRecogResult(unit.recogInfo);
     for (CInsertChar& insert : unit.vecCInsertChar)

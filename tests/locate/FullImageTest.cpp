@@ -212,9 +212,9 @@ TEST(FullImage, RefusesAnEmptyRequestAndKnowsCardRatios)
 TEST(FullImage, ReadsGeneratedMrzZones)
 {
     UseEngineDir();
-    // The letter O / digit 0 model is read from the working directory: the build's engine directory.
+    // The letter O / digit 0 model is read from the engine directory, not from the working directory.
     const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path(std::string(IDCARD_BINARY_DIR) + "/engine");
+    std::filesystem::current_path(testdata::ScratchDir());
     struct Kind
     {
         const char* file;

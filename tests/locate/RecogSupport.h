@@ -29,6 +29,7 @@ inline std::string UseEngineDir()
     std::filesystem::copy_file(built + "DRAVO_pspt.lib", dir + "DRAVO_pspt.lib", over);
     std::filesystem::copy_file(built + "DRAVO_Num_Char.lib", dir + "DRAVO_Num_Char.lib", over);
     std::filesystem::copy_file(built + "DRAVO_Num_Char.lib", dir + "pntQZPENPDA.lib", over);
+    std::filesystem::copy_file(built + "O_0_model.txt", dir + "O_0_model.txt", over);
     QuelbyFreeALL();
     CRecog::SetEngineDirectory(std::wstring(dir.begin(), dir.end()).c_str());
     return dir;
