@@ -167,8 +167,9 @@ TEST(LineDectorOnLSD, SegmentsMatchReferenceOnCardFrames)
         // Without noise the two agree segment by segment (our ends are whole pixels). With noise the seeds are
         // visited in another order (we bin the gradient norms, the reference sorts them), so sides split at other
         // places: there the card sides must be covered as well as the reference covers them.
-        if (c.tol > 0)
+        if (c.tol > 0) {
             EXPECT_GE(Agreement(ours, ref, 30.0, c.tol + 1.0), 0.9) << "case " << i;
+        }
         for (int s = 0; s < 4; ++s) {
             const cv::Point2f a = c.corners[s], b = c.corners[(s + 1) % 4];
             const double mine = SideCoverage(ours, a, b, 2.0), theirs = SideCoverage(ref, a, b, 2.0);
