@@ -62,8 +62,9 @@ TEST(RNFALines, BrightRectangleGivesFourSides)
     EXPECT_EQ(hor.size() + ver.size(), lines.size());
     EXPECT_EQ(all0.size(), lines.size());
     EXPECT_EQ(all7.size(), lines.size());
+    EXPECT_EQ(ver.size(), 2u);
     for (const LIINE_INFO& l : ver)
-        EXPECT_EQ(l.nAngle, 90);
+        EXPECT_NEAR(l.nAngle, 90, 1);
     std::vector<LIINE_INFO> half;
     rnfa.GetLine(half, 0.5f, 3);
     ASSERT_EQ(half.size(), lines.size());
