@@ -150,7 +150,8 @@ int Canny_PLV::CannyProcess(const MatData<int>& gx, const MatData<int>& gy, CRaw
                 row[j] = 1;
                 continue;
             }
-            if (!prevFlag && m > high && row[static_cast<std::ptrdiff_t>(j) - static_cast<std::ptrdiff_t>(mapStep)] != 2) {
+            if (!prevFlag && m > high &&
+                row[static_cast<std::ptrdiff_t>(j) - static_cast<std::ptrdiff_t>(mapStep)] != 2) {
                 row[j] = 2;
                 stack.push_back(static_cast<size_t>(row + j - map.data()));
                 prevFlag = true;

@@ -49,37 +49,42 @@ void RunCanny(const std::vector<unsigned char>& grey, int w, int h, int half, do
 
 } // namespace
 
+// Taps outside the image are left out; the sums run over the taps in order, so border pixels divide by the
+// weights of the taps they have.
 void CCanny::GaussianSmooth(const unsigned char* src, int w, int h, int half, std::vector<unsigned char>& out)
 {
     const double weight = 1.0 / 7.0;
+    std::vector<double> weights(static_cast<size_t>(2 * half + 2), 0.0);
+    for (size_t k = 1; k < weights.size(); ++k)
+        weights[k] = weights[k - 1] + weight;
     std::vector<double> horizontal(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = src + static_cast<size_t>(y) * w;
+        double* dst = horizontal.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            double sum = 0.0, weights = 0.0;
-            for (int k = -half; k <= half; ++k) {
-                const int xx = x + k;
-                if (xx < 0 || xx >= w)
-                    continue;
-                sum += weight * src[static_cast<size_t>(y) * w + xx];
-                weights += weight;
-            }
-            horizontal[static_cast<size_t>(y) * w + x] = sum / weights;
+            const int lo = std::max(-half, -x), hi = std::min(half, w - 1 - x);
+            double sum = 0.0;
+            for (int k = lo; k <= hi; ++k)
+                sum += weight * row[x + k];
+            dst[x] = sum / weights[static_cast<size_t>(hi - lo + 1)];
         }
+    }
     out.assign(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double sum = 0.0, weights = 0.0;
-            for (int k = -half; k <= half; ++k) {
-                const int yy = y + k;
-                if (yy < 0 || yy >= h)
-                    continue;
-                sum += weight * horizontal[static_cast<size_t>(yy) * w + x];
-                weights += weight;
-            }
-            const int whole = static_cast<int>(sum);
-            out[static_cast<size_t>(y) * w + x] =
-                static_cast<unsigned char>(static_cast<int>(static_cast<float>(whole) / static_cast<float>(weights)));
+    std::vector<double> acc(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int lo = std::max(-half, -y), hi = std::min(half, h - 1 - y);
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (int k = lo; k <= hi; ++k) {
+            const double* row = horizontal.data() + static_cast<size_t>(y + k) * w;
+            for (int x = 0; x < w; ++x)
+                acc[static_cast<size_t>(x)] += weight * row[x];
         }
+        const float divisor = static_cast<float>(weights[static_cast<size_t>(hi - lo + 1)]);
+        unsigned char* dst = out.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            dst[x] = static_cast<unsigned char>(
+                static_cast<int>(static_cast<float>(static_cast<int>(acc[static_cast<size_t>(x)])) / divisor));
+    }
 }
 
 void CCanny::DirGrad(const std::vector<unsigned char>& p, int w, int h, std::vector<int>& gx, std::vector<int>& gy)
@@ -89,8 +94,10 @@ void CCanny::DirGrad(const std::vector<unsigned char>& p, int w, int h, std::vec
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            gx[i] = p[static_cast<size_t>(y) * w + std::min(x + 1, w - 1)] - p[static_cast<size_t>(y) * w + std::max(x - 1, 0)];
-            gy[i] = p[static_cast<size_t>(std::min(y + 1, h - 1)) * w + x] - p[static_cast<size_t>(std::max(y - 1, 0)) * w + x];
+            gx[i] = p[static_cast<size_t>(y) * w + std::min(x + 1, w - 1)] -
+                    p[static_cast<size_t>(y) * w + std::max(x - 1, 0)];
+            gy[i] = p[static_cast<size_t>(std::min(y + 1, h - 1)) * w + x] -
+                    p[static_cast<size_t>(std::max(y - 1, 0)) * w + x];
         }
 }
 
@@ -98,13 +105,13 @@ void CCanny::GradMagnitude(const std::vector<int>& gx, const std::vector<int>& g
 {
     mag.resize(gx.size());
     for (size_t i = 0; i < gx.size(); ++i)
-        mag[i] = static_cast<int>(std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) +
-                                  0.5);
+        mag[i] =
+            static_cast<int>(std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) + 0.5);
 }
 
 // The magnitude is compared with the two values interpolated along the gradient on either side.
-void CCanny::NonmaxSuppress(const std::vector<int>& mag, const std::vector<int>& gx, const std::vector<int>& gy,
-                            int w, int h, std::vector<unsigned char>& label)
+void CCanny::NonmaxSuppress(const std::vector<int>& mag, const std::vector<int>& gx, const std::vector<int>& gy, int w,
+                            int h, std::vector<unsigned char>& label)
 {
     label.assign(static_cast<size_t>(w) * h, 0);
     auto M = [&](int x, int y) { return mag[static_cast<size_t>(y) * w + x]; };
@@ -299,7 +306,8 @@ int CDetectEdge::GetColorEdgeBase(const CRawImage& source, std::vector<int>& gx,
             const size_t i = static_cast<size_t>(y) * w + x;
             gx[i] = static_cast<int>(std::sqrt(static_cast<double>(sx)));
             gy[i] = static_cast<int>(std::sqrt(static_cast<double>(sy)));
-            mag[i] = static_cast<int>(std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) + 0.5);
+            mag[i] = static_cast<int>(
+                std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) + 0.5);
         }
     return 0;
 }

@@ -18,8 +18,7 @@ public:
     // The steps over w x h planes, row-major.
     // Separable box mean over 2 * half + 1 taps of weight 1/7, taps outside the image left out.
     static void GaussianSmooth(const unsigned char* src, int w, int h, int half, std::vector<unsigned char>& out);
-    static void DirGrad(const std::vector<unsigned char>& p, int w, int h, std::vector<int>& gx,
-                        std::vector<int>& gy);
+    static void DirGrad(const std::vector<unsigned char>& p, int w, int h, std::vector<int>& gx, std::vector<int>& gy);
     static void GradMagnitude(const std::vector<int>& gx, const std::vector<int>& gy, std::vector<int>& mag);
     // Labels 128 for candidates, 0 otherwise; the outermost rows and columns are 0.
     static void NonmaxSuppress(const std::vector<int>& mag, const std::vector<int>& gx, const std::vector<int>& gy,

@@ -95,8 +95,8 @@ bool IsAnchor(const Planes& p, int x, int y, int threshold)
 }
 
 // Sobel magnitudes (kept whole) and edge directions over the inner pixels more than margin from the border.
-void Gradient(const std::vector<unsigned char>& s, int w, int h, int margin, int threshold,
-              std::vector<uint16_t>& mag, std::vector<unsigned char>& dir)
+void Gradient(const std::vector<unsigned char>& s, int w, int h, int margin, int threshold, std::vector<uint16_t>& mag,
+              std::vector<unsigned char>& dir)
 {
     mag.assign(static_cast<size_t>(w) * h, 0);
     dir.assign(static_cast<size_t>(w) * h, 0);
@@ -189,8 +189,8 @@ void OrderByY(LINE_INFO& l)
 
 float Length(const LINE_INFO& l)
 {
-    return static_cast<float>(std::hypot(static_cast<double>(l.ptEnd.x) - l.ptStart.x,
-                                         static_cast<double>(l.ptEnd.y) - l.ptStart.y));
+    return static_cast<float>(
+        std::hypot(static_cast<double>(l.ptEnd.x) - l.ptStart.x, static_cast<double>(l.ptEnd.y) - l.ptStart.y));
 }
 
 } // namespace
@@ -201,9 +201,9 @@ int CEdgeDrawing::DirectedAngle(tagPOINT a, tagPOINT b)
         return a.y >= b.y ? 90 : 270;
     if (a.y == b.y)
         return a.x < b.x ? 0 : 180;
-    const float t = static_cast<float>(std::atan(std::fabs(static_cast<float>(b.y - a.y)) /
-                                                 std::fabs(static_cast<float>(b.x - a.x))) *
-                                       180 / 3.1415926);
+    const float t = static_cast<float>(
+        std::atan(std::fabs(static_cast<float>(b.y - a.y)) / std::fabs(static_cast<float>(b.x - a.x))) * 180 /
+        3.1415926);
     if (a.x < b.x)
         return b.y < a.y ? static_cast<int>(t) : static_cast<int>(360 - t);
     return a.y < b.y ? static_cast<int>(180 + t) : static_cast<int>(180 - t);

@@ -149,8 +149,7 @@ int CIPImageTool::GetAverageProjEx(int from, int to, KV_PROJINFO* proj)
     return static_cast<int>(sum / std::max(n, 1));
 }
 
-void CIPImageTool::HistogramAnalysis(unsigned char** rows, int x0, int y0, int w, int h, float* mean,
-                                     float* deviation)
+void CIPImageTool::HistogramAnalysis(unsigned char** rows, int x0, int y0, int w, int h, float* mean, float* deviation)
 {
     if (rows == nullptr || w <= 0 || h <= 0)
         return;

@@ -36,8 +36,7 @@ public:
     // Mean of the positive counts of entries from..to inclusive.
     int GetAverageProjEx(int from, int to, KV_PROJINFO* proj);
 
-    static void HistogramAnalysis(unsigned char** rows, int x0, int y0, int w, int h, float* mean,
-                                  float* deviation);
+    static void HistogramAnalysis(unsigned char** rows, int x0, int y0, int w, int h, float* mean, float* deviation);
     static void HistogramAnalysisAverage(unsigned char** rows, int x0, int y0, int w, int h, float* mean);
     static void LineAnalysis(unsigned char** rows, int row, int from, int to, float* mean, float* variance);
     static void LineAnalysisAverage(unsigned char** rows, int row, int from, int to, float* mean);

@@ -660,8 +660,7 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
                                             int* regionY)
 {
     if (count == nullptr || X <= 0 || Y <= 0 || image == nullptr || !(scale > 0.0) || !(sigmaScale > 0.0) ||
-        !(quant >= 0.0) || !(angTh > 0.0 && angTh < 180.0) || !(densityTh >= 0.0 && densityTh <= 1.0) ||
-        nBins <= 0)
+        !(quant >= 0.0) || !(angTh > 0.0 && angTh < 180.0) || !(densityTh >= 0.0 && densityTh <= 1.0) || nBins <= 0)
         return;
     try {
         const double prec = kPi * angTh / 180.0;
@@ -680,9 +679,9 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
         in.data.clear();
         in.data.shrink_to_fit();
         const int xsize = angles.xsize, ysize = angles.ysize;
-        const double logNT = 5.0 * (std::log10(static_cast<double>(xsize)) + std::log10(static_cast<double>(ysize))) /
-                                 2.0 +
-                             std::log10(11.0);
+        const double logNT =
+            5.0 * (std::log10(static_cast<double>(xsize)) + std::log10(static_cast<double>(ysize))) / 2.0 +
+            std::log10(11.0);
         const int minRegSize = static_cast<int>(-logNT / std::log10(p));
         const bool wantRegion = region != nullptr && regionX != nullptr && regionY != nullptr;
         std::vector<int> labels;
@@ -728,9 +727,9 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
             else if (l.nY1 == l.nY2)
                 l.fAngle = 0.0f;
             else
-                l.fAngle = static_cast<float>(std::fabs(std::atan(static_cast<float>(l.nY1 - l.nY2) /
-                                                                  static_cast<float>(l.nX1 - l.nX2))) *
-                                              180.0 / kPi);
+                l.fAngle = static_cast<float>(
+                    std::fabs(std::atan(static_cast<float>(l.nY1 - l.nY2) / static_cast<float>(l.nX1 - l.nX2))) *
+                    180.0 / kPi);
             l.fWidth = static_cast<float>(rec.width);
             l.fP = static_cast<float>(rec.p);
             l.fLogNFA = static_cast<float>(logNfa);

@@ -51,8 +51,8 @@ void CLineDetect::DetectLine(const CRawImage& image, bool wantHor, std::vector<C
     std::stable_sort(ver.begin(), ver.end(), ComparePointX);
 }
 
-int CLineDetect::DetectLineByConnList(const CRawImage& image, bool wantHor, std::vector<CLineInfo>& hor,
-                                      bool wantVer, std::vector<CLineInfo>& ver, int minLenHor, int minLenVer)
+int CLineDetect::DetectLineByConnList(const CRawImage& image, bool wantHor, std::vector<CLineInfo>& hor, bool wantVer,
+                                      std::vector<CLineInfo>& ver, int minLenHor, int minLenVer)
 {
     CRawImage copy(image);
     if (copy.IsEmpty() || copy.m_nWidth <= 0 || copy.m_nHeight <= 0)
@@ -170,10 +170,8 @@ void CLineDetect::GetLineResult(const CRawImage& image, const std::vector<CLineP
     const int w = image.m_nWidth, h = image.m_nHeight;
     if (w <= 0 || h <= 0)
         return;
-    const tagPOINT border[4][2] = {{{0, 0}, {0, h - 1}},
-                                   {{0, 0}, {w - 1, 0}},
-                                   {{w - 1, 0}, {w - 1, h - 1}},
-                                   {{0, h - 1}, {w - 1, h - 1}}};
+    const tagPOINT border[4][2] = {
+        {{0, 0}, {0, h - 1}}, {{0, 0}, {w - 1, 0}}, {{w - 1, 0}, {w - 1, h - 1}}, {{0, h - 1}, {w - 1, h - 1}}};
     const size_t count = std::min<size_t>(lines.size(), 100);
     for (size_t i = 0; i < count; ++i) {
         const double rho = lines[i].rho, theta = lines[i].theta;
@@ -233,8 +231,8 @@ tagPOINT CLineDetect::GetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPO
     return tagPOINT{static_cast<int>(x), static_cast<int>(y)};
 }
 
-int CLineDetect::DetectMaxlenLine(const CRawImage& image, tagRECT rect, float minAngle, float maxAngle,
-                                  int threshold, std::vector<CLineInfo>& lines, int /*maxCount*/)
+int CLineDetect::DetectMaxlenLine(const CRawImage& image, tagRECT rect, float minAngle, float maxAngle, int threshold,
+                                  std::vector<CLineInfo>& lines, int /*maxCount*/)
 {
     if (maxAngle < minAngle || maxAngle - minAngle > 180)
         return 0;

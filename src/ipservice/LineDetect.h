@@ -64,8 +64,8 @@ public:
     static int HoughLine(const CRawImage& image, float rhoStep, float thetaStep, int threshold, float minTheta,
                          float maxTheta, std::vector<CLinePolar>& lines);
     // Clips the first 100 Hough lines to the image; steep ones go to ver, the others to hor.
-    static void GetLineResult(const CRawImage& image, const std::vector<CLinePolar>& lines,
-                              std::vector<CLineInfo>& hor, std::vector<CLineInfo>& ver);
+    static void GetLineResult(const CRawImage& image, const std::vector<CLinePolar>& lines, std::vector<CLineInfo>& hor,
+                              std::vector<CLineInfo>& ver);
     // Crossing of the line p1-p2 with the line p3-p4; (-1, -1) when they are parallel or meet beyond the int range.
     static tagPOINT GetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4);
     // Hough lines whose direction lies within minAngle..maxAngle degrees, shifted by rect's origin. 1 when at

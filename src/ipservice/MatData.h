@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-template <typename T>
-class MatData
+template <typename T> class MatData
 {
 public:
     MatData() = default;

@@ -117,8 +117,8 @@ bool RNFAEdge::ValidateEdgeChain(const RNFAChain& chain) const
     if (m_tail.empty() || chain.empty())
         return false;
     const size_t last = m_tail.size() - 1;
-    const double t = std::pow(m_tail[std::min(static_cast<size_t>(std::max(m_dThreshold + 0.5, 0.0)), last)],
-                              m_nMinChain);
+    const double t =
+        std::pow(m_tail[std::min(static_cast<size_t>(std::max(m_dThreshold + 0.5, 0.0)), last)], m_nMinChain);
     double weakest = DBL_MAX;
     for (const MyPoint& p : chain)
         weakest = std::min(weakest, m_magnitude[p.y][p.x]);

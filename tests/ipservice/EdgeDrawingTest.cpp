@@ -185,8 +185,8 @@ TEST(EdgeDrawing, DirectedAngles)
         tagPOINT a, b;
         int angle;
     };
-    const Case cases[] = {{{0, 0}, {0, -5}, 90}, {{0, 0}, {0, 5}, 270}, {{0, 5}, {10, 5}, 0},
-                          {{10, 5}, {0, 5}, 180}, {{0, 10}, {10, 0}, 45}, {{0, 0}, {10, 10}, 315},
+    const Case cases[] = {{{0, 0}, {0, -5}, 90},   {{0, 0}, {0, 5}, 270},  {{0, 5}, {10, 5}, 0},
+                          {{10, 5}, {0, 5}, 180},  {{0, 10}, {10, 0}, 45}, {{0, 0}, {10, 10}, 315},
                           {{10, 0}, {0, 10}, 225}, {{10, 10}, {0, 0}, 135}};
     for (const Case& c : cases)
         EXPECT_EQ(CEdgeDrawing::DirectedAngle(c.a, c.b), c.angle);

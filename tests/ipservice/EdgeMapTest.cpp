@@ -41,12 +41,9 @@ TEST(CannyKit, ConstructorThresholds)
         int wantLow, wantHigh, wantAperture;
     };
     const Case cases[] = {
-        {50, 20, 4, false, 20, 50, 3},
-        {40000, 10, 3, true, 100, 1073676289, 3},
-        {10.7, 30.2, 5, false, 10, 30, 5},
-        {-5, 30, 9, true, -5, 900, 3},
-        {20, 40, 7, false, 20, 40, 7},
-        {20, 40, 1, false, 20, 40, 3},
+        {50, 20, 4, false, 20, 50, 3},     {40000, 10, 3, true, 100, 1073676289, 3},
+        {10.7, 30.2, 5, false, 10, 30, 5}, {-5, 30, 9, true, -5, 900, 3},
+        {20, 40, 7, false, 20, 40, 7},     {20, 40, 1, false, 20, 40, 3},
     };
     for (const Case& c : cases) {
         const Canny_PLV canny(c.low, c.high, c.aperture, c.l2);

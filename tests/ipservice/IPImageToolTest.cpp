@@ -56,7 +56,8 @@ TEST(IPImageTool, RowProjectionAtEveryBitOffset)
 TEST(IPImageTool, ColumnProjectionAgainstPixelCount)
 {
     CRawImage image = RandomBinary(37, 20, 3);
-    for (const tagRECT& r : {tagRECT{0, 0, 37, 20}, tagRECT{3, 1, 30, 10}, tagRECT{8, 5, 9, 19}, tagRECT{1, 2, 17, 2}}) {
+    for (const tagRECT& r :
+         {tagRECT{0, 0, 37, 20}, tagRECT{3, 1, 30, 10}, tagRECT{8, 5, 9, 19}, tagRECT{1, 2, 17, 2}}) {
         std::vector<Proj> out(static_cast<size_t>(r.right - r.left));
         tagRECT rect = r;
         CIPImageTool::VGetProjInfo(image.Rows(), 37, 20, out.data(), &rect);
@@ -140,8 +141,12 @@ TEST(IPImageTool, DrawingClipsEveryPixel)
     EXPECT_EQ(image.Row(1)[3 * 1 + 0], 0x00);
     EXPECT_EQ(image.Row(0)[3 * 0 + 2], 0xFF); // white stays white: grey 255 in all channels
     // Ends off every side and in either order.
-    const tagPOINT ends[][2] = {{{-50, -50}, {60, 40}}, {{60, 40}, {-50, -50}}, {{-9, 2}, {30, 2}},
-                                {{3, -20}, {3, 30}},    {{100, 3}, {-100, 4}}, {{4, 100}, {5, -100}},
+    const tagPOINT ends[][2] = {{{-50, -50}, {60, 40}},
+                                {{60, 40}, {-50, -50}},
+                                {{-9, 2}, {30, 2}},
+                                {{3, -20}, {3, 30}},
+                                {{100, 3}, {-100, 4}},
+                                {{4, 100}, {5, -100}},
                                 {{-2147483647, 0}, {2147483647, 4}}};
     for (const auto& e : ends)
         CIPImageTool::DrawLine(image, e[0], e[1], red);

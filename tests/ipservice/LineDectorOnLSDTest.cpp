@@ -132,8 +132,7 @@ double SideCoverage(const std::vector<Seg>& segs, cv::Point2f a, cv::Point2f b, 
         double t1 = (o.x1 - a.x) * ux + (o.y1 - a.y) * uy, t2 = (o.x2 - a.x) * ux + (o.y2 - a.y) * uy;
         if (t1 > t2)
             std::swap(t1, t2);
-        for (int t = std::max(0, static_cast<int>(t1)); t <= std::min(static_cast<int>(len), static_cast<int>(t2));
-             ++t)
+        for (int t = std::max(0, static_cast<int>(t1)); t <= std::min(static_cast<int>(len), static_cast<int>(t2)); ++t)
             covered[static_cast<size_t>(t)] = 1;
     }
     int n = 0;
@@ -266,12 +265,11 @@ TEST(LineDectorOnLSD, NfaAgainstLgammaBinomialTail)
         const double p = 0.125;
         double tail = 0.0;
         for (int i = k; i <= n; ++i)
-            tail += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) +
-                             i * std::log(p) + (n - i) * std::log(1 - p));
+            tail += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * std::log(p) +
+                             (n - i) * std::log(1 - p));
         const double logNT = 3.0;
         const double expected = k == 0 ? -logNT : -std::log10(tail) - logNT;
-        EXPECT_NEAR(CLineDectorOnLSD::nfa(n, k, p, logNT), expected, 0.1 * std::fabs(expected) + 1e-6)
-            << n << " " << k;
+        EXPECT_NEAR(CLineDectorOnLSD::nfa(n, k, p, logNT), expected, 0.1 * std::fabs(expected) + 1e-6) << n << " " << k;
     }
     for (double x : {0.5, 1.0, 3.7, 14.9, 15.1, 80.0})
         EXPECT_NEAR(CLineDectorOnLSD::log_gamma(x), std::lgamma(x), 1e-6 * std::max(1.0, std::fabs(std::lgamma(x))));

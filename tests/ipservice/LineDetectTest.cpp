@@ -47,9 +47,8 @@ TEST(LineDetect, HoughPeaksMatchOpenCv)
     const cv::Mat m = LinesImage();
     const CRawImage image = matimage::FromMat(m);
     std::vector<CLinePolar> ours;
-    ASSERT_GT(CLineDetect::HoughLine(image, 1.0f, static_cast<float>(kPi / 180), 80, 0.0f, static_cast<float>(kPi),
-                                      ours),
-              0);
+    ASSERT_GT(
+        CLineDetect::HoughLine(image, 1.0f, static_cast<float>(kPi / 180), 80, 0.0f, static_cast<float>(kPi), ours), 0);
     cv::Mat inverted = 255 - m;
     std::vector<cv::Vec3f> ref;
     cv::HoughLines(inverted, ref, 1.0, kPi / 180, 81, 0, 0, 0.0, kPi);
@@ -91,10 +90,10 @@ TEST(LineDetect, HoughRefusals)
         float rhoStep, thetaStep, minTheta, maxTheta;
     };
     const float pi = static_cast<float>(kPi);
-    const Case cases[] = {{&colour, 1, pi / 180, 0, pi},       {&binary, 1, pi / 180, 0, pi},
-                          {&grey, 0, pi / 180, 0, pi},          {&grey, -1, pi / 180, 0, pi},
-                          {&grey, 1, 0, 0, pi},                 {&grey, 1, pi / 180, pi, 0},
-                          {&grey, 1e-6f, 1e-6f, 0, pi},         {&grey, 1, std::nanf(""), 0, pi}};
+    const Case cases[] = {{&colour, 1, pi / 180, 0, pi}, {&binary, 1, pi / 180, 0, pi},
+                          {&grey, 0, pi / 180, 0, pi},   {&grey, -1, pi / 180, 0, pi},
+                          {&grey, 1, 0, 0, pi},          {&grey, 1, pi / 180, pi, 0},
+                          {&grey, 1e-6f, 1e-6f, 0, pi},  {&grey, 1, std::nanf(""), 0, pi}};
     for (const Case& c : cases)
         EXPECT_EQ(CLineDetect::HoughLine(*c.image, c.rhoStep, c.thetaStep, 10, c.minTheta, c.maxTheta, lines), 0);
     EXPECT_TRUE(lines.empty());
@@ -202,8 +201,8 @@ TEST(LineDetect, DrawingClipsAndRefuses)
             ASSERT_EQ(grey.Row(y)[x], 0);
     CRawImage colour;
     colour.Init(20, 10, 24, 300);
-    const tagPOINT ends[][2] = {{{-30, -30}, {50, 40}}, {{50, 40}, {-30, -30}}, {{-5, 3}, {40, 3}},
-                                {{40, 3}, {-5, 3}},     {{3, -50}, {3, 50}},   {{3, 50}, {3, -50}},
+    const tagPOINT ends[][2] = {{{-30, -30}, {50, 40}}, {{50, 40}, {-30, -30}},  {{-5, 3}, {40, 3}},
+                                {{40, 3}, {-5, 3}},     {{3, -50}, {3, 50}},     {{3, 50}, {3, -50}},
                                 {{25, -5}, {25, 40}},   {{-7, -100}, {30, 100}}, {{0, -1}, {19, -1}}};
     for (const auto& e : ends) {
         EXPECT_EQ(CLineDetect::DrawSegment(colour, e[0], e[1], 0x0000FF), 0);
@@ -211,7 +210,8 @@ TEST(LineDetect, DrawingClipsAndRefuses)
         EXPECT_EQ(CLineDetect::DrawLine(colour, e[0], e[1], true, 0xFF0000), 0);
     }
     // A horizontal segment from either end is drawn (red in the low byte, stored last).
-    for (const auto& e : {std::make_pair(tagPOINT{-5, 3}, tagPOINT{40, 3}), std::make_pair(tagPOINT{40, 3}, tagPOINT{-5, 3})}) {
+    for (const auto& e :
+         {std::make_pair(tagPOINT{-5, 3}, tagPOINT{40, 3}), std::make_pair(tagPOINT{40, 3}, tagPOINT{-5, 3})}) {
         CRawImage fresh;
         fresh.Init(20, 10, 24, 300);
         CLineDetect::DrawSegment(fresh, e.first, e.second, 0x0000FF);

@@ -103,8 +103,8 @@ TEST(RNFALines, BinomialTailAgainstLgamma)
         const double p = 0.125;
         double want = 0.0;
         for (int i = k; i <= n; ++i)
-            want += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) +
-                             i * std::log(p) + (n - i) * std::log(1 - p));
+            want += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * std::log(p) +
+                             (n - i) * std::log(1 - p));
         EXPECT_NEAR(RNFALines::BinProbability(n, k, p), want, want * 1e-9) << n << " " << k;
     }
 }
@@ -117,8 +117,8 @@ TEST(RNFALines, LineConversionAndFit)
         float slope;
         int angle;
     };
-    const Case cases[] = {{1, 0.0f, 180}, {2, 0.0f, 90}, {1, -1.0f, 44}, {1, 1.0f, 136}, {2, 0.5f, 116},
-                          {2, -0.5f, 63}};
+    const Case cases[] = {{1, 0.0f, 180}, {2, 0.0f, 90},  {1, -1.0f, 44},
+                          {1, 1.0f, 136}, {2, 0.5f, 116}, {2, -0.5f, 63}};
     for (const Case& c : cases) {
         MyLine line;
         line.vecPoints = {{0, 0}};

@@ -21,7 +21,7 @@ const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct Page
 {
-    cv::Mat ink; // 255 where black
+    cv::Mat ink;                                   // 255 where black
     std::vector<std::vector<cv::Point2d>> centres; // glyph box centres per line
 };
 
@@ -173,13 +173,12 @@ TEST(SkewCalculate, ChainRulesAndHelpers)
         bool valid;
     };
     const Case cases[] = {
-        {{0, 0, 10, 20}, {12, 0, 22, 20}, true},
-        {{0, 0, 10, 20}, {12, 4, 22, 24}, true},   // centre 4 away, tolerance 4
-        {{0, 0, 10, 20}, {12, 5, 22, 25}, false},  // 5 away
-        {{0, 0, 10, 20}, {12, 0, 22, 24}, false},  // heights differ by the tolerance
-        {{0, 0, 10, 20}, {33, 0, 43, 20}, true},   // gap 23 < 24
-        {{0, 0, 10, 20}, {34, 0, 44, 20}, false},  // gap 24
-        {{0, 0, 10, 4}, {12, 0, 22, 4}, false},    // tolerance 0
+        {{0, 0, 10, 20}, {12, 0, 22, 20}, true},  {{0, 0, 10, 20}, {12, 4, 22, 24}, true}, // centre 4 away, tolerance 4
+        {{0, 0, 10, 20}, {12, 5, 22, 25}, false},                                          // 5 away
+        {{0, 0, 10, 20}, {12, 0, 22, 24}, false}, // heights differ by the tolerance
+        {{0, 0, 10, 20}, {33, 0, 43, 20}, true},  // gap 23 < 24
+        {{0, 0, 10, 20}, {34, 0, 44, 20}, false}, // gap 24
+        {{0, 0, 10, 4}, {12, 0, 22, 4}, false},   // tolerance 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSkewCalculate::IsValidNNC(c.a, c.b), c.valid);
