@@ -43,18 +43,18 @@ int Derivatives(MatData<int>& gx, MatData<int>& gy, CRawImage* image, int a, int
     return 1;
 }
 
-// Shared body of the 3 x 3 blurs: zero padding, target of the source size, correlation.
+// The start of every blur: the 8-bit source padded by size / 2 with zeros, then the target initialised at the
+// source size (source and target may be one image).
+bool PrepareBlur(CRawImage& target, CRawImage& source, int size, MatData<unsigned char>& padded)
+{
+    return IsGrey(&source) && BorderHandle(padded, &source, size / 2, 1, 0) &&
+           target.Init(source.m_nWidth, source.m_nHeight, 8, CDib::kDefaultResolution) == 1;
+}
+
 int Blur(CRawImage& target, CRawImage& source, int size, const MatData<double>& kernel)
 {
-    if (!IsGrey(&source))
-        return 0;
     MatData<unsigned char> padded;
-    if (!BorderHandle(padded, &source, size / 2, 1, 0))
-        return 0;
-    const int w = source.m_nWidth, h = source.m_nHeight;
-    if (target.Init(w, h, 8, CDib::kDefaultResolution) != 1)
-        return 0;
-    return imFilter(target, padded, kernel, size);
+    return PrepareBlur(target, source, size, padded) ? imFilter(target, padded, kernel, size) : 0;
 }
 
 } // namespace
@@ -308,16 +308,10 @@ int Scharr(MatData<int>& gx, MatData<int>& gy, CRawImage* image)
 
 int MeanBlurEX(CRawImage& target, CRawImage& source, int size, int /*unused*/)
 {
-    if (!IsGrey(&source))
-        return 0;
     MatData<unsigned char> padded;
-    if (!BorderHandle(padded, &source, size / 2, 1, 0))
+    if (!PrepareBlur(target, source, size, padded) || size != 3)
         return 0;
-    const int w = source.m_nWidth, h = source.m_nHeight;
-    if (target.Init(w, h, 8, CDib::kDefaultResolution) != 1)
-        return 0;
-    if (size != 3)
-        return 0;
+    const int w = target.m_nWidth, h = target.m_nHeight;
     const float ninth = 1.0f / 9.0f;
     for (int y = 0; y < h; ++y) {
         unsigned char* dst = target.Row(y);

@@ -1,6 +1,8 @@
 // LSD segments beside OpenCV's implementation of the same method, on synthetic card frames and a text page.
 #include "ipservice/LineDectorOnLSD.h"
 
+#include "BinomialTail.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -263,10 +265,7 @@ TEST(LineDectorOnLSD, NfaAgainstLgammaBinomialTail)
     for (const auto& c : cases) {
         const int n = c[0], k = c[1];
         const double p = 0.125;
-        double tail = 0.0;
-        for (int i = k; i <= n; ++i)
-            tail += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * std::log(p) +
-                             (n - i) * std::log(1 - p));
+        const double tail = BinomialTailByLgamma(n, k, p);
         const double logNT = 3.0;
         const double expected = k == 0 ? -logNT : -std::log10(tail) - logNT;
         EXPECT_NEAR(CLineDectorOnLSD::nfa(n, k, p, logNT), expected, 0.1 * std::fabs(expected) + 1e-6) << n << " " << k;

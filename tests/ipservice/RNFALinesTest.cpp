@@ -1,6 +1,7 @@
 // RNFA segments on a bright rectangle, the binomial tail against std::lgamma, line conversion and masks.
 #include "ipservice/RNFALines.h"
 
+#include "BinomialTail.h"
 #include "MatImage.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,7 @@ TEST(RNFALines, BinomialTailAgainstLgamma)
     for (const auto& c : cases) {
         const int n = c[0], k = c[1];
         const double p = 0.125;
-        double want = 0.0;
-        for (int i = k; i <= n; ++i)
-            want += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * std::log(p) +
-                             (n - i) * std::log(1 - p));
+        const double want = BinomialTailByLgamma(n, k, p);
         EXPECT_NEAR(RNFALines::BinProbability(n, k, p), want, want * 1e-9) << n << " " << k;
     }
 }
