@@ -10,6 +10,16 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// ximgproc's EdgeDrawing leaks a few small blocks of its own; the reference runs with leak reports off.
+using ReferenceLeakGuard = __lsan::ScopedDisabler;
+#else
+struct ReferenceLeakGuard
+{
+};
+#endif
+
 namespace {
 
 // A card with the given corners on a dark background, edges anti-aliased by drawing at 4x and reducing.
@@ -69,6 +79,7 @@ TEST(EdgeDrawing, CardSidesBesideContribDetectors)
         ASSERT_EQ(ed.EdgeDrawing(image, tagRECT{0, 0, 640, 440}, 1.0f, 36, 10), 0);
         const std::vector<cv::Vec4f> ours = Ours(ed);
 
+        const ReferenceLeakGuard guard;
         cv::Ptr<cv::ximgproc::EdgeDrawing> ref = cv::ximgproc::createEdgeDrawing();
         ref->detectEdges(frame);
         std::vector<cv::Vec4f> refLines;
