@@ -58,10 +58,22 @@ void CCanny::GaussianSmooth(const unsigned char* src, int w, int h, int half, st
     for (size_t k = 1; k < weights.size(); ++k)
         weights[k] = weights[k - 1] + weight;
     std::vector<double> horizontal(static_cast<size_t>(w) * h);
+    std::vector<double> acc(static_cast<size_t>(w));
+    // Interior columns take every tap; the loops run tap by tap so that each sum adds its taps in order.
+    const int inFrom = std::min(half, w), inTo = std::max(w - half, inFrom);
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = src + static_cast<size_t>(y) * w;
         double* dst = horizontal.data() + static_cast<size_t>(y) * w;
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (int k = -half; k <= half; ++k)
+            for (int x = inFrom; x < inTo; ++x)
+                acc[static_cast<size_t>(x)] += weight * row[x + k];
+        const double full = weights[static_cast<size_t>(2 * half + 1)];
+        for (int x = inFrom; x < inTo; ++x)
+            dst[x] = acc[static_cast<size_t>(x)] / full;
         for (int x = 0; x < w; ++x) {
+            if (x >= inFrom && x < inTo)
+                continue;
             const int lo = std::max(-half, -x), hi = std::min(half, w - 1 - x);
             double sum = 0.0;
             for (int k = lo; k <= hi; ++k)
@@ -70,7 +82,6 @@ void CCanny::GaussianSmooth(const unsigned char* src, int w, int h, int half, st
         }
     }
     out.assign(static_cast<size_t>(w) * h, 0);
-    std::vector<double> acc(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         const int lo = std::max(-half, -y), hi = std::min(half, h - 1 - y);
         std::fill(acc.begin(), acc.end(), 0.0);

@@ -79,7 +79,7 @@ TEST(EdgeDrawing, CardSidesBesideContribDetectors)
         ASSERT_EQ(ed.EdgeDrawing(image, tagRECT{0, 0, 640, 440}, 1.0f, 36, 10), 0);
         const std::vector<cv::Vec4f> ours = Ours(ed);
 
-        const ReferenceLeakGuard guard;
+        [[maybe_unused]] const ReferenceLeakGuard guard;
         cv::Ptr<cv::ximgproc::EdgeDrawing> ref = cv::ximgproc::createEdgeDrawing();
         ref->detectEdges(frame);
         std::vector<cv::Vec4f> refLines;

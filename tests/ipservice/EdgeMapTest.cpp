@@ -325,3 +325,39 @@ TEST(EdgeMap, OtherOperators)
     EXPECT_EQ(target.Row(0)[20], 255);
     EXPECT_EQ(edge.GrayHistogram(colour, target), 1);
 }
+
+TEST(EdgeMap, BoxMeanAgainstPerPixelSums)
+{
+    // Each output: taps inside the image added in order with weight 1/7, the horizontal pass divided by its weight
+    // sum, the vertical sum truncated, divided in single precision and truncated again.
+    const cv::Mat scene = TestScene(37, 23, 4);
+    for (int half : {2, 3}) {
+        std::vector<unsigned char> out;
+        CCanny::GaussianSmooth(scene.data, scene.cols, scene.rows, half, out);
+        const int w = scene.cols, h = scene.rows;
+        const double weight = 1.0 / 7.0;
+        std::vector<double> horizontal(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0, weights = 0;
+                for (int k = -half; k <= half; ++k)
+                    if (x + k >= 0 && x + k < w) {
+                        sum += weight * scene.at<unsigned char>(y, x + k);
+                        weights += weight;
+                    }
+                horizontal[static_cast<size_t>(y) * w + x] = sum / weights;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0, weights = 0;
+                for (int k = -half; k <= half; ++k)
+                    if (y + k >= 0 && y + k < h) {
+                        sum += weight * horizontal[static_cast<size_t>(y + k) * w + x];
+                        weights += weight;
+                    }
+                const int want =
+                    static_cast<int>(static_cast<float>(static_cast<int>(sum)) / static_cast<float>(weights));
+                ASSERT_EQ(out[static_cast<size_t>(y) * w + x], want) << half << " " << x << " " << y;
+            }
+    }
+}
