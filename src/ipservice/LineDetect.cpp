@@ -1,5 +1,7 @@
 #include "ipservice/LineDetect.h"
 
+#include "ipservice/FrameLineConnSource.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -66,8 +68,9 @@ int CLineDetect::DetectLineByConnList(const CRawImage& image, bool wantHor, std:
     if (copy.m_nBitCount != 1 || copy.IsEmpty())
         return 0;
     std::vector<CLineInfo> connHor, connVer;
-    if (m_pSource != nullptr)
-        m_pSource->DetectConnLines(copy, tagRECT{5, 5, copy.m_nWidth - 5, copy.m_nHeight - 5}, connHor, connVer);
+    CFrameLineConnSource frameLines;
+    IConnLineSource& source = m_pSource != nullptr ? *m_pSource : frameLines;
+    source.DetectConnLines(copy, tagRECT{5, 5, copy.m_nWidth - 5, copy.m_nHeight - 5}, connHor, connVer);
     hor.clear();
     ver.clear();
     if (wantHor)

@@ -44,8 +44,9 @@ public:
 class CLineDetect
 {
 public:
+    // The connection-list method asks the ruled-line detector of field location (CFrameLineConnSource)...
     CLineDetect() = default;
-    // The connection-list method asks source instead of the ruled-line detector.
+    // ... or source instead.
     explicit CLineDetect(IConnLineSource* source) : m_pSource(source) {}
 
     // Empties both lists, runs the connection-list method (method 1) or the Hough method, then sorts hor by y1 and

@@ -219,3 +219,22 @@ TEST(LineDetect, DrawingClipsAndRefuses)
         EXPECT_EQ(fresh.Row(3)[3 * 10 + 0], 0x00);
     }
 }
+
+TEST(LineDetect, ConnectionListsFromTheRuledLineDetector)
+{
+    // A 1-bit band with one vertical ruled line 100 pixels long: taken above a minimum of 80, not at 100.
+    CRawImage band;
+    band.Init(80, 160, 1, 300);
+    for (int y = 30; y < 130; ++y)
+        for (int x = 40; x < 42; ++x)
+            band.Setpointcolor(y, x, true);
+    CLineDetect detect;
+    std::vector<CLineInfo> hor, ver;
+    detect.DetectLine(band, true, hor, true, ver, 1, 80, 80);
+    ASSERT_EQ(ver.size(), 1u);
+    EXPECT_NEAR(ver[0].x1, 40, 1);
+    EXPECT_NEAR(std::fabs(ver[0].angle), kPi / 2, 0.15);
+    EXPECT_TRUE(hor.empty());
+    detect.DetectLine(band, true, hor, true, ver, 1, 80, 100);
+    EXPECT_TRUE(ver.empty());
+}
