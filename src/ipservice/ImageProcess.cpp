@@ -161,12 +161,13 @@ int CImageProcess::RTGetRet(int outcome)
     }
 }
 
+// Negative sizes are rejected with the small ones; the area is taken in 64 bits, so that 46341 x 46341 does not
+// wrap below 40,000.
 int CImageProcess::JudgeInputImg(int w, int h)
 {
-    const unsigned int uw = static_cast<unsigned int>(w), uh = static_cast<unsigned int>(h);
-    if (uw < 100 || uh < 100)
+    if (w < 100 || h < 100)
         return 1;
-    return static_cast<unsigned long long>(uw) * uh < 40000 ? 1 : 0;
+    return static_cast<long long>(w) * h < 40000 ? 1 : 0;
 }
 
 // Each setter first builds and drops an empty recogniser, as the recognising callers do.

@@ -1,0 +1,2 @@
+# The layout tests render text pages with the dictionary trainer's FreeType renderer.
+target_link_libraries(${target} PRIVATE dictgen_render)
