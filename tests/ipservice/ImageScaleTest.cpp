@@ -13,9 +13,9 @@ namespace {
 cv::Mat RandomMat(int w, int h, int type, unsigned seed)
 {
     cv::Mat m(h, w, type);
-    std::mt19937 rng(seed);
+    cv::RNG rng(seed);
     cv::Mat noise(h / 8 + 1, w / 8 + 1, type);
-    cv::randu(noise, 0, 256);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
     cv::resize(noise, m, m.size(), 0, 0, cv::INTER_CUBIC); // smooth texture with some edges
     return m;
 }
