@@ -207,9 +207,9 @@ TEST(ImageProcessService, RegionRatios)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s.m_nEvaluateInfo[i], info[i]);
     LIINE_INFO lines[4];
-    s.m_sideLines[2].length = 77;
+    s.m_sideLines[2].nLength = 77;
     s.GetFourLine(lines);
-    EXPECT_EQ(lines[2].length, 77);
+    EXPECT_EQ(lines[2].nLength, 77);
     std::vector<LIINE_INFO> horizontal(3), vertical(3);
     s.m_vecVerLines.resize(1);
     s.GetFrameLine(horizontal, vertical);
