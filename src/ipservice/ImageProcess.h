@@ -16,6 +16,10 @@
 
 #include <vector>
 
+namespace libIPLayout {
+class CAutoLayout;
+}
+
 // The text-direction judge the service hands its prepared images to: direction 0 upright, 1 a quarter turn,
 // 2 upside down, 3 both; false when it cannot judge. The orientation judges implement it.
 class IIPDirectionJudge
@@ -26,7 +30,8 @@ public:
 };
 
 // The layout step of the inverse-text test: the number of characters on text lines with more than two character
-// boxes of a 1-bit image, or -1 when the image could not be laid out. The layout analyser implements it.
+// boxes of a 1-bit image, or -1 when the image could not be laid out. Without one the service lays the image out
+// with libIPLayout::CAutoLayout itself.
 class IIPLayoutCounter
 {
 public:
@@ -35,7 +40,7 @@ public:
 };
 
 // The skew measure of binary text images: the skew in radians, positive when text rises to the right; false
-// when none can be measured. The skew calculation implements it.
+// when none can be measured. Without one the service runs CSkewCalculate itself.
 class IIPSkewMeasure
 {
 public:
@@ -138,12 +143,14 @@ public:
     int DetectLightspot(int& left, int& top, int& right, int& bottom);
     int JudgeTextDirect(unsigned char* data, int w, int h, int bits, int mode, int& direction);
     int IsBlackImageEx(CRawImage& image);
+    // Lays a 1-bit image out inside rect (without useRect the image less its outermost pixels); 1 when analysed.
+    int fullImage(CRawImage& image, libIPLayout::CAutoLayout& layout, tagRECT rect, bool useRect);
     int ColorSegment(unsigned char** rows, int w, int h, int bits);
     // y, u and v as camera bytes: u and v are centred on 128.
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
 
-    // The judges the measures hand their images to (none until the orientation judges, the layout analyser and
-    // the skew calculation are part of the build; not owned).
+    // The judges the measures hand their images to (not owned). The direction judge is the orientation judges'
+    // (none until they are part of the build); the other two replace the service's own layout and skew steps.
     IIPDirectionJudge* m_pDirectionJudge = nullptr;
     IIPLayoutCounter* m_pLayoutCounter = nullptr;
     IIPSkewMeasure* m_pSkewMeasure = nullptr;

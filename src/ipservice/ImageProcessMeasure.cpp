@@ -1,10 +1,12 @@
 // The single-question measures of the service: sharpness, binarisation score, skew, glare spot, text direction.
+#include "ipservice/AutoLayout.h"
 #include "ipservice/CalRegionGradient.h"
 #include "ipservice/DetectLightspot.h"
 #include "ipservice/EvaluateBinary.h"
 #include "ipservice/GreyCopy.h"
 #include "ipservice/ImageProcess.h"
 #include "ipservice/ImageScale.h"
+#include "ipservice/SkewCalculate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,7 +123,14 @@ int CImageProcess::SkewImage(unsigned char** rows, int w, int h, int bits, float
             binary = scaled;
     }
     double skew = 0;
-    if (m_pSkewMeasure == nullptr || !m_pSkewMeasure->CalculateSkew(binary, skew))
+    bool measured = false;
+    if (m_pSkewMeasure != nullptr) {
+        measured = m_pSkewMeasure->CalculateSkew(binary, skew);
+    } else {
+        CSkewCalculate calculate;
+        measured = calculate.CalculateSkew(binary, skew) == 1;
+    }
+    if (!measured)
         return -1;
     angle = static_cast<float>(skew);
     return 0;
@@ -184,18 +193,58 @@ int CImageProcess::JudgeTextDirect(unsigned char* data, int w, int h, int bits, 
     return 1;
 }
 
+namespace {
+
+// Characters of the text lines with more than two character boxes.
+int LineCharacters(const libIPLayout::CAutoLayout& layout)
+{
+    int count = 0;
+    for (const libIPLayout::TextLineInfo& line : layout.m_vecLines)
+        if (line.chars.size() > 2)
+            count += static_cast<int>(line.chars.size());
+    return count;
+}
+
+} // namespace
+
+int CImageProcess::fullImage(CRawImage& image, libIPLayout::CAutoLayout& layout, tagRECT rect, bool useRect)
+{
+    if (image.m_nBitCount != 1 || image.IsEmpty())
+        return 0;
+    if (useRect && (rect.left >= rect.right || rect.top >= rect.bottom))
+        return 0;
+    layout.SetLayoutAtttib(true, true);
+    if (!useRect)
+        rect = tagRECT{1, 1, image.m_nWidth - 1, image.m_nHeight - 1};
+    if (rect.left >= rect.right || rect.top >= rect.bottom)
+        return 0;
+    layout.Analyze(image, rect, 300);
+    return 1;
+}
+
 // The whole image is inverted (the rectangle is exclusive at right and bottom).
 int CImageProcess::IsBlackImageEx(CRawImage& image)
 {
-    if (image.m_nBitCount != 8 || image.IsEmpty() || m_pLayoutCounter == nullptr)
+    if (image.m_nBitCount != 8 || image.IsEmpty())
         return 0;
-    CRawImage inverted;
-    image.Invert(&inverted, tagRECT{0, 0, image.m_nWidth, image.m_nHeight});
+    // The image model's inversion also turns its source: the copy is inverted in place.
+    CRawImage inverted(image);
+    inverted.Invert(nullptr, tagRECT{0, 0, image.m_nWidth, image.m_nHeight});
     CRawImage binary, invertedBinary;
     image.GrayToBinary(&binary, 6);
     inverted.GrayToBinary(&invertedBinary, 6);
-    const int plain = m_pLayoutCounter->CountLineCharacters(binary);
-    const int reversed = m_pLayoutCounter->CountLineCharacters(invertedBinary);
+    int plain = -1, reversed = -1;
+    if (m_pLayoutCounter != nullptr) {
+        plain = m_pLayoutCounter->CountLineCharacters(binary);
+        reversed = m_pLayoutCounter->CountLineCharacters(invertedBinary);
+    } else {
+        libIPLayout::CAutoLayout plainLayout, reversedLayout;
+        if (fullImage(binary, plainLayout, tagRECT{}, false) == 1 &&
+            fullImage(invertedBinary, reversedLayout, tagRECT{}, false) == 1) {
+            plain = LineCharacters(plainLayout);
+            reversed = LineCharacters(reversedLayout);
+        }
+    }
     if (plain < 0 || reversed < 0 || reversed <= plain)
         return 0;
     image = inverted;

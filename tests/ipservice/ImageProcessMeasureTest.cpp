@@ -2,11 +2,14 @@
 #include "ipservice/IPExports.h"
 #include "ipservice/ImageProcess.h"
 
+#include "GlyphRender.h"
 #include "MatImage.h"
+#include "ipservice/AutoLayout.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -253,4 +256,62 @@ TEST(ImageProcessMeasure, ColourConversionAndSegmentStub)
     EXPECT_EQ(service.ColorSegment(rows.data(), 8, 4, 24), 1);
     EXPECT_EQ(service.ColorSegment(rows.data(), 8, 4, 8), -1);
     EXPECT_EQ(service.ColorSegment(nullptr, 8, 4, 24), -1);
+}
+
+namespace {
+
+// Lines of OCR-B text, dark on light, turned by angle degrees (counter-clockwise: rising to the right).
+cv::Mat TextLines(double angle)
+{
+    static dictgen::GlyphRenderer renderer(dictgen::OcrBFont());
+    cv::Mat page(400, 800, CV_8UC1, cv::Scalar(235));
+    for (int i = 0; i < 5; ++i) {
+        dictgen::GreyImage line;
+        std::vector<dictgen::Box> boxes;
+        const std::string text = "NAME SURNAME 1974 08 12 UTOPIA";
+        renderer.RenderLine(std::u32string(text.begin(), text.end()), 24, line, boxes);
+        cv::Mat l(line.height, line.width, CV_8UC1, line.pixels.data());
+        cv::Mat target = page(cv::Rect(60, 40 + i * 60, l.cols, l.rows));
+        cv::min(target, l, target);
+    }
+    if (angle != 0) {
+        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(400, 200), angle, 1.0), out;
+        cv::warpAffine(page, out, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        page = out;
+    }
+    return page;
+}
+
+} // namespace
+
+TEST(ImageProcessMeasure, SkewOfTiltedText)
+{
+    const double angles[] = {0.0, 2.0, -3.0};
+    for (double degrees : angles) {
+        cv::Mat page = TextLines(degrees);
+        CRawImage image = matimage::FromMat(page);
+        std::vector<unsigned char*> rows = RowsOf(image);
+        float angle = 9;
+        ASSERT_EQ(IPSkewImage(rows.data(), image.m_nWidth, image.m_nHeight, 8, angle, 6), 0) << degrees;
+        EXPECT_NEAR(angle, degrees * M_PI / 180.0, 0.01) << degrees;
+    }
+}
+
+TEST(ImageProcessMeasure, WhiteOnBlackTextIsInverted)
+{
+    CImageProcess service;
+    cv::Mat light = TextLines(0), dark;
+    cv::bitwise_not(light, dark);
+    CRawImage reversed = matimage::FromMat(dark), upright = matimage::FromMat(light);
+    EXPECT_EQ(service.IsBlackImageEx(reversed), 1);
+    EXPECT_EQ(reversed.Row(0)[0], light.at<unsigned char>(0, 0));
+    EXPECT_EQ(service.IsBlackImageEx(upright), 0);
+
+    libIPLayout::CAutoLayout layout;
+    CRawImage bin;
+    EXPECT_EQ(service.fullImage(upright, layout, tagRECT{}, false), 0); // not 1-bit
+    upright.GrayToBinary(&bin, 6);
+    EXPECT_EQ(service.fullImage(bin, layout, tagRECT{5, 5, 5, 50}, true), 0);
+    EXPECT_EQ(service.fullImage(bin, layout, tagRECT{}, false), 1);
+    EXPECT_GE(layout.m_vecLines.size(), 5u);
 }
