@@ -14,34 +14,51 @@ bool IsGrey(const CRawImage& image)
 }
 
 // Separable 7 x 7 mean over rows top .. bottom - 1 and columns left .. right - 1 of a grey image, the window cut
-// at the image's edges; out holds (right - left) values per row.
+// at the image's edges: every row's horizontal means (sliding integer sums over the pixels inside), then the mean
+// of the horizontal means inside the vertical window, in double; out holds (right - left) values per row.
+// 1 / n for the window sizes 1 .. 7.
+constexpr double kInverse[8] = {0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
+
 void MeanOfRegion(const unsigned char* const* rows, int width, int height, const tagRECT& r,
                   std::vector<unsigned char>& out)
 {
     const int w = r.right - r.left, h = r.bottom - r.top;
     const int y0 = std::max(r.top - 3, 0), y1 = std::min(r.bottom + 3, height);
-    // Horizontal means of the rows the vertical window reaches.
     std::vector<double> across(static_cast<size_t>(y1 - y0) * w);
     for (int y = y0; y < y1; ++y) {
         const unsigned char* row = rows[y];
         double* to = across.data() + static_cast<size_t>(y - y0) * w;
+        int from = std::max(r.left - 3, 0), until = std::min(r.left + 3, width - 1);
+        int sum = 0;
+        for (int k = from; k <= until; ++k)
+            sum += row[k];
         for (int x = r.left; x < r.right; ++x) {
-            int from = std::max(x - 3, 0), until = std::min(x + 3, width - 1);
-            int sum = 0;
-            for (int k = from; k <= until; ++k)
-                sum += row[k];
-            to[x - r.left] = static_cast<double>(sum) / (until - from + 1);
+            to[x - r.left] = sum * kInverse[until - from + 1];
+            // Slide the window one column on.
+            if (x - 3 >= 0) {
+                sum -= row[x - 3];
+                from = x - 2;
+            }
+            if (x + 4 < width) {
+                sum += row[x + 4];
+                until = x + 4;
+            }
         }
     }
     out.assign(static_cast<size_t>(w) * h, 0);
+    std::vector<double> column(static_cast<size_t>(w));
     for (int y = r.top; y < r.bottom; ++y) {
-        int from = std::max(y - 3, 0), until = std::min(y + 3, height - 1);
-        for (int x = 0; x < w; ++x) {
-            double sum = 0;
-            for (int k = from; k <= until; ++k)
-                sum += across[static_cast<size_t>(k - y0) * w + x];
-            out[static_cast<size_t>(y - r.top) * w + x] = static_cast<unsigned char>(sum / (until - from + 1));
+        const int from = std::max(y - 3, 0), until = std::min(y + 3, height - 1);
+        std::fill(column.begin(), column.end(), 0.0);
+        for (int k = from; k <= until; ++k) {
+            const double* src = across.data() + static_cast<size_t>(k - y0) * w;
+            for (int x = 0; x < w; ++x)
+                column[static_cast<size_t>(x)] += src[x];
         }
+        const double inverse = kInverse[until - from + 1];
+        unsigned char* to = out.data() + static_cast<size_t>(y - r.top) * w;
+        for (int x = 0; x < w; ++x)
+            to[x] = static_cast<unsigned char>(column[static_cast<size_t>(x)] * inverse);
     }
 }
 
@@ -78,8 +95,10 @@ int CCalRegionGradient::RegionGradient(const unsigned char* const* rows, int wid
         for (int y = t; y < b - 1; ++y) {
             const unsigned char* p = rows[y];
             const unsigned char* q = rows[y + 1];
+            int32_t row = 0; // at most 510 per pixel
             for (int x = l; x < r - 1; ++x)
-                sum += std::abs(q[x] - p[x + 1]) + std::abs(p[x] - q[x + 1]);
+                row += std::abs(q[x] - p[x + 1]) + std::abs(p[x] - q[x + 1]);
+            sum += row;
         }
         return n1 > 0 ? static_cast<int>(sum / n1) : 0;
     case 2:
@@ -87,22 +106,27 @@ int CCalRegionGradient::RegionGradient(const unsigned char* const* rows, int wid
             const unsigned char* u = rows[y - 1];
             const unsigned char* p = rows[y];
             const unsigned char* d = rows[y + 1];
+            int64_t row = 0; // up to 1020^2 per pixel
             for (int x = l + 1; x < r - 1; ++x) {
-                int64_t lap = 4 * p[x] - u[x] - d[x] - p[x - 1] - p[x + 1];
-                sum += lap * lap;
+                int32_t lap = 4 * p[x] - u[x] - d[x] - p[x - 1] - p[x + 1];
+                row += lap * lap;
             }
+            sum += row;
         }
         return n2 > 0 ? static_cast<int>(sum / n2) : 0;
     case 3:
+        // Each magnitude is truncated on its own; a row's sum (at most 1,443 per pixel) fits 32 bits.
         for (int y = t + 1; y < b - 1; ++y) {
             const unsigned char* u = rows[y - 1];
             const unsigned char* p = rows[y];
             const unsigned char* d = rows[y + 1];
+            int32_t row = 0;
             for (int x = l + 1; x < r - 1; ++x) {
                 int gx = u[x + 1] + 2 * p[x + 1] + d[x + 1] - u[x - 1] - 2 * p[x - 1] - d[x - 1];
                 int gy = d[x - 1] + 2 * d[x] + d[x + 1] - u[x - 1] - 2 * u[x] - u[x + 1];
-                sum += static_cast<int64_t>(std::sqrt(static_cast<float>(gx * gx + gy * gy)));
+                row += static_cast<int32_t>(std::sqrt(static_cast<float>(gx * gx + gy * gy)));
             }
+            sum += row;
         }
         return n2 > 0 ? static_cast<int>(sum / n2) : 0;
     case 4:
@@ -111,10 +135,12 @@ int CCalRegionGradient::RegionGradient(const unsigned char* const* rows, int wid
         for (int y = t; y < b - 1; ++y) {
             const unsigned char* p = rows[y];
             const unsigned char* q = rows[y + 1];
+            int64_t row = 0;
             for (int x = l; x < r - 1; ++x) {
-                int dx = p[x + 1] - p[x], dy = q[x] - p[x];
-                sum += dx * dx + dy * dy;
+                int32_t dx = p[x + 1] - p[x], dy = q[x] - p[x];
+                row += dx * dx + dy * dy;
             }
+            sum += row;
         }
         return n1 > 0 ? static_cast<int>(sum / n1) : 0;
     }
