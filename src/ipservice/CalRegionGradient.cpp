@@ -81,8 +81,7 @@ int TwiceBlurRows(const unsigned char* const* rows, int width, int height, tagRE
 
 } // namespace
 
-int CCalRegionGradient::RegionGradient(const unsigned char* const* rows, int width, int height, tagRECT R,
-                                       int mode)
+int CCalRegionGradient::RegionGradient(const unsigned char* const* rows, int width, int height, tagRECT R, int mode)
 {
     if (rows == nullptr || width <= 0 || height <= 0 || !ClipToImage(R, width, height))
         return 0;
@@ -195,9 +194,8 @@ int CCalRegionGradient::GetRegionHPACM(CRawImage& image, tagRECT R)
     const int l = R.left, t = R.top, r = R.right, b = R.bottom;
     const int x1 = l + (r - l) / 3, x2 = l + 2 * (r - l) / 3, y1 = t + (b - t) / 3, y2 = t + 2 * (b - t) / 3;
     auto part = [&](int a, int c, int d, int e) { return CalRegionHPACM(image, tagRECT{a, c, d, e}); };
-    return static_cast<int>(0.236 * part(x1, y1, x2, y2) +
-                            0.191 * (part(x1, t, x2, y1) + part(l, y1, x1, y2) + part(x2, y1, r, y2) +
-                                     part(x1, y2, x2, b)));
+    return static_cast<int>(0.236 * part(x1, y1, x2, y2) + 0.191 * (part(x1, t, x2, y1) + part(l, y1, x1, y2) +
+                                                                    part(x2, y1, r, y2) + part(x1, y2, x2, b)));
 }
 
 int CCalRegionGradient::CalPointAcutance(CRawImage& image, tagRECT R)
@@ -216,8 +214,8 @@ int CCalRegionGradient::CalPointAcutance(CRawImage& image, tagRECT R)
         for (int x = R.left + 1; x < R.right - 1; ++x) {
             int c = p[x];
             int direct = std::abs(c - u[x]) + std::abs(c - d[x]) + std::abs(c - p[x - 1]) + std::abs(c - p[x + 1]);
-            int diagonal = std::abs(c - u[x - 1]) + std::abs(c - u[x + 1]) + std::abs(c - d[x - 1]) +
-                           std::abs(c - d[x + 1]);
+            int diagonal =
+                std::abs(c - u[x - 1]) + std::abs(c - u[x + 1]) + std::abs(c - d[x - 1]) + std::abs(c - d[x + 1]);
             row += static_cast<float>(direct) + 0.7072136f * static_cast<float>(diagonal);
         }
         total += row;

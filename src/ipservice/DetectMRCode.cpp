@@ -45,8 +45,7 @@ int CDetectMRCode::DetectCode(CRawImage& image, tagRECT S, tagRECT& zone, float&
     return code;
 }
 
-int CDetectMRCode::JudgeType(CRawImage& crop, std::vector<tagRECT>& chars, tagRECT /*S*/, tagRECT& zone,
-                             float& angle)
+int CDetectMRCode::JudgeType(CRawImage& crop, std::vector<tagRECT>& chars, tagRECT /*S*/, tagRECT& zone, float& angle)
 {
     std::vector<tagRECT> rows;
     CalWordLinePos(crop, chars, rows);

@@ -15,7 +15,8 @@ namespace {
 // The larger left is smaller than the smaller right, and the larger top smaller than the smaller bottom.
 bool OverlapsStrictly(const tagRECT& a, const tagRECT& b)
 {
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 // The grey working image, halved above about one megapixel.
@@ -59,8 +60,7 @@ int CEvaluateBinary::Evaluelate(CRawImage& image, int methodA, int methodB)
     CalConnectedComponents(binaryA, charsA, debrisA);
     CalConnectedComponents(binaryB, charsB, debrisB);
     CalSameComponents(charsA, charsB, sameA, sameB);
-    if (!sameA.empty() && !sameB.empty() &&
-        CalGradient(grey, binaryA, sameA) > CalGradient(grey, binaryB, sameB))
+    if (!sameA.empty() && !sameB.empty() && CalGradient(grey, binaryA, sameA) > CalGradient(grey, binaryB, sameB))
         return methodA;
     if (charsB.size() < charsA.size())
         return methodA;
@@ -105,8 +105,8 @@ int CEvaluateBinary::CalWordLinePos(double* profile, int height, int width, std:
         return 1;
     std::vector<double> smooth(profile, profile + height);
     for (int i = 1; i + 1 < height; ++i)
-        smooth[static_cast<size_t>(i)] = mid(static_cast<float>(profile[i - 1]), static_cast<float>(profile[i]),
-                                             static_cast<float>(profile[i + 1]));
+        smooth[static_cast<size_t>(i)] =
+            mid(static_cast<float>(profile[i - 1]), static_cast<float>(profile[i]), static_cast<float>(profile[i + 1]));
     int y = 0;
     while (y < height) {
         if (!(smooth[static_cast<size_t>(y)] > 0.5)) {
@@ -124,8 +124,7 @@ int CEvaluateBinary::CalWordLinePos(double* profile, int height, int width, std:
     return 1;
 }
 
-int CEvaluateBinary::EvaluateLine(std::vector<tagRECT>& rows, std::vector<tagRECT>& chars,
-                                  std::vector<tagRECT>& debris)
+int CEvaluateBinary::EvaluateLine(std::vector<tagRECT>& rows, std::vector<tagRECT>& chars, std::vector<tagRECT>& debris)
 {
     if (rows.empty())
         return 0;
@@ -228,8 +227,8 @@ int CEvaluateBinary::CalSameComponents(std::vector<tagRECT>& a, std::vector<tagR
     return static_cast<int>(a.size());
 }
 
-void CEvaluateBinary::CalSameComponents(std::vector<tagRECT>& a, std::vector<tagRECT>& b,
-                                        std::vector<tagRECT>& outA, std::vector<tagRECT>& outB)
+void CEvaluateBinary::CalSameComponents(std::vector<tagRECT>& a, std::vector<tagRECT>& b, std::vector<tagRECT>& outA,
+                                        std::vector<tagRECT>& outB)
 {
     std::vector<char> usedB(b.size(), 0);
     for (const tagRECT& x : a) {

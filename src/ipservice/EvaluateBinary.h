@@ -44,10 +44,9 @@ public:
                              std::vector<long long>& means);
     // Variances of the grey values of the black and of the white binary pixels in R, and the between-class
     // variance; 0 when R holds no pixel.
-    static int CalOneRegionUnformity(CRawImage& grey, CRawImage& binary, tagRECT R, double& blackVar,
-                                     double& whiteVar, double& between);
-    static int CalInUniformity(CRawImage& grey, CRawImage& binaryA, CRawImage& binaryB,
-                               std::vector<tagRECT>& boxes);
+    static int CalOneRegionUnformity(CRawImage& grey, CRawImage& binary, tagRECT R, double& blackVar, double& whiteVar,
+                                     double& between);
+    static int CalInUniformity(CRawImage& grey, CRawImage& binaryA, CRawImage& binaryB, std::vector<tagRECT>& boxes);
     // Sum of squared deviations of R's pixels from mean.
     static double CalOneRegionUnformity(CRawImage& image, tagRECT R, double mean);
     // That sum averaged over the boxes, each with its own mean; -1 without boxes.

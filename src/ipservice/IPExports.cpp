@@ -141,12 +141,11 @@ int IPIsRotateConfirmRegion(bool& rotated)
     return ExportGuard(0, [&] { return Service().IsRotateConfirmRegion(rotated); });
 }
 
-int IPGetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5,
-                  int& x6, int& y6, int& x7, int& y7, int& x8, int& y8)
+int IPGetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5, int& x6,
+                  int& y6, int& x7, int& y7, int& x8, int& y8)
 {
-    return ExportGuard(0, [&] {
-        return Service().GetSideLine(x1, y1, x2, y2, x3, y3, x4, y4, x5, y5, x6, y6, x7, y7, x8, y8);
-    });
+    return ExportGuard(
+        0, [&] { return Service().GetSideLine(x1, y1, x2, y2, x3, y3, x4, y4, x5, y5, x6, y6, x7, y7, x8, y8); });
 }
 
 int IPGetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& code, float& angle)
@@ -179,12 +178,11 @@ int IPGetBCDirect()
     return ExportGuard(0, [] { return Service().GetBCDirect(); });
 }
 
-int IPDetectCardBorderEx(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1,
-                         int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2, bool opt3)
+int IPDetectCardBorderEx(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1, int& x2,
+                         int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2, bool opt3)
 {
     return ExportGuard(0, [&] {
-        return Service().DetectCardBorder(rows, w, h, bits, f1, f2, x1, y1, x2, y2, x3, y3, x4, y4, opt1, opt2,
-                                          opt3);
+        return Service().DetectCardBorder(rows, w, h, bits, f1, f2, x1, y1, x2, y2, x3, y3, x4, y4, opt1, opt2, opt3);
     });
 }
 
@@ -213,8 +211,7 @@ int IPPTFindFourCornersDLModel(std::vector<CRawImage>& out, CRawImage* image, in
     return ExportGuard(-101, [&] { return Service().PTFindFourCornersDLModel(out, image, type, X, Y); });
 }
 
-int IPPTFindFourCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type, int X,
-                          int Y)
+int IPPTFindFourCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y)
 {
     return ExportGuard(-100, [&] { return Service().PTFindFourCornersDL(model, out, image, type, X, Y); });
 }
@@ -241,8 +238,8 @@ int IPHCPCloud(unsigned char* data, int w, int h, int bits, int type, int& x1, i
     return ExportGuard(-100, [&] { return Service().Cloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
 }
 
-int IPBCCloud(unsigned char* data, int w, int h, int bits, int type, bool& /*flag*/, float& /*value*/, int& x1,
-              int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4)
+int IPBCCloud(unsigned char* data, int w, int h, int bits, int type, bool& /*flag*/, float& /*value*/, int& x1, int& y1,
+              int& x2, int& y2, int& x3, int& y3, int& x4, int& y4)
 {
     return ExportGuard(-100, [&] { return Service().Cloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
 }

@@ -43,8 +43,8 @@ IDCARD_API int IPConfirmPhotoSide(unsigned char* data, int w, int h, int bits);
 IDCARD_API int IPConfirmSideByID(unsigned char* data, int w, int h, int bits, float& angle);
 IDCARD_API int IPGetConfirmRegion(int& left, int& top, int& right, int& bottom);
 IDCARD_API int IPIsRotateConfirmRegion(bool& rotated);
-IDCARD_API int IPGetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5,
-                             int& y5, int& x6, int& y6, int& x7, int& y7, int& x8, int& y8);
+IDCARD_API int IPGetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5,
+                             int& x6, int& y6, int& x7, int& y7, int& x8, int& y8);
 IDCARD_API int IPGetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& code, float& angle);
 
 // Corner finding on the loaded frame.
@@ -55,9 +55,9 @@ IDCARD_API int IPGetPerspectiveImgData(CRawImage& out, int& w, int& h, int& bits
 IDCARD_API int IPGetBCDirect();
 
 // Border detection and auto-crop.
-IDCARD_API int IPDetectCardBorderEx(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1,
-                                    int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1,
-                                    float opt2, bool opt3);
+IDCARD_API int IPDetectCardBorderEx(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1,
+                                    int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2,
+                                    bool opt3);
 IDCARD_API int IPGetProdDirectAngle(int& direction, float& angle);
 IDCARD_API int IPAutoCropImage(unsigned char** rows, int w, int h, int bits, int type, int& count, bool& flag);
 // Region i of the last auto-crop: 0, or -1 (nothing written) for i outside the last count.

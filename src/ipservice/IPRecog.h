@@ -6,7 +6,6 @@
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 
-
 enum enPlatform {
     kPlatformCard = 0,
     kPlatformBusinessCard = 1,

@@ -366,8 +366,7 @@ int CImageProcess::GetPerspectiveImgData(CRawImage& out, int& w, int& h, int& bi
     return 1;
 }
 
-int CImageProcess::GetCropRegion(int i, int& left, int& top, int& right, int& bottom, int& code,
-                                 float& angle) const
+int CImageProcess::GetCropRegion(int i, int& left, int& top, int& right, int& bottom, int& code, float& angle) const
 {
     if (i < 0 || static_cast<size_t>(i) >= m_vecCropRects.size())
         return -1;
@@ -381,8 +380,7 @@ int CImageProcess::GetCropRegion(int i, int& left, int& top, int& right, int& bo
     return 0;
 }
 
-int CImageProcess::GetPTFourCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
-                                    int& y4) const
+int CImageProcess::GetPTFourCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4) const
 {
     if (m_vecPTCorners.size() != 4)
         return 0;

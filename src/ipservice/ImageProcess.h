@@ -115,12 +115,12 @@ public:
     int ConfirmSideLine(int edgeMode, float& angle);
     int ConfirmPhotoSide(unsigned char* data, int w, int h, int bits);
     int ConfirmSideByID(unsigned char* data, int w, int h, int bits, float& angle);
-    int GetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5,
-                    int& x6, int& y6, int& x7, int& y7, int& x8, int& y8);
+    int GetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5, int& x6,
+                    int& y6, int& x7, int& y7, int& x8, int& y8);
     int FindIDCardCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
     int RTFindFourConers(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
-    int DetectCardBorder(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1,
-                         int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2, bool opt3);
+    int DetectCardBorder(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1, int& x2,
+                         int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2, bool opt3);
     int GetProdDirectAngle(int& direction, float& angle);
     int AutoCropImage(unsigned char** rows, int w, int h, int bits, int type, int& count, bool& flag);
     int PTFindFourCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
@@ -205,8 +205,8 @@ public:
     int m_nDLCorners[8] = {};
 
     // Frame-to-frame state of this object.
-    int m_nCount = 0;       // consecutive method-0 confirmations without a card
-    int m_nPix1 = 0;        // sharpness of the last three blurred frames, m_nPix1 the newest
+    int m_nCount = 0; // consecutive method-0 confirmations without a card
+    int m_nPix1 = 0;  // sharpness of the last three blurred frames, m_nPix1 the newest
     int m_nPix2 = 0;
     int m_nPix3 = 0;
     int m_nPixFalseNum = 0; // consecutive frames rejected as blurred

@@ -50,8 +50,8 @@ int CImageProcess::ConfirmSideByID(unsigned char* /*data*/, int /*w*/, int /*h*/
     return kNoRegion;
 }
 
-int CImageProcess::GetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5,
-                               int& y5, int& x6, int& y6, int& x7, int& y7, int& x8, int& y8)
+int CImageProcess::GetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5,
+                               int& x6, int& y6, int& x7, int& y7, int& x8, int& y8)
 {
     x1 = y1 = x2 = y2 = x3 = y3 = x4 = y4 = x5 = y5 = x6 = y6 = x7 = y7 = x8 = y8 = -1;
     return 0;
@@ -71,8 +71,7 @@ int CImageProcess::RTFindFourConers(int& x1, int& y1, int& x2, int& y2, int& x3,
 
 int CImageProcess::DetectCardBorder(unsigned char** /*rows*/, int /*w*/, int /*h*/, int /*bits*/, bool& /*f1*/,
                                     bool& /*f2*/, int& /*x1*/, int& /*y1*/, int& /*x2*/, int& /*y2*/, int& /*x3*/,
-                                    int& /*y3*/, int& /*x4*/, int& /*y4*/, bool /*opt1*/, float /*opt2*/,
-                                    bool /*opt3*/)
+                                    int& /*y3*/, int& /*x4*/, int& /*y4*/, bool /*opt1*/, float /*opt2*/, bool /*opt3*/)
 {
     return kNoRegion;
 }
@@ -88,8 +87,8 @@ int CImageProcess::AutoCropImage(unsigned char** /*rows*/, int /*w*/, int /*h*/,
     return kNoRegion;
 }
 
-int CImageProcess::PTFindFourCorners(std::vector<CRawImage>& /*out*/, CRawImage* /*image*/, int /*type*/,
-                                     int /*X*/, int /*Y*/)
+int CImageProcess::PTFindFourCorners(std::vector<CRawImage>& /*out*/, CRawImage* /*image*/, int /*type*/, int /*X*/,
+                                     int /*Y*/)
 {
     return kEmptyInput;
 }

@@ -126,7 +126,8 @@ const char* const kNotBuilt[] = {
 };
 
 // Internal names that must stay inside the library.
-const char* const kHidden[] = {"MainProcess", "m_gImageProcess", "_ZN8CProcess10InitIDCardEPKwiS1_", "IPGetPTImgResult"};
+const char* const kHidden[] = {"MainProcess", "m_gImageProcess", "_ZN8CProcess10InitIDCardEPKwiS1_",
+                               "IPGetPTImgResult"};
 
 } // namespace
 

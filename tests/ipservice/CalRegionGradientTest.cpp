@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-
 namespace {
 
 // Blocks of random grey with hard edges.
@@ -191,7 +190,7 @@ TEST(CalRegionGradient, ContrastMeasures)
     mixed(cv::Rect(45, 0, 15, 60)).setTo(20); // a falling edge at column 45 (value 20)
     CRawImage two = matimage::FromMat(mixed);
     EXPECT_EQ(g.CalRegionHPACM(two, tagRECT{0, 0, 60, 60}), 100); // mean 120, every edge pixel 100 away
-    EXPECT_EQ(g.CalRegionHPACM(image, tagRECT{0, 0, 20, 60}), 0);  // no edge pixel
+    EXPECT_EQ(g.CalRegionHPACM(image, tagRECT{0, 0, 20, 60}), 0); // no edge pixel
     EXPECT_GE(g.GetRegionHPACM(two, tagRECT{0, 0, 60, 60}), 0);
     EXPECT_GT(g.CalPointAcutance(image, tagRECT{0, 0, 60, 60}), 0);
     EXPECT_EQ(g.CalPointAcutance(image, tagRECT{0, 0, 20, 60}), 0);

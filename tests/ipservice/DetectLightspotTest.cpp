@@ -135,10 +135,10 @@ TEST(DetectLightspot, ServiceEntryReportsWhereTheSpotLies)
     {
         tagRECT search;
         int result;
-    } cases[] = {{{150, 0, 640, 480}, -1},  // does not enclose the region of interest
-                 {{0, 0, 0, 480}, -1},      // empty
-                 {{-1, 0, 640, 480}, -1},   // negative
-                 {{0, 0, 640, 480}, 2}};    // the spot lies right of the region of interest
+    } cases[] = {{{150, 0, 640, 480}, -1}, // does not enclose the region of interest
+                 {{0, 0, 0, 480}, -1},     // empty
+                 {{-1, 0, 640, 480}, -1},  // negative
+                 {{0, 0, 640, 480}, 2}};   // the spot lies right of the region of interest
     for (const auto& c : cases) {
         l = c.search.left, t = c.search.top, r = c.search.right, b = c.search.bottom;
         EXPECT_EQ(service.DetectLightspot(l, t, r, b), c.result) << c.search.left << "," << c.search.right;

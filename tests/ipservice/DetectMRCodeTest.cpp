@@ -70,8 +70,10 @@ TEST(DetectMRCode, RecognisesTheThreeLayouts)
         double angle;
         int code;
     } cases[] = {
-        {{kTD3a, kTD3b}, 0, CDetectMRCode::kTwoRows44},   {{kTD3a, kTD3b}, 0.8, CDetectMRCode::kTwoRows44},
-        {{kTD2a, kTD2b}, 0, CDetectMRCode::kTwoRows36},   {{kTD2a, kTD2b}, -1.5, CDetectMRCode::kTwoRows36},
+        {{kTD3a, kTD3b}, 0, CDetectMRCode::kTwoRows44},
+        {{kTD3a, kTD3b}, 0.8, CDetectMRCode::kTwoRows44},
+        {{kTD2a, kTD2b}, 0, CDetectMRCode::kTwoRows36},
+        {{kTD2a, kTD2b}, -1.5, CDetectMRCode::kTwoRows36},
         {{kTD1a, kTD1b, kTD1c}, 0, CDetectMRCode::kThreeRows30},
         {{kTD1a, kTD1b, kTD1c}, 1.0, CDetectMRCode::kThreeRows30},
         {{kTD3a, kTD3b.substr(0, 43)}, 0, CDetectMRCode::kTwoRows44}, // 44 and 43 still match

@@ -57,11 +57,11 @@ TEST(EvaluateBinary, ComponentsAndRows)
 {
     // Characters: 5 < h <= 40 and 3 < w <= 50; debris: h < 6 or w <= 3.
     cv::Mat mask(200, 300, CV_8UC1, cv::Scalar(0));
-    cv::rectangle(mask, cv::Rect(10, 10, 10, 20), 255, cv::FILLED);  // character
-    cv::rectangle(mask, cv::Rect(40, 10, 3, 20), 255, cv::FILLED);   // thin: debris
-    cv::rectangle(mask, cv::Rect(60, 10, 10, 5), 255, cv::FILLED);   // flat: debris
-    cv::rectangle(mask, cv::Rect(80, 10, 60, 60), 255, cv::FILLED);  // large: neither
-    cv::rectangle(mask, cv::Rect(160, 10, 4, 6), 255, cv::FILLED);   // smallest character
+    cv::rectangle(mask, cv::Rect(10, 10, 10, 20), 255, cv::FILLED); // character
+    cv::rectangle(mask, cv::Rect(40, 10, 3, 20), 255, cv::FILLED);  // thin: debris
+    cv::rectangle(mask, cv::Rect(60, 10, 10, 5), 255, cv::FILLED);  // flat: debris
+    cv::rectangle(mask, cv::Rect(80, 10, 60, 60), 255, cv::FILLED); // large: neither
+    cv::rectangle(mask, cv::Rect(160, 10, 4, 6), 255, cv::FILLED);  // smallest character
     CRawImage bin = matimage::BinaryFromMat(mask);
     CEvaluateBinary evaluate;
     std::vector<tagRECT> chars, debris;

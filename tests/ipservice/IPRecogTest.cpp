@@ -1,5 +1,5 @@
-#include "ipservice/IPCommanfunc.h"
 #include "ipservice/IPRecog.h"
+#include "ipservice/IPCommanfunc.h"
 #include "ipservice/SIDDLCrop.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ struct FakeEngine
     }
     static int SetParameter(int mainType, int subType, int a, int b)
     {
-        calls.push_back("param " + std::to_string(mainType) + " " + std::to_string(subType) + " " +
-                        std::to_string(a) + " " + std::to_string(b));
+        calls.push_back("param " + std::to_string(mainType) + " " + std::to_string(subType) + " " + std::to_string(a) +
+                        " " + std::to_string(b));
         return parameterAnswer;
     }
     static int Recog(OCR_REGION* region, OCR_RESULT* result)
@@ -151,7 +151,10 @@ TEST(IPCommanfunc, TextConversions)
     const char* p = cut;
     EXPECT_EQ(CIPCommanfunc::DecodeCharUTF8(p, cut + 2), -1);
     unsigned short units[8] = {};
-    CIPCommanfunc::UTF8To16(units, "a\xFF" "b", 4);
+    CIPCommanfunc::UTF8To16(units,
+                            "a\xFF"
+                            "b",
+                            4);
     EXPECT_EQ(units[0], 'a');
     EXPECT_EQ(units[1], '?');
 
@@ -187,8 +190,13 @@ TEST(IPCommanfunc, LenientParsingSetsTheEnd)
         int base;
         long value;
         size_t used;
-    } cases[] = {{L"  42abc", 10, 42, 4}, {L"-17", 10, -17, 3}, {L"0x1F!", 16, 31, 4},
-                 {L"\x4e2d" L"12", 10, 0, 0}, {L"", 10, 0, 0}};
+    } cases[] = {{L"  42abc", 10, 42, 4},
+                 {L"-17", 10, -17, 3},
+                 {L"0x1F!", 16, 31, 4},
+                 {L"\x4e2d"
+                  L"12",
+                  10, 0, 0},
+                 {L"", 10, 0, 0}};
     for (const auto& c : cases) {
         wchar_t* end = nullptr;
         EXPECT_EQ(CIPCommanfunc::wcstol(c.text, &end, c.base), c.value) << c.used;

@@ -160,8 +160,8 @@ TEST(ImageProcessMeasure, SkewImageBinarisesAndScales)
     {
         unsigned char** rows;
         int w, h, bits;
-    } refused[] = {{nullptr, 100, 100, 8}, {rows.data(), 0, 100, 8}, {rows.data(), 100, -1, 8},
-                   {rows.data(), 100, 100, 16}};
+    } refused[] = {
+        {nullptr, 100, 100, 8}, {rows.data(), 0, 100, 8}, {rows.data(), 100, -1, 8}, {rows.data(), 100, 100, 16}};
     for (const auto& c : refused) {
         float angle = 9;
         EXPECT_EQ(service.SkewImage(c.rows, c.w, c.h, c.bits, angle, 6), -1);
@@ -240,7 +240,7 @@ TEST(ImageProcessMeasure, ColourConversionAndSegmentStub)
     {
         int y, u, v;
         int r, g, b;
-    } cases[] = {{0, 50, 50, 0, 0, 0},      {255, 10, 10, 255, 255, 255}, {100, 128, 128, 100, 100, 100},
+    } cases[] = {{0, 50, 50, 0, 0, 0},          {255, 10, 10, 255, 255, 255},   {100, 128, 128, 100, 100, 100},
                  {100, 128, 200, 200, 48, 100}, {200, 255, 128, 200, 156, 255}, {30, 0, 0, 0, 165, 0}};
     for (const auto& c : cases) {
         unsigned char r, g, b;

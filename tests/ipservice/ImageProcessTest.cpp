@@ -1,6 +1,6 @@
+#include "ipservice/ImageProcess.h"
 #include "ipservice/IPExports.h"
 #include "ipservice/IPRecog.h"
-#include "ipservice/ImageProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,8 @@ TEST(ImageProcessService, MappingTables)
     const struct
     {
         int w, h, rejected;
-    } sizes[] = {{99, 500, 1},  {150, 250, 1},   {200, 200, 0},       {100, 400, 0}, {100, 399, 1},
-                 {-5, 500, 1},  {500, -5, 1},    {46341, 46341, 0},   {INT_MAX, INT_MAX, 0}, {INT_MIN, 200, 1}};
+    } sizes[] = {{99, 500, 1}, {150, 250, 1}, {200, 200, 0},     {100, 400, 0},         {100, 399, 1},
+                 {-5, 500, 1}, {500, -5, 1},  {46341, 46341, 0}, {INT_MAX, INT_MAX, 0}, {INT_MIN, 200, 1}};
     for (const auto& c : sizes)
         EXPECT_EQ(CImageProcess::JudgeInputImg(c.w, c.h), c.rejected) << c.w << " x " << c.h;
 
@@ -122,8 +122,8 @@ TEST(ImageProcessService, SubTypeSetters)
     const struct
     {
         int in, ty, vs, cloud;
-    } cases[] = {{0, 18, 18, 18}, {1, 7, 7, 7},   {2, 7, 12, 7}, {3, 7, 7, 7},
-                 {4, 17, 18, 7},  {5, 7, 18, 7},  {6, 7, 17, 7}, {-1, 7, 7, 7}};
+    } cases[] = {{0, 18, 18, 18}, {1, 7, 7, 7},  {2, 7, 12, 7}, {3, 7, 7, 7},
+                 {4, 17, 18, 7},  {5, 7, 18, 7}, {6, 7, 17, 7}, {-1, 7, 7, 7}};
     for (const auto& c : cases) {
         s.SetSubQuelbyTypeTY(c.in);
         EXPECT_EQ(CIPRecog::m_nQuelbySubType, c.ty) << c.in;
@@ -160,9 +160,9 @@ TEST(ImageProcessService, EnginePathKeepsItsOwnCopyWithASeparator)
 
     // A directory whose UTF-8 form does not fit is refused, never cut.
     ASSERT_EQ(s.SetQuelbyDirectory(L"/kept"), 0);
-    std::wstring longDir = L"/" + std::wstring(1022, L'a');  // 1,023 bytes: fits with its terminator
+    std::wstring longDir = L"/" + std::wstring(1022, L'a'); // 1,023 bytes: fits with its terminator
     EXPECT_EQ(s.SetQuelbyDirectory(longDir.c_str()), 0);
-    std::wstring tooLong = L"/" + std::wstring(1023, L'a');  // 1,024 bytes
+    std::wstring tooLong = L"/" + std::wstring(1023, L'a'); // 1,024 bytes
     EXPECT_EQ(IPSetQuelbyDirectory(tooLong.c_str()), -1);
     std::wstring wide = L"/" + std::wstring(400, L'\x4e2d'); // 1,201 bytes
     EXPECT_EQ(s.SetQuelbyDirectory(wide.c_str()), -1);

@@ -52,8 +52,11 @@ TEST(ImageScale, BilinearMatchesRemapOnCornerAlignedMaps)
     {
         int w, h, type;
         double sx, sy;
-    } cases[] = {{101, 51, CV_8UC1, 0.5, 0.5},  {101, 51, CV_8UC1, 1.5, 1.5}, {64, 48, CV_8UC1, 0.37, 2.2},
-                 {90, 70, CV_8UC3, 0.5, 0.75}, {33, 20, CV_8UC3, 3.0, 3.0}};
+    } cases[] = {{101, 51, CV_8UC1, 0.5, 0.5},
+                 {101, 51, CV_8UC1, 1.5, 1.5},
+                 {64, 48, CV_8UC1, 0.37, 2.2},
+                 {90, 70, CV_8UC3, 0.5, 0.75},
+                 {33, 20, CV_8UC3, 3.0, 3.0}};
     for (const auto& c : cases) {
         cv::Mat src = RandomMat(c.w, c.h, c.type, 7);
         CRawImage in = matimage::FromMat(src), out;
@@ -136,7 +139,7 @@ TEST(ImageScale, FixedPointResizeInPlaceAndIntoRows)
         table.push_back(r.data());
     CImageScale scaler;
     ASSERT_EQ(scaler.ResizeImageEx(source.Rows(), 101, 51, 8, table.data(), 0.5f), 1);
-    EXPECT_EQ(rows[0][50], 0xAB); // 50 x 25: nothing written past the width
+    EXPECT_EQ(rows[0][50], 0xAB);           // 50 x 25: nothing written past the width
     EXPECT_EQ(rows[3][7], image.Row(3)[7]); // both sample (2i, 2j) exactly at factor 0.5
 
     // Against cv::resize with corner-aligned sampling: the factor-2 enlargement samples (i / 2, j / 2).
@@ -168,8 +171,8 @@ TEST(ImageScale, ReSizeImageBringsImagesTowardsTheTarget)
     {
         int w, h;
         int outW, outH, ratio;
-    } cases[] = {{640, 480, 1280, 960, 2}, {4000, 3000, 1333, 1000, -3}, {1000, 800, 1000, 800, 0},
-                 {900, 700, 900, 700, 0}};
+    } cases[] = {
+        {640, 480, 1280, 960, 2}, {4000, 3000, 1333, 1000, -3}, {1000, 800, 1000, 800, 0}, {900, 700, 900, 700, 0}};
     for (const auto& c : cases) {
         ReSizeImage resizer;
         CRawImage image;
