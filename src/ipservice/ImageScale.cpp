@@ -146,13 +146,17 @@ int CImageScale::BinnaryImgScale(CRawImage& src, CRawImage& dst, double sx, doub
     return 1;
 }
 
-int CImageScale::GrayImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate)
+namespace {
+
+// Bilinear (or nearest) scaling of 8-bit (bpp 1) and 24-bit (bpp 3) images, each byte of a pixel on its own and
+// truncated.
+int ByteImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate, int bpp)
 {
     int w = 0, h = 0;
-    if (src.m_nBitCount != 8 || !ScaledSize(src, sx, sy, w, h))
+    if (src.m_nBitCount != 8 * bpp || !ScaledSize(src, sx, sy, w, h))
         return 0;
     CRawImage out;
-    if (out.Init(w, h, 8, CDib::kDefaultResolution) != 1)
+    if (out.Init(w, h, 8 * bpp, CDib::kDefaultResolution) != 1)
         return 0;
     std::vector<AxisSample> cols = AxisSamples(w, src.m_nWidth, sx), rows = AxisSamples(h, src.m_nHeight, sy);
     for (int i = 0; i < h; ++i) {
@@ -160,54 +164,36 @@ int CImageScale::GrayImgScale(CRawImage& src, CRawImage& dst, double sx, double 
         const unsigned char* a = src.Row(r.i0);
         const unsigned char* b = src.Row(r.i1);
         unsigned char* o = out.Row(i);
-        if (interpolate == 0) {
-            for (int j = 0; j < w; ++j)
-                o[j] = a[cols[static_cast<size_t>(j)].i0];
-            continue;
-        }
         const double fy = r.f, gy = 1 - r.f;
         for (int j = 0; j < w; ++j) {
             const AxisSample& c = cols[static_cast<size_t>(j)];
-            double v = gy * ((1 - c.f) * a[c.i0] + c.f * a[c.i1]) + fy * ((1 - c.f) * b[c.i0] + c.f * b[c.i1]);
-            int iv = static_cast<int>(v);
-            o[j] = static_cast<unsigned char>(std::clamp(iv, 0, 255));
+            const int x0 = bpp * c.i0, x1 = bpp * c.i1;
+            for (int k = 0; k < bpp; ++k) {
+                if (interpolate == 0) {
+                    o[bpp * j + k] = a[x0 + k];
+                    continue;
+                }
+                double v =
+                    gy * ((1 - c.f) * a[x0 + k] + c.f * a[x1 + k]) + fy * ((1 - c.f) * b[x0 + k] + c.f * b[x1 + k]);
+                o[bpp * j + k] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
+            }
         }
     }
     dst = out;
     return 1;
 }
 
+} // namespace
+
+int CImageScale::GrayImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate)
+{
+    return ByteImgScale(src, dst, sx, sy, interpolate, 1);
+}
+
 // Each of blue, green and red is interpolated on its own; nearest takes the three bytes of one source pixel.
 int CImageScale::TrueColorImgScaleEx(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate)
 {
-    int w = 0, h = 0;
-    if (src.m_nBitCount != 24 || !ScaledSize(src, sx, sy, w, h))
-        return 0;
-    CRawImage out;
-    if (out.Init(w, h, 24, CDib::kDefaultResolution) != 1)
-        return 0;
-    std::vector<AxisSample> cols = AxisSamples(w, src.m_nWidth, sx), rows = AxisSamples(h, src.m_nHeight, sy);
-    for (int i = 0; i < h; ++i) {
-        const AxisSample& r = rows[static_cast<size_t>(i)];
-        const unsigned char* a = src.Row(r.i0);
-        const unsigned char* b = src.Row(r.i1);
-        unsigned char* o = out.Row(i);
-        for (int j = 0; j < w; ++j) {
-            const AxisSample& c = cols[static_cast<size_t>(j)];
-            const int x0 = 3 * c.i0, x1 = 3 * c.i1;
-            for (int k = 0; k < 3; ++k) {
-                if (interpolate == 0) {
-                    o[3 * j + k] = a[x0 + k];
-                    continue;
-                }
-                double v = (1 - r.f) * ((1 - c.f) * a[x0 + k] + c.f * a[x1 + k]) +
-                           r.f * ((1 - c.f) * b[x0 + k] + c.f * b[x1 + k]);
-                o[3 * j + k] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
-            }
-        }
-    }
-    dst = out;
-    return 1;
+    return ByteImgScale(src, dst, sx, sy, interpolate, 3);
 }
 
 int CImageScale::TrueColorImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate)
