@@ -64,13 +64,6 @@ std::vector<FixedSample> FixedSamples(int outLength, int inLength, double f)
     return samples;
 }
 
-inline unsigned char FixedMix(int p00, int p01, int p10, int p11, int wx, int wy)
-{
-    uint32_t sum = static_cast<uint32_t>(2048 - wy) * static_cast<uint32_t>((2048 - wx) * p00 + wx * p01) +
-                   static_cast<uint32_t>(wy) * static_cast<uint32_t>((2048 - wx) * p10 + wx * p11);
-    return sum >= (1u << 30) ? 255 : static_cast<unsigned char>(sum >> 22);
-}
-
 // Fixed-point bilinear resampling of rows of bytes per pixel bpp (1 or 3) into rows of the output size.
 void FixedResample(unsigned char* const* src, int w, int h, int bpp, unsigned char* const* dst, int ow, int oh,
                    const std::vector<FixedSample>& cols, const std::vector<FixedSample>& rows)
@@ -88,13 +81,22 @@ void FixedResample(unsigned char* const* src, int w, int h, int bpp, unsigned ch
         }
     const size_t rowBytes = static_cast<size_t>(ow) * bpp;
     (void)h;
+    // The two source rows are blended first (the weights distribute, so the result is the same integer), then
+    // the columns.
+    std::vector<uint32_t> blend(static_cast<size_t>(bpp) * w);
     for (int y = 0; y < oh; ++y) {
         const FixedSample& r = rows[static_cast<size_t>(y)];
         const unsigned char* a = src[r.i0];
         const unsigned char* b = src[r.i1];
+        const uint32_t wy = static_cast<uint32_t>(r.w), gy = 2048u - wy;
+        for (size_t n = 0; n < blend.size(); ++n)
+            blend[n] = gy * a[n] + wy * b[n];
         unsigned char* out = dst[y];
-        for (size_t n = 0; n < rowBytes; ++n)
-            out[n] = FixedMix(a[o0[n]], a[o1[n]], b[o0[n]], b[o1[n]], wx[n], r.w);
+        for (size_t n = 0; n < rowBytes; ++n) {
+            const uint32_t sum = (2048u - static_cast<uint32_t>(wx[n])) * blend[static_cast<size_t>(o0[n])] +
+                                 static_cast<uint32_t>(wx[n]) * blend[static_cast<size_t>(o1[n])];
+            out[n] = sum >= (1u << 30) ? 255 : static_cast<unsigned char>(sum >> 22);
+        }
     }
 }
 
