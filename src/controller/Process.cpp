@@ -2,7 +2,7 @@
 
 #include "controller/CommanfuncIDCard.h"
 #include "controller/OcrEngine.h"
-#include "ipservice/ImageProcess.h"
+#include "ipservice/IPExports.h"
 
 #include <unistd.h>
 
@@ -200,7 +200,8 @@ void CProcess::ReleaseEngineState(bool services)
 
 int CProcess::ResetInit()
 {
-    return IPResetInit();
+    IPResetInit();
+    return 0;
 }
 
 int CProcess::GetVersionInfo(wchar_t* buf, int len)

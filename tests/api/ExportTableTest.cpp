@@ -38,11 +38,56 @@ const char* const kExports[] = {
     "ResetImageData",
     "GetRequiredImageType",
     "SetRotateType",
-    // image-analysis service
+    // image-analysis service (IPGetPTImgResult keeps C++ linkage: its symbol encodes the vector)
     "IPSetQuelbyDirectory",
     "IPResetInit",
+    "IPSetCardOrBCPlatform",
+    "IPSetROI",
+    "IPSetMinRegionInfo",
+    "IPSetIDCardType",
+    "IPSetDetectSideLineMethod",
+    "IPSetVideoStreamDetectSideLineMethod",
+    "IPIsDetectRegionValid",
+    "IPIsDetect180Rotate",
+    "IPSetPixClear",
+    "IPSetCardScale",
+    "IPSetBCRatio",
+    "IPSetGradientRegion",
+    "IPSetTiltCorrectionInfo",
+    "IPSetExpandCardType",
     "IPLoadImageData",
+    "IPConfirmSideLine",
+    "IPConfirmSideLineEx",
+    "IPConfirmPhotoSide",
+    "IPConfirmSideByID",
+    "IPGetConfirmRegion",
     "IPIsRotateConfirmRegion",
+    "IPGetSideLine",
+    "IPGetConfirmPhotoInfo",
+    "IPGetFourCorners",
+    "IPGetFourCornersRT",
+    "IPGetDrawCorners",
+    "IPGetPerspectiveImgData",
+    "IPGetBCDirect",
+    "IPDetectCardBorderEx",
+    "IPGetProdDirectAngle",
+    "IPAutoCropImage",
+    "IPGetCropRegion",
+    "IPPTFindFourCorners",
+    "IPPTFindFourCornersDLModel",
+    "IPPTFindFourCornersDL",
+    "IPGetPTFourCorners",
+    "IPDLGet4Points",
+    "IPVATCloud",
+    "IPHCPCloud",
+    "IPBCCloud",
+    "IPGetRegionGradient",
+    "IPGetRegionGradientEx",
+    "IPEvaluateBinary",
+    "IPSkewImage",
+    "IPDetectLightspot",
+    "IPJudgeTextDirect",
+    "_Z16IPGetPTImgResultRSt6vectorI9CRawImageSaIS0_EE",
     // character engine
     "QuelbyInit",
     "QuelbyFree",
@@ -94,7 +139,8 @@ const char* const kNotBuilt[] = {
 };
 
 // Internal names that must stay inside the library.
-const char* const kHidden[] = {"MainProcess", "m_gImageProcess", "_ZN8CProcess10InitIDCardEPKwiS1_"};
+const char* const kHidden[] = {"MainProcess", "m_gImageProcess", "_ZN8CProcess10InitIDCardEPKwiS1_",
+                               "IPGetPTImgResult"};
 
 } // namespace
 
