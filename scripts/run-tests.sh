@@ -9,7 +9,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIDCARD_SANITIZE=ON -DIDCARD_BUILD_BENCH=OFF >/dev/null
+# The sanitizer build takes the character dictionaries the first build trained (the same bytes) instead of training
+# them again; its tests still train one and compare.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIDCARD_SANITIZE=ON -DIDCARD_BUILD_BENCH=OFF \
+    -DIDCARD_DICTIONARIES_FROM="$PWD/build/engine" >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
