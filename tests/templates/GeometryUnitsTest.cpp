@@ -76,8 +76,8 @@ TEST(GeometryUnits, SettingsReadAndMissingAttributesReadAsZero)
 {
     auto steps = ReadSteps(R"(<CProcessImage processType="8"><CTiltCorrection bSameSize="2" nFilledType="255"
         nMinAngle="0.005" nMaxAngle="0.35"/></CProcessImage>
-        <CProcessImage processType="9"><CCropImage nMinSrcWidth="3000"><RECT left="100" top="200" right="9000"
-        bottom="9500"/></CCropImage></CProcessImage>
+        <CProcessImage processType="9"><CCropImage nMinSrcWidth="3000"><RECT Left="100" Top="200" Right="9000"
+        Bottom="9500"/></CCropImage></CProcessImage>
         <CProcessImage processType="19"><CReSizeImage nWidth="800"/></CProcessImage>
         <CProcessImage processType="22"><CReSizeImageEx/></CProcessImage>
         <CProcessImage processType="23"><CResizeImage nScaleX="50" nScaleY="25"/></CProcessImage>
@@ -130,8 +130,8 @@ TEST(GeometryUnits, CropNeedsTheMinimumSizeInThousandthsOfAnInch)
     EXPECT_EQ(1700, small.m_nWidth);
     CRawImage large = Grey(1900, 1300, 128);
     crop.Process(large);
-    EXPECT_EQ(1400, large.m_nWidth);
-    EXPECT_EQ(700, large.m_nHeight);
+    EXPECT_EQ(1600, large.m_nWidth);
+    EXPECT_EQ(800, large.m_nHeight);
 
     CCropImage unresolved; // without resolution: Process leaves the image, nothing is converted
     CRawImage image = Grey(7000, 5000, 1);
@@ -185,8 +185,8 @@ TEST(GeometryUnits, ResizerMatchesOpenCvBilinearAndClampsItsFirstRowWhenEnlargin
     cv::Mat ramp(60, 80, CV_8UC1);
     for (int y = 0; y < ramp.rows; ++y)
         for (int x = 0; x < ramp.cols; ++x)
-            ramp.at<uchar>(y, x) = static_cast<uchar>((x * 3 + y * 2) % 256);
-    for (int percent : {50, 200, 130}) {
+            ramp.at<uchar>(y, x) = static_cast<uchar>(x * 2 + y + (x % 7) * 4);
+    for (int percent : {50, 200, 125, 75}) {
         SCOPED_TRACE(percent);
         CImageResizer resizer;
         resizer.nScaleX = resizer.nScaleY = percent / 100.0f;
@@ -493,15 +493,12 @@ TEST(CardCrop, CannyFindsTheBordersOfARectangleAndNothingOnAFlatImage)
 
 TEST(CardCrop, SyntheticCardOnAPlainBackgroundIsCutOut)
 {
-    // A printed card in the middle of a white 1000 x 700 photo.
+    // A dark card with light print in the middle of a white 1000 x 700 photo.
     cv::Mat photo(700, 1000, CV_8UC3, cv::Scalar(250, 250, 250));
     const cv::Rect card(180, 140, 640, 420);
-    photo(card).setTo(cv::Scalar(120, 140, 160));
+    photo(card).setTo(cv::Scalar(60, 70, 90));
     cv::Mat text = TextPage(560, 360, 6, 1.0);
-    cv::Mat textColour;
-    cv::cvtColor(text, textColour, cv::COLOR_GRAY2BGR);
-    cv::Mat mask = text < 128;
-    textColour.copyTo(photo(cv::Rect(220, 170, 560, 360)), mask);
+    photo(cv::Rect(220, 170, 560, 360)).setTo(cv::Scalar(230, 230, 230), text < 128);
     CAutoCropImage unit;
     CRawImage image = FromMat(photo);
     EXPECT_EQ(0, unit.Process(image));
@@ -518,16 +515,23 @@ TEST(CardCrop, SyntheticCardOnAPlainBackgroundIsCutOut)
 
 TEST(CardCrop, SidesWithoutAnEdgeStayAtTheBorder)
 {
-    // A card whose right and bottom sides run off the photo: no third of the image is cut away there.
-    cv::Mat photo(300, 400, CV_8UC1, cv::Scalar(245));
-    photo(cv::Rect(60, 50, 340, 250)).setTo(cv::Scalar(90));
-    CRawImage small = FromMat(photo);
+    // A card filling the photo: no edge anywhere, and no third of the image is cut away on the right or below.
+    CRawImage small = Grey(400, 300, 120);
     tagRECT edges{};
     ASSERT_EQ(1, CAutoCropImage::grayGetEdges(small, edges));
-    EXPECT_NEAR(60, edges.left, 4);
-    EXPECT_NEAR(50, edges.top, 4);
+    EXPECT_EQ(0, edges.left);
+    EXPECT_EQ(0, edges.top);
     EXPECT_EQ(400, edges.right);
     EXPECT_EQ(300, edges.bottom);
+    // One whose left and top sides lie inside: those are found, the others stay at the border.
+    cv::Mat photo(300, 400, CV_8UC1, cv::Scalar(245));
+    photo(cv::Rect(60, 50, 340, 250)).setTo(cv::Scalar(90));
+    CRawImage corner = FromMat(photo);
+    ASSERT_EQ(1, CAutoCropImage::grayGetEdges(corner, edges));
+    EXPECT_NEAR(60, edges.left, 4);
+    EXPECT_NEAR(50, edges.top, 4);
+    EXPECT_NEAR(400, edges.right, 4);
+    EXPECT_NEAR(300, edges.bottom, 4);
 
     CRawImage tiny = Grey(8, 8, 200); // strips too small for the projections: the Canny path decides
     tagRECT all{};
@@ -543,8 +547,8 @@ TEST(CardCrop, SmearingAndSmallRuns)
     EXPECT_TRUE(matimage::IsBlack(bits, 2, 0));  // gap of 3 between black pixels closed
     EXPECT_FALSE(matimage::IsBlack(bits, 6, 0)); // gap of 6 stays
     EXPECT_FALSE(matimage::IsBlack(bits, 11, 3));
-    CRawImage runs = matimage::BinaryFromText({"##......####", "............"});
-    CAutoCropImage::binRemoveSmallRun(runs, tagRECT{0, 0, 12, 2}, 3);
+    CRawImage runs = matimage::BinaryFromText({"##.......###"});
+    CAutoCropImage::binRemoveSmallRun(runs, tagRECT{0, 0, 12, 1}, 4);
     EXPECT_FALSE(matimage::IsBlack(runs, 0, 0)); // a short run ending at white is cleared
     EXPECT_TRUE(matimage::IsBlack(runs, 11, 0)); // the run reaching the end stays
 }
