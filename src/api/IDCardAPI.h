@@ -47,6 +47,23 @@ IDCARD_API int ResetImageData();
 IDCARD_API int GetRequiredImageType(int query);
 IDCARD_API int SetRotateType(int rotateType);
 
+// ---- results, portrait and image saving
+// len points at the buffer's capacity in characters; it is read, not written.
+IDCARD_API int GetRecogResult(int index, wchar_t* buf, int* len);
+IDCARD_API int GetFieldName(int index, wchar_t* buf, int* len);
+IDCARD_API int GetResultType(int index);
+IDCARD_API int GetFieldConf(int index);
+IDCARD_API int GetRecogFieldPos(int index, int* left, int* top, int* right, int* bottom);
+IDCARD_API int GetRecogResultPos(int a, int b, int* left, int* top, int* right, int* bottom);
+IDCARD_API int GetHeadImagePos(int* left, int* top, int* right, int* bottom);
+// width, height, bitCount and lineLength carry the largest values the buffer takes in, the portrait's out.
+IDCARD_API int GetHeadImageData(unsigned char* buf, int* width, int* height, int* bitCount, int* lineLength);
+IDCARD_API int GetIDCardName(wchar_t* buf, int* len);
+IDCARD_API int SaveImage(const wchar_t* path);
+IDCARD_API int SaveHeadImage(const wchar_t* path);
+IDCARD_API int SaveRecogImage(const wchar_t* path);
+IDCARD_API int SaveRecogGrayImage(const wchar_t* path);
+IDCARD_API int SaveGrayImage(const wchar_t* path);
 #ifdef __cplusplus
 } // extern "C"
 #endif

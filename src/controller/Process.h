@@ -108,6 +108,49 @@ public:
     int RecogIDCardClass(int mainId, int subId) override;
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
+    // ---- results, portrait and image saving (ProcessResults.cpp)
+    // Field getters over the current template's output fields; the length is the caller's capacity in
+    // characters and is not passed back. 0, 1 too short, 2 not output (GetRecogResult), 3 no such field.
+    int GetRecogResult(int index, wchar_t* buf, int len);
+    int GetFieldName(int index, wchar_t* buf, int len);
+    int GetFieldAttribute(int index);
+    int GetFieldConf(int index);
+    // The field's rectangle in the loaded image: 0, or the post-processor's non-zero code (rectangle unmapped).
+    int GetRecogFieldPos(int index, int& left, int& top, int& right, int& bottom);
+    // A rectangle of the preprocessed image back to the loaded one, through the template units last to first.
+    void InverseMappingRect(tagRECT rect, tagRECT& out);
+    // 1 with the portrait's rectangle in the loaded image, 0 without a portrait.
+    int GetHeadImagePos(int& left, int& top, int& right, int& bottom);
+    // The caller passes its capacity as the largest width, height, bit count and line length it takes: 0 copied
+    // (values set to the portrait's), 1 no portrait, 2 too small (nothing written).
+    int GetHeadImageData(unsigned char* buf, int& width, int& height, int& bitCount, int& lineLength);
+    void GetHeadImage(CRawImage& image);
+    void SetHeadImage(CRawImage& image);
+    // The savers write JPEG, or PNG for a name ending in ".png". Each answers kSaveFailed when a file could not
+    // be written, and never changes the request's images: the grey savers write grey copies.
+    static constexpr int kSaveFailed = 3;
+    // 0, 1 no images, or the device's answer without a loaded image. A held camera frame is prepared first.
+    int SaveImage(const wchar_t* path);
+    // depth 1, 2, 3 for 24, 8, 1 bits: 0 written, 1 no such image.
+    int SaveImage(int lightType, int depth, const wchar_t* path);
+    // 0 written, 2 no portrait.
+    int SaveHeadImage(const wchar_t* path);
+    // 0, 1 no recognition images.
+    int SaveRecogImage(const wchar_t* path);
+    int SaveRecogGrayImage(const wchar_t* path);
+    // 0, 1 no images, or the device's answer without a loaded image.
+    int SaveGrayImage(const wchar_t* path);
+    // The name an image of a light type is written under: with several images, "IR" (light 2) or "UV" (light 4)
+    // goes before the extension of the file name (at its end when it has none), never into the directory part.
+    static CStdStringW LightFileName(const wchar_t* path, int lightType, bool several);
+    // The current template's document name: 0, -1 when no template is current.
+    int GetIDCardName(wchar_t* buf, int& len);
+    // The current template, as recognition leaves it; the getters read its output fields.
+    CIDCardTemplate& CurrentTemplate() { return m_CurrentTemplate; }
+    // The template preprocessing units that ran over the current images; positions map back through them.
+    std::vector<CProcessImage>& TemplateUnits() { return m_vecTemplateProcessImage; }
+    // ---- end of results, portrait and image saving
+
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
     const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
@@ -159,6 +202,9 @@ private:
     static bool FrameReadable(const unsigned char* data, int width, int height, int64_t dataLength);
     // NV21toRGB; true when the held frame was converted and now stands, unturned, as the only image.
     bool ConvertHeldFrame();
+    // Results, portrait and image saving (ProcessResults.cpp).
+    int GlobalRatio() const { return m_nGlobalRatio; }
+    int WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* path, bool processed, bool grey);
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
@@ -218,6 +264,8 @@ private:
     tagRECT m_rcConfirm = {0, 0, 0, 0};
     float m_fConfirmAngle = 0.0f;
     bool m_bImageTurned = false;
+    // The largest ratio above 1 a global unit reported in the last recognition (ProcessResults.cpp reads it).
+    int m_nGlobalRatio = 0;
 };
 
 // The process-wide engine object.

@@ -38,6 +38,21 @@ const char* const kExports[] = {
     "ResetImageData",
     "GetRequiredImageType",
     "SetRotateType",
+    // results, portrait and image saving
+    "GetRecogResult",
+    "GetFieldName",
+    "GetResultType",
+    "GetFieldConf",
+    "GetRecogFieldPos",
+    "GetRecogResultPos",
+    "GetHeadImagePos",
+    "GetHeadImageData",
+    "GetIDCardName",
+    "SaveImage",
+    "SaveHeadImage",
+    "SaveRecogImage",
+    "SaveRecogGrayImage",
+    "SaveGrayImage",
     // image-analysis service
     "IPSetQuelbyDirectory",
     "IPResetInit",
@@ -65,19 +80,22 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid",
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
     "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
+    "Java_quelby_idcard_android_IDCardAPI_GetRecogResult",
+    "Java_quelby_idcard_android_IDCardAPI_GetFieldName",
+    "Java_quelby_idcard_android_IDCardAPI_GetFieldConf",
+    "Java_quelby_idcard_android_IDCardAPI_GetResultType",
+    "Java_quelby_idcard_android_IDCardAPI_GetRecogFieldPos",
+    "Java_quelby_idcard_android_IDCardAPI_SaveImage",
+    "Java_quelby_idcard_android_IDCardAPI_SaveHeadImage",
 };
 
 // Operations the library does not offer: no export answers for them.
 const char* const kNotBuilt[] = {
     "RecogIDCard",
-    "GetRecogResult",
-    "GetFieldName",
-    "GetIDCardName",
     "GetClassifyResult",
     "ClassifyIDCard",
     "ConfirmSideLine",
     "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
-    "Java_quelby_idcard_android_IDCardAPI_GetRecogResult",
 };
 
 // Internal names that must stay inside the library.

@@ -27,4 +27,18 @@ public class IDCardAPI {
     public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
 
     public native int SetRotateType(int rotateType);
+
+    public native String GetRecogResult(int index);
+
+    public native String GetFieldName(int index);
+
+    public native int GetFieldConf(int index);
+
+    public native int GetResultType(int index);
+
+    public native int GetRecogFieldPos(int index, int[] rect);
+
+    public native int SaveImage(String path);
+
+    public native int SaveHeadImage(String path);
 }
