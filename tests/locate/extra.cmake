@@ -10,3 +10,9 @@ find_package(Freetype REQUIRED)
 target_link_libraries(${target} PRIVATE Freetype::Freetype)
 # The inpainting tests compare with OpenCV's Telea inpainting.
 target_link_libraries(${target} PRIVATE opencv_photo)
+# The field-location benchmark renders its zones with the same library and reads the build's engine directory.
+if(NOT TARGET bench_fullimage_deps)
+    add_library(bench_fullimage_deps INTERFACE)
+    target_link_libraries(bench_fullimage_deps INTERFACE dictgen_render idcard_core)
+    target_compile_definitions(bench_fullimage_deps INTERFACE IDCARD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endif()
