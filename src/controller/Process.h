@@ -108,6 +108,49 @@ public:
     int RecogIDCardClass(int mainId, int subId) override;
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
+    // ---- recognition driver (ProcessRecog.cpp)
+    // Recognition of the request list: the main id, or -3 location failed, -4 no image, -5 no request or
+    // template, -6 not credible. See ProcessRecog.cpp for the preprocessing state rule.
+    int RecogIDCard();
+    int RecogActual(const std::vector<CID>& requests);
+    // The main id, -101 (main id 0 or no template), 4 (its file did not read) or a code of RecogActual.
+    int RecogIDCardEX(int mainId, int subId);
+    int RecognizeSpecifiedIDCard(int mainId, int subId);
+    // The recognised main id as a bit (id - 1 below 1000, id - 984 from 1000); -5 for an id whose bit would lie
+    // outside 0 to 31; codes of RecogActual unchanged.
+    int Recog(int mask);
+    int RecogEX();
+    static int MainIdBit(int mainId);
+    int preprocessImage(CIDCardTemplate& tpl, std::vector<CRawImagePlus>& images);
+    int prerocessImageGlobal(std::vector<CRawImagePlus>& images, int& ratio, bool fresh);
+    void PostprocessPassport();
+    int IsCredible();
+    int SetIDCardRejectType(int mainId, bool reject);
+    void DisableRejectionFunction();
+    int IsHitRegionType(int type) const;
+    int InheritCurrentAnchor(CIDCardTemplate& tpl, int mainId, int subId);
+    int ActiveInheritedAnchor(CIDCardTemplate& tpl);
+    // 0, or the classifier's code with the ids of the first request.
+    int classifyCurrImage(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images);
+    struct IDCardReType
+    {
+        int32_t nMainID;
+        int32_t bReject;
+    };
+    // ---- end of recognition driver
+
+    // ---- MRZ recognisers (ProcessMRZ.cpp)
+    // The zone is found in the first image (unless locate is false: the rectangle given), every image is cut to
+    // it for the recognition with the fixed template, and the whole pages come back afterwards. The recogniser's
+    // code, -1 without an image, -10 fewer than two MRZ lines found.
+    int RecogMRZ(int left, int top, int right, int bottom, bool locate);
+    int RecogMRZEx();
+    int RecogThreeLinesMRZ();
+    int RecogTwoLines36MRZ();
+    // Check digits of the second line of a 44-character MRZ: 0, 1 to 5 the failing check, -1 not 44 characters.
+    static int CheckMRZ(const wchar_t* line);
+    // ---- end of MRZ recognisers
+
     // ---- results, portrait and image saving (ProcessResults.cpp)
     // Field getters over the current template's output fields; the length is the caller's capacity in
     // characters and is not passed back. 0, 1 too short, 2 not output (GetRecogResult), 3 no such field.
@@ -149,6 +192,7 @@ public:
     CIDCardTemplate& CurrentTemplate() { return m_CurrentTemplate; }
     // The template preprocessing units that ran over the current images; positions map back through them.
     std::vector<CProcessImage>& TemplateUnits() { return m_vecTemplateProcessImage; }
+    const std::vector<CRawImagePlus>& RecogImages() const { return m_vecRecogImages; }
     // ---- end of results, portrait and image saving
 
     // ---- read-only views for hosts inside the library and for tests
@@ -205,6 +249,15 @@ private:
     // Results, portrait and image saving (ProcessResults.cpp).
     int GlobalRatio() const { return m_nGlobalRatio; }
     int WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* path, bool processed, bool grey);
+    // MRZ recognisers (ProcessMRZ.cpp).
+    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
+                   int& factor);
+    int RecogCropped(const tagRECT& crop, int mainId);
+    int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
+    // Recognition driver (ProcessRecog.cpp).
+    void RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImagePlus>& images, bool convert);
+    std::vector<IDCardReType> m_vecRejectType;
+    std::vector<CProcessImage> m_vecGlobalUnitsRun;
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);

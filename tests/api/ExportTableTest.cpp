@@ -38,6 +38,21 @@ const char* const kExports[] = {
     "ResetImageData",
     "GetRequiredImageType",
     "SetRotateType",
+    // recognition and MRZ
+    "RecogIDCard",
+    "RecogIDCardEX",
+    "RecognizeSpecifiedIDCard",
+    "Recog",
+    "RecogEX",
+    "SetCurrentRegionType",
+    "SetIDCardRejectType",
+    "DisableRejectFunction",
+    "InheritCurrentAnchors",
+    "RecogMRZ",
+    "RecogMRZEx",
+    "RecogThreeLinesMRZ",
+    "RecogTwoLines36MRZ",
+    "CheckMRZ",
     // results, portrait and image saving
     "GetRecogResult",
     "GetFieldName",
@@ -87,15 +102,19 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_GetRecogFieldPos",
     "Java_quelby_idcard_android_IDCardAPI_SaveImage",
     "Java_quelby_idcard_android_IDCardAPI_SaveHeadImage",
+    "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
+    "Java_quelby_idcard_android_IDCardAPI_RecogIDCardEX",
+    "Java_quelby_idcard_android_IDCardAPI_RecogMRZ",
+    "Java_quelby_idcard_android_IDCardAPI_RecogMRZEx",
+    "Java_quelby_idcard_android_IDCardAPI_RecogThreeLinesMRZ",
+    "Java_quelby_idcard_android_IDCardAPI_RecogTwoLines36MRZ",
 };
 
 // Operations the library does not offer: no export answers for them.
 const char* const kNotBuilt[] = {
-    "RecogIDCard",
     "GetClassifyResult",
     "ClassifyIDCard",
     "ConfirmSideLine",
-    "Java_quelby_idcard_android_IDCardAPI_RecogIDCard",
 };
 
 // Internal names that must stay inside the library.

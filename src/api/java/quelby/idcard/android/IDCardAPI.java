@@ -41,4 +41,16 @@ public class IDCardAPI {
     public native int SaveImage(String path);
 
     public native int SaveHeadImage(String path);
+
+    public native int RecogIDCard();
+
+    public native int RecogIDCardEX(int mainId, int subId);
+
+    public native int RecogMRZ(int[] rect, int locate);
+
+    public native int RecogMRZEx();
+
+    public native int RecogThreeLinesMRZ();
+
+    public native int RecogTwoLines36MRZ();
 }
