@@ -44,8 +44,7 @@ IDCARD_API JNIEXPORT jstring JNICALL Java_quelby_idcard_android_IDCardAPI_GetRec
     return FieldText(env, [&](wchar_t* buf, int* len) { return GetRecogResult(index, buf, len); });
 }
 
-IDCARD_API JNIEXPORT jstring JNICALL Java_quelby_idcard_android_IDCardAPI_GetFieldName(JNIEnv* env, jobject,
-                                                                                       jint index)
+IDCARD_API JNIEXPORT jstring JNICALL Java_quelby_idcard_android_IDCardAPI_GetFieldName(JNIEnv* env, jobject, jint index)
 {
     return FieldText(env, [&](wchar_t* buf, int* len) { return GetFieldName(index, buf, len); });
 }
@@ -82,8 +81,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveImage
     return SaveTo(env, path, [](const wchar_t* p) { return SaveImage(p); });
 }
 
-IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveHeadImage(JNIEnv* env, jobject,
-                                                                                     jstring path)
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveHeadImage(JNIEnv* env, jobject, jstring path)
 {
     return SaveTo(env, path, [](const wchar_t* p) { return SaveHeadImage(p); });
 }

@@ -167,8 +167,7 @@ int CProcess::IsCredible()
     }
     for (const IDCardReType& entry : m_vecRejectType)
         if (entry.nMainID == m_nClassifiedMainId && entry.bReject)
-            return m_PostProcess.CheckRecogResult(m_CurrentTemplate, m_strEngineDir, m_nClassifiedMainId) == 0 ? 1
-                                                                                                              : 0;
+            return m_PostProcess.CheckRecogResult(m_CurrentTemplate, m_strEngineDir, m_nClassifiedMainId) == 0 ? 1 : 0;
     return 1;
 }
 

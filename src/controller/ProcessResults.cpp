@@ -26,7 +26,8 @@ int FormatFor(const CStdStringW& path)
     if (dot == CStdStringW::npos || (slash != CStdStringW::npos && dot < slash))
         return kJpeg;
     CStdStringW ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
     return ext == L".png" ? kPng : kJpeg;
 }
 
@@ -100,8 +101,8 @@ int CProcess::GetRecogFieldPos(int index, int& left, int& top, int& right, int& 
 // The units ran in list order, so a point goes back through them from the last to the first.
 void CProcess::InverseMappingRect(tagRECT rect, tagRECT& out)
 {
-    tagPOINT corners[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
-                           {rect.left, rect.bottom}};
+    tagPOINT corners[4] = {
+        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
     for (auto unit = m_vecTemplateProcessImage.rbegin(); unit != m_vecTemplateProcessImage.rend(); ++unit)
         for (tagPOINT& p : corners)
             unit->InverseMappingPoint(m_vecImages, p);

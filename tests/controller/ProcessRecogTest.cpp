@@ -115,7 +115,7 @@ TEST(ProcessRecog, CheckDigitsOfTheSecondLine)
         int position;
         wchar_t c;
         int expected;
-    } cases[] = {{0, L'M', 1}, {9, L'7', 1}, {14, L'5', 2}, {19, L'3', 2}, {22, L'3', 3},
+    } cases[] = {{0, L'M', 1},  {9, L'7', 1},  {14, L'5', 2}, {19, L'3', 2}, {22, L'3', 3},
                  {27, L'0', 3}, {30, L'F', 4}, {42, L'7', 4}, {43, L'1', 5}, {43, L'<', 5}};
     for (const auto& c : cases) {
         std::wstring line = specimen;

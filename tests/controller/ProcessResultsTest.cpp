@@ -84,7 +84,8 @@ protected:
 TEST_F(ProcessResults, FieldGettersReadTheCurrentTemplate)
 {
     auto& fields = engine.CurrentTemplate().vecOutPutResult;
-    fields = {Field(0, L"Name", L"ERIKSSON", 91, {10, 20, 110, 40}), Field(1, L"Number", L"L898902C3", 77, {5, 5, 5, 9})};
+    fields = {Field(0, L"Name", L"ERIKSSON", 91, {10, 20, 110, 40}),
+              Field(1, L"Number", L"L898902C3", 77, {5, 5, 5, 9})};
     fields[1].bOutput = false;
     wchar_t buf[32] = {};
     EXPECT_EQ(0, engine.GetRecogResult(0, buf, 32));
@@ -222,9 +223,12 @@ TEST(ProcessResultNames, InfixBeforeTheExtensionOfTheFileName)
         int light;
         bool several;
         const wchar_t* expected;
-    } cases[] = {{L"/a/b.jpg", 2, true, L"/a/bIR.jpg"}, {L"/a/b.jpg", 4, true, L"/a/bUV.jpg"},
-                 {L"/a/b.jpg", 1, true, L"/a/b.jpg"},   {L"/a/b.jpg", 2, false, L"/a/b.jpg"},
-                 {L"/a.d/b", 2, true, L"/a.d/bIR"},     {L"x", 4, true, L"xUV"},
+    } cases[] = {{L"/a/b.jpg", 2, true, L"/a/bIR.jpg"},
+                 {L"/a/b.jpg", 4, true, L"/a/bUV.jpg"},
+                 {L"/a/b.jpg", 1, true, L"/a/b.jpg"},
+                 {L"/a/b.jpg", 2, false, L"/a/b.jpg"},
+                 {L"/a.d/b", 2, true, L"/a.d/bIR"},
+                 {L"x", 4, true, L"xUV"},
                  {L"c:\\d.e\\f.jpeg", 2, true, L"c:\\d.e\\fIR.jpeg"}};
     for (const auto& c : cases)
         EXPECT_EQ(CStdStringW(c.expected), CProcess::LightFileName(c.path, c.light, c.several)) << c.path;

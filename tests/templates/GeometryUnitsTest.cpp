@@ -1,12 +1,12 @@
 // The geometry units, the orientation decision and the automatic card crop: read from template XML, run on images
 // drawn in the test (text rendered by OpenCV, turned, tilted and pasted) and, where OpenCV has the same operation,
 // compared with it.
+#include "templates/units/GeometryUnits.h"
 #include "MatImage.h"
 #include "TestData.h"
 #include "templates/ProcessImage.h"
 #include "templates/units/AutoCropImage.h"
 #include "templates/units/CanyEdge.h"
-#include "templates/units/GeometryUnits.h"
 #include "templates/units/RotateImage.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +46,8 @@ CRawImage Grey(int width, int height, unsigned char value)
 cv::Mat TextPage(int width, int height, int lines, double scale = 1.0)
 {
     cv::Mat page(height, width, CV_8UC1, cv::Scalar(255));
-    const char* words[] = {"PASSPORT REPUBLIC 4528", "SURNAME GIVEN NAMES", "NATIONALITY BIRTH 1974",
-                           "AUTHORITY EXPIRY 2031", "PERSONAL NUMBER KQ73", "HEIGHT 172 EYES BRAWN"};
+    const char* words[] = {"PASSPORT REPUBLIC 4528", "SURNAME GIVEN NAMES",  "NATIONALITY BIRTH 1974",
+                           "AUTHORITY EXPIRY 2031",  "PERSONAL NUMBER KQ73", "HEIGHT 172 EYES BRAWN"};
     const int step = height / (lines + 1);
     for (int i = 0; i < lines; ++i)
         cv::putText(page, words[i % 6], cv::Point(width / 12, step * (i + 1)), cv::FONT_HERSHEY_SIMPLEX, scale,
@@ -385,9 +385,9 @@ TEST(OrientationDecision, VotesDecideTheHalfTurn)
     EXPECT_EQ(0, CRotateImage::EvaluateOrientationBySingleLine(blind, half));
 
     int u = 0, t = 0;
-    CRotateImage::CaculateOrientationWeight({pair('A', 100, 'K', 900), pair(0x4E2D, 100, 'K', 900),
-                                             pair('A', 900, 'K', 100), pair('A', 30000, 'K', 25000)},
-                                            u, t);
+    CRotateImage::CaculateOrientationWeight(
+        {pair('A', 100, 'K', 900), pair(0x4E2D, 100, 'K', 900), pair('A', 900, 'K', 100), pair('A', 30000, 'K', 25000)},
+        u, t);
     EXPECT_EQ(3, u);
     EXPECT_EQ(1, t);
     for (wchar_t c : std::wstring(L"016789<>OoSsUuNnIiZzHXxLTPpDd{}()EWMwm\\/"))
@@ -398,8 +398,8 @@ TEST(OrientationDecision, VotesDecideTheHalfTurn)
 TEST(OrientationDecision, RenderedPageTurnedByEveryQuarter)
 {
     const cv::Mat page = TextPage(900, 560, 6);
-    const std::map<int, int> expected{{-1, 0}, {cv::ROTATE_90_COUNTERCLOCKWISE, 1}, {cv::ROTATE_180, 2},
-                                      {cv::ROTATE_90_CLOCKWISE, 3}};
+    const std::map<int, int> expected{
+        {-1, 0}, {cv::ROTATE_90_COUNTERCLOCKWISE, 1}, {cv::ROTATE_180, 2}, {cv::ROTATE_90_CLOCKWISE, 3}};
     for (const auto& [turn, answer] : expected) {
         SCOPED_TRACE(turn);
         cv::Mat input = page.clone();
@@ -479,9 +479,9 @@ TEST(CardCrop, CannyFindsTheBordersOfARectangleAndNothingOnAFlatImage)
         for (int x = 1; x < e.cols - 1; ++x) {
             if (e.at<uchar>(y, x) != 0)
                 continue;
-            const bool near = (std::abs(x - 30) <= 2 || std::abs(x - 89) <= 2) ? (y >= 18 && y <= 61)
+            const bool near = (std::abs(x - 30) <= 2 || std::abs(x - 89) <= 2)   ? (y >= 18 && y <= 61)
                               : (std::abs(y - 20) <= 2 || std::abs(y - 59) <= 2) ? (x >= 28 && x <= 91)
-                                                                                    : false;
+                                                                                 : false;
             ++(near ? onBorder : elsewhere);
         }
     EXPECT_GT(onBorder, 150);

@@ -26,8 +26,7 @@ public:
     // Position of the side (1 left, 2 top, 3 right, 4 bottom) in the edges of image; 0 when no edge run was found
     // (found then false) or for another side.
     static int GetBoundaryPos(CRawImage& image, int side, double sigma, double ratioLow, double ratioHigh);
-    static int GetBoundaryPos(CRawImage& image, int side, double sigma, double ratioLow, double ratioHigh,
-                              bool& found);
+    static int GetBoundaryPos(CRawImage& image, int side, double sigma, double ratioLow, double ratioHigh, bool& found);
     static int FindLeftPos(CRawImage* image, long& position);
     static int FindTopPos(CRawImage* image, long& position);
     static int FindRightPos(CRawImage* image, long& position);

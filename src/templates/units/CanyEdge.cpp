@@ -115,7 +115,8 @@ void CCanyEdge::GradMagnitude(const std::vector<int>& gx, const std::vector<int>
 {
     magnitude.resize(gx.size());
     for (size_t i = 0; i < gx.size(); ++i)
-        magnitude[i] = static_cast<int>(std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) + 0.5);
+        magnitude[i] =
+            static_cast<int>(std::sqrt(static_cast<double>(gx[i]) * gx[i] + static_cast<double>(gy[i]) * gy[i]) + 0.5);
 }
 
 void CCanyEdge::NonmaxSuppress(const std::vector<int>& magnitude, const std::vector<int>& gx,

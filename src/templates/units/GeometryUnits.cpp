@@ -482,8 +482,8 @@ std::vector<Tap> Taps(int outSize, int inSize, float scale)
         p = std::max(p, 0.0);
         const int a = static_cast<int>(p);
         const double f = p - a;
-        taps[static_cast<size_t>(x)] = Tap{a, std::min(a + 1, inSize - 1), static_cast<int64_t>((1.0 - f) * 2048),
-                                           static_cast<int64_t>(f * 2048)};
+        taps[static_cast<size_t>(x)] =
+            Tap{a, std::min(a + 1, inSize - 1), static_cast<int64_t>((1.0 - f) * 2048), static_cast<int64_t>(f * 2048)};
     }
     return taps;
 }
@@ -516,8 +516,8 @@ int CImageResizer::Process(CRawImage& image)
             const Tap& rx = tx[static_cast<size_t>(x)];
             if (rx.i0 >= w)
                 continue;
-            const int64_t v = ry.w0 * (rx.w0 * r0[rx.i0] + rx.w1 * r0[rx.i1]) +
-                              ry.w1 * (rx.w0 * r1[rx.i0] + rx.w1 * r1[rx.i1]);
+            const int64_t v =
+                ry.w0 * (rx.w0 * r0[rx.i0] + rx.w1 * r0[rx.i1]) + ry.w1 * (rx.w0 * r1[rx.i0] + rx.w1 * r1[rx.i1]);
             o[x] = static_cast<unsigned char>(std::min<int64_t>(v >> 22, 255));
         }
     }
@@ -624,9 +624,9 @@ int CImageScaleIDCard::TrueColorImgScaleEx(CRawImage& source, CRawImage& target,
     return ScaleWith(source, target, scaleX, scaleY, 24,
                      [&source](CRawImage& out, int x, int y, const ScaleTap& tx, const ScaleTap& ty) {
                          for (int c = 0; c < 3; ++c) {
-                             const double v =
-                                 Blend(tx, ty, [&](int i, int j) { return source.Row(j)[i * 3 + c]; });
-                             out.Row(y)[x * 3 + c] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
+                             const double v = Blend(tx, ty, [&](int i, int j) { return source.Row(j)[i * 3 + c]; });
+                             out.Row(y)[x * 3 + c] =
+                                 static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
                          }
                      });
 }
@@ -635,9 +635,8 @@ int CImageScaleIDCard::BinnaryImgScale(CRawImage& source, CRawImage& target, dou
 {
     return ScaleWith(source, target, scaleX, scaleY, 1,
                      [&source](CRawImage& out, int x, int y, const ScaleTap& tx, const ScaleTap& ty) {
-                         const double v = Blend(tx, ty, [&](int i, int j) {
-                             return bitrow::IsBlack(source.Row(j), i) ? 1.0 : 0.0;
-                         });
+                         const double v =
+                             Blend(tx, ty, [&](int i, int j) { return bitrow::IsBlack(source.Row(j), i) ? 1.0 : 0.0; });
                          if (v > 0.2)
                              bitrow::SetBlack(out.Row(y), x);
                      });

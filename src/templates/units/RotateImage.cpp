@@ -80,8 +80,7 @@ bool Clear(double q)
 
 } // namespace
 
-COrientationReaderRegistrar::COrientationReaderRegistrar(OrientationReaderFactory factory)
-    : m_previous(ReaderFactory())
+COrientationReaderRegistrar::COrientationReaderRegistrar(OrientationReaderFactory factory) : m_previous(ReaderFactory())
 {
     ReaderFactory() = factory;
 }
@@ -312,8 +311,7 @@ int CRotateImage::mid(int x, int y, int z)
     return std::max(std::min(x, y), std::min(std::max(x, y), z));
 }
 
-void CRotateImage::CalWordLinePos(const std::vector<tagRECT>& boxes, int height, int width,
-                                  std::vector<tagRECT>& bands)
+void CRotateImage::CalWordLinePos(const std::vector<tagRECT>& boxes, int height, int width, std::vector<tagRECT>& bands)
 {
     bands.clear();
     if (height <= 0)
@@ -327,9 +325,9 @@ void CRotateImage::CalWordLinePos(const std::vector<tagRECT>& boxes, int height,
     }
     std::vector<float> smooth(profile);
     for (int y = 1; y + 1 < height; ++y)
-        smooth[static_cast<size_t>(y)] = static_cast<float>(
-            mid(static_cast<int>(profile[static_cast<size_t>(y - 1)]), static_cast<int>(profile[static_cast<size_t>(y)]),
-                static_cast<int>(profile[static_cast<size_t>(y + 1)])));
+        smooth[static_cast<size_t>(y)] = static_cast<float>(mid(static_cast<int>(profile[static_cast<size_t>(y - 1)]),
+                                                                static_cast<int>(profile[static_cast<size_t>(y)]),
+                                                                static_cast<int>(profile[static_cast<size_t>(y + 1)])));
     for (int y = 0; y < height; ++y) {
         if (!(smooth[static_cast<size_t>(y)] > 0.5f))
             continue;
@@ -485,8 +483,8 @@ int CRotateImage::Evaluate180OrientationByTextLines(CRawImage& grey, CRawImage& 
     return (st > 4 || su > 4) ? 1 : 0;
 }
 
-int CRotateImage::Evaluate180OrientationByCCN(CRawImage& grey, CRawImage& greyTurned,
-                                              const std::vector<tagRECT>& boxes, bool& halfTurn)
+int CRotateImage::Evaluate180OrientationByCCN(CRawImage& grey, CRawImage& greyTurned, const std::vector<tagRECT>& boxes,
+                                              bool& halfTurn)
 {
     std::vector<COrientationPair> pairs;
     RecognizeSingleLine(grey, greyTurned, boxes, pairs);
