@@ -222,3 +222,64 @@ TEST(ProcessRecog, MrzOfTheSharedPhotos)
                 found, documents, exactLines, lines, exactDocs);
     EXPECT_GT(found, 0);
 }
+
+namespace {
+
+// Dark pixels of the first recognition image's processed copy.
+int DarkPixels(const CProcess& engine)
+{
+    if (engine.RecogImages().empty())
+        return -1;
+    const CRawImage& image = engine.RecogImages()[0].dstImage;
+    int dark = 0;
+    for (int y = 0; y < image.m_nHeight; ++y)
+        for (int x = 0; x < image.m_nWidth; ++x)
+            dark += image.Row(y)[x] < 100 ? 1 : 0;
+    return dark;
+}
+
+} // namespace
+
+// A global unit inverting the top-left quarter and a template that turns and crops: a second recognition of the
+// same image and a recognition of the next image give the preprocessing of the first.
+TEST(ProcessRecog, PreprocessingIsTheSameOnEveryRecognition)
+{
+    fs::path dir = Scratch("units");
+    processfixture::WriteEngineDirectory(dir);
+    processfixture::WriteFile(
+        dir / "IDCARDS.xml",
+        processfixture::TemplateFile("<vecProcessImage><CProcessImage processType=\"13\"><CInvertImage><RECT "
+                                     "Left=\"0\" Top=\"0\" Right=\"5000\" Bottom=\"5000\"/></CInvertImage>"
+                                     "</CProcessImage></vecProcessImage><TemplatePath>40.xml</TemplatePath>"));
+    processfixture::WriteFile(
+        dir / "40.xml",
+        processfixture::TemplateFile(
+            "<CIDCardTemplate nMainDocumentID=\"40\" chDocumentName=\"d\" engDocumentName=\"d\"><vecProcessImage>"
+            "<CProcessImage processType=\"12\"><CRotateEx nRotateType=\"1\"/></CProcessImage>"
+            "<CProcessImage processType=\"9\"><CCropImage nMinSrcWidth=\"100\" nMinSrcHeight=\"100\"><RECT "
+            "Left=\"1000\" Top=\"1000\" Right=\"9000\" Bottom=\"9000\"/></CCropImage></CProcessImage>"
+            "</vecProcessImage></CIDCardTemplate>"));
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, Wide(dir).c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(40, sub, 1));
+    std::vector<unsigned char> white(200 * 120, 255);
+    ASSERT_EQ(0, engine.LoadImageData(white.data(), 200, 120, 8, 1, 300, 300, 0));
+    ASSERT_EQ(40, engine.RecogIDCard());
+    const int width = engine.RecogImages()[0].dstImage.m_nWidth;
+    const int height = engine.RecogImages()[0].dstImage.m_nHeight;
+    const int dark = DarkPixels(engine);
+    EXPECT_GT(dark, 0);
+    EXPECT_EQ(100, width); // turned a quarter to 120 x 200, then cropped to (20, 12, 180, 108) inside it
+    EXPECT_EQ(96, height);
+    ASSERT_EQ(40, engine.RecogIDCard());
+    EXPECT_EQ(width, engine.RecogImages()[0].dstImage.m_nWidth);
+    EXPECT_EQ(height, engine.RecogImages()[0].dstImage.m_nHeight);
+    EXPECT_EQ(dark, DarkPixels(engine));
+    ASSERT_EQ(0, engine.ResetImageData());
+    ASSERT_EQ(0, engine.LoadImageData(white.data(), 200, 120, 8, 1, 300, 300, 0));
+    ASSERT_EQ(40, engine.RecogIDCard());
+    EXPECT_EQ(width, engine.RecogImages()[0].dstImage.m_nWidth);
+    EXPECT_EQ(height, engine.RecogImages()[0].dstImage.m_nHeight);
+    EXPECT_EQ(dark, DarkPixels(engine));
+}
