@@ -3,6 +3,7 @@
 // compared with it.
 #include "templates/units/GeometryUnits.h"
 #include "MatImage.h"
+#include "TemplateTestSupport.h"
 #include "TestData.h"
 #include "templates/ProcessImage.h"
 #include "templates/units/AutoCropImage.h"
@@ -20,22 +21,10 @@
 
 using matimage::FromMat;
 using matimage::ToMat;
+using templatetest::ReadSteps;
+using templatetest::UnitOf;
 
 namespace {
-
-std::vector<CProcessImage> ReadSteps(const std::string& steps)
-{
-    CMarkup xml;
-    EXPECT_TRUE(xml.SetDoc("<vecProcessImage>" + steps + "</vecProcessImage>"));
-    std::vector<CProcessImage> list;
-    EXPECT_EQ(1, CProcessImage::ReadAllProcessInfo(xml, list));
-    return list;
-}
-
-template <typename Unit> Unit* UnitOf(const CProcessImage& step)
-{
-    return dynamic_cast<Unit*>(step.m_pProcess.get());
-}
 
 CRawImage Grey(int width, int height, unsigned char value)
 {
