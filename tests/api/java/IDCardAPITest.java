@@ -107,6 +107,9 @@ public class IDCardAPITest {
         expect(3, api.GetRecogFieldPos(0, new int[4]), "field position before recognition");
         expect(2, api.SaveHeadImage(scratch.resolve("head.jpg").toString()), "portrait before recognition");
         expect(0, api.LoadImageToMemory(wideImage.toString(), 1), "image to save");
+        expect(-101, api.RecogIDCardEX(0, 0), "recognition of main id 0");
+        expect(1, api.RecogMRZ(null, 1), "MRZ with a null rectangle");
+        expect(1, api.RecogMRZ(new int[3], 1), "MRZ with a short rectangle");
         Path saved = wideDir.resolve("\u4EFD-saved.jpg");
         expect(0, api.SaveImage(saved.toString()), "save the loaded image under a wide path");
         check(Files.size(saved) > 1000, "saved image written");
