@@ -60,6 +60,11 @@ int main(int argc, char** argv)
     int result = -10;
     for (const auto& r : recognisers) {
         result = r.recognise();
+        // A zone is taken when it was recognised and its first line holds text.
+        wchar_t first[300] = {};
+        int capacity = 300;
+        if (result > 0 && (GetRecogResult(0, first, &capacity) != 0 || first[0] == 0))
+            result = -10;
         if (result > 0) {
             std::printf("%s: MRZ of %s (template %d)\n", input.c_str(), r.format, result);
             break;
