@@ -168,10 +168,9 @@ std::string Narrow(const wchar_t* text)
 
 } // namespace
 
-// Every shared photo goes through the recogniser of its format, turned by the test as well; the zone search
+// Every shared photo goes through the recogniser of its format, upright and turned by a half turn; the zone search
 // finds the zone in part of them (the rest answer -10), and whatever the answer, the loaded page is whole again
-// afterwards and a following recognition of the page runs on it. The figures (lines and documents read exactly)
-// are printed for the closing note; the reading itself belongs to field location.
+// afterwards. The figures (lines and documents read exactly) are printed for the closing note.
 TEST(ProcessRecog, MrzOfTheSharedPhotos)
 {
     if (testdata::Document("mrz.tsv").empty())
@@ -221,6 +220,7 @@ TEST(ProcessRecog, MrzOfTheSharedPhotos)
     std::printf("MRZ of the shared photos: zone found in %d of %d, %d of %d lines and %d documents read exactly\n",
                 found, documents, exactLines, lines, exactDocs);
     EXPECT_GT(found, 0);
+    EXPECT_GE(exactDocs, 3); // at least the two ICAO specimen zones and one more, upright
 }
 
 namespace {
@@ -282,4 +282,34 @@ TEST(ProcessRecog, PreprocessingIsTheSameOnEveryRecognition)
     EXPECT_EQ(width, engine.RecogImages()[0].dstImage.m_nWidth);
     EXPECT_EQ(height, engine.RecogImages()[0].dstImage.m_nHeight);
     EXPECT_EQ(dark, DarkPixels(engine));
+}
+
+// The ICAO specimen page through the passport template: request 13, load, recognise, read the fields; the card is
+// saved when asked.
+TEST(ProcessRecog, PassportTemplateReadsTheSpecimenPage)
+{
+    const std::string path = testdata::Document("passport-td3.jpg");
+    if (path.empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path engineDir = fs::path(IDCARD_BINARY_DIR) / "engine";
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, Wide(engineDir).c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
+    ASSERT_EQ(0, engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(path).c_str(), 1));
+    ASSERT_EQ(13, engine.RecogIDCard());
+    const struct
+    {
+        int index;
+        const wchar_t* text;
+    } fields[] = {{1, L"L898902C3"}, {2, L"ERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"}, {4, L"740812"}, {6, L"UTO"}};
+    for (const auto& f : fields) {
+        wchar_t buf[128] = {};
+        ASSERT_EQ(0, engine.GetRecogResult(f.index, buf, 128)) << f.index;
+        EXPECT_EQ(std::wstring(f.text), buf) << f.index;
+        EXPECT_GT(engine.GetFieldConf(f.index), 0) << f.index;
+    }
+    const fs::path card = Scratch("passport") / "card.jpg";
+    EXPECT_EQ(0, engine.SaveImage(card.wstring().c_str()));
+    EXPECT_GT(fs::file_size(card), 1000u);
 }
