@@ -47,6 +47,39 @@ IDCARD_API int ResetImageData();
 IDCARD_API int GetRequiredImageType(int query);
 IDCARD_API int SetRotateType(int rotateType);
 
+// ---- recognition
+IDCARD_API int RecogIDCard();
+IDCARD_API int RecogIDCardEX(int mainId, int subId);
+IDCARD_API int RecognizeSpecifiedIDCard(int mainId, int subId);
+IDCARD_API int Recog(int mask);
+IDCARD_API int RecogEX();
+IDCARD_API int SetCurrentRegionType(int type);
+IDCARD_API int SetIDCardRejectType(int mainId, bool reject);
+IDCARD_API void DisableRejectFunction();
+IDCARD_API int InheritCurrentAnchors();
+// ---- MRZ
+IDCARD_API int RecogMRZ(int left, int top, int right, int bottom, bool locate);
+IDCARD_API int RecogMRZEx();
+IDCARD_API int RecogThreeLinesMRZ();
+IDCARD_API int RecogTwoLines36MRZ();
+IDCARD_API int CheckMRZ(const wchar_t* line);
+// ---- results, portrait and image saving
+// len points at the buffer's capacity in characters; it is read, not written.
+IDCARD_API int GetRecogResult(int index, wchar_t* buf, int* len);
+IDCARD_API int GetFieldName(int index, wchar_t* buf, int* len);
+IDCARD_API int GetResultType(int index);
+IDCARD_API int GetFieldConf(int index);
+IDCARD_API int GetRecogFieldPos(int index, int* left, int* top, int* right, int* bottom);
+IDCARD_API int GetRecogResultPos(int a, int b, int* left, int* top, int* right, int* bottom);
+IDCARD_API int GetHeadImagePos(int* left, int* top, int* right, int* bottom);
+// width, height, bitCount and lineLength carry the largest values the buffer takes in, the portrait's out.
+IDCARD_API int GetHeadImageData(unsigned char* buf, int* width, int* height, int* bitCount, int* lineLength);
+IDCARD_API int GetIDCardName(wchar_t* buf, int* len);
+IDCARD_API int SaveImage(const wchar_t* path);
+IDCARD_API int SaveHeadImage(const wchar_t* path);
+IDCARD_API int SaveRecogImage(const wchar_t* path);
+IDCARD_API int SaveRecogGrayImage(const wchar_t* path);
+IDCARD_API int SaveGrayImage(const wchar_t* path);
 #ifdef __cplusplus
 } // extern "C"
 #endif

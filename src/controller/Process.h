@@ -109,6 +109,93 @@ public:
     int RecogIDCardClass(int mainId, int subId) override;
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
+    // ---- recognition driver (ProcessRecog.cpp)
+    // Recognition of the request list: the main id, or -3 location failed, -4 no image, -5 no request or
+    // template, -6 not credible. See ProcessRecog.cpp for the preprocessing state rule.
+    int RecogIDCard();
+    int RecogActual(const std::vector<CID>& requests);
+    // The main id, -101 (main id 0 or no template), 4 (its file did not read) or a code of RecogActual.
+    int RecogIDCardEX(int mainId, int subId);
+    int RecognizeSpecifiedIDCard(int mainId, int subId);
+    // The recognised main id as a bit (id - 1 below 1000, id - 984 from 1000); -5 for an id whose bit would lie
+    // outside 0 to 31; codes of RecogActual unchanged.
+    int Recog(int mask);
+    int RecogEX();
+    static int MainIdBit(int mainId);
+    int preprocessImage(CIDCardTemplate& tpl, std::vector<CRawImagePlus>& images);
+    int prerocessImageGlobal(std::vector<CRawImagePlus>& images, int& ratio, bool fresh);
+    void PostprocessPassport();
+    int IsCredible();
+    int SetIDCardRejectType(int mainId, bool reject);
+    void DisableRejectionFunction();
+    int IsHitRegionType(int type) const;
+    int InheritCurrentAnchor(CIDCardTemplate& tpl, int mainId, int subId);
+    int ActiveInheritedAnchor(CIDCardTemplate& tpl);
+    // 0, or the classifier's code with the ids of the first request.
+    int classifyCurrImage(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images);
+    struct IDCardReType
+    {
+        int32_t nMainID;
+        int32_t bReject;
+    };
+    // ---- end of recognition driver
+
+    // ---- MRZ recognisers (ProcessMRZ.cpp)
+    // The zone is found in the first image (unless locate is false: the rectangle given), every image is cut to
+    // it for the recognition with the fixed template, and the whole pages come back afterwards. The recogniser's
+    // code, -1 without an image, -10 fewer than two MRZ lines found.
+    int RecogMRZ(int left, int top, int right, int bottom, bool locate);
+    int RecogMRZEx();
+    int RecogThreeLinesMRZ();
+    int RecogTwoLines36MRZ();
+    // Check digits of the second line of a 44-character MRZ: 0, 1 to 5 the failing check, -1 not 44 characters.
+    static int CheckMRZ(const wchar_t* line);
+    // ---- end of MRZ recognisers
+
+    // ---- results, portrait and image saving (ProcessResults.cpp)
+    // Field getters over the current template's output fields; the length is the caller's capacity in
+    // characters and is not passed back. 0, 1 too short, 2 not output (GetRecogResult), 3 no such field.
+    int GetRecogResult(int index, wchar_t* buf, int len);
+    int GetFieldName(int index, wchar_t* buf, int len);
+    int GetFieldAttribute(int index);
+    int GetFieldConf(int index);
+    // The field's rectangle in the loaded image: 0, or the post-processor's non-zero code (rectangle unmapped).
+    int GetRecogFieldPos(int index, int& left, int& top, int& right, int& bottom);
+    // A rectangle of the preprocessed image back to the loaded one, through the template units last to first.
+    void InverseMappingRect(tagRECT rect, tagRECT& out);
+    // 1 with the portrait's rectangle in the loaded image, 0 without a portrait.
+    int GetHeadImagePos(int& left, int& top, int& right, int& bottom);
+    // The caller passes its capacity as the largest width, height, bit count and line length it takes: 0 copied
+    // (values set to the portrait's), 1 no portrait, 2 too small (nothing written).
+    int GetHeadImageData(unsigned char* buf, int& width, int& height, int& bitCount, int& lineLength);
+    void GetHeadImage(CRawImage& image);
+    void SetHeadImage(CRawImage& image);
+    // The savers write JPEG, or PNG for a name ending in ".png". Each answers kSaveFailed when a file could not
+    // be written, and never changes the request's images: the grey savers write grey copies.
+    static constexpr int kSaveFailed = 3;
+    // 0, 1 no images, or the device's answer without a loaded image. A held camera frame is prepared first.
+    int SaveImage(const wchar_t* path);
+    // depth 1, 2, 3 for 24, 8, 1 bits: 0 written, 1 no such image.
+    int SaveImage(int lightType, int depth, const wchar_t* path);
+    // 0 written, 2 no portrait.
+    int SaveHeadImage(const wchar_t* path);
+    // 0, 1 no recognition images.
+    int SaveRecogImage(const wchar_t* path);
+    int SaveRecogGrayImage(const wchar_t* path);
+    // 0, 1 no images, or the device's answer without a loaded image.
+    int SaveGrayImage(const wchar_t* path);
+    // The name an image of a light type is written under: with several images, "IR" (light 2) or "UV" (light 4)
+    // goes before the extension of the file name (at its end when it has none), never into the directory part.
+    static CStdStringW LightFileName(const wchar_t* path, int lightType, bool several);
+    // The current template's document name: 0, -1 when no template is current.
+    int GetIDCardName(wchar_t* buf, int& len);
+    // The current template, as recognition leaves it; the getters read its output fields.
+    CIDCardTemplate& CurrentTemplate() { return m_CurrentTemplate; }
+    // The template preprocessing units that ran over the current images; positions map back through them.
+    std::vector<CProcessImage>& TemplateUnits() { return m_vecTemplateProcessImage; }
+    const std::vector<CRawImagePlus>& RecogImages() const { return m_vecRecogImages; }
+    // ---- end of results, portrait and image saving
+
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
     const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
@@ -160,6 +247,18 @@ private:
     static bool FrameReadable(const unsigned char* data, int width, int height, int64_t dataLength);
     // NV21toRGB; true when the held frame was converted and now stands, unturned, as the only image.
     bool ConvertHeldFrame();
+    // Results, portrait and image saving (ProcessResults.cpp).
+    int GlobalRatio() const { return m_nGlobalRatio; }
+    int WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* path, bool processed, bool grey);
+    // MRZ recognisers (ProcessMRZ.cpp).
+    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
+                   int& factor);
+    int RecogCropped(const tagRECT& crop, int mainId);
+    int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
+    // Recognition driver (ProcessRecog.cpp).
+    void RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImagePlus>& images, bool convert);
+    std::vector<IDCardReType> m_vecRejectType;
+    std::vector<CProcessImage> m_vecGlobalUnitsRun;
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
@@ -221,6 +320,8 @@ private:
     tagRECT m_rcConfirm = {0, 0, 0, 0};
     float m_fConfirmAngle = 0.0f;
     bool m_bImageTurned = false;
+    // The largest ratio above 1 a global unit reported in the last recognition (ProcessResults.cpp reads it).
+    int m_nGlobalRatio = 0;
 };
 
 // The process-wide engine object.

@@ -3,11 +3,13 @@
 
 #include "TestData.h"
 #include "templates/Markup.h"
+#include "templates/ProcessImage.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace templatetest {
 
@@ -36,6 +38,21 @@ inline std::wstring Wide(const std::string& text)
 inline void Load(CMarkup& xml, const std::string& text)
 {
     ASSERT_TRUE(xml.SetDoc(text)) << text;
+}
+
+// The steps of a "vecProcessImage" list written inline.
+inline std::vector<CProcessImage> ReadSteps(const std::string& steps)
+{
+    CMarkup xml;
+    EXPECT_TRUE(xml.SetDoc("<vecProcessImage>" + steps + "</vecProcessImage>"));
+    std::vector<CProcessImage> list;
+    EXPECT_EQ(1, CProcessImage::ReadAllProcessInfo(xml, list));
+    return list;
+}
+
+template <typename Unit> Unit* UnitOf(const CProcessImage& step)
+{
+    return dynamic_cast<Unit*>(step.m_pProcess.get());
 }
 
 } // namespace templatetest

@@ -21,22 +21,10 @@
 using matimage::FromMat;
 using matimage::ToMat;
 using templatetest::Load;
+using templatetest::ReadSteps;
+using templatetest::UnitOf;
 
 namespace {
-
-std::vector<CProcessImage> ReadSteps(const std::string& steps)
-{
-    CMarkup xml;
-    EXPECT_TRUE(xml.SetDoc("<vecProcessImage>" + steps + "</vecProcessImage>"));
-    std::vector<CProcessImage> list;
-    EXPECT_EQ(1, CProcessImage::ReadAllProcessInfo(xml, list));
-    return list;
-}
-
-template <typename Unit> Unit* UnitOf(const CProcessImage& step)
-{
-    return dynamic_cast<Unit*>(step.m_pProcess.get());
-}
 
 CRawImage Constant(int width, int height, int bits, unsigned char value)
 {

@@ -98,6 +98,22 @@ public class IDCardAPITest {
         expect(-2, api.LoadBufferImageAndroid(null, 64, 48, 24), "cut of a null frame");
         expect(0, api.SetLanguage(1), "language");
 
+        // Results before any recognition: no field, so null texts and the getters' codes; no portrait.
+        check(api.GetRecogResult(0) == null, "no field text before recognition");
+        check(api.GetFieldName(0) == null, "no field name before recognition");
+        expect(0, api.GetFieldConf(0), "no confidence before recognition");
+        expect(0, api.GetResultType(0), "no attribute before recognition");
+        expect(-2, api.GetRecogFieldPos(0, null), "field position into a null array");
+        expect(3, api.GetRecogFieldPos(0, new int[4]), "field position before recognition");
+        expect(2, api.SaveHeadImage(scratch.resolve("head.jpg").toString()), "portrait before recognition");
+        expect(0, api.LoadImageToMemory(wideImage.toString(), 1), "image to save");
+        expect(-101, api.RecogIDCardEX(0, 0), "recognition of main id 0");
+        expect(1, api.RecogMRZ(null, 1), "MRZ with a null rectangle");
+        expect(1, api.RecogMRZ(new int[3], 1), "MRZ with a short rectangle");
+        Path saved = wideDir.resolve("\u4EFD-saved.jpg");
+        expect(0, api.SaveImage(saved.toString()), "save the loaded image under a wide path");
+        check(Files.size(saved) > 1000, "saved image written");
+
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");
         expect(-1, api.LoadBufferImageEx(frame, 64, 48, 8, 0), "frame after shutdown");

@@ -27,4 +27,30 @@ public class IDCardAPI {
     public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
 
     public native int SetRotateType(int rotateType);
+
+    public native String GetRecogResult(int index);
+
+    public native String GetFieldName(int index);
+
+    public native int GetFieldConf(int index);
+
+    public native int GetResultType(int index);
+
+    public native int GetRecogFieldPos(int index, int[] rect);
+
+    public native int SaveImage(String path);
+
+    public native int SaveHeadImage(String path);
+
+    public native int RecogIDCard();
+
+    public native int RecogIDCardEX(int mainId, int subId);
+
+    public native int RecogMRZ(int[] rect, int locate);
+
+    public native int RecogMRZEx();
+
+    public native int RecogThreeLinesMRZ();
+
+    public native int RecogTwoLines36MRZ();
 }

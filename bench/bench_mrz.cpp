@@ -1,0 +1,168 @@
+// MRZ reading of the shared document photos, one thread, from encoded bytes to fields: ours through the MRZ
+// recognisers of the engine (the 44, 36 and 30 character zones tried in the order of the photo's format), and beside
+// it Tesseract through our librecog.so reading the same located zone, cut into the format's number of lines.
+// Counters: the share of MRZ lines and the number of documents read exactly against mrz.tsv, and the time per photo.
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+#include "engine/Tesseract400.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Photo
+{
+    std::string format;
+    std::vector<unsigned char> bytes;
+    std::vector<std::string> lines;
+};
+
+std::vector<Photo>& Photos()
+{
+    static std::vector<Photo> photos = [] {
+        std::vector<Photo> out;
+        const std::string dir = std::string(IDCARD_TESTDATA_DIR) + "/documents/";
+        std::ifstream table(dir + "mrz.tsv");
+        std::string row;
+        std::getline(table, row);
+        while (std::getline(table, row)) {
+            std::stringstream cells(row);
+            std::string file, l1, l2, l3;
+            Photo p;
+            std::getline(cells, file, '\t');
+            std::getline(cells, p.format, '\t');
+            std::getline(cells, l1, '\t');
+            std::getline(cells, l2, '\t');
+            std::getline(cells, l3, '\t');
+            p.lines = {l1, l2};
+            if (!l3.empty())
+                p.lines.push_back(l3);
+            std::ifstream in(dir + file, std::ios::binary);
+            p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // The engine takes JPEG and BMP streams; PNG photos are left to the file loader.
+            if (p.bytes.size() > 2 && p.bytes[0] == 0xFF && p.bytes[1] == 0xD8)
+                out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return photos;
+}
+
+CProcess& Engine()
+{
+    static CProcess engine;
+    static const bool started = [] {
+        const std::wstring dir = CCommanfuncIDCard::s2ws(std::string(IDCARD_BINARY_DIR) + "/engine/");
+        return engine.InitIDCard(nullptr, 1, dir.c_str()) == 0;
+    }();
+    (void)started;
+    return engine;
+}
+
+int RecogniseZone(CProcess& engine, const std::string& format)
+{
+    return format == "TD1"   ? engine.RecogThreeLinesMRZ()
+           : format == "TD2" ? engine.RecogTwoLines36MRZ()
+                             : engine.RecogMRZEx();
+}
+
+// Counts are summed over the iterations; the counters give them per pass over the photos.
+void Report(benchmark::State& state, int lines, int exactLines, int docs, int exactDocs)
+{
+    const double passes = std::max<double>(1.0, static_cast<double>(state.iterations()));
+    state.counters["lines_exact_pct"] = lines > 0 ? 100.0 * exactLines / lines : 0.0;
+    state.counters["documents_exact"] = exactDocs / passes;
+    state.counters["documents"] = docs / passes;
+    state.counters["per_photo"] =
+        benchmark::Counter(static_cast<double>(docs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_OursMrz(benchmark::State& state)
+{
+    CProcess& engine = Engine();
+    int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
+    for (auto _ : state) {
+        for (Photo& p : Photos()) {
+            engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1);
+            const int r = RecogniseZone(engine, p.format);
+            bool all = r > 0;
+            for (size_t i = 0; i < p.lines.size(); ++i) {
+                wchar_t buf[128] = {};
+                const bool hit = engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0 &&
+                                 CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+                ++lines;
+                exactLines += hit ? 1 : 0;
+                all = all && hit;
+            }
+            ++docs;
+            exactDocs += all ? 1 : 0;
+        }
+    }
+    Report(state, lines, exactLines, docs, exactDocs);
+}
+BENCHMARK(BM_OursMrz)->Unit(benchmark::kMillisecond);
+
+// Tesseract reads the zone our line search located, cut into equal bands, one per MRZ line.
+void BM_TesseractOnLocatedZone(benchmark::State& state)
+{
+    CProcess& engine = Engine();
+    libIDCardQuelby::CTesseract400 tesseract;
+    tesseract.SetLibraryName(IDCARD_BINARY_DIR "/lib/librecog.so");
+    if (tesseract.Init("", 0, 0) != 0) {
+        state.SkipWithError("librecog.so did not start");
+        return;
+    }
+    int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
+    for (auto _ : state) {
+        for (Photo& p : Photos()) {
+            engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1);
+            const bool located = RecogniseZone(engine, p.format) > 0 && !engine.RecogImages().empty();
+            bool all = located;
+            CRawImage zone;
+            if (located) {
+                zone = engine.RecogImages()[0].dstImage;
+                if (zone.m_nBitCount == 24)
+                    zone.TrueColorToGray(nullptr, 0);
+            }
+            const int n = static_cast<int>(p.lines.size());
+            for (int i = 0; i < n; ++i) {
+                std::string text;
+                if (located && zone.m_nBitCount == 8) {
+                    OCR_REGION region;
+                    region.left = 0;
+                    region.right = zone.m_nWidth;
+                    region.top = zone.m_nHeight * i / n;
+                    region.bottom = zone.m_nHeight * (i + 1) / n;
+                    region.ppImage = zone.Rows();
+                    region.nWidth = zone.m_nWidth;
+                    region.nHeight = zone.m_nHeight;
+                    std::vector<OCR_RESULT> results;
+                    if (tesseract.RecogSingleLine(region, 0, results) == 0)
+                        for (const OCR_RESULT& r : results)
+                            if (r.wCode[0] != L' ')
+                                text += static_cast<char>(r.wCode[0]);
+                }
+                const bool hit = text == p.lines[static_cast<size_t>(i)];
+                ++lines;
+                exactLines += hit ? 1 : 0;
+                all = all && hit;
+            }
+            ++docs;
+            exactDocs += all ? 1 : 0;
+        }
+    }
+    tesseract.Free();
+    Report(state, lines, exactLines, docs, exactDocs);
+}
+BENCHMARK(BM_TesseractOnLocatedZone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+// The flat exports of recognition and the MRZ recognisers. Each forwards to one operation of MainProcess inside
+// the export guard; a failure inside answers -3 (location or reading failed).
+#include "api/Export.h"
+#include "api/IDCardAPI.h"
+
+#include "controller/Process.h"
+
+using idcard::ExportGuard;
+
+extern "C" {
+
+int RecogIDCard()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogIDCard(); });
+}
+
+int RecogIDCardEX(int mainId, int subId)
+{
+    return ExportGuard(-3, [&] { return MainProcess.RecogIDCardEX(mainId, subId); });
+}
+
+int RecognizeSpecifiedIDCard(int mainId, int subId)
+{
+    return ExportGuard(-3, [&] { return MainProcess.RecognizeSpecifiedIDCard(mainId, subId); });
+}
+
+int Recog(int mask)
+{
+    return ExportGuard(-3, [&] { return MainProcess.Recog(mask); });
+}
+
+int RecogEX()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogEX(); });
+}
+
+int SetCurrentRegionType(int type)
+{
+    return ExportGuard(-101, [&] { return MainProcess.SetCurrentRegionType(type); });
+}
+
+int SetIDCardRejectType(int mainId, bool reject)
+{
+    return ExportGuard(0, [&] { return MainProcess.SetIDCardRejectType(mainId, reject); });
+}
+
+void DisableRejectFunction()
+{
+    ExportGuard(0, [] {
+        MainProcess.DisableRejectionFunction();
+        return 0;
+    });
+}
+
+int InheritCurrentAnchors()
+{
+    return 0;
+}
+
+int RecogMRZ(int left, int top, int right, int bottom, bool locate)
+{
+    return ExportGuard(-3, [&] { return MainProcess.RecogMRZ(left, top, right, bottom, locate); });
+}
+
+int RecogMRZEx()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogMRZEx(); });
+}
+
+int RecogThreeLinesMRZ()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogThreeLinesMRZ(); });
+}
+
+int RecogTwoLines36MRZ()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogTwoLines36MRZ(); });
+}
+
+int CheckMRZ(const wchar_t* line)
+{
+    return ExportGuard(-1, [&] { return CProcess::CheckMRZ(line); });
+}
+
+} // extern "C"

@@ -1,0 +1,51 @@
+// The JNI methods of quelby.idcard.android.IDCardAPI for recognition and the MRZ recognisers: each calls the flat
+// function of the same name, inside the export guard.
+#include "api/Export.h"
+#include "api/IDCardAPI.h"
+
+#include <jni.h>
+
+using idcard::ExportGuard;
+
+extern "C" {
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogIDCard(JNIEnv*, jobject)
+{
+    return RecogIDCard();
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogIDCardEX(JNIEnv*, jobject, jint mainId,
+                                                                                     jint subId)
+{
+    return RecogIDCardEX(mainId, subId);
+}
+
+// The rectangle is read (left, top, right, bottom) and not written back; a null or short array answers 1.
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogMRZ(JNIEnv* env, jobject, jintArray rect,
+                                                                                jint locate)
+{
+    return ExportGuard(1, [&] {
+        if (rect == nullptr || env->GetArrayLength(rect) < 4)
+            return 1;
+        jint r[4] = {};
+        env->GetIntArrayRegion(rect, 0, 4, r);
+        return RecogMRZ(r[0], r[1], r[2], r[3], locate == 1);
+    });
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogMRZEx(JNIEnv*, jobject)
+{
+    return RecogMRZEx();
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogThreeLinesMRZ(JNIEnv*, jobject)
+{
+    return RecogThreeLinesMRZ();
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogTwoLines36MRZ(JNIEnv*, jobject)
+{
+    return RecogTwoLines36MRZ();
+}
+
+} // extern "C"

@@ -1,0 +1,226 @@
+// The MRZ recognisers: the zone's text lines are found in the loaded image, the images are cut to the zone and
+// recognised with a fixed MRZ template; the check-digit test of a passport's second line.
+#include "controller/Process.h"
+
+#include "locate/ImageTool.h"
+
+#include <algorithm>
+
+namespace {
+
+struct MrzLine
+{
+    tagRECT rect;
+    size_t count;
+};
+
+// Text lines of a work image, in band order, with their component counts.
+std::vector<MrzLine> TextLines(CRawImage& work)
+{
+    CImageTool tool;
+    std::vector<tagRECT> boxes;
+    tool.GetConnectedComponentEx(work, tagRECT{0, 0, work.m_nWidth - 1, work.m_nHeight - 1}, boxes, false);
+    std::vector<tagRECT> bands;
+    tool.CalWordLinePos(work, boxes, bands);
+    std::vector<MrzLine> lines;
+    for (tagRECT band : bands) {
+        std::vector<std::vector<tagRECT>> chains;
+        if (tool.CalCurTextLine(band, boxes, chains) == 1 && !chains.empty())
+            lines.push_back(MrzLine{band, chains.back().size()});
+    }
+    return lines;
+}
+
+// The MRZ lines of the source reduced by factor: lines of more than threshold components spanning more than half
+// the width; with neighbours, a single such line takes the lines above and below it of more than 20 components.
+std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t threshold, bool neighbours,
+                                  int& workWidth, int& workHeight)
+{
+    CRawImage work(source);
+    if (factor > 1)
+        work.ReduceImage(nullptr, factor);
+    if (work.m_nBitCount == 24)
+        work.TrueColorToGray(nullptr, 0);
+    if (work.m_nBitCount == 8)
+        work.GrayToBinary(nullptr, 0);
+    workWidth = work.m_nWidth;
+    workHeight = work.m_nHeight;
+    std::vector<tagRECT> found;
+    if (work.m_nBitCount != 1 || work.IsEmpty())
+        return found;
+    const std::vector<MrzLine> lines = TextLines(work);
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].count > threshold && lines[i].rect.right - lines[i].rect.left > work.m_nWidth / 2)
+            positions.push_back(i);
+    if (neighbours && positions.size() == 1) {
+        const size_t k = positions.front();
+        if (k > 1 && lines[k - 1].count > 20)
+            positions.insert(positions.begin(), k - 1);
+        if (positions.size() == 1 && k + 1 < lines.size() && lines[k + 1].count > 20)
+            positions.push_back(k + 1);
+    }
+    for (size_t i : positions)
+        found.push_back(lines[i].rect);
+    return found;
+}
+
+} // namespace
+
+// The line search shared by the MRZ recognisers: the zone's box in the work image and the crop rectangle in the
+// source, with the factor of the work image (0 when it is the source itself). false when fewer than two lines are
+// found even at half size.
+bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
+                         int& factor)
+{
+    const CRawImage& source = m_vecImages[0].srcImage;
+    factor = std::min(source.m_nWidth, source.m_nHeight) / 300;
+    int w = 0, h = 0;
+    std::vector<tagRECT> lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
+    if (lines.size() < firstPassMinimum) {
+        factor = 2;
+        lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
+        if (lines.size() < 2)
+            return false;
+    }
+    box = lines.front();
+    for (const tagRECT& r : lines) {
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    crop = tagRECT{std::max(box.left - 5, 0), std::max(box.top - 5, 0), std::min(box.right + 5, w - 1),
+                   std::min(box.bottom + 5, h - 1)};
+    if (factor != 0)
+        crop = tagRECT{crop.left * factor, crop.top * factor, crop.right * factor, crop.bottom * factor};
+    return true;
+}
+
+// The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
+// recognition images keep the zone), so a later recognition sees what was loaded.
+int CProcess::RecogCropped(const tagRECT& crop, int mainId)
+{
+    std::vector<CRawImage> sources;
+    for (CRawImagePlus& plus : m_vecImages) {
+        sources.push_back(plus.srcImage);
+        plus.srcImage.Crop(nullptr, crop);
+        plus.dstImage.Unload();
+    }
+    RemoveTemporaryUnitData();
+    m_bTemplateUnitsLoaded = false;
+    const int r = RecogIDCardEX(mainId, 1);
+    for (size_t i = 0; i < m_vecImages.size() && i < sources.size(); ++i) {
+        m_vecImages[i].srcImage = sources[i];
+        m_vecImages[i].dstImage.Unload();
+    }
+    RemoveTemporaryUnitData();
+    m_bTemplateUnitsLoaded = false;
+    return r;
+}
+
+int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
+{
+    if (!m_bImageLoaded || m_vecImages.empty())
+        return -1;
+    tagRECT crop{left, top, right, bottom};
+    tagRECT head{0, 0, 0, 0};
+    if (locate) {
+        tagRECT box{};
+        int factor = 0;
+        if (!LocateMRZ(40, 2, true, box, crop, factor))
+            return -10;
+        const int l = box.left, t = box.top, r = box.right, b = box.bottom;
+        const int width = m_vecImages[0].srcImage.m_nWidth, height = m_vecImages[0].srcImage.m_nHeight;
+        head = tagRECT{std::max(0, l - (r - l) / 37), std::max(0, 7 * t - 6 * b),
+                       std::min(l + 32 * (r - l) / 111, width - 1), std::max(0, t - 10 * (b - t) / 9)};
+        if (factor != 0)
+            head = tagRECT{head.left * factor, head.top * factor, head.right * factor, head.bottom * factor};
+        ClipToImage(head, width, height);
+    }
+    CRawImage page(m_vecImages[0].srcImage);
+    const int result = RecogCropped(crop, 1020);
+    if (head.left < head.right && head.top < head.bottom) {
+        page.Crop(&m_HeadImage, head);
+        m_rcHeadImage = head;
+    }
+    return result;
+}
+
+int CProcess::RecogMRZEx()
+{
+    return RecogLocatedMRZ(40, 2, true, 1034);
+}
+
+int CProcess::RecogThreeLinesMRZ()
+{
+    return RecogLocatedMRZ(26, 3, false, 1033);
+}
+
+int CProcess::RecogTwoLines36MRZ()
+{
+    return RecogLocatedMRZ(30, 2, false, 1036);
+}
+
+int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId)
+{
+    if (!m_bImageLoaded || m_vecImages.empty())
+        return -1;
+    tagRECT box{}, crop{};
+    int factor = 0;
+    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, box, crop, factor))
+        return -10;
+    return RecogCropped(crop, mainId);
+}
+
+namespace {
+
+// Value of an MRZ character for the check digits: "<" 0, digits their value, letters 10 to 35; any other
+// character takes the value of the one before it.
+int MrzValue(const wchar_t* line, int i)
+{
+    for (; i >= 0; --i) {
+        const wchar_t c = line[i];
+        if (c == L'<')
+            return 0;
+        if (c >= L'0' && c <= L'9')
+            return c - L'0';
+        if (c >= L'A' && c <= L'Z')
+            return c - L'A' + 10;
+    }
+    return 0;
+}
+
+int CheckDigit(const wchar_t* line, std::initializer_list<std::pair<int, int>> spans)
+{
+    static constexpr int kWeights[] = {7, 3, 1};
+    int sum = 0, n = 0;
+    for (const auto& [from, to] : spans)
+        for (int i = from; i <= to; ++i)
+            sum += MrzValue(line, i) * kWeights[n++ % 3];
+    return sum % 10;
+}
+
+bool DigitIs(const wchar_t* line, int i, int digit)
+{
+    return line[i] >= L'0' && line[i] <= L'9' && line[i] - L'0' == digit;
+}
+
+} // namespace
+
+int CProcess::CheckMRZ(const wchar_t* line)
+{
+    if (line == nullptr || std::char_traits<wchar_t>::length(line) != 44)
+        return -1;
+    if (!DigitIs(line, 9, CheckDigit(line, {{0, 8}})))
+        return 1;
+    if (!DigitIs(line, 19, CheckDigit(line, {{13, 18}})))
+        return 2;
+    if (!DigitIs(line, 27, CheckDigit(line, {{21, 26}})))
+        return 3;
+    if (MrzValue(line, 42) != CheckDigit(line, {{28, 41}}))
+        return 4;
+    if (!DigitIs(line, 43, CheckDigit(line, {{0, 9}, {13, 19}, {21, 42}})))
+        return 5;
+    return 0;
+}
