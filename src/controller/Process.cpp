@@ -98,8 +98,13 @@ int CProcess::LoadClassifierTemplateEx(int engineType)
             return 3;
         return 0;
     }
-    // Types 3 and 4 read the document-class classifier library, which is not part of this build, so their
-    // classifier cannot load; every other type has no classifier.
+    // Types 3 and 4 read the document-class classifier library's configuration; every other type has no
+    // classifier.
+    if (engineType == 3 || engineType == 4)
+        return m_IDCardClassifier.InitIDCardClassifierEx(CStdStringW(m_strEngineDir + L"IDCLASSIFIERANDROID.xml"),
+                                                         nullptr, 0) == 0
+                   ? 0
+                   : 3;
     return 3;
 }
 
@@ -155,6 +160,7 @@ void CProcess::FreeClassifier(int)
     // did not record its type.
     m_GeneralClassifier.Free();
     m_MRZClassifier.Free();
+    m_IDCardClassifier.FreeIDCardClassifierEx();
 }
 
 void CProcess::FreeIDCard()

@@ -6,6 +6,7 @@
 
 #include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
+#include "classify/Classify.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -214,6 +215,8 @@ private:
     bool m_bRejectDisabledOnce = false;
     libIDCardQuelby::CClassifierLight m_GeneralClassifier;
     libIDCardQuelby::CClassifierLight m_MRZClassifier;
+    // The classifier library's front of engine types 3 and 4.
+    libIDCardQuelby::CClassify m_IDCardClassifier;
     int m_nDeviceErrorCode = -1;
     tagRECT m_rcConfirm = {0, 0, 0, 0};
     float m_fConfirmAngle = 0.0f;

@@ -302,6 +302,21 @@ bool CMarkup::FindElem(const wchar_t* name)
     return false;
 }
 
+bool CMarkup::FindElem()
+{
+    if (!m_parent)
+        return false;
+    pugi::xml_node node = m_pos ? m_pos.next_sibling() : m_parent.first_child();
+    for (; node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element) {
+            m_pos = node;
+            m_child = pugi::xml_node();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CMarkup::IntoElem()
 {
     if (!m_pos)

@@ -40,6 +40,8 @@ public:
     void ResetChildPos() { m_child = pugi::xml_node(); }
 
     bool FindElem(const wchar_t* name);
+    // The same for the next element of any name.
+    bool FindElem();
     bool IntoElem();
     bool OutOfElem();
 

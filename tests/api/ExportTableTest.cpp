@@ -53,6 +53,19 @@ const char* const kExports[] = {
     "QuelbyRecogRegion",
     "QuelbyGetRegionResult",
     "SavePntFile",
+    // classifier library
+    "InitClassifier",
+    "Classify",
+    "ClassifyImg",
+    "GetResult",
+    "GetResultEx",
+    "SetTemplates",
+    "AddTemplate",
+    "ClearTemplates",
+    "SetFilters",
+    "FreeClassifier",
+    "InitTrainer",
+    "Train",
     // JNI methods of quelby.idcard.android.IDCardAPI
     "Java_quelby_idcard_android_IDCardAPI_InitIDCard",
     "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
@@ -129,7 +142,7 @@ TEST(ExportTable, CHostStartsUpRequestsLoadsAndShutsDown)
     std::string engine = std::string(IDCARD_BINARY_DIR) + "/engine";
     std::wstring wideEngine(engine.begin(), engine.end());
     for (int type : {1, 2, 7, 8, 3, 4, 5, 6, 0}) {
-        int expected = type == 1 || type == 2 || type == 7 || type == 8 ? 0 : 3;
+        int expected = type == 1 || type == 2 || type == 7 || type == 8 || type == 3 || type == 4 ? 0 : 3;
         EXPECT_EQ(init(L"user", type, wideEngine.c_str()), expected) << type;
         EXPECT_EQ(*initialised, expected == 0) << type;
     }

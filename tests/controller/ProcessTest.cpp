@@ -55,7 +55,8 @@ TEST(ProcessStartUp, EngineTypesWithoutAClassifierAnswerTheClassifierCode)
     fs::path dir = Scratch("types");
     processfixture::WriteEngineDirectory(dir);
     processfixture::WriteEngineDirectory(dir, "IDCARDV.xml");
-    // Types 3 and 4 need the document-class classifier library; 5, 6 and all others have no classifier.
+    // Types 3 and 4 need the classifier library's "IDCLASSIFIERANDROID.xml", which this directory lacks; 5, 6 and
+    // all others have no classifier.
     for (int type : {-1, 0, 3, 4, 5, 6, 9, 65536}) {
         CProcess engine;
         EXPECT_EQ(engine.InitIDCard(nullptr, type, Wide(dir).c_str()), 3) << type;
@@ -539,19 +540,22 @@ TEST_F(ProcessLoaders, ShutdownLeavesLoadersNotInitialised)
 
 TEST(ProcessStartUp, BuildEngineDirectory)
 {
-    // The repository's engine directory as the build copies it: every light-classifier engine type starts up.
+    // The repository's engine directory as the build copies it: every engine type with a classifier starts up.
     fs::path dir = fs::path(IDCARD_BINARY_DIR) / "engine";
-    for (int type : {1, 2, 7, 8}) {
+    for (int type : {1, 2, 7, 8, 3, 4}) {
         CProcess engine;
         EXPECT_EQ(engine.InitIDCard(L"", type, dir.wstring().c_str()), 0) << type;
         EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
         EXPECT_EQ(engine.Images().size(), 1u);
         int any[] = {0};
         // The passport template is read on demand from the identity-card list; the vehicle list does not name it.
-        bool identityList = type == 1 || type == 2;
+        bool identityList = type != 7 && type != 8;
         EXPECT_EQ(engine.SetIDCardID(13, any, 1), identityList ? 0 : -1) << type;
-        EXPECT_EQ(engine.AddIDCardID(1034, any, 1), 0) << type; // a fixed template already in memory
-        EXPECT_EQ(engine.Requests().size(), identityList ? 2u : 1u);
+        // A fixed template is in memory after the start-up of the light-classifier types; types 3 and 4 read
+        // templates only by their file stem.
+        bool fixedLoaded = type != 3 && type != 4;
+        EXPECT_EQ(engine.AddIDCardID(1034, any, 1), fixedLoaded ? 0 : -1) << type;
+        EXPECT_EQ(engine.Requests().size(), (identityList ? 1u : 0u) + (fixedLoaded ? 1u : 0u));
         engine.FreeIDCard();
     }
 }

@@ -553,6 +553,9 @@ TEST(EngineData, FixedTemplatesHoldWhatTheControllerExpects)
 TEST(EngineData, NoInertSettingsInOurTemplates)
 {
     for (const std::string& file : XmlFiles()) {
+        // The classifier library's configuration has a format of its own; the classifier tests lint it.
+        if (file == "IDCLASSIFIERANDROID.xml")
+            continue;
         std::vector<std::string> faults;
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file((EngineDir() + file).c_str())) << file;

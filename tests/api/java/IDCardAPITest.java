@@ -35,10 +35,10 @@ public class IDCardAPITest {
         expect(-1, api.LoadBufferImageEx(new byte[6], 2, 2, 8, 0), "frame before start-up");
         expect(-1, api.LoadBufferImageAndroid(new byte[6], 2, 2, 8), "cut frame before start-up");
 
-        // Engine types: the light-classifier types start up; 3 and 4 need the classifier library, 5 and 6 and
-        // all others have no classifier.
+        // Engine types: the light-classifier types and the classifier library's types 3 and 4 start up; 5 and 6
+        // and all others have no classifier.
         int[] types = {1, 2, 7, 8, 3, 4, 5, 6, 0, -1};
-        int[] codes = {0, 0, 0, 0, 3, 3, 3, 3, 3, 3};
+        int[] codes = {0, 0, 0, 0, 0, 0, 3, 3, 3, 3};
         for (int i = 0; i < types.length; i++)
             expect(codes[i], api.InitIDCard("user", types[i], engineDir, null, null), "engine type " + types[i]);
         // Null and empty strings: the working directory, which is the engine directory here.

@@ -1,0 +1,187 @@
+#include "classify/PreProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+int CPreProcess::Zoom(CImgData& src, CImgData& dst, int width, int height)
+{
+    if (src.IsEmpty() || dst.Create(width, height) == 0)
+        return 0;
+    const float sy = static_cast<float>(height) / static_cast<float>(src.Height());
+    const float sx = static_cast<float>(width) / static_cast<float>(src.Width());
+    for (int i = 0; i < height; ++i)
+        for (int j = 0; j < width; ++j)
+            *dst(i, j) =
+                static_cast<unsigned char>(Interpolate(src, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
+    return 1;
+}
+
+int CPreProcess::Interpolate(CImgData& src, float y, float x)
+{
+    if (x < 0 || y < 0)
+        return 255;
+    const int u = static_cast<int>(std::floor(x)), v = static_cast<int>(std::floor(y));
+    const int w = src.Width(), h = src.Height();
+    if (u >= w || v >= h)
+        return 255;
+    const float fx = x - static_cast<float>(u), fy = y - static_cast<float>(v);
+    auto p = [&](int row, int column) { return static_cast<float>(*src(row, column)); };
+    const bool lastColumn = u == w - 1, lastRow = v == h - 1;
+    float value;
+    if (lastColumn && lastRow)
+        value = p(v, u);
+    else if (lastColumn)
+        value = p(v, u) * (1 - fy) + p(v + 1, u) * fy;
+    else if (lastRow)
+        value = p(v, u) * (1 - fx) + p(v, u + 1) * fx;
+    else {
+        const int top = static_cast<int>(p(v, u) * (1 - fx) + p(v, u + 1) * fx);
+        const int bottom = static_cast<int>(p(v + 1, u) * (1 - fx) + p(v + 1, u + 1) * fx);
+        value = static_cast<float>(top) * (1 - fy) + static_cast<float>(bottom) * fy;
+    }
+    return static_cast<int>(value) & 0xFF;
+}
+
+void CPreProcess::Histogram(CImgData& sample, std::array<int, 256>& histogram)
+{
+    histogram.fill(0);
+    for (int i = 0; i < sample.Height(); ++i)
+        for (int j = 0; j < sample.Width(); ++j)
+            ++histogram[*sample(i, j)];
+}
+
+bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::array<unsigned char, 256>& table, int count,
+                                double share)
+{
+    const int cut = static_cast<int>(count * share);
+    int lo = 0, running = 0;
+    for (int v = 0; v < 256; ++v) {
+        running += histogram[static_cast<size_t>(v)];
+        table[static_cast<size_t>(v)] = 0;
+        lo = v;
+        if (running > cut)
+            break;
+    }
+    int hi = 255;
+    running = 0;
+    for (int v = 255; v >= 0; --v) {
+        running += histogram[static_cast<size_t>(v)];
+        table[static_cast<size_t>(v)] = 255;
+        hi = v;
+        if (running > cut)
+            break;
+    }
+    if (lo >= hi)
+        return false;
+    const float scale = 255.0f / static_cast<float>(hi - lo);
+    for (int v = lo; v < hi; ++v)
+        table[static_cast<size_t>(v)] =
+            static_cast<unsigned char>(std::min(255, static_cast<int>(scale * static_cast<float>(v - lo))));
+    return true;
+}
+
+void CPreProcess::Mapping(CImgData& sample, const std::array<unsigned char, 256>& table)
+{
+    for (int i = 0; i < sample.Height(); ++i)
+        for (int j = 0; j < sample.Width(); ++j)
+            *sample(i, j) = table[*sample(i, j)];
+}
+
+int CPreProcess::GrayEnhance(CImgData& sample)
+{
+    if (sample.IsEmpty())
+        return 0;
+    std::array<int, 256> histogram;
+    Histogram(sample, histogram);
+    std::array<unsigned char, 256> table;
+    if (!Mapping_Table(histogram, table, sample.Width() * sample.Height(), 0.05))
+        return 0;
+    Mapping(sample, table);
+    return 1;
+}
+
+int CPreProcess::GraySmooth(CImgData& sample, int mode)
+{
+    if (sample.IsEmpty())
+        return 0;
+    if (mode != 1)
+        return 1;
+    CImgData padded;
+    if (padded.Create(sample.Width() + 2, sample.Height() + 2) == 0)
+        return 0;
+    for (int i = 0; i < sample.Height(); ++i)
+        for (int j = 0; j < sample.Width(); ++j)
+            *padded(i + 1, j + 1) = *sample(i, j);
+    CImgData smoothed;
+    if (Smooth_3X3WEIGHTEDDIRECTION(padded, smoothed) == 0)
+        return 0;
+    sample = smoothed;
+    return 1;
+}
+
+int CPreProcess::Smooth_3X3WEIGHTEDDIRECTION(CImgData& src, CImgData& dst)
+{
+    const int w = src.Width(), h = src.Height();
+    if (src.IsEmpty() || w < 3 || h < 3 || dst.Create(w - 2, h - 2) == 0)
+        return 0;
+    for (int i = 1; i <= h - 3; ++i)
+        for (int j = 1; j <= w - 3; ++j) {
+            auto p = [&](int r, int c) { return static_cast<int>(*src(r, c)); };
+            const int centre = 2 * p(i, j);
+            const int sums[4] = {p(i, j - 1) + centre + p(i, j + 1), p(i - 1, j) + centre + p(i + 1, j),
+                                 p(i - 1, j - 1) + centre + p(i + 1, j + 1),
+                                 p(i - 1, j + 1) + centre + p(i + 1, j - 1)};
+            *dst(i - 1, j - 1) = static_cast<unsigned char>(*std::max_element(sums, sums + 4) / 4);
+        }
+    return 1;
+}
+
+float CPreProcess::GetAverGray(CImgData& sample)
+{
+    float sum = 0;
+    for (int i = 0; i < sample.Height(); ++i) {
+        float row = 0;
+        for (int j = 0; j < sample.Width(); ++j)
+            row += *sample(i, j);
+        sum += row / static_cast<float>(sample.Width());
+    }
+    return sum / static_cast<float>(sample.Height());
+}
+
+float CPreProcess::GetVariance(CImgData& sample, float mean)
+{
+    float sum = 0;
+    for (int i = 0; i < sample.Height(); ++i) {
+        float row = 0;
+        for (int j = 0; j < sample.Width(); ++j) {
+            const float d = static_cast<float>(*sample(i, j)) - mean;
+            row += d * d;
+        }
+        sum += row / static_cast<float>(sample.Width());
+    }
+    return std::sqrt(sum / static_cast<float>(sample.Height()));
+}
+
+int CPreProcess::GrayNormalize(CImgData& sample, float mean, float deviation)
+{
+    if (sample.IsEmpty())
+        return 0;
+    const float m = GetAverGray(sample);
+    const float s = GetVariance(sample, m);
+    if (std::fabs(s) < 0.000001f)
+        return 0;
+    for (int i = 0; i < sample.Height(); ++i)
+        for (int j = 0; j < sample.Width(); ++j) {
+            const float x = deviation * (static_cast<float>(*sample(i, j)) - m) / s + mean;
+            int value = 0;
+            if (std::fabs(x) < 1.0f)
+                value = 0;
+            else if (x > 0.000001f)
+                value = static_cast<int>(std::floor(x));
+            else
+                value = static_cast<int>(std::ceil(x));
+            *sample(i, j) = static_cast<unsigned char>(static_cast<uint32_t>(value) & 0xFFu);
+        }
+    return 1;
+}
