@@ -11,6 +11,7 @@ packages=(
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
+    libsvm-tools python3-numpy
     clang libclang-rt-14-dev ccache
 )
 # Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.
