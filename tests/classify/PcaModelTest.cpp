@@ -240,7 +240,7 @@ TEST(PcaModel, MapProjectsTheSignedFeaturesThroughTheFileMatrices)
     ASSERT_EQ(page.Create(32, 32), 1);
     for (int y = 0; y < 32; ++y)
         for (int c = 0; c < 32; ++c)
-            *page(y, c) = static_cast<unsigned char>(c < 16 ? 30 : 220);
+            *page(y, c) = static_cast<unsigned char>(c >= 12 && c < 16 ? 30 : 220);
     const CMatrix features = PcaFeatureVector(page, 32, 32);
     ASSERT_EQ(features.Rows(), 32 * 32);
     bool negative = false;
