@@ -19,13 +19,14 @@ CMatrix PcaFeatureVector(const CImgData& sample, int width, int height)
 {
     if (sample.IsEmpty() || width < 1 || height < 1)
         return CMatrix();
-    CImgData copy(sample);
     CPreProcess pre;
-    if (copy.Width() != width || copy.Height() != height) {
-        CImgData zoomed;
-        if (!pre.Zoom(copy, zoomed, width, height))
+    CImgData copy;
+    if (sample.Width() != width || sample.Height() != height) {
+        // Zoom reads the source only; the large image is not copied first.
+        if (!pre.Zoom(const_cast<CImgData&>(sample), copy, width, height))
             return CMatrix();
-        copy = zoomed;
+    } else {
+        copy = sample;
     }
     pre.GrayEnhance(copy);
     pre.GraySmooth(copy, 1);
