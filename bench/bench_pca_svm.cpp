@@ -2,7 +2,7 @@
 // through OpenCV (area resize and a matrix product for the PCA sample; nearest resize and Scharr gradients for
 // the SVM features).
 #include "MatImage.h"
-#include "SvmModel.h"
+#include "SvmTrain.h"
 
 #include "classify/FeatureExtract.h"
 #include "classify/FilterPCA.h"

@@ -3,7 +3,7 @@
 #include "classify/FeatureExtract.h"
 #include "controller/CommanfuncIDCard.h"
 
-#include "SvmModel.h"
+#include "SvmTrain.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>

@@ -19,3 +19,5 @@ find_program(IDCARD_SVM_SCALE svm-scale REQUIRED)
 find_program(IDCARD_SVM_PREDICT svm-predict REQUIRED)
 target_compile_definitions(${target} PRIVATE IDCARD_PYTHON3="${IDCARD_DEBIAN_PYTHON3}"
     IDCARD_SVM_SCALE="${IDCARD_SVM_SCALE}" IDCARD_SVM_PREDICT="${IDCARD_SVM_PREDICT}")
+# The SVM tests train their models with the SVM tool's core.
+target_link_libraries(${target} PRIVATE svmtrain)

@@ -4,7 +4,7 @@
 #include "controller/Process.h"
 
 #include "ProcessFixture.h"
-#include "SvmModel.h"
+#include "SvmTrain.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// Trains a small LIBSVM model with probabilities on feature vectors of CFeatureExtract, and writes the complete
-// svm-scale range file (lower -1, upper 1, every feature's minimum and maximum) that goes with it.
+// Trains a LIBSVM model with probabilities on feature vectors of CFeatureExtract, and writes the complete
+// svm-scale range file (lower -1, upper 1, every feature's minimum and maximum) that goes with it: the SVM tool's
+// core, shared with the tests and the benchmark.
 #pragma once
 
 #include "classify/FeatureExtract.h"
