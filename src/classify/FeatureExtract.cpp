@@ -238,7 +238,9 @@ void CFeatureExtract::blur_image(std::vector<uint8_t>& picture)
 
 void CFeatureExtract::Gradient(const std::vector<uint8_t>& picture, int y, int x, int& gx, int& gy)
 {
-    auto p = [&](int r, int c) { return static_cast<int>(picture[static_cast<size_t>(r) * kSide + static_cast<size_t>(c)]); };
+    auto p = [&](int r, int c) {
+        return static_cast<int>(picture[static_cast<size_t>(r) * kSide + static_cast<size_t>(c)]);
+    };
     gx = 3 * p(y - 1, x + 1) + 10 * p(y, x + 1) + 3 * p(y + 1, x + 1) - 3 * p(y - 1, x - 1) - 10 * p(y, x - 1) -
          3 * p(y + 1, x - 1);
     gy = 3 * p(y + 1, x - 1) + 10 * p(y + 1, x) + 3 * p(y + 1, x + 1) - 3 * p(y - 1, x - 1) - 10 * p(y - 1, x) -
@@ -303,8 +305,7 @@ void CFeatureExtract::ExtractGradFeature(const std::vector<uint8_t>& picture, un
             Gradient(picture, y, x, gx, gy);
             if (gx == 0 && gy == 0)
                 continue;
-            m_maps[static_cast<size_t>(DirectionMap(gx, gy))][static_cast<size_t>(y) * kSide +
-                                                             static_cast<size_t>(x)] =
+            m_maps[static_cast<size_t>(DirectionMap(gx, gy))][static_cast<size_t>(y) * kSide + static_cast<size_t>(x)] =
                 static_cast<uint32_t>(std::abs(gx) + std::abs(gy));
         }
     for (size_t m = 0; m < m_maps.size(); ++m) {
@@ -316,7 +317,8 @@ void CFeatureExtract::ExtractGradFeature(const std::vector<uint8_t>& picture, un
         std::array<uint64_t, 36> values{};
         SubSampling(sums, values);
         for (size_t k = 0; k < 36; ++k)
-            features[m * 36 + k] = static_cast<unsigned short>(std::min<unsigned>(FeaturePower(values[k] / 10000), 65535u));
+            features[m * 36 + k] =
+                static_cast<unsigned short>(std::min<unsigned>(FeaturePower(values[k] / 10000), 65535u));
     }
 }
 

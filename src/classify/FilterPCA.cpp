@@ -162,8 +162,7 @@ void CFilterPCA::SetOutputTpls(const std::vector<CTemplate*>& all, const std::ve
 
 int CFilterPCA::Filter(CRawImage& image, int, int, const std::vector<CTemplate*>& templates)
 {
-    if (image.IsEmpty() || image.m_nBitCount != 8 || image.m_nWidth < 1 || image.m_nHeight < 1 ||
-        templates.empty())
+    if (image.IsEmpty() || image.m_nBitCount != 8 || image.m_nWidth < 1 || image.m_nHeight < 1 || templates.empty())
         return 0;
     std::vector<CTemplate*> pca, others;
     DistinguishTpls(templates, pca, others);

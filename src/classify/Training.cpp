@@ -164,8 +164,7 @@ CMatrix CTraining::GenerateOptimalSpace()
     const CMatrix sb = CalculSb(a, sw);
     CLDA lda;
     lda.m_dThresh = m_dLdaThresh;
-    if (a.IsNull() || sw.IsNull() || sb.IsNull() ||
-        !lda.GenerateLdaSpace(sw, sb, static_cast<int>(m_vecClass.size())))
+    if (a.IsNull() || sw.IsNull() || sb.IsNull() || !lda.GenerateLdaSpace(sw, sb, static_cast<int>(m_vecClass.size())))
         return m_matProj;
     m_matProj = pca.m_matBasis * lda.m_matBasis;
     m_matProj.Normalize();
@@ -501,13 +500,13 @@ int CTraining::GetClassIndex(int column) const
 int CTraining::GetClassId(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_vecClass.size()) ? m_vecClass[static_cast<size_t>(index)].m_nClassId
-                                                                      : -1;
+                                                                     : -1;
 }
 
 CStdStr<wchar_t> CTraining::GetClassDescrip(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_vecClass.size()) ? m_vecClass[static_cast<size_t>(index)].m_strName
-                                                                      : CStdStr<wchar_t>(L"");
+                                                                     : CStdStr<wchar_t>(L"");
 }
 
 CMatrix CTraining::GetSampleProj(int index) const

@@ -6,8 +6,8 @@
 
 #include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
-#include "classify/FeatureExtract.h"
 #include "classify/Classify.h"
+#include "classify/FeatureExtract.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"

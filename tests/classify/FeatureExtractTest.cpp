@@ -35,8 +35,13 @@ CRawImage DrawCard(bool whole, unsigned seed)
     int left = 40 + jitter(rng), top = 30 + jitter(rng), right = 280 + jitter(rng), bottom = 190 + jitter(rng);
     if (!whole) {
         const int side = static_cast<int>(seed % 4);
-        (side == 0 ? left : side == 1 ? top : side == 2 ? right : bottom) =
-            side == 0 ? -60 : side == 1 ? -50 : side == 2 ? 380 : 270;
+        (side == 0   ? left
+         : side == 1 ? top
+         : side == 2 ? right
+                     : bottom) = side == 0   ? -60
+                                 : side == 1 ? -50
+                                 : side == 2 ? 380
+                                             : 270;
     }
     std::normal_distribution<double> noise(0.0, 5.0);
     for (int y = std::max(0, top); y < std::min(220, bottom); ++y)
@@ -131,7 +136,7 @@ TEST(FeatureExtract, GradientsAgreeWithScharr)
     struct
     {
         int gx, gy, map;
-    } directions[] = {{0, 5, 2}, {0, -5, 6}, {5, 0, 0}, {-5, 0, 4}, {4, 4, 1}, {-4, -4, 5}, {4, -4, 7},
+    } directions[] = {{0, 5, 2},  {0, -5, 6}, {5, 0, 0},  {-5, 0, 4},  {4, 4, 1},    {-4, -4, 5}, {4, -4, 7},
                       {-4, 4, 3}, {10, 3, 0}, {3, 10, 1}, {-3, 10, 2}, {-10, -3, 4}, {3, -10, 6}, {10, -3, 7}};
     for (const auto& d : directions)
         EXPECT_EQ(CFeatureExtract::DirectionMap(d.gx, d.gy), d.map) << d.gx << "," << d.gy;
@@ -216,7 +221,7 @@ TEST(FeatureExtract, ScaledVectorAndPredictionsAgreeWithLibsvmTools)
     EXPECT_EQ(lines, 20);
 
     std::istringstream predicted(RunTool(std::string(IDCARD_SVM_PREDICT) + " -b 1 '" + ours + "' '" + files.model +
-                                     "' /dev/stdout 2>/dev/null"));
+                                         "' /dev/stdout 2>/dev/null"));
     std::string header;
     ASSERT_TRUE(std::getline(predicted, header));
     ASSERT_EQ(header.rfind("labels", 0), 0u) << header;
@@ -269,8 +274,11 @@ TEST(FeatureExtract, AnswerCodesAndRangeFiles)
         int ok;
         size_t features;
     } ranges[] = {
-        {"x\n-1 1\n1 0 10\n2 5 5\n4 0 3\n", 1, 2}, {"y\n-1 1\n1 0 10\n", 0, 0}, {"x\nbad\n", 0, 0},
-        {"x\n0 1\n0 1 2\n289 1 2\n3 1 9\nend\n5 0 1\n", 1, 1}, {"", 0, 0},
+        {"x\n-1 1\n1 0 10\n2 5 5\n4 0 3\n", 1, 2},
+        {"y\n-1 1\n1 0 10\n", 0, 0},
+        {"x\nbad\n", 0, 0},
+        {"x\n0 1\n0 1 2\n289 1 2\n3 1 9\nend\n5 0 1\n", 1, 1},
+        {"", 0, 0},
     };
     for (const auto& r : ranges) {
         const std::string path = dir + "/range.txt";

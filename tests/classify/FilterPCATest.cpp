@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kClasses = 3;
 
-// A 120 x 80 grey page of class c (0 wide horizontal bands, 1 wide vertical bands, 2 a dark disc), shifted, scaled and lit
-// by the seed.
+// A 120 x 80 grey page of class c (0 wide horizontal bands, 1 wide vertical bands, 2 a dark disc), shifted, scaled and
+// lit by the seed.
 CImgData DrawPage(int c, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -194,13 +194,17 @@ TEST(FilterPCA, ElementsThatFailInit)
         const char* element;
         bool ok;
     } cases[] = {
-        {"complete", "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"three.model\"><NOTRAIN DefaultThresh=\"0.5\"/>"
-                     "<Dictionary PCAName=\"bands\" PCAID=\"0x100\"/></Filter>", true},
+        {"complete",
+         "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"three.model\"><NOTRAIN DefaultThresh=\"0.5\"/>"
+         "<Dictionary PCAName=\"bands\" PCAID=\"0x100\"/></Filter>",
+         true},
         {"no type", "<Filter Order=\"1\" Lib=\"three.model\"/>", false},
         {"no order", "<Filter TypeID=\"0x8\" Lib=\"three.model\"/>", false},
         {"no lib", "<Filter TypeID=\"0x8\" Order=\"1\"/>", false},
-        {"dictionary without id", "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"three.model\"><Dictionary "
-                                  "PCAName=\"x\"/></Filter>", false},
+        {"dictionary without id",
+         "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"three.model\"><Dictionary "
+         "PCAName=\"x\"/></Filter>",
+         false},
         {"missing model", "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"none.model\"/>", false},
         {"parent directory", "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"../three.model\"/>", false},
         {"inner parent", "<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"a/../three.model\"/>", false},

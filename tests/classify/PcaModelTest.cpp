@@ -133,14 +133,22 @@ TEST(PcaModel, ShortAndLyingFilesFailTheLoad)
         size_t at;
         int32_t value;
     } lies[] = {
-        {"width overflowing W x H", 0, 0x7fffffff}, {"zero height", 4, 0},
-        {"mean of two columns", 8, 2},             {"mean rows not W x H", 12, 11},
-        {"projection rows not W x H", 116, 13},     {"projection columns past the file", 112, 0x10000000},
-        {"negative class count", 320, -1},          {"class count past the records", 320, 4},
-        {"name longer than the file", kClass0 + 16, 1 << 30}, {"negative name length", kClass0 + 16, -2},
-        {"centre rows not d", kCentres + 4, 3},     {"centre columns not n", kCentres, 2},
-        {"eigenvalue count not n", kValues, 2},     {"eigenvalues of two rows", kValues + 8, 2},
-        {"eigenvector count not n", kVectors, 4},   {"eigenvector rows not d", kVectors + 8, 1},
+        {"width overflowing W x H", 0, 0x7fffffff},
+        {"zero height", 4, 0},
+        {"mean of two columns", 8, 2},
+        {"mean rows not W x H", 12, 11},
+        {"projection rows not W x H", 116, 13},
+        {"projection columns past the file", 112, 0x10000000},
+        {"negative class count", 320, -1},
+        {"class count past the records", 320, 4},
+        {"name longer than the file", kClass0 + 16, 1 << 30},
+        {"negative name length", kClass0 + 16, -2},
+        {"centre rows not d", kCentres + 4, 3},
+        {"centre columns not n", kCentres, 2},
+        {"eigenvalue count not n", kValues, 2},
+        {"eigenvalues of two rows", kValues + 8, 2},
+        {"eigenvector count not n", kVectors, 4},
+        {"eigenvector rows not d", kVectors + 8, 1},
     };
     CTraining t;
     for (const Lie& lie : lies) {

@@ -18,8 +18,8 @@ TEST(ToolExtras, ParsersAndBitLister)
     {
         const wchar_t* text;
         tagRECT rect;
-    } rects[] = {{L"10,20,5,40", {0, 20, 0, 40}}, {L"1,2,3", {0, 0, 0, 0}}, {L"-4,-2,8,9", {0, 0, 8, 9}},
-                 {L"3,50,9,10", {3, 0, 9, 0}},   {L"1,2,3,4,5", {0, 0, 0, 0}}, {L"5,6,7,8", {5, 6, 7, 8}}};
+    } rects[] = {{L"10,20,5,40", {0, 20, 0, 40}}, {L"1,2,3", {0, 0, 0, 0}},     {L"-4,-2,8,9", {0, 0, 8, 9}},
+                 {L"3,50,9,10", {3, 0, 9, 0}},    {L"1,2,3,4,5", {0, 0, 0, 0}}, {L"5,6,7,8", {5, 6, 7, 8}}};
     for (const auto& c : rects) {
         const tagRECT r = CTool::Str2Rect(c.text);
         EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom),

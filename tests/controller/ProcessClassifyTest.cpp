@@ -48,8 +48,8 @@ void WriteModel(const fs::path& dir, const std::string& stem)
         samples.push_back(f);
         labels.push_back(s % 2 == 0 ? 1 : 0);
     }
-    ASSERT_TRUE(svmmodel::Train(samples, labels, (dir / (stem + ".model")).string(),
-                                (dir / (stem + "normal.txt")).string()));
+    ASSERT_TRUE(
+        svmmodel::Train(samples, labels, (dir / (stem + ".model")).string(), (dir / (stem + "normal.txt")).string()));
 }
 
 fs::path EngineDir(const std::string& name)
@@ -94,8 +94,8 @@ TEST(ProcessClassify, CloudClassifyTableWithAndWithoutModels)
         int request;
         bool whole;
         int mainId, subId;
-    } cases[] = {{3, true, 2, 1}, {2, false, 3, 1}, {28, true, 5, 1}, {5, false, 28, 0}, {14, false, 14, 0},
-                 {14, true, 14, 1}};
+    } cases[] = {{3, true, 2, 1},   {2, false, 3, 1},   {28, true, 5, 1},
+                 {5, false, 28, 0}, {14, false, 14, 0}, {14, true, 14, 1}};
     for (const auto& c : cases) {
         CRawImage image = c.whole ? whole : cut;
         EXPECT_EQ(engine.classifyCurrImagebysvm(Request(c.request), image), 1) << c.request;

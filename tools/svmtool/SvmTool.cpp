@@ -61,7 +61,8 @@ int main(int argc, char** argv)
         if (image.m_nBitCount == 24)
             image.TrueColorToGray(nullptr, 0);
         svmmodel::Features f(libIDCardQuelby::kSvmFeatures);
-        if (image.m_nBitCount != 8 || extract.extract_feat(image.Rows(), image.m_nWidth, image.m_nHeight, f.data()) != 0)
+        if (image.m_nBitCount != 8 ||
+            extract.extract_feat(image.Rows(), image.m_nWidth, image.m_nHeight, f.data()) != 0)
             continue;
         features.push_back(f);
         labels.push_back(fileLabels[i]);
