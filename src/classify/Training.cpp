@@ -3,6 +3,7 @@
 #include "classify/LDA.h"
 #include "classify/PCA.h"
 #include "classify/PreProcess.h"
+#include "classify/Tool.h"
 #include "controller/CommanfuncIDCard.h"
 #include "templates/Markup.h"
 
@@ -540,23 +541,15 @@ void CTraining::GetTemplate(CClsTemplate* table) const
 
 int CTraining::CharToInt(wchar_t c)
 {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return 0;
+    return CTool::CharToInt(c);
 }
 
-long long CTraining::Power16(int n)
+int CTraining::Power16(int n)
 {
-    long long p = 1;
-    for (int i = 0; i < n && p <= std::numeric_limits<long long>::max() / 16; ++i)
-        p *= 16;
-    return p;
+    return CTool::Power16(n);
 }
 
+// Unlike CTool::str16ToInt, any two leading characters are dropped, not only "0x".
 int CTraining::Str16ToInt(const CStdStr<wchar_t>& text)
 {
     if (text.size() <= 2)

@@ -87,7 +87,7 @@ public:
     // count as 0.
     static int Str16ToInt(const CStdStr<wchar_t>& text);
     static int CharToInt(wchar_t c);
-    static long long Power16(int n);
+    static int Power16(int n);
 
     std::vector<CClassifierID> m_vecClass;
     int m_nResolution = 0;
