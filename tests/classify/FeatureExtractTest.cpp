@@ -291,6 +291,18 @@ TEST(FeatureExtract, AnswerCodesAndRangeFiles)
     int label = 0;
     double probability = 0.0;
     EXPECT_EQ(svm.svm_classify(nullptr, 10, 10, label, probability), -1);
+    // A model without probabilities: its label, and a probability of 0.
+    const std::string plain = dir + "/plain.model", plainRange = dir + "/plainnormal.txt";
+    std::vector<int> labels;
+    for (size_t i = 0; i < files.samples.size(); ++i)
+        labels.push_back(i % 2 == 0 ? 1 : 0);
+    ASSERT_TRUE(svmmodel::Train(files.samples, labels, plain, plainRange, false));
+    CFeatureExtract noProbability;
+    ASSERT_EQ(noProbability.svm_init(plain.c_str(), plainRange.c_str()), 1);
+    probability = 0.5;
+    EXPECT_EQ(noProbability.svm_classify(card.Rows(), card.m_nWidth, card.m_nHeight, label, probability), 0);
+    EXPECT_EQ(label, 1);
+    EXPECT_EQ(probability, 0.0);
     CStdStr<wchar_t> badRange(L"/nonexistent/range.txt");
     CFeatureExtract other;
     EXPECT_EQ(other.Predict(card, model, badRange), -3);

@@ -33,9 +33,10 @@ inline bool WriteRange(const std::vector<Features>& samples, const std::string& 
     return std::fclose(f) == 0;
 }
 
-// Trains on the samples scaled by the range file; true when the model is written.
+// Trains on the samples scaled by the range file (with probabilities unless told otherwise); true when the model
+// is written.
 inline bool Train(const std::vector<Features>& samples, const std::vector<int>& labels, const std::string& modelPath,
-                  const std::string& rangePath)
+                  const std::string& rangePath, bool probability = true)
 {
     if (!WriteRange(samples, rangePath))
         return false;
@@ -59,7 +60,7 @@ inline bool Train(const std::vector<Features>& samples, const std::vector<int>& 
     param.C = 10.0;
     param.cache_size = 20;
     param.eps = 1e-3;
-    param.probability = 1;
+    param.probability = probability ? 1 : 0;
     param.shrinking = 1;
     if (svm_check_parameter(&problem, &param) != nullptr)
         return false;
