@@ -146,6 +146,9 @@ public:
     // Lays a 1-bit image out inside rect (without useRect the image less its outermost pixels); 1 when analysed.
     int fullImage(CRawImage& image, libIPLayout::CAutoLayout& layout, tagRECT rect, bool useRect);
     int ColorSegment(unsigned char** rows, int w, int h, int bits);
+    // For looking at the lines only: the Edge Drawing lines of the whole image (scale 0.5) drawn over a copy of it,
+    // the horizontal ones in colour 255 (red), the vertical ones in colour 65280 (green). 0.
+    int EdgeDrawing(CRawImage& image, int threshold, int minLength, CRawImage& drawn);
     // y, u and v as camera bytes: u and v are centred on 128.
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
 

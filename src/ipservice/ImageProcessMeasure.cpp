@@ -2,8 +2,10 @@
 #include "ipservice/AutoLayout.h"
 #include "ipservice/CalRegionGradient.h"
 #include "ipservice/DetectLightspot.h"
+#include "ipservice/EdgeDrawing.h"
 #include "ipservice/EvaluateBinary.h"
 #include "ipservice/GreyCopy.h"
+#include "ipservice/IPImageTool.h"
 #include "ipservice/ImageProcess.h"
 #include "ipservice/ImageScale.h"
 #include "ipservice/SkewCalculate.h"
@@ -271,5 +273,20 @@ int CImageProcess::ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsign
     r = clamp((10000 * y + 14020 * cv) / 10000);
     g = clamp((10000 * y - 3441 * cu - 7141 * cv) / 10000);
     b = clamp((10000 * y + 17720 * cu) / 10000);
+    return 0;
+}
+
+int CImageProcess::EdgeDrawing(CRawImage& image, int threshold, int minLength, CRawImage& drawn)
+{
+    CEdgeDrawing detector;
+    detector.EdgeDrawing(image, tagRECT{0, 0, image.m_nWidth, image.m_nHeight}, 0.5f, threshold, minLength);
+    drawn = image;
+    std::vector<LINE_INFO> horizontal;
+    std::vector<LINE_INFO> vertical;
+    detector.GetLine(horizontal, vertical);
+    for (const LINE_INFO& line : horizontal)
+        CIPImageTool::DrawLine(drawn, line.ptStart, line.ptEnd, 255);
+    for (const LINE_INFO& line : vertical)
+        CIPImageTool::DrawLine(drawn, line.ptStart, line.ptEnd, 65280);
     return 0;
 }

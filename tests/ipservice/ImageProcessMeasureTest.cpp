@@ -315,3 +315,31 @@ TEST(ImageProcessMeasure, WhiteOnBlackTextIsInverted)
     EXPECT_EQ(service.fullImage(bin, layout, tagRECT{}, false), 1);
     EXPECT_GE(layout.m_vecLines.size(), 5u);
 }
+
+// The viewing aid draws a card's borders over a copy: horizontal sides red, vertical sides green, the source as it
+// was.
+TEST(ImageProcessMeasure, EdgeDrawingDrawsTheSidesOverACopy)
+{
+    cv::Mat frame(360, 480, CV_8UC3, cv::Scalar(40, 40, 40));
+    cv::rectangle(frame, cv::Rect(80, 60, 320, 220), cv::Scalar(220, 220, 220), cv::FILLED);
+    CRawImage image = matimage::FromMat(frame);
+    const CRawImage before = image;
+    CImageProcess service;
+    CRawImage drawn;
+    ASSERT_EQ(0, service.EdgeDrawing(image, 36, 20, drawn));
+    EXPECT_EQ(0, std::memcmp(matimage::ToMat(before).data, matimage::ToMat(image).data, frame.total() * 3));
+    const cv::Mat out = matimage::ToMat(drawn);
+    auto isColour = [&](int x, int y, const cv::Vec3b& want) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (out.at<cv::Vec3b>(y + dy, x + dx) == want)
+                    return true;
+        return false;
+    };
+    const cv::Vec3b red(0, 0, 255), green(0, 255, 0);
+    EXPECT_TRUE(isColour(240, 60, red));
+    EXPECT_TRUE(isColour(240, 280, red));
+    EXPECT_TRUE(isColour(80, 170, green));
+    EXPECT_TRUE(isColour(400, 170, green));
+    EXPECT_FALSE(isColour(240, 170, red));
+}
