@@ -27,4 +27,9 @@ public class IDCardAPI {
     public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
 
     public native int SetRotateType(int rotateType);
+
+    /** rect holds left, top, right, bottom: two points on a line of text in, the box around it out. */
+    public native int GetRectPos(String imagePath, int[] rect, int type, String savePath);
+
+    public native int GetRectPosVehicleNum(String imagePath, int[] rect, int type, String savePath);
 }
