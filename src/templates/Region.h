@@ -86,7 +86,6 @@ public:
     std::vector<CLocateAnchor> vecCLocateAnchor;
     int32_t nCheckKeyWord = 0;
     CReconvertInfo reconvertInfo;
-    bool bPlaced = false; // run time: a located line was assigned to it (not read or saved)
 };
 
 class CRegion
