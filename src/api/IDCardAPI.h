@@ -80,6 +80,15 @@ IDCARD_API int SaveHeadImage(const wchar_t* path);
 IDCARD_API int SaveRecogImage(const wchar_t* path);
 IDCARD_API int SaveRecogGrayImage(const wchar_t* path);
 IDCARD_API int SaveGrayImage(const wchar_t* path);
+
+// ---- text box along a line of an image file
+// The four coordinates give two points on a line of text and receive the box grown around it; the boxed part of
+// the image is written to savePath. 0 done, 1 no box (or the image, the points or the save failed).
+IDCARD_API int GetRectPos(const wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int type,
+                          const wchar_t* savePath);
+IDCARD_API int GetRectPosVehicleNum(const wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int type,
+                                    const wchar_t* savePath);
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

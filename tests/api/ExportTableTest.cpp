@@ -128,6 +128,9 @@ const char* const kExports[] = {
     "QuelbyRecogRegion",
     "QuelbyGetRegionResult",
     "SavePntFile",
+    // text box along a line
+    "GetRectPos",
+    "GetRectPosVehicleNum",
     // classifier library
     "InitClassifier",
     "Classify",
@@ -149,6 +152,8 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetIDCardID",
     "Java_quelby_idcard_android_IDCardAPI_AddIDCardID",
     "Java_quelby_idcard_android_IDCardAPI_GetSubId",
+    "Java_quelby_idcard_android_IDCardAPI_GetRectPos",
+    "Java_quelby_idcard_android_IDCardAPI_GetRectPosVehicleNum",
     "Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory",
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid",
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
@@ -192,6 +197,29 @@ TEST(ExportTable, EveryOperationIsFoundByName)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
     for (const char* name : kNotBuilt)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
+    dlclose(library);
+}
+
+// The box exports refuse missing coordinates and an unreadable file, giving the coordinates back unchanged.
+TEST(ExportTable, TextBoxAlongALineRefusesBadInput)
+{
+    std::string path = std::string(IDCARD_BINARY_DIR) + "/lib/libidcard.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Box = int (*)(const wchar_t*, int*, int*, int*, int*, int, const wchar_t*);
+    for (const char* name : {"GetRectPos", "GetRectPosVehicleNum"}) {
+        SCOPED_TRACE(name);
+        auto box = reinterpret_cast<Box>(dlsym(library, name));
+        ASSERT_NE(box, nullptr);
+        int l = 10, t = 20, r = 200, b = 20;
+        EXPECT_EQ(box(L"/nowhere.jpg", &l, &t, &r, &b, 0, L"/tmp/never-written.jpg"), 1);
+        EXPECT_EQ(l, 10);
+        EXPECT_EQ(t, 20);
+        EXPECT_EQ(r, 200);
+        EXPECT_EQ(b, 20);
+        EXPECT_EQ(box(L"/nowhere.jpg", nullptr, &t, &r, &b, 0, L"/tmp/never-written.jpg"), 1);
+        EXPECT_EQ(box(nullptr, &l, &t, &r, &b, 0, nullptr), 1);
+    }
     dlclose(library);
 }
 

@@ -97,6 +97,11 @@ public class IDCardAPITest {
         expect(-2, api.LoadBufferImageAndroid(frame, 64, 48, 24), "cut without a confirmed region");
         expect(-2, api.LoadBufferImageAndroid(null, 64, 48, 24), "cut of a null frame");
         expect(0, api.SetLanguage(1), "language");
+        // Text boxes: a null record answers 1 without a call; an unreadable file gives the record back unchanged.
+        int[] box = {10, 20, 200, 20};
+        expect(1, api.GetRectPos("/nowhere.jpg", null, 0, "/tmp/never-written.jpg"), "box without a record");
+        expect(1, api.GetRectPosVehicleNum("/nowhere.jpg", box, 0, "/tmp/never-written.jpg"), "box of no file");
+        check(box[0] == 10 && box[1] == 20 && box[2] == 200 && box[3] == 20, "box record unchanged");
 
         // Results before any recognition: no field, so null texts and the getters' codes; no portrait.
         check(api.GetRecogResult(0) == null, "no field text before recognition");

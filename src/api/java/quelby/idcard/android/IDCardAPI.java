@@ -53,4 +53,9 @@ public class IDCardAPI {
     public native int RecogThreeLinesMRZ();
 
     public native int RecogTwoLines36MRZ();
+
+    /** rect holds left, top, right, bottom: two points on a line of text in, the box around it out. */
+    public native int GetRectPos(String imagePath, int[] rect, int type, String savePath);
+
+    public native int GetRectPosVehicleNum(String imagePath, int[] rect, int type, String savePath);
 }
