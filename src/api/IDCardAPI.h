@@ -47,6 +47,14 @@ IDCARD_API int ResetImageData();
 IDCARD_API int GetRequiredImageType(int query);
 IDCARD_API int SetRotateType(int rotateType);
 
+// ---- authenticity and quality checks, camera region of interest
+// Ultraviolet paper response of the current pictures: 1 genuine, 0 otherwise.
+IDCARD_API int CheckUVDoc(int threshold);
+// 0 a glare spot, -2 none, -3 nothing to test, -1 not initialised.
+IDCARD_API int DetectLightspot();
+IDCARD_API int SaveThaiIDBarCodeImage(const wchar_t* path);
+IDCARD_API int SetROI(int left, int top, int right, int bottom);
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

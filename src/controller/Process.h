@@ -7,6 +7,8 @@
 #include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
 #include "classify/Classify.h"
+#include "classify/LightSpotDetector.h"
+#include "classify/MoirePredictor.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -109,6 +111,24 @@ public:
     int RecogIDCardClass(int mainId, int subId) override;
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
+    // ---- authenticity and quality checks (ProcessChecks.cpp)
+    // Stores the region of interest of camera frames (frame pixels); 0.
+    int SetROI(int left, int top, int right, int bottom);
+    const tagRECT& ROI() const { return m_rcROI; }
+    // Ultraviolet paper response over the central area, judged where the infrared picture is white: 1 genuine,
+    // 0 otherwise, for a threshold outside 1 .. 99 and for missing pictures.
+    int CheckUVDocEx(int threshold);
+    // Sampling form on one 24-bit picture: 1 dark and not blue-dominant, else 0; 0 for null rows or a step below 1.
+    static int CheckUVDoc(unsigned char** rows, int width, int height, int bitCount, int step);
+    // The screen-recapture predictor's answer, or -1 without a usable picture.
+    int MoirePredict(int option);
+    // 0 a glare spot in the held frame or the first image, -2 none, -3 nothing to test, -1 not initialised.
+    int DetectLightspot();
+    // Saves the bar-code strip of a Thai card as JPEG: 0 saved, 1 nothing saved.
+    int SaveThaiIDBarCodeImage(const wchar_t* path);
+    // Checks nothing: 0.
+    static int CheckColor() { return 0; }
+
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
     const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
@@ -163,6 +183,15 @@ private:
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
+
+    // Authenticity and quality checks (ProcessChecks.cpp).
+    // Converts a held camera frame first when the auto-processing path left it unconverted.
+    void PrepareCheckPicture();
+    // The source of the last image of the light type, or null.
+    const CRawImage* LastSourceOf(LIGHTTYPE light) const;
+    tagRECT m_rcROI = {0, 0, 0, 0};
+    libIDCardQuelby::CLightSpotDetector m_LightSpotDetector;
+    libIDCardQuelby::CMoirePredictor m_MoirePredictor;
 
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;

@@ -38,6 +38,11 @@ const char* const kExports[] = {
     "ResetImageData",
     "GetRequiredImageType",
     "SetRotateType",
+    // authenticity and quality checks, camera region of interest
+    "CheckUVDoc",
+    "DetectLightspot",
+    "SaveThaiIDBarCodeImage",
+    "SetROI",
     // image-analysis service
     "IPSetQuelbyDirectory",
     "IPResetInit",
@@ -78,6 +83,9 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageAndroid",
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
     "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
+    "Java_quelby_idcard_android_IDCardAPI_DetectLightspot",
+    "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
+    "Java_quelby_idcard_android_IDCardAPI_SetROI",
 };
 
 // Operations the library does not offer: no export answers for them.

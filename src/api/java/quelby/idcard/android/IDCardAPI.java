@@ -27,4 +27,10 @@ public class IDCardAPI {
     public native int LoadBufferImageEx(byte[] data, int width, int height, int format, int kind);
 
     public native int SetRotateType(int rotateType);
+
+    public native int DetectLightspot();
+
+    public native int SaveThaiIDBarCodeImage(String path);
+
+    public native int SetROI(int left, int top, int right, int bottom);
 }
