@@ -5,6 +5,8 @@
 
 #include "controller/Process.h"
 
+#include <utility>
+
 using idcard::ExportGuard;
 
 extern "C" {
@@ -12,6 +14,26 @@ extern "C" {
 int CheckUVDoc(int threshold)
 {
     return ExportGuard(0, [&] { return MainProcess.CheckUVDocEx(threshold); });
+}
+
+int FibreDetect(int type)
+{
+    return ExportGuard(-1, [&] { return MainProcess.FibreDetect(type); });
+}
+
+// Outputs behind null pointers are left alone; the others get the box of a fibre in the list.
+int GetFibrePos(int index, int* left, int* top, int* right, int* bottom)
+{
+    return ExportGuard(0, [&] {
+        int l = 0, t = 0, r = 0, b = 0;
+        if (index < 0 || index >= MainProcess.FibreCount())
+            return 0;
+        MainProcess.GetFibrePos(index, l, t, r, b);
+        for (auto [out, value] : {std::pair{left, l}, {top, t}, {right, r}, {bottom, b}})
+            if (out)
+                *out = value;
+        return 0;
+    });
 }
 
 int DetectLightspot()

@@ -50,6 +50,10 @@ IDCARD_API int SetRotateType(int rotateType);
 // ---- authenticity and quality checks, camera region of interest
 // Ultraviolet paper response of the current pictures: 1 genuine, 0 otherwise.
 IDCARD_API int CheckUVDoc(int threshold);
+// Ultraviolet fibres: their number, 0, -1 a picture missing, -2 a type other than 1 or 2.
+IDCARD_API int FibreDetect(int type);
+// Box of fibre index of the last FibreDetect; null outputs are not written.
+IDCARD_API int GetFibrePos(int index, int* left, int* top, int* right, int* bottom);
 // 0 a glare spot, -2 none, -3 nothing to test, -1 not initialised.
 IDCARD_API int DetectLightspot();
 IDCARD_API int SaveThaiIDBarCodeImage(const wchar_t* path);

@@ -9,6 +9,7 @@
 #include "classify/Classify.h"
 #include "classify/LightSpotDetector.h"
 #include "classify/MoirePredictor.h"
+#include "classify/UVFibre.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -115,11 +116,17 @@ public:
     // Stores the region of interest of camera frames (frame pixels); 0.
     int SetROI(int left, int top, int right, int bottom);
     const tagRECT& ROI() const { return m_rcROI; }
+    int FibreCount() const { return m_UVFibre.FibreCount(); }
     // Ultraviolet paper response over the central area, judged where the infrared picture is white: 1 genuine,
     // 0 otherwise, for a threshold outside 1 .. 99 and for missing pictures.
     int CheckUVDocEx(int threshold);
     // Sampling form on one 24-bit picture: 1 dark and not blue-dominant, else 0; 0 for null rows or a step below 1.
     static int CheckUVDoc(unsigned char** rows, int width, int height, int bitCount, int step);
+    // Ultraviolet fibres of the last ultraviolet and infrared pictures: their number, 0, -1 a picture missing, -2 a
+    // type other than 1 or 2.
+    int FibreDetect(int type);
+    // The box of fibre index of the last FibreDetect; nothing is written outside the list. 0.
+    int GetFibrePos(int index, int& left, int& top, int& right, int& bottom);
     // The screen-recapture predictor's answer, or -1 without a usable picture.
     int MoirePredict(int option);
     // 0 a glare spot in the held frame or the first image, -2 none, -3 nothing to test, -1 not initialised.
@@ -192,6 +199,7 @@ private:
     tagRECT m_rcROI = {0, 0, 0, 0};
     libIDCardQuelby::CLightSpotDetector m_LightSpotDetector;
     libIDCardQuelby::CMoirePredictor m_MoirePredictor;
+    libIDCardQuelby::CUVFibre m_UVFibre;
 
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;

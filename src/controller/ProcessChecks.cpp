@@ -112,6 +112,21 @@ int CProcess::CheckUVDoc(unsigned char** rows, int width, int height, int bitCou
     return 1;
 }
 
+int CProcess::FibreDetect(int type)
+{
+    const CRawImage* uv = LastSourceOf(LIGHT_ULTRAVIOLET);
+    const CRawImage* ir = LastSourceOf(LIGHT_INFRARED);
+    if (!uv || !ir)
+        return -1;
+    return m_UVFibre.IsExistFibre(*uv, *ir, type);
+}
+
+int CProcess::GetFibrePos(int index, int& left, int& top, int& right, int& bottom)
+{
+    m_UVFibre.GetFibrePos(index, left, top, right, bottom);
+    return 0;
+}
+
 int CProcess::MoirePredict(int /*option*/)
 {
     if (m_vecImages.empty() || m_vecImages.front().srcImage.m_nWidth <= 0 ||

@@ -40,6 +40,8 @@ const char* const kExports[] = {
     "SetRotateType",
     // authenticity and quality checks, camera region of interest
     "CheckUVDoc",
+    "FibreDetect",
+    "GetFibrePos",
     "DetectLightspot",
     "SaveThaiIDBarCodeImage",
     "SetROI",
@@ -207,5 +209,10 @@ TEST(ExportTable, FlatCallsThroughTheSharedLibrary)
     wchar_t text[300];
     EXPECT_EQ(version(text, 300), 1);
     EXPECT_STREQ(text, L"DIVIDE DIZ 6.7.5.5");
+    // Fibre boxes: null outputs are never written through.
+    using FibrePos = int (*)(int, int*, int*, int*, int*);
+    auto fibrePos = reinterpret_cast<FibrePos>(dlsym(library, "GetFibrePos"));
+    ASSERT_TRUE(fibrePos);
+    EXPECT_EQ(fibrePos(0, nullptr, nullptr, nullptr, nullptr), 0);
     dlclose(library);
 }

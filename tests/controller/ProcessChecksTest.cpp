@@ -6,6 +6,7 @@
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <filesystem>
 #include <vector>
@@ -185,4 +186,31 @@ TEST_F(ProcessChecks, ThaiBarCodeStrip)
     engine.ResetImageData();
     Load(Colour(8, 400, 10, 20, 30), 8, 400, 24, 1);
     EXPECT_EQ(engine.SaveThaiIDBarCodeImage(out.wstring().c_str()), 1);
+}
+
+TEST_F(ProcessChecks, FibresOfTheUltravioletAndInfraredPictures)
+{
+    // Dark ultraviolet paper with three bright strokes, blank infrared paper.
+    cv::Mat uv(480, 640, CV_8UC3, cv::Scalar(40, 25, 25));
+    for (const cv::Point c : {cv::Point(150, 200), cv::Point(320, 300), cv::Point(480, 220)})
+        cv::ellipse(uv, c, cv::Size(26, 19), 20, 10, 120, cv::Scalar(200, 230, 120), 3);
+    cv::Mat ir(480, 640, CV_8UC3, cv::Scalar(225, 225, 225));
+    auto load = [&](const cv::Mat& m, int light) {
+        ASSERT_EQ(engine.LoadImageData(m.data, m.cols, m.rows, 24, light, 300, 300, 0), 0);
+    };
+    EXPECT_EQ(engine.FibreDetect(1), -1); // nothing loaded
+    load(uv, 4);
+    EXPECT_EQ(engine.FibreDetect(1), -1); // no infrared picture
+    load(ir, 2);
+    EXPECT_EQ(engine.FibreDetect(3), -2);
+    const int n = engine.FibreDetect(2);
+    ASSERT_EQ(n, 3);
+    int l = -1, t = -1, r = -1, b = -1;
+    engine.GetFibrePos(0, l, t, r, b);
+    EXPECT_GT(r, l);
+    EXPECT_GT(b, t);
+    int ul = -9, ut = -9, ur = -9, ub = -9;
+    engine.GetFibrePos(n, ul, ut, ur, ub);
+    engine.GetFibrePos(-1, ul, ut, ur, ub);
+    EXPECT_EQ(std::vector<int>({ul, ut, ur, ub}), std::vector<int>({-9, -9, -9, -9}));
 }
