@@ -13,6 +13,7 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-ocr-a
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
+    libsvm-tools python3-numpy
     clang libclang-rt-14-dev ccache
 )
 # Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.

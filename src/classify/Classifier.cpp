@@ -2,6 +2,7 @@
 
 #include "classify/FilterKeyWord.h"
 #include "classify/FilterMRZ.h"
+#include "classify/FilterPCA.h"
 #include "classify/FilterSize.h"
 #include "classify/RemoveBlackEdge.h"
 #include "classify/Tool.h"
@@ -90,7 +91,8 @@ bool CClassifier::LoadFilter(CMarkup& xml)
 std::unique_ptr<CFilterBase> CClassifier::CreateFilter(int typeId)
 {
     // Each filter file registers its own type; asking their registrars keeps those files in every link.
-    if (!kFilterSizeRegistrar.Accepted() || !kFilterKeyWordRegistrar.Accepted() || !kFilterMRZRegistrar.Accepted())
+    if (!kFilterSizeRegistrar.Accepted() || !kFilterKeyWordRegistrar.Accepted() || !kFilterMRZRegistrar.Accepted() ||
+        !kFilterPCARegistrar.Accepted())
         return nullptr;
     return CreateFilterOfType(typeId);
 }

@@ -18,6 +18,18 @@ struct KV_PROJINFOC
     int32_t last = 0;
 };
 
+// One component of CTool::GetConnComponent: its box in image coordinates (right and bottom exclusive), its pixel
+// count and three words the finder leaves 0.
+struct ConnNode
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t count = 0;
+    int32_t reserved[3] = {0, 0, 0};
+};
+
 class CTool
 {
 public:
@@ -61,4 +73,27 @@ public:
     // y = (left + right) k / 2 + b lies within top and bottom, both inclusive.
     static bool RectOnTextLine(tagRECT r, double& k, double& b);
     static bool RectHoriUp(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+
+    // ---- extras the library exports but no step calls (ToolExtras.cpp)
+    // Mean and variance (mean of squares minus square of mean) of the grey values of row y, columns x0..x1
+    // inclusive; nothing for null rows or an empty span.
+    static void LineAnalysis(unsigned char** rows, int y, int x0, int x1, float& mean, float& variance);
+    // The same over the block of w columns and h rows from (x, y).
+    static void HistogramAnalysis(unsigned char** rows, int x, int y, int w, int h, float& mean, float& variance);
+    // Text lines of a 1-bit image by row projection, appended to out.
+    static void TextLineAnalysisByProj(unsigned char** rows, int width, int height, int charHeight,
+                                       std::vector<tagRECT>& out);
+    // Text lines of a grey image from row statistics, appended to out. The 3-column strips of the horizontal
+    // extent are clipped at column 0.
+    static void TextLineAnalysisByGrayDiff(unsigned char** rows, int width, int height, int charHeight,
+                                           std::vector<tagRECT>& out);
+    // 4-connected black components of a 1-bit image inside rect (its left and top clipped at 0; the caller keeps
+    // its right and bottom inside the image) of more than minPixels pixels, appended to out.
+    static void GetConnComponent(unsigned char** rows, tagRECT rect, int minPixels, std::vector<ConnNode>& out);
+    // "left,top,right,bottom"; any other count gives all zero; a negative left or top becomes 0, a bottom above
+    // the top empties the rows and a right left of the left the columns.
+    static tagRECT Str2Rect(const CStdStr<wchar_t>& text);
+    static void Str2FloatArray(const CStdStr<wchar_t>& text, std::vector<float>& out);
+    // Appends i for every set bit 31 - i (i = 0..31); returns the number of set bits.
+    static int NumberOf1InOneWord(unsigned long value, std::vector<int>& out);
 };

@@ -7,6 +7,7 @@
 #include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
 #include "classify/Classify.h"
+#include "classify/FeatureExtract.h"
 #include "classify/LightSpotDetector.h"
 #include "classify/MoirePredictor.h"
 #include "classify/UVFibre.h"
@@ -23,6 +24,7 @@
 #include "templates/ProcessImgBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -258,6 +260,26 @@ private:
     tagRECT m_rcConfirm = {0, 0, 0, 0};
     float m_fConfirmAngle = 0.0f;
     bool m_bImageTurned = false;
+
+    // SVM classification (ProcessClassify.cpp)
+public:
+    // Decides between sibling document types with the SVM model of the folder "CloudClassify" that serves the first
+    // request's main id (2 or 3, 5 or 28, 6 or 30, 14, 15, 1005, 2012, 2013) and sets the classified ids from its
+    // prediction: 1. An empty request list answers 1 and another main id 0, changing nothing; a model that is absent
+    // or does not load, or an image it cannot take, answers 0 and changes nothing, so the caller falls back to the
+    // first request.
+    int classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage& image);
+    // The half-turn decision of recognition for the Thai identity card: with the first request's main id 2011 and
+    // auto-process mode 1, the model "ThaiIDDirect.model" ("ThaiIDDirectnormal.txt") of the engine directory is
+    // asked with the source; a prediction of 1 turns the source and the processed image by half a turn and sets
+    // the image-turned flag. Then a processed image that is empty becomes a copy of the source. True when turned.
+    bool TurnUprightByOrientationModel(const std::vector<CID>& requests, int autoProcessMode, CRawImagePlus& image);
+    int ClassifiedMainId() const { return m_nClassifiedMainId; }
+
+private:
+    // One predictor per "CloudClassify" model in the order above; the last serves the orientation model.
+    std::array<libIDCardQuelby::CFeatureExtract, 9> m_svmClassify;
+    // end of SVM classification
 };
 
 // The process-wide engine object.

@@ -11,3 +11,13 @@ add_library(bench_classifier_deps INTERFACE)
 target_link_libraries(bench_classifier_deps INTERFACE dictgen_render idcard_core)
 target_include_directories(bench_classifier_deps INTERFACE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(bench_classifier_deps INTERFACE IDCARD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+# The PCA and SVM tests compare with Debian's Python and numpy (model files) and libsvm-tools (svm-scale,
+# svm-predict).
+find_program(IDCARD_DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+find_program(IDCARD_SVM_SCALE svm-scale REQUIRED)
+find_program(IDCARD_SVM_PREDICT svm-predict REQUIRED)
+target_compile_definitions(${target} PRIVATE IDCARD_PYTHON3="${IDCARD_DEBIAN_PYTHON3}"
+    IDCARD_SVM_SCALE="${IDCARD_SVM_SCALE}" IDCARD_SVM_PREDICT="${IDCARD_SVM_PREDICT}")
+# The SVM tests train their models with the SVM tool's core.
+target_link_libraries(${target} PRIVATE svmtrain)

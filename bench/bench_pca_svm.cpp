@@ -1,0 +1,171 @@
+// The PCA filter and the SVM image classifier on a 12-megapixel grey page, one thread: ours beside the same steps
+// through OpenCV (area resize and a matrix product for the PCA sample; nearest resize and Scharr gradients for
+// the SVM features).
+#include "MatImage.h"
+#include "SvmTrain.h"
+
+#include "classify/FeatureExtract.h"
+#include "classify/FilterPCA.h"
+#include "classify/Training.h"
+#include "controller/CommanfuncIDCard.h"
+#include "templates/Markup.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& Dir()
+{
+    static const std::string dir = [] {
+        const std::string d = (std::filesystem::temp_directory_path() / "bench_pca_svm").string();
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A grey page with a portrait block and text rows, moved by the seed.
+cv::Mat Page(int width, int height, unsigned seed, int kind)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> jitter(-width / 40, width / 40);
+    cv::Mat page(height, width, CV_8UC1, cv::Scalar(220));
+    const int dx = jitter(rng), dy = jitter(rng);
+    if (kind != 1)
+        cv::rectangle(page, cv::Rect(width / 20 + dx, height / 5 + dy, width / 4, height / 2), cv::Scalar(90), -1);
+    for (int r = 0; r < 8; ++r)
+        if (kind != 2 || r % 2 == 0)
+            cv::rectangle(page, cv::Rect(width * 2 / 5 + dx, height / 8 + r * height / 10 + dy, width / 2, height / 30),
+                          cv::Scalar(40), -1);
+    return page;
+}
+
+const cv::Mat& BigPage()
+{
+    static const cv::Mat page = Page(4000, 3000, 99, 0);
+    return page;
+}
+
+std::string PcaModel()
+{
+    CTraining t;
+    for (int c = 0; c < 3; ++c) {
+        CClassifierID cls;
+        cls.m_nClassId = c;
+        cls.m_nFirst = 8 * c;
+        cls.m_nLast = 8 * c + 7;
+        cls.m_nSampleCount = 8;
+        t.AddOneIdClass(cls);
+        for (unsigned s = 0; s < 8; ++s) {
+            cv::Mat p = Page(400, 300, 10 * c + s, c);
+            std::vector<unsigned char*> rows;
+            for (int y = 0; y < p.rows; ++y)
+                rows.push_back(p.ptr<unsigned char>(y));
+            t.AddImgSample(CImgData(rows.data(), p.cols, p.rows));
+        }
+    }
+    t.SetPcaThres(0.9);
+    t.Train();
+    const std::string path = Dir() + "/pca.model";
+    t.SaveDataToFile(CCommanfuncIDCard::s2ws(path).c_str());
+    return path;
+}
+
+void BM_FilterPCA(benchmark::State& state)
+{
+    PcaModel();
+    CFilterPCA filter;
+    CMarkup xml;
+    xml.SetDoc(std::string("<Filter TypeID=\"0x8\" Order=\"1\" Lib=\"pca.model\" FilterThresh=\"0.5\"/>"));
+    xml.FindElem();
+    if (!filter.Init(&xml, CCommanfuncIDCard::s2ws(Dir() + "/").c_str())) {
+        state.SkipWithError("model");
+        return;
+    }
+    std::vector<std::unique_ptr<CTemplate>> owned;
+    std::vector<CTemplate*> templates;
+    for (int c = 0; c < 3; ++c) {
+        auto t = std::make_unique<CTemplate>();
+        auto info = std::make_unique<CClsPcaInfo>();
+        info->typeId = 8;
+        info->index = 1;
+        info->vecPcaIds = {c};
+        t->infos.push_back(std::move(info));
+        templates.push_back(t.get());
+        owned.push_back(std::move(t));
+    }
+    CRawImage image = matimage::FromMat(BigPage());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filter.Filter(image, 300, 300, templates));
+}
+
+void BM_PcaSampleOpenCV(benchmark::State& state)
+{
+    cv::Mat projection(2, 128 * 128, CV_64F, cv::Scalar(0.001)), mean(128 * 128, 1, CV_64F, cv::Scalar(0.0));
+    for (auto _ : state) {
+        cv::Mat small, x;
+        cv::resize(BigPage(), small, cv::Size(128, 128), 0, 0, cv::INTER_AREA);
+        small.reshape(1, 128 * 128).convertTo(x, CV_64F);
+        benchmark::DoNotOptimize(cv::Mat(projection * (x - mean)));
+    }
+}
+
+void BM_FeatureExtractPredict(benchmark::State& state)
+{
+    const std::string model = Dir() + "/svm.model", range = Dir() + "/svmnormal.txt";
+    libIDCardQuelby::CFeatureExtract extract;
+    std::vector<svmmodel::Features> samples;
+    std::vector<int> labels;
+    for (unsigned s = 0; s < 20; ++s) {
+        cv::Mat p = Page(400, 300, s, static_cast<int>(s % 2));
+        std::vector<unsigned char*> rows;
+        for (int y = 0; y < p.rows; ++y)
+            rows.push_back(p.ptr<unsigned char>(y));
+        svmmodel::Features f(libIDCardQuelby::kSvmFeatures);
+        extract.extract_feat(rows.data(), p.cols, p.rows, f.data());
+        samples.push_back(f);
+        labels.push_back(static_cast<int>(s % 2));
+    }
+    svmmodel::Train(samples, labels, model, range);
+    CStdStr<wchar_t> m(CCommanfuncIDCard::s2ws(model).c_str()), r(CCommanfuncIDCard::s2ws(range).c_str());
+    libIDCardQuelby::CFeatureExtract svm;
+    CRawImage image = matimage::FromMat(BigPage());
+    if (svm.Predict(image, m, r) < 0) {
+        state.SkipWithError("model");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(svm.Predict(image, m, r));
+}
+
+void BM_SvmFeaturesOpenCV(benchmark::State& state)
+{
+    for (auto _ : state) {
+        cv::Mat small, dx, dy;
+        cv::resize(BigPage(), small, cv::Size(192, 192), 0, 0, cv::INTER_NEAREST);
+        cv::Scharr(small, dx, CV_16S, 1, 0);
+        cv::Scharr(small, dy, CV_16S, 0, 1);
+        benchmark::DoNotOptimize(cv::sum(cv::abs(dx) + cv::abs(dy)));
+    }
+}
+
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK(BM_FilterPCA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcaSampleOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatureExtractPredict)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvmFeaturesOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
