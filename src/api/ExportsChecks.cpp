@@ -36,6 +36,21 @@ int GetFibrePos(int index, int* left, int* top, int* right, int* bottom)
     });
 }
 
+int CompleteDetect(int option)
+{
+    return ExportGuard(-1, [&] { return MainProcess.CompleteDetect(option); });
+}
+
+int IDCopyPredict(int option)
+{
+    return ExportGuard(-1, [&] { return MainProcess.IDCopyPredict(option); });
+}
+
+int GetImageSourceType(int option, int tests)
+{
+    return ExportGuard(0, [&] { return MainProcess.GetImageSourceType(option, tests); });
+}
+
 int DetectLightspot()
 {
     return ExportGuard(-1, [] { return MainProcess.DetectLightspot(); });

@@ -16,6 +16,12 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_DetectLig
     return DetectLightspot();
 }
 
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetImageSourceType(JNIEnv*, jobject, jint option,
+                                                                                          jint tests)
+{
+    return GetImageSourceType(option, tests);
+}
+
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage(JNIEnv* env, jobject,
                                                                                               jstring path)
 {

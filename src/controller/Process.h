@@ -10,6 +10,7 @@
 #include "classify/FeatureExtract.h"
 #include "classify/LightSpotDetector.h"
 #include "classify/MoirePredictor.h"
+#include "classify/SIDCopyDistinguish.h"
 #include "classify/UVFibre.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
@@ -129,6 +130,13 @@ public:
     int FibreDetect(int type);
     // The box of fibre index of the last FibreDetect; nothing is written outside the list. 0.
     int GetFibrePos(int index, int& left, int& top, int& right, int& bottom);
+    // The completeness, colour-copy and copy predictors' classes: -1 without a usable picture, -2 for option < 1,
+    // the predictor's own failure code (-3 for model files that cannot be read).
+    int CompleteDetect(int option);
+    int ColorIDCopyPredict(int option);
+    int IDCopyPredict(int option);
+    // 1 black-and-white copy, 2 colour copy, 4 picture of a screen, 0 none of the kinds tested (bits 0, 1, 2).
+    int GetImageSourceType(int option, int tests);
     // The screen-recapture predictor's answer, or -1 without a usable picture.
     int MoirePredict(int option);
     // 0 a glare spot in the held frame or the first image, -2 none, -3 nothing to test, -1 not initialised.
@@ -196,12 +204,18 @@ private:
     // Authenticity and quality checks (ProcessChecks.cpp).
     // Converts a held camera frame first when the auto-processing path left it unconverted.
     void PrepareCheckPicture();
+    // The first image's processed copy after the preparation, or null (no image, or no pixels in the source or the
+    // processed copy).
+    const CRawImage* CheckPicture();
     // The source of the last image of the light type, or null.
     const CRawImage* LastSourceOf(LIGHTTYPE light) const;
     tagRECT m_rcROI = {0, 0, 0, 0};
     libIDCardQuelby::CLightSpotDetector m_LightSpotDetector;
     libIDCardQuelby::CMoirePredictor m_MoirePredictor;
     libIDCardQuelby::CUVFibre m_UVFibre;
+    libIDCardQuelby::CSIDCopy_Distinguish m_SIDCopy;
+    libIDCardQuelby::CFeatureExtract m_CompleteDetect;
+    libIDCardQuelby::CFeatureExtract m_ColorCopyDetect;
 
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;

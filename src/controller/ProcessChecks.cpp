@@ -127,18 +127,85 @@ int CProcess::GetFibrePos(int index, int& left, int& top, int& right, int& botto
     return 0;
 }
 
-int CProcess::MoirePredict(int /*option*/)
+const CRawImage* CProcess::CheckPicture()
 {
     if (m_vecImages.empty() || m_vecImages.front().srcImage.m_nWidth <= 0 ||
         m_vecImages.front().srcImage.m_nHeight <= 0)
-        return -1;
+        return nullptr;
     PrepareCheckPicture();
     if (m_vecImages.empty())
-        return -1;
+        return nullptr;
     const CRawImage& processed = m_vecImages.front().dstImage;
     if (processed.m_nWidth <= 0 || processed.m_nHeight <= 0)
+        return nullptr;
+    return &processed;
+}
+
+int CProcess::CompleteDetect(int option)
+{
+    const CRawImage* processed = CheckPicture();
+    if (!processed)
         return -1;
-    CRawImage picture = processed;
+    if (option < 1)
+        return -2;
+    CRawImage picture = *processed;
+    CStdStringW model(m_strEngineDir + L"CompleteDetect.model"), range(m_strEngineDir + L"CompleteDetectnormal.txt");
+    return m_CompleteDetect.Predict(picture, model, range);
+}
+
+int CProcess::ColorIDCopyPredict(int option)
+{
+    const CRawImage* processed = CheckPicture();
+    if (!processed)
+        return -1;
+    if (option < 1)
+        return -2;
+    CRawImage picture = *processed;
+    CStdStringW model(m_strEngineDir + L"ColorIDCopyPredict.model"), range(m_strEngineDir + L"ColorIDCopynormal.txt");
+    return m_ColorCopyDetect.Predict(picture, model, range);
+}
+
+// Takes the processed copy of the last white-light image, else that of the first image.
+int CProcess::IDCopyPredict(int option)
+{
+    const CRawImage* processed = CheckPicture();
+    if (!processed)
+        return -1;
+    if (option < 1)
+        return -2;
+    for (auto it = m_vecImages.rbegin(); it != m_vecImages.rend(); ++it)
+        if (it->lightType == LIGHT_WHITE && !it->dstImage.IsEmpty()) {
+            processed = &it->dstImage;
+            break;
+        }
+    CRawImage picture = *processed;
+    return m_SIDCopy.Predict(picture, m_strEngineDir);
+}
+
+int CProcess::GetImageSourceType(int option, int tests)
+{
+    int r = 0;
+    if (tests & 1) {
+        r = IDCopyPredict(option);
+        if (r == 1)
+            return 1;
+    }
+    if (tests & 2) {
+        r = ColorIDCopyPredict(option);
+        if (r == 1)
+            return 2;
+    }
+    if (r < 0 || !(tests & 4))
+        return 0;
+    return MoirePredict(option) == 2 ? 4 : 0;
+}
+
+int CProcess::MoirePredict(int /*option*/)
+{
+    const CRawImage* processed = CheckPicture();
+    if (!processed)
+        return -1;
+    CRawImage picture = *processed;
     return m_MoirePredictor.Predict(picture, m_strEngineDir);
 }
 

@@ -42,6 +42,9 @@ const char* const kExports[] = {
     "CheckUVDoc",
     "FibreDetect",
     "GetFibrePos",
+    "CompleteDetect",
+    "IDCopyPredict",
+    "GetImageSourceType",
     "DetectLightspot",
     "SaveThaiIDBarCodeImage",
     "SetROI",
@@ -86,6 +89,7 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_LoadBufferImageEx",
     "Java_quelby_idcard_android_IDCardAPI_SetRotateType",
     "Java_quelby_idcard_android_IDCardAPI_DetectLightspot",
+    "Java_quelby_idcard_android_IDCardAPI_GetImageSourceType",
     "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
     "Java_quelby_idcard_android_IDCardAPI_SetROI",
 };

@@ -214,3 +214,34 @@ TEST_F(ProcessChecks, FibresOfTheUltravioletAndInfraredPictures)
     engine.GetFibrePos(-1, ul, ut, ur, ub);
     EXPECT_EQ(std::vector<int>({ul, ut, ur, ub}), std::vector<int>({-9, -9, -9, -9}));
 }
+
+// The predictor checks on a converted camera frame of an engine directory without model files.
+TEST_F(ProcessChecks, PredictorChecksWithoutModels)
+{
+    EXPECT_EQ(engine.CompleteDetect(1), -1); // no picture
+    EXPECT_EQ(engine.IDCopyPredict(1), -1);
+    EXPECT_EQ(engine.GetImageSourceType(1, 7), 0);
+    std::vector<unsigned char> frame(64 * 48 * 3 / 2, 128);
+    engine.SetConfirmedRegion(tagRECT{0, 0, 64, 48}, 0.0f);
+    engine.LoadBufferImageEx(frame.data(), 64, 48, 24, 0, int64_t(frame.size()));
+    engine.NV21toRGBProcess();
+    struct Case
+    {
+        const char* name;
+        int (CProcess::*call)(int);
+        int option, answer;
+    } const cases[] = {
+        {"completeness, option 0", &CProcess::CompleteDetect, 0, -2},
+        {"completeness, no model", &CProcess::CompleteDetect, 1, -3},
+        {"colour copy, option 0", &CProcess::ColorIDCopyPredict, 0, -2},
+        {"colour copy, no model", &CProcess::ColorIDCopyPredict, 1, -3},
+        {"copy, option -1", &CProcess::IDCopyPredict, -1, -2},
+        {"copy, no model", &CProcess::IDCopyPredict, 1, -3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((engine.*c.call)(c.option), c.answer) << c.name;
+    // Source type: no test asked, a failing copy test, and failing predictors all answer 0.
+    for (int tests : {0, 1, 2, 3, 4, 6, 7})
+        EXPECT_EQ(engine.GetImageSourceType(1, tests), 0) << tests;
+    EXPECT_EQ(engine.GetImageSourceType(0, 1), 0);
+}

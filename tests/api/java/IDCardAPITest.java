@@ -113,6 +113,7 @@ public class IDCardAPITest {
         // The bar-code strip of the last picture is saved; a folder that does not exist saves nothing.
         expect(0, api.LoadBufferImageEx(new byte[300 * 200 * 3], 300, 200, 24, 1), "card rows");
         expect(-2, api.DetectLightspot(), "dark rows have no glare");
+        expect(0, api.GetImageSourceType(1, 0), "no source test asked");
         expect(0, api.SaveThaiIDBarCodeImage(scratch.resolve("barcode.jpg").toString()), "bar-code strip saved");
         check(Files.size(scratch.resolve("barcode.jpg")) > 0, "bar-code strip written");
         expect(1, api.SaveThaiIDBarCodeImage(scratch.resolve("no-such-folder/barcode.jpg").toString()),

@@ -30,6 +30,8 @@ public class IDCardAPI {
 
     public native int DetectLightspot();
 
+    public native int GetImageSourceType(int option, int tests);
+
     public native int SaveThaiIDBarCodeImage(String path);
 
     public native int SetROI(int left, int top, int right, int bottom);
