@@ -207,6 +207,9 @@ private:
     // The first image's processed copy after the preparation, or null (no image, or no pixels in the source or the
     // processed copy).
     const CRawImage* CheckPicture();
+    // A copy of the check picture through an SVM predictor with its model and range files of the engine directory.
+    int PredictPicture(libIDCardQuelby::CFeatureExtract& predictor, int option, const wchar_t* modelFile,
+                       const wchar_t* rangeFile);
     // The source of the last image of the light type, or null.
     const CRawImage* LastSourceOf(LIGHTTYPE light) const;
     tagRECT m_rcROI = {0, 0, 0, 0};

@@ -141,7 +141,8 @@ const CRawImage* CProcess::CheckPicture()
     return &processed;
 }
 
-int CProcess::CompleteDetect(int option)
+int CProcess::PredictPicture(libIDCardQuelby::CFeatureExtract& predictor, int option, const wchar_t* modelFile,
+                             const wchar_t* rangeFile)
 {
     const CRawImage* processed = CheckPicture();
     if (!processed)
@@ -149,20 +150,18 @@ int CProcess::CompleteDetect(int option)
     if (option < 1)
         return -2;
     CRawImage picture = *processed;
-    CStdStringW model(m_strEngineDir + L"CompleteDetect.model"), range(m_strEngineDir + L"CompleteDetectnormal.txt");
-    return m_CompleteDetect.Predict(picture, model, range);
+    CStdStringW model(m_strEngineDir + modelFile), range(m_strEngineDir + rangeFile);
+    return predictor.Predict(picture, model, range);
+}
+
+int CProcess::CompleteDetect(int option)
+{
+    return PredictPicture(m_CompleteDetect, option, L"CompleteDetect.model", L"CompleteDetectnormal.txt");
 }
 
 int CProcess::ColorIDCopyPredict(int option)
 {
-    const CRawImage* processed = CheckPicture();
-    if (!processed)
-        return -1;
-    if (option < 1)
-        return -2;
-    CRawImage picture = *processed;
-    CStdStringW model(m_strEngineDir + L"ColorIDCopyPredict.model"), range(m_strEngineDir + L"ColorIDCopynormal.txt");
-    return m_ColorCopyDetect.Predict(picture, model, range);
+    return PredictPicture(m_ColorCopyDetect, option, L"ColorIDCopyPredict.model", L"ColorIDCopynormal.txt");
 }
 
 // Takes the processed copy of the last white-light image, else that of the first image.

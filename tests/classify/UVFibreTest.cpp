@@ -164,3 +164,29 @@ TEST(UVFibre, PieceTests)
     grey(cv::Rect(10, 10, 4, 6)).setTo(20);
     EXPECT_FALSE(f.TextCheck(matimage::FromMat(grey), tagRECT{0, 0, 50, 50}));
 }
+
+// Recall and precision over 200 generated scenes (1000 strokes); run by hand with --gtest_also_run_disabled_tests.
+TEST(UVFibre, DISABLED_MeasureRecall)
+{
+    for (int set : {1, 2}) {
+        int expected = 0, hits = 0, kept = 0, good = 0;
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            Scene s = MakeScene(seed);
+            CUVFibre f;
+            f.IsExistFibre(matimage::FromMat(s.uv), matimage::FromMat(s.visible), set);
+            const std::vector<tagRECT> found = Found(f);
+            expected += int(s.fibres.size());
+            kept += int(found.size());
+            for (const cv::Rect& b : s.fibres)
+                for (const tagRECT& r : found)
+                    hits += Near(r, b, 3) ? 1 : 0;
+            for (const tagRECT& r : found) {
+                bool any = false;
+                for (const cv::Rect& b : s.fibres)
+                    any = any || Near(r, b, 3);
+                good += any ? 1 : 0;
+            }
+        }
+        printf("set %d: recall %d/%d precision %d/%d\n", set, hits, expected, good, kept);
+    }
+}
