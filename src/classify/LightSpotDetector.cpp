@@ -104,14 +104,16 @@ void CLightSpotDetector::DetectLightPointNV21(unsigned char* frame, int width, i
             GlareYuvToRgb(Y, v, u, r, g, b);
             const int mx = std::max({r, g, b});
             const int mn = std::min({r, g, b});
-            int s = 0;
+            // S = ((mx - mn) * 255 + L / 2) / L reaches 255 exactly when the dividend reaches 255 * L, so the
+            // saturation test needs no division.
+            bool saturated = false;
             if (mx != mn) {
                 int l = mx + mn;
                 if ((mx + mn + 1) & 0x100)
                     l = 510 - mx - mn;
-                s = std::min(255, ((mx - mn) * 255 + l / 2) / l);
+                saturated = (mx - mn) * 255 + l / 2 >= 255 * l;
             }
-            if (s == 255 || mn > 250)
+            if (saturated || mn > 250)
                 bright.push_back({x, y});
             if (ChannelGlare(r, g, b, 30))
                 glare.push_back({x, y});
