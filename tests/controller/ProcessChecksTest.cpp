@@ -52,7 +52,7 @@ protected:
     }
     void Load(const std::vector<unsigned char>& px, int w, int h, int bits, int light)
     {
-        ASSERT_EQ(engine.LoadImageData(px.data(), w, h, bits, light, 300, 300, 0), 0);
+        ASSERT_EQ(engine.LoadImageData(px.data(), w, h, bits, light, 300, 300, 0, int64_t(px.size())), 0);
         ASSERT_EQ(int(engine.Images().back().lightType), light);
     }
     fs::path dir;
@@ -80,7 +80,7 @@ TEST_F(ProcessChecks, UltravioletPaperResponse)
         {"too little print", 24, 50, 2, kW, 50, 0},
         {"no infrared", 24, 50, 0, kW, 50, 0},
         {"no ultraviolet", 0, 50, 1, kW, 50, 0},
-        {"sizes differ", 24, 50, 1, kW - 2, 50, 0},
+        {"sizes differ", 24, 50, 1, kW - 4, 50, 0},
         {"8-bit ultraviolet widened", 8, 50, 1, kW, 50, 1},
         {"1-bit ultraviolet", 1, 0, 1, kW, 50, 0},
     };
@@ -93,7 +93,8 @@ TEST_F(ProcessChecks, UltravioletPaperResponse)
         else if (c.uvBits == 8)
             Load(std::vector<unsigned char>(size_t(kW) * kH, static_cast<unsigned char>(c.uvLevel)), kW, kH, 8, 4);
         else if (c.uvBits == 1)
-            Load(std::vector<unsigned char>(size_t((kW + 7) / 8) * kH, 0xFF), kW, kH, 1, 4);
+            Load(std::vector<unsigned char>(size_t((kW + 31) / 32 * 4) * kH, 0xFF), kW, kH, 1,
+                 4); // rows of whole words
         if (c.irKind == 1)
             Load(HalfPrinted(c.irWidth, kH), c.irWidth, kH, 8, 2);
         else if (c.irKind == 2)
