@@ -43,7 +43,9 @@ locate        image templates $ENGINE_FLAT $ALIGNMENT
 postprocess   image templates engine/QuelbyTypes.h locate/LocateChar.h locate/ImageTool.h
 # classify: the classifiers read templates, align texts, measure images with the image tool and reach the engine
 # through its flat functions; the text filter calls back into the controller through classify/ClassifierHost.h.
-classify      image templates $ALIGNMENT $ENGINE_FLAT locate/ImageTool.h
+# The ultraviolet fibre check runs the service's Canny and filter kit (header-only matrix and the filter functions),
+# not the service object.
+classify      image templates $ALIGNMENT $ENGINE_FLAT locate/ImageTool.h ipservice/CannyPLV.h ipservice/MatData.h
 # ipservice: the service reaches the engine through its flat functions and runs field location's ruled-line
 # detector (CFrameLine) for its frame lines.
 ipservice     image $ENGINE_FLAT locate/FrameLine.h

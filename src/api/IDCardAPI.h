@@ -89,6 +89,23 @@ IDCARD_API int GetRectPos(const wchar_t* imagePath, int* left, int* top, int* ri
 IDCARD_API int GetRectPosVehicleNum(const wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int type,
                                     const wchar_t* savePath);
 
+// ---- authenticity and quality checks, camera region of interest
+// Ultraviolet paper response of the current pictures: 1 genuine, 0 otherwise.
+IDCARD_API int CheckUVDoc(int threshold);
+// Ultraviolet fibres: their number, 0, -1 a picture missing, -2 a type other than 1 or 2.
+IDCARD_API int FibreDetect(int type);
+// Box of fibre index of the last FibreDetect; null outputs are not written.
+IDCARD_API int GetFibrePos(int index, int* left, int* top, int* right, int* bottom);
+// Predictor classes: -1 without a usable picture, -2 for option < 1, -3 model files unreadable.
+IDCARD_API int CompleteDetect(int option);
+IDCARD_API int IDCopyPredict(int option);
+// 1 black-and-white copy, 2 colour copy, 4 picture of a screen, 0 none of the kinds tested.
+IDCARD_API int GetImageSourceType(int option, int tests);
+// 0 a glare spot, -2 none, -3 nothing to test, -1 not initialised.
+IDCARD_API int DetectLightspot();
+IDCARD_API int SaveThaiIDBarCodeImage(const wchar_t* path);
+IDCARD_API int SetROI(int left, int top, int right, int bottom);
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

@@ -8,6 +8,10 @@
 #include "classify/ClassifierLight.h"
 #include "classify/Classify.h"
 #include "classify/FeatureExtract.h"
+#include "classify/LightSpotDetector.h"
+#include "classify/MoirePredictor.h"
+#include "classify/SIDCopyDistinguish.h"
+#include "classify/UVFibre.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -198,6 +202,37 @@ public:
     const std::vector<CRawImagePlus>& RecogImages() const { return m_vecRecogImages; }
     // ---- end of results, portrait and image saving
 
+    // ---- authenticity and quality checks (ProcessChecks.cpp)
+    // Stores the region of interest of camera frames (frame pixels); 0.
+    int SetROI(int left, int top, int right, int bottom);
+    const tagRECT& ROI() const { return m_rcROI; }
+    int FibreCount() const { return m_UVFibre.FibreCount(); }
+    // Ultraviolet paper response over the central area, judged where the infrared picture is white: 1 genuine,
+    // 0 otherwise, for a threshold outside 1 .. 99 and for missing pictures.
+    int CheckUVDocEx(int threshold);
+    // Sampling form on one 24-bit picture: 1 dark and not blue-dominant, else 0; 0 for null rows or a step below 1.
+    static int CheckUVDoc(unsigned char** rows, int width, int height, int bitCount, int step);
+    // Ultraviolet fibres of the last ultraviolet and infrared pictures: their number, 0, -1 a picture missing, -2 a
+    // type other than 1 or 2.
+    int FibreDetect(int type);
+    // The box of fibre index of the last FibreDetect; nothing is written outside the list. 0.
+    int GetFibrePos(int index, int& left, int& top, int& right, int& bottom);
+    // The completeness, colour-copy and copy predictors' classes: -1 without a usable picture, -2 for option < 1,
+    // the predictor's own failure code (-3 for model files that cannot be read).
+    int CompleteDetect(int option);
+    int ColorIDCopyPredict(int option);
+    int IDCopyPredict(int option);
+    // 1 black-and-white copy, 2 colour copy, 4 picture of a screen, 0 none of the kinds tested (bits 0, 1, 2).
+    int GetImageSourceType(int option, int tests);
+    // The screen-recapture predictor's answer, or -1 without a usable picture.
+    int MoirePredict(int option);
+    // 0 a glare spot in the held frame or the first image, -2 none, -3 nothing to test, -1 not initialised.
+    int DetectLightspot();
+    // Saves the bar-code strip of a Thai card as JPEG: 0 saved, 1 nothing saved.
+    int SaveThaiIDBarCodeImage(const wchar_t* path);
+    // Checks nothing: 0.
+    static int CheckColor() { return 0; }
+
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
     const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
@@ -264,6 +299,25 @@ private:
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);
+
+    // Authenticity and quality checks (ProcessChecks.cpp).
+    // Converts a held camera frame first when the auto-processing path left it unconverted.
+    void PrepareCheckPicture();
+    // The first image's processed copy after the preparation, or null (no image, or no pixels in the source or the
+    // processed copy).
+    const CRawImage* CheckPicture();
+    // A copy of the check picture through an SVM predictor with its model and range files of the engine directory.
+    int PredictPicture(libIDCardQuelby::CFeatureExtract& predictor, int option, const wchar_t* modelFile,
+                       const wchar_t* rangeFile);
+    // The source of the last image of the light type, or null.
+    const CRawImage* LastSourceOf(LIGHTTYPE light) const;
+    tagRECT m_rcROI = {0, 0, 0, 0};
+    libIDCardQuelby::CLightSpotDetector m_LightSpotDetector;
+    libIDCardQuelby::CMoirePredictor m_MoirePredictor;
+    libIDCardQuelby::CUVFibre m_UVFibre;
+    libIDCardQuelby::CSIDCopy_Distinguish m_SIDCopy;
+    libIDCardQuelby::CFeatureExtract m_CompleteDetect;
+    libIDCardQuelby::CFeatureExtract m_ColorCopyDetect;
 
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;

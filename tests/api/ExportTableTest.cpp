@@ -68,6 +68,16 @@ const char* const kExports[] = {
     "SaveRecogImage",
     "SaveRecogGrayImage",
     "SaveGrayImage",
+    // authenticity and quality checks, camera region of interest
+    "CheckUVDoc",
+    "FibreDetect",
+    "GetFibrePos",
+    "CompleteDetect",
+    "IDCopyPredict",
+    "GetImageSourceType",
+    "DetectLightspot",
+    "SaveThaiIDBarCodeImage",
+    "SetROI",
     // image-analysis service (IPGetPTImgResult keeps C++ linkage: its symbol encodes the vector)
     "IPSetQuelbyDirectory",
     "IPResetInit",
@@ -171,6 +181,10 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_RecogMRZEx",
     "Java_quelby_idcard_android_IDCardAPI_RecogThreeLinesMRZ",
     "Java_quelby_idcard_android_IDCardAPI_RecogTwoLines36MRZ",
+    "Java_quelby_idcard_android_IDCardAPI_DetectLightspot",
+    "Java_quelby_idcard_android_IDCardAPI_GetImageSourceType",
+    "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
+    "Java_quelby_idcard_android_IDCardAPI_SetROI",
 };
 
 // Operations the library does not offer: no export answers for them.
@@ -310,5 +324,10 @@ TEST(ExportTable, FlatCallsThroughTheSharedLibrary)
     wchar_t text[300];
     EXPECT_EQ(version(text, 300), 1);
     EXPECT_STREQ(text, L"DIVIDE DIZ 6.7.5.5");
+    // Fibre boxes: null outputs are never written through.
+    using FibrePos = int (*)(int, int*, int*, int*, int*);
+    auto fibrePos = reinterpret_cast<FibrePos>(dlsym(library, "GetFibrePos"));
+    ASSERT_TRUE(fibrePos);
+    EXPECT_EQ(fibrePos(0, nullptr, nullptr, nullptr, nullptr), 0);
     dlclose(library);
 }

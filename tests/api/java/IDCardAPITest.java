@@ -34,6 +34,7 @@ public class IDCardAPITest {
         expect(1, api.LoadImageToMemory(sample.toString(), 1), "load before start-up");
         expect(-1, api.LoadBufferImageEx(new byte[6], 2, 2, 8, 0), "frame before start-up");
         expect(-1, api.LoadBufferImageAndroid(new byte[6], 2, 2, 8), "cut frame before start-up");
+        expect(-1, api.DetectLightspot(), "glare check before start-up");
 
         // Engine types: the light-classifier types and the classifier library's types 3 and 4 start up; 5 and 6
         // and all others have no classifier.
@@ -118,6 +119,26 @@ public class IDCardAPITest {
         Path saved = wideDir.resolve("\u4EFD-saved.jpg");
         expect(0, api.SaveImage(saved.toString()), "save the loaded image under a wide path");
         check(Files.size(saved) > 1000, "saved image written");
+
+        // Glare: a grey camera frame, then the same frame with a 25 x 20 white patch inside the region of interest.
+        byte[] nv21 = new byte[640 * 480 * 3 / 2];
+        java.util.Arrays.fill(nv21, 0, 640 * 480, (byte) 100);
+        java.util.Arrays.fill(nv21, 640 * 480, nv21.length, (byte) 128);
+        expect(0, api.SetROI(100, 50, 500, 450), "region of interest");
+        api.LoadBufferImageEx(nv21, 640, 480, 24, 0);
+        expect(-2, api.DetectLightspot(), "grey frame has no glare");
+        for (int y = 200; y < 220; y++)
+            java.util.Arrays.fill(nv21, y * 640 + 250, y * 640 + 275, (byte) 255);
+        api.LoadBufferImageEx(nv21, 640, 480, 24, 0);
+        expect(0, api.DetectLightspot(), "white patch is glare");
+        // The bar-code strip of the last picture is saved; a folder that does not exist saves nothing.
+        expect(0, api.LoadBufferImageEx(new byte[300 * 200 * 3], 300, 200, 24, 1), "card rows");
+        expect(-2, api.DetectLightspot(), "dark rows have no glare");
+        expect(0, api.GetImageSourceType(1, 0), "no source test asked");
+        expect(0, api.SaveThaiIDBarCodeImage(scratch.resolve("barcode.jpg").toString()), "bar-code strip saved");
+        check(Files.size(scratch.resolve("barcode.jpg")) > 0, "bar-code strip written");
+        expect(1, api.SaveThaiIDBarCodeImage(scratch.resolve("no-such-folder/barcode.jpg").toString()),
+               "bar-code strip into a missing folder");
 
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");

@@ -58,4 +58,12 @@ public class IDCardAPI {
     public native int GetRectPos(String imagePath, int[] rect, int type, String savePath);
 
     public native int GetRectPosVehicleNum(String imagePath, int[] rect, int type, String savePath);
+
+    public native int DetectLightspot();
+
+    public native int GetImageSourceType(int option, int tests);
+
+    public native int SaveThaiIDBarCodeImage(String path);
+
+    public native int SetROI(int left, int top, int right, int bottom);
 }
