@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr int kMethodGrey = 0;
+constexpr int kMethodProjection = 1;
+constexpr int kMethodFilledProjection = 3;
 constexpr int kMethodComponents = 4;
 
 int Scale(int value, int size)
@@ -147,14 +150,16 @@ int CLocateLineProcess::LocateLineByCc(CRegion& region, CRawImage& grey)
     return 0;
 }
 
-int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& /*anchors*/)
+int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& anchors)
 {
-    CLocateInfo& settings = region.locateLine.locateInfo;
+    CLocateLine& locate = region.locateLine;
+    CLocateInfo& settings = locate.locateInfo;
     if (settings.nMinHeight < 3)
         return 1;
     std::vector<LIGHTTYPE> lights(settings.vecImageLightType.begin(), settings.vecImageLightType.end());
     std::vector<int> pages;
     GetProcessImageIndex(lights, pages);
+    bool bandsInPixels = false;
     for (int p : pages) {
         const CRawImage* page = m_vecImage[static_cast<size_t>(p)];
         if (page == nullptr || page->IsEmpty())
@@ -174,12 +179,64 @@ int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& /*anch
                 if (settings.image.m_nBitCount == 8)
                     grey = settings.image;
             }
+            if (!bandsInPixels) {
+                const int w = settings.image.m_nWidth, h = settings.image.m_nHeight;
+                for (tagRECT* band : {&locate.rectHorizontal, &locate.rectVertical}) {
+                    band->left = band->left * w / 100;
+                    band->right = band->right * w / 100;
+                    band->top = band->top * h / 100;
+                    band->bottom = band->bottom * h / 100;
+                }
+                bandsInPixels = true;
+            }
             settings.vecCharRect.clear();
-            // The grey, projection and mixed finders (methods 0, 1 and 3) with their acceptance step are not
-            // part of this build: they find nothing and the next method is tried.
-            if (method.nLocateMethod == kMethodComponents && LocateLineByCc(region, grey) == 0)
+            switch (method.nLocateMethod) {
+            case kMethodGrey:
+                LocateLinebyGrayChange(locate);
+                break;
+            case kMethodProjection:
+                LocateLineByProject(locate);
+                break;
+            case kMethodFilledProjection:
+                LocateLineByProjectAndGray(locate, grey);
+                break;
+            case kMethodComponents:
+                if (LocateLineByCc(region, grey) == 0)
+                    return 0;
+                continue;
+            default:
+                continue;
+            }
+            if (AcceptFound(region, anchors))
                 return 0;
         }
     }
     return 1;
+}
+
+bool CLocateLineProcess::AcceptFound(CRegion& region, std::vector<CAnchor>& anchors)
+{
+    CLocateInfo& settings = region.locateLine.locateInfo;
+    std::vector<tagRECT>& lines = settings.vecCharRect;
+    if (settings.bCheckSpace)
+        CheckLineSpace(settings);
+    if (static_cast<int>(lines.size()) < settings.nMinElementNum || (settings.bCheckHeight && CheckHeight(settings)))
+        return false;
+    if (settings.bRemoveInValidLine)
+        RemoveInvalidLine(region);
+    if (static_cast<int>(lines.size()) < settings.nMinElementNum || lines.empty())
+        return false;
+    // To image coordinates inside the region; every line starts at the leftmost edge among them.
+    const tagRECT& area = region.rect;
+    int left = area.right;
+    for (tagRECT& r : lines) {
+        r = {std::clamp<int>(r.left + area.left, area.left, area.right),
+             std::clamp<int>(r.top + area.top, area.top, area.bottom),
+             std::clamp<int>(r.right + area.left, area.left, area.right),
+             std::clamp<int>(r.bottom + area.top, area.top, area.bottom)};
+        left = std::min<int>(left, r.left);
+    }
+    for (tagRECT& r : lines)
+        r.left = left;
+    return PostProcessLinePos(region, anchors, m_bCardImage) == 0;
 }

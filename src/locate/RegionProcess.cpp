@@ -1,6 +1,7 @@
 #include "locate/RegionProcess.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +19,87 @@ bool FitsFirstImage(const std::vector<const CRawImage*>& images, const tagRECT& 
 } // namespace
 
 // ---- CLocateRegionProcess
+
+int CLocateRegionProcess::ConfirmBoundary(CLocateRegion& locateRegion, tagRECT& rect, bool leftFixed, bool rightFixed,
+                                          bool topFixed, bool bottomFixed)
+{
+    CRawImage& image = locateRegion.image;
+    const int W = image.m_nWidth, H = image.m_nHeight;
+    if (rect.right > W || rect.bottom > H || rect.left < 0 || rect.top < 0 || image.IsEmpty())
+        return 1;
+    if (leftFixed && rightFixed && topFixed && bottomFixed)
+        return 0;
+    if (m_nRegionType == 3) {
+        // The region starts at the first blank gap of three columns and spans half of it up to the next ink.
+        if (image.m_nBitCount != 1 || rect.right <= rect.left)
+            return 2;
+        const int w = rect.right - rect.left;
+        std::vector<KV_PROJINFO> cols(static_cast<size_t>(w));
+        if (m_imageTool.VGetProjInfo(image.Rows(), W, H, cols.data(), rect) == 0)
+            return 2;
+        const auto all = [&](int i, bool ink) {
+            for (int k = i; k < i + 3; ++k)
+                if ((cols[static_cast<size_t>(k)].nCount > 0) != ink)
+                    return false;
+            return true;
+        };
+        int start = -1;
+        for (int i = 0; i < w - 3; ++i) {
+            if (start < 0) {
+                if (all(i, false))
+                    start = i;
+            } else if (all(i, true)) {
+                rect.left += start;
+                rect.right = rect.left + (i - start) / 2;
+                return 0;
+            }
+        }
+        return 2;
+    }
+    if (image.m_nBitCount != 8 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return 0;
+    float m0 = 0, s0 = 0;
+    m_imageTool.HistogramAnalysis(image.Rows(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m0,
+                                  s0);
+    tagRECT N = locateRegion.rect;
+    if (!ClipToImage(N, W, H))
+        return 0;
+    // Searches the pixel lines from `from` towards `to` (step +1 or -1) for the first one that differs from the
+    // region by more than `limit` grey levels with little spread; without one, the line of least spread.
+    const auto search = [&](int from, int to, int step, bool columns, int limit, bool& stopped) {
+        int best = from, bestSpread = static_cast<int>(s0);
+        stopped = false;
+        for (int v = from; step > 0 ? v <= to : v >= to; v += step) {
+            float m = 0, s = 0;
+            if (columns)
+                m_imageTool.HistogramAnalysis(image.Rows(), v, N.top, 1, N.bottom - N.top, m, s);
+            else
+                m_imageTool.HistogramAnalysis(image.Rows(), N.left, v, N.right - N.left, 1, m, s);
+            if (std::abs(m - m0) > limit && s < s0 / 3) {
+                stopped = true;
+                return v;
+            }
+            if (static_cast<float>(bestSpread) > s) {
+                best = v;
+                bestSpread = static_cast<int>(s);
+            }
+        }
+        return best;
+    };
+    bool stopped = false;
+    if (!leftFixed)
+        rect.left = std::max(search(N.left, rect.left, -1, true, 15, stopped), 0);
+    if (!rightFixed)
+        rect.right = std::min(search(std::min(N.right, W - 1), std::min(rect.right, W - 1), 1, true, 20, stopped), W);
+    if (!topFixed) {
+        const int top = search(N.top, rect.top, -1, false, 20, stopped);
+        rect.top = std::max(stopped || top < N.top ? top : rect.top - 1, 0);
+    }
+    if (!bottomFixed)
+        rect.bottom =
+            std::min(search(std::min(N.bottom, H - 1), std::min(rect.bottom, H - 1), 1, false, 20, stopped), H);
+    return 0;
+}
 
 int CLocateRegionProcess::Convert(CLocateRegion& locateRegion, int width, int height)
 {
@@ -76,6 +158,8 @@ int CLocateRegionProcess::LocateRegion(CLocateRegion& locateRegion, tagRECT& rec
             rect.right = std::max(rect.right, N.right);
             rect.bottom = std::max(rect.bottom, N.bottom);
         }
+        if (locateRegion.bAccurateLocate)
+            ConfirmBoundary(locateRegion, rect, false, false, false, false);
         m_anchorProcess.LocateAnchors(locateRegion.vecCLocateAnchor, rect, anchors);
         if (rect.left < rect.right && rect.top < rect.bottom)
             return 0;

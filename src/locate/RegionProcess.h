@@ -19,6 +19,11 @@ public:
     int LocateRegion(CLocateRegion& locateRegion, tagRECT& rect, std::vector<CAnchor>& anchors);
     // Anchor entries, rectangle and units to pixels. 1.
     int Convert(CLocateRegion& locateRegion, int width, int height);
+    // Refines the sides of rect that are not fixed from the region's working image: type 3 from the first blank
+    // gap of the column projection, else from grey statistics searched outward from the nominal sides. 0, 1 rect
+    // beyond the image, 2 type 3 without a gap or on an image that is not 1-bit.
+    int ConfirmBoundary(CLocateRegion& locateRegion, tagRECT& rect, bool leftFixed, bool rightFixed, bool topFixed,
+                        bool bottomFixed);
 
     int32_t m_nRegionType = -1;
 

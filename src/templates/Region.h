@@ -86,6 +86,7 @@ public:
     std::vector<CLocateAnchor> vecCLocateAnchor;
     int32_t nCheckKeyWord = 0;
     CReconvertInfo reconvertInfo;
+    bool bPlaced = false; // run time: a located line was assigned to it (not read or saved)
 };
 
 class CRegion
