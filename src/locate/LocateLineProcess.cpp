@@ -160,6 +160,9 @@ int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& anchor
     std::vector<int> pages;
     GetProcessImageIndex(lights, pages);
     bool bandsInPixels = false;
+    // The grey and projection finders search their bands through the search rectangle; every finder starts from
+    // the region's own, and the component finder places its lines by it.
+    const tagRECT regionSearch = settings.searchRect;
     for (int p : pages) {
         const CRawImage* page = m_vecImage[static_cast<size_t>(p)];
         if (page == nullptr || page->IsEmpty())
@@ -190,6 +193,7 @@ int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& anchor
                 bandsInPixels = true;
             }
             settings.vecCharRect.clear();
+            settings.searchRect = regionSearch;
             switch (method.nLocateMethod) {
             case kMethodGrey:
                 LocateLinebyGrayChange(locate);
@@ -207,10 +211,13 @@ int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& anchor
             default:
                 continue;
             }
-            if (AcceptFound(region, anchors))
+            const bool accepted = AcceptFound(region, anchors);
+            settings.searchRect = regionSearch;
+            if (accepted)
                 return 0;
         }
     }
+    settings.searchRect = regionSearch;
     return 1;
 }
 
