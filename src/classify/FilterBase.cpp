@@ -1,5 +1,8 @@
 #include "classify/FilterBase.h"
 
+#include "classify/Tool.h"
+#include "controller/CommanfuncIDCard.h"
+
 #include <algorithm>
 #include <map>
 
@@ -84,4 +87,15 @@ std::unique_ptr<CFilterBase> CreateFilterOfType(int typeId)
     if (it == Registry().end() || it->second == nullptr)
         return nullptr;
     return it->second();
+}
+
+bool CFilterBase::ReadTypeAndOrder(CMarkup& xml, int32_t& order)
+{
+    const CStdStringW type = xml.GetAttrib(L"TypeID");
+    const CStdStringW text = xml.GetAttrib(L"Order");
+    if (type.empty() || text.empty())
+        return false;
+    m_nTypeID = CTool::str16ToInt(type);
+    order = CCommanfuncIDCard::Wtoi(text.c_str());
+    return true;
 }

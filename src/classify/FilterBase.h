@@ -36,6 +36,9 @@ public:
     // engine reads: the box is clipped to the region first. 0 with the result filled, else nonzero (also for a box
     // with nothing left or an empty image).
     int ReadBox(CRawImage& read, tagRECT box, int width, int height, OCR_RESULT& result) const;
+    // Reads the "TypeID" (hexadecimal) and "Order" every filter element carries into m_nTypeID and order; false
+    // when either is missing.
+    bool ReadTypeAndOrder(CMarkup& xml, int32_t& order);
 
     std::vector<CTemplate*> m_vecValidTpls;
     float m_fThresh = 0.0f;

@@ -95,14 +95,8 @@ bool CFilterMRZ::Init(CMarkup* markup, CStdStr<wchar_t>)
     if (markup == nullptr)
         return false;
     CMarkup& xml = *markup;
-    const CStdStringW type = xml.GetAttrib(L"TypeID");
-    if (type.empty())
+    if (!ReadTypeAndOrder(xml, m_nOrder))
         return false;
-    m_nTypeID = CTool::str16ToInt(type);
-    const CStdStringW order = xml.GetAttrib(L"Order");
-    if (order.empty())
-        return false;
-    m_nOrder = CCommanfuncIDCard::Wtoi(order.c_str());
     m_strName = xml.GetAttrib(L"Name");
     auto optionalInt = [&](const wchar_t* name, int32_t& value) {
         const CStdStringW text = xml.GetAttrib(name);

@@ -48,14 +48,8 @@ bool CFilterPCA::Init(CMarkup* markup, CStdStr<wchar_t> directory)
     if (markup == nullptr)
         return false;
     CMarkup& xml = *markup;
-    const CStdStringW type = xml.GetAttrib(L"TypeID");
-    if (type.empty())
+    if (!ReadTypeAndOrder(xml, m_nOrder))
         return false;
-    m_nTypeID = CTool::str16ToInt(type);
-    const CStdStringW order = xml.GetAttrib(L"Order");
-    if (order.empty())
-        return false;
-    m_nOrder = CCommanfuncIDCard::Wtoi(order.c_str());
     m_strLib = xml.GetAttrib(L"Lib");
     if (m_strLib.empty())
         return false;

@@ -85,7 +85,7 @@ public:
     int QDFProcess(const CMatrix& x, const CMatrix& samples) const;
     double CalcuMahalanobisDist(const CMatrix& x, const CMatrix& samples) const;
 
-    int m_nOrder = 0;
+    int32_t m_nOrder = 0;
     int m_nSampleWidth = 0;
     int m_nSampleHeight = 0;
     CMatrix m_matCenter;

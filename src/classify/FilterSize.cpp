@@ -11,14 +11,8 @@ bool CFilterSize::Init(CMarkup* xml, CStdStr<wchar_t>)
 {
     if (xml == nullptr)
         return false;
-    const CStdStringW type = xml->GetAttrib(L"TypeID");
-    if (type.empty())
+    if (!ReadTypeAndOrder(*xml, m_nOrder))
         return false;
-    m_nTypeID = CTool::str16ToInt(type);
-    const CStdStringW order = xml->GetAttrib(L"Order");
-    if (order.empty())
-        return false;
-    m_nOrder = CCommanfuncIDCard::Wtoi(order.c_str());
     const CStdStringW output = xml->GetAttrib(L"OutputType");
     if (!output.empty())
         m_nOutputType = CCommanfuncIDCard::Wtoi(output.c_str());
