@@ -175,6 +175,32 @@ TEST_F(ClassifierModels, ClassifierDecidesHeldOutPhotographs)
     }
 }
 
+// Photographs of real documents are not among the renders the model knows: the page-class filter may keep every
+// template for them, but must never narrow a photo to other classes than its own.
+TEST_F(ClassifierModels, SpecimenPhotosKeepTheirTemplate)
+{
+    const struct
+    {
+        const char* photo;
+        int mainId;
+    } cases[] = {
+        {"pass-cze.jpg", 13},   {"pass-fin.png", 13},       {"pass-gbr.jpg", 13}, {"pass-ltu.jpg", 13},
+        {"pass-pol.png", 13},   {"pass-chn.jpg", 13},       {"pass-egy.jpg", 13}, {"passport-td3.jpg", 13},
+        {"visa-usa.jpg", 1034}, {"passport-td2.jpg", 1036}, {"id-che.jpg", 1033}, {"id-d.jpg", 1033},
+        {"id-esp.png", 1033},   {"card-cmw.png", 1033},
+    };
+    for (const auto& c : cases) {
+        REQUIRE_DOCUMENT(path, c.photo);
+        CRawImage photo, work;
+        ASSERT_EQ(photo.Load(CCommanfuncIDCard::s2ws(path).c_str()), 0) << c.photo;
+        ASSERT_TRUE(classifier.PreprocessImage(photo, work)) << c.photo;
+        ASSERT_EQ(filter->Filter(work, 300, 300, classifier.m_vecValidTpls), 1) << c.photo;
+        const auto& kept = filter->m_vecValidTpls;
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const CTemplate* t) { return t->mainId == c.mainId; }))
+            << c.photo;
+    }
+}
+
 namespace {
 
 struct CompleteTally
