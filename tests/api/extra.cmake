@@ -9,7 +9,7 @@ add_jar(idcard_java_test
     INCLUDE_JARS idcard_java
     OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib)
 add_test(NAME IDCardAPI.java
-    COMMAND ${CMAKE_COMMAND} -DENGINE=${CMAKE_BINARY_DIR}/tests-api-engine -DSOURCE=${CMAKE_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -DENGINE=${CMAKE_BINARY_DIR}/tests-api-engine -DBUILT_ENGINE=${CMAKE_BINARY_DIR}/engine
         -DJAVA=${Java_JAVA_EXECUTABLE} -DLIBDIR=${CMAKE_BINARY_DIR}/lib
         -DSAMPLE=${CMAKE_SOURCE_DIR}/data/samples/id-che.jpg -DSANITIZE=${IDCARD_SANITIZE}
         -P ${CMAKE_CURRENT_LIST_DIR}/java/RunJavaTest.cmake)

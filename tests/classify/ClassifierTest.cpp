@@ -609,10 +609,12 @@ TEST(ClassifierData, OurConfigurationLints)
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 
+    // The configuration loads from the engine directory the build assembled, where its PCA model lies.
     CClassifier classifier;
     CSilentOcr silent;
     classifier.SetOcr(&silent);
-    EXPECT_EQ(classifier.Init(Wide(path).c_str()), 0);
+    const std::string built = std::string(IDCARD_BINARY_DIR) + "/engine/IDCLASSIFIERANDROID.xml";
+    EXPECT_EQ(classifier.Init(Wide(built).c_str()), 0);
     EXPECT_EQ(classifier.m_vecFilters.size(), filters.size());
     EXPECT_EQ(classifier.m_vecOcrTovel.size(), 2u);
 }

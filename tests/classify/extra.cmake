@@ -3,12 +3,12 @@ find_package(Eigen3 REQUIRED NO_MODULE)
 target_link_libraries(${target} PRIVATE Eigen3::Eigen)
 # The classifier tests render pages and text lines with the trainer's glyph library, read with the dictionaries
 # the build trains into the engine directory, and open the shared library for its exports.
-target_link_libraries(${target} PRIVATE dictgen_render ${CMAKE_DL_LIBS})
-add_dependencies(${target} dictgen_dicts engine_data idcard)
+target_link_libraries(${target} PRIVATE dictgen_render docpages_render ${CMAKE_DL_LIBS})
+add_dependencies(${target} dictgen_dicts engine_data idcard pcamodel_file completedetect_files)
 
 # What bench/bench_classifier.cpp needs beyond the common benchmark libraries: the same page generator.
 add_library(bench_classifier_deps INTERFACE)
-target_link_libraries(bench_classifier_deps INTERFACE dictgen_render idcard_core)
+target_link_libraries(bench_classifier_deps INTERFACE dictgen_render docpages_render idcard_core)
 target_include_directories(bench_classifier_deps INTERFACE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(bench_classifier_deps INTERFACE IDCARD_BINARY_DIR="${CMAKE_BINARY_DIR}")
 

@@ -1,8 +1,9 @@
-# Copies the repository's engine directory into a scratch folder and runs the Java host test against the build's
-# libidcard.so from inside that folder, so that an empty engine directory names it.
+# Copies the engine directory the build assembled (the repository's files and the trained ones) into a scratch
+# folder and runs the Java host test against the build's libidcard.so from inside that folder, so that an empty
+# engine directory names it.
 file(REMOVE_RECURSE ${ENGINE})
 file(MAKE_DIRECTORY ${ENGINE})
-file(GLOB engine_files ${SOURCE}/data/engine/*)
+file(GLOB engine_files ${BUILT_ENGINE}/*)
 file(COPY ${engine_files} DESTINATION ${ENGINE})
 set(scratch ${ENGINE}-scratch)
 file(REMOVE_RECURSE ${scratch})
