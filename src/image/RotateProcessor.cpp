@@ -204,21 +204,32 @@ void CRotateProcessor::CalculateNewImgSize(int& width, int& height)
     height = static_cast<int>(std::floor(w1 * s + h1 * c + 0.5));
 }
 
+// Sizes the target. A 1-bit target is filled with the background here; an 8- or 24-bit target of the right size
+// keeps its block, since the row loops fill each row's background just before they sample it (one pass over
+// the target instead of three); only the padding after each row's pixels is filled here.
 bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
 {
     int w = 0, h = 0;
     CalculateNewImgSize(w, h);
-    if (target.Init(w, h, bitCount, CDib::kDefaultResolution) != 1)
-        return false;
-    target.m_nLightType = m_pSource->m_nLightType;
-    unsigned char fill = 0;
-    if (bitCount == 1)
-        fill = m_nBackground ? 0x00 : 0xFF;
-    else
-        fill = m_nBackground ? 0xFF : 0x00;
-    if (fill != 0)
+    if (bitCount == 1) {
+        if (target.Init(w, h, bitCount, CDib::kDefaultResolution) != 1)
+            return false;
+    } else {
+        if (!imageops::PrepareTarget(target, w, h, bitCount, CDib::kDefaultResolution))
+            return false;
+        // The padding after the pixels holds the background too, as a target filled whole would.
+        const unsigned char fill = m_nBackground ? 0xFF : 0x00;
+        const size_t used = static_cast<size_t>(w) * static_cast<size_t>(bitCount / 8);
         for (int y = 0; y < h; ++y)
-            std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+            std::memset(target.Row(y) + used, fill, static_cast<size_t>(target.m_nLineLength) - used);
+    }
+    target.m_nLightType = m_pSource->m_nLightType;
+    if (bitCount == 1) {
+        const unsigned char fill = m_nBackground ? 0x00 : 0xFF;
+        if (fill != 0)
+            for (int y = 0; y < h; ++y)
+                std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+    }
     return true;
 }
 
@@ -296,17 +307,21 @@ int CRotateProcessor::RotateBinImage(CRawImage* target)
     return 1;
 }
 
-int CRotateProcessor::RotateGrayImage(CRawImage* target)
+// The 8- and 24-bit rotations. Column strips keep the source rows that one strip reads in cache from one target
+// row to the next; each strip of a row gets the background, then the samples that fall inside the source.
+template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
 {
     const CRawImage& src = *m_pSource;
-    if (!PrepareAngleTarget(*target, 8))
+    if (!PrepareAngleTarget(*target, 8 * Bytes))
         return 0;
+    const unsigned char fill = m_nBackground ? 0xFF : 0x00;
     const Geometry g = MakeGeometry(src, *target, m_dAngle);
     const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
-    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
     for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
         const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
         for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            unsigned char* row = target->Row(yT);
+            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(stripEnd - strip) * Bytes);
             const RowMap m = g.Row(yT);
             int first = 0, last = 0;
             InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
@@ -315,39 +330,22 @@ int CRotateProcessor::RotateGrayImage(CRawImage* target)
             if (first >= last)
                 continue;
             if (m_nInterpolation)
-                SampleRow<1, true>(src, m, steps, first, last, target->Row(yT));
+                SampleRow<Bytes, true>(src, m, steps, first, last, row);
             else
-                SampleRow<1, false>(src, m, steps, first, last, target->Row(yT));
+                SampleRow<Bytes, false>(src, m, steps, first, last, row);
         }
     }
     return 1;
 }
 
+int CRotateProcessor::RotateGrayImage(CRawImage* target)
+{
+    return RotateBytes<1>(target);
+}
+
 int CRotateProcessor::RotateColorImage(CRawImage* target)
 {
-    const CRawImage& src = *m_pSource;
-    if (!PrepareAngleTarget(*target, 24))
-        return 0;
-    const Geometry g = MakeGeometry(src, *target, m_dAngle);
-    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
-    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
-    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
-        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
-        for (int yT = 0; yT < target->m_nHeight; ++yT) {
-            const RowMap m = g.Row(yT);
-            int first = 0, last = 0;
-            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
-            first = std::max(first, strip);
-            last = std::min(last, stripEnd);
-            if (first >= last)
-                continue;
-            if (m_nInterpolation)
-                SampleRow<3, true>(src, m, steps, first, last, target->Row(yT));
-            else
-                SampleRow<3, false>(src, m, steps, first, last, target->Row(yT));
-        }
-    }
-    return 1;
+    return RotateBytes<3>(target);
 }
 
 // Turns by the option, or rotates by the angle in radians; an angle below 1e-7 writes nothing and succeeds.
