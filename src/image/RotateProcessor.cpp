@@ -6,6 +6,10 @@
 #include "image/SmallAngleRotator.h"
 #include "image/TargetImage.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +148,52 @@ template <int Bytes, bool Bilinear> struct Sampler
     }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IDCARD_HAVE_AVX2_COLOUR 1
+// The interior run of a 24-bit bilinear row with the three channels in the lanes of one vector: the same integer
+// sums as Sampler::Write, lane by lane. Each neighbour pair is read as two 4-byte words (the right pixel from two
+// bytes on, its lanes then shifted down), so no byte past the right neighbour is touched; three bytes are stored.
+__attribute__((target("avx2"))) inline __m128i LoadBytes4(const unsigned char* p)
+{
+    int32_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+__attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned char* base, ptrdiff_t stride, int64_t x0,
+                                                                int64_t y0, const int64_t* sdx, const int64_t* sdy,
+                                                                uintptr_t ahead, int a, int b, unsigned char* out)
+{
+    for (int x = a; x < b; ++x) {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
+        const unsigned char* r0 = base + static_cast<ptrdiff_t>(py) * stride + static_cast<ptrdiff_t>(px) * 3;
+        const unsigned char* r1 = r0 + stride;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(r0) + ahead));
+        const __m128i fx = _mm_set1_epi32(static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1)));
+        const __m128i fy = _mm_set1_epi32(static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1)));
+        const __m128i a0 = LoadBytes4(r0), b0 = _mm_srli_si128(LoadBytes4(r0 + 2), 4);
+        const __m128i a1 = LoadBytes4(r1), b1 = _mm_srli_si128(LoadBytes4(r1 + 2), 4);
+        const __m128i top = _mm_add_epi32(_mm_slli_epi32(a0, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b0, a0), fx));
+        const __m128i bottom =
+            _mm_add_epi32(_mm_slli_epi32(a1, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b1, a1), fx));
+        const __m128i v = _mm_srai_epi32(
+            _mm_add_epi32(_mm_slli_epi32(top, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(bottom, top), fy)),
+            2 * kWeightBits);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
+        const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+        unsigned char* d = out + static_cast<size_t>(x) * 3;
+        d[0] = static_cast<unsigned char>(rgb);
+        d[1] = static_cast<unsigned char>(rgb >> 8);
+        d[2] = static_cast<unsigned char>(rgb >> 16);
+    }
+}
+#else
+#define IDCARD_HAVE_AVX2_COLOUR 0
+#endif
+
 // One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
 // beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
 // neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
@@ -170,6 +220,12 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     const ptrdiff_t prefetchRows = std::lround(kPrefetchRows * m.dx);
     const ptrdiff_t prefetchColumns = std::lround(-kPrefetchRows * m.dy);
     const uintptr_t ahead = static_cast<uintptr_t>(prefetchRows * stride + prefetchColumns * Bytes);
+#if IDCARD_HAVE_AVX2_COLOUR
+    if (Bytes == 3 && Bilinear && __builtin_cpu_supports("avx2")) {
+        InteriorColourBilinearAvx2(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
+        return;
+    }
+#endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
