@@ -1,6 +1,7 @@
-// Binarisation against OpenCV on one thread, on a 12-megapixel grey page: Otsu after the background clamp
+// Binarisation against OpenCV on one thread, on the grey 12-megapixel photo mosaic: Otsu after the background clamp
 // (method 7) against cv::threshold with THRESH_OTSU, and Sauvola (method 8, and its first pass alone) against
 // ximgproc::niBlackThreshold with BINARIZATION_SAUVOLA on the same 41 x 41 window and k = 0.2.
+#include "Mosaic.h"
 #include "image/RawImage.h"
 #include "image/binarize/Sauvola.h"
 
@@ -16,24 +17,10 @@
 
 namespace {
 
-// A real document photo scaled to 4000 x 3000, or a synthetic page when the shared photos are absent.
+// The grey 12-megapixel photo mosaic.
 const cv::Mat& Page()
 {
-    static const cv::Mat page = [] {
-        cv::setNumThreads(1);
-        cv::Mat grey = cv::imread(std::string(IDCARD_TESTDATA_DIR) + "/documents/visa-usa.jpg", cv::IMREAD_GRAYSCALE);
-        cv::Mat out;
-        if (grey.empty()) {
-            out.create(3000, 4000, CV_8UC1);
-            for (int y = 0; y < out.rows; ++y)
-                for (int x = 0; x < out.cols; ++x)
-                    out.at<unsigned char>(y, x) = (x % 40 < 6 && y % 60 < 40) ? 40 : 200 + (x + y) % 40;
-        } else {
-            cv::resize(grey, out, cv::Size(4000, 3000), 0, 0, cv::INTER_LINEAR);
-        }
-        return out;
-    }();
-    return page;
+    return mosaic::Grey();
 }
 
 const CRawImage& RawPage()
@@ -80,7 +67,7 @@ void BM_Sauvola_Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * src.m_nWidth * src.m_nHeight);
 }
 
-void BM_SauvolaFirstPass_Ours(benchmark::State& state)
+void BM_SauvolaFirstPass(benchmark::State& state)
 {
     CRawImage src(RawPage());
     CSauvolaBinary sauvola;
@@ -111,7 +98,7 @@ void BM_Sauvola_OpenCV(benchmark::State& state)
 BENCHMARK(BM_Otsu_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Otsu_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sauvola_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SauvolaFirstPass_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SauvolaFirstPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sauvola_OpenCV)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

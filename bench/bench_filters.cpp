@@ -1,6 +1,7 @@
 // Grey conversion and 3 x 3 median of a 12-megapixel photo: ours against OpenCV's cvtColor and medianBlur, one
 // thread.
 #include "MatImage.h"
+#include "Mosaic.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -12,42 +13,41 @@
 
 namespace {
 
-// A real document photo scaled to 4000 x 3000.
+// The 12-megapixel photo mosaic, colour and grey.
 const cv::Mat& Colour()
 {
-    static cv::Mat bgr = [] {
-        cv::Mat m = cv::imread(IDCARD_TESTDATA_DIR "/documents/pass-chn.jpg", cv::IMREAD_COLOR);
-        if (m.empty())
-            m = cv::Mat(3000, 4000, CV_8UC3, cv::Scalar(128, 128, 128));
-        cv::resize(m, m, cv::Size(4000, 3000), 0, 0, cv::INTER_LINEAR);
-        return m;
-    }();
-    return bgr;
+    return mosaic::Colour();
 }
 
 const cv::Mat& Grey()
 {
-    static cv::Mat grey = [] {
-        cv::Mat g;
-        cv::cvtColor(Colour(), g, cv::COLOR_BGR2GRAY);
-        return g;
-    }();
-    return grey;
+    return mosaic::Grey();
 }
 
-void BM_TrueColorToGray(benchmark::State& state)
+void GreyConversion(benchmark::State& state, int filter)
 {
     CRawImage colour = matimage::FromMat(Colour());
     CRawImage grey;
     for (auto _ : state) {
-        colour.TrueColorToGray(&grey, static_cast<int>(state.range(0)));
+        colour.TrueColorToGray(&grey, filter);
         benchmark::DoNotOptimize(grey.Bits());
     }
 }
-// Filter -1 is the plain luminance that cvtColor computes; filter 0 is the one the system uses most.
-BENCHMARK(BM_TrueColorToGray)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Filter -1 is the plain luminance that cvtColor computes; filter 0, the one the system uses most, has no
+// counterpart.
+void BM_BgrToGrey_Ours(benchmark::State& state)
+{
+    GreyConversion(state, -1);
+}
+BENCHMARK(BM_BgrToGrey_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCV_CvtColorBGR2GRAY(benchmark::State& state)
+void BM_TrueColorToGrayFilter0(benchmark::State& state)
+{
+    GreyConversion(state, 0);
+}
+BENCHMARK(BM_TrueColorToGrayFilter0)->Unit(benchmark::kMillisecond);
+
+void BM_BgrToGrey_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& bgr = Colour();
@@ -57,10 +57,10 @@ void BM_OpenCV_CvtColorBGR2GRAY(benchmark::State& state)
         benchmark::DoNotOptimize(grey.data);
     }
 }
-BENCHMARK(BM_OpenCV_CvtColorBGR2GRAY)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BgrToGrey_OpenCV)->Unit(benchmark::kMillisecond);
 
 // Argument 8: grey image, 24: colour image.
-void BM_MedianFilter(benchmark::State& state)
+void BM_Median3_Ours(benchmark::State& state)
 {
     CRawImage image = matimage::FromMat(state.range(0) == 8 ? Grey() : Colour());
     CRawImage out;
@@ -69,9 +69,9 @@ void BM_MedianFilter(benchmark::State& state)
         benchmark::DoNotOptimize(out.Bits());
     }
 }
-BENCHMARK(BM_MedianFilter)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median3_Ours)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCV_MedianBlur3(benchmark::State& state)
+void BM_Median3_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& in = state.range(0) == 8 ? Grey() : Colour();
@@ -81,7 +81,7 @@ void BM_OpenCV_MedianBlur3(benchmark::State& state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_OpenCV_MedianBlur3)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median3_OpenCV)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

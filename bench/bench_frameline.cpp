@@ -61,7 +61,7 @@ CImgDataIDCard<unsigned char> ToData(const cv::Mat& m)
     return d;
 }
 
-void BM_InpaintOurs(benchmark::State& state)
+void BM_Inpaint_Ours(benchmark::State& state)
 {
     const Field& f = TheField();
     auto image = ToData(f.grey);
@@ -72,9 +72,9 @@ void BM_InpaintOurs(benchmark::State& state)
         benchmark::DoNotOptimize(inpaint.process(image, mask, out, 3));
     }
 }
-BENCHMARK(BM_InpaintOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inpaint_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_InpaintOpenCvTelea(benchmark::State& state)
+void BM_Inpaint_OpenCV(benchmark::State& state)
 {
     const Field& f = TheField();
     cv::setNumThreads(1);
@@ -84,9 +84,9 @@ void BM_InpaintOpenCvTelea(benchmark::State& state)
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(BM_InpaintOpenCvTelea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inpaint_OpenCV)->Unit(benchmark::kMillisecond);
 
-void BM_DetectFrameOurs(benchmark::State& state)
+void BM_FrameLines_Ours(benchmark::State& state)
 {
     const CRawImage page = matimage::BinaryFromMat(ThePage() < 128);
     const cv::Mat& m = ThePage();
@@ -97,9 +97,9 @@ void BM_DetectFrameOurs(benchmark::State& state)
         state.counters["lines"] = static_cast<double>(detector.HorLines().size() + detector.VerLines().size());
     }
 }
-BENCHMARK(BM_DetectFrameOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLines_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_FastLineDetectorOpenCv(benchmark::State& state)
+void BM_FrameLines_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Ptr<cv::ximgproc::FastLineDetector> fld = cv::ximgproc::createFastLineDetector(40);
@@ -110,9 +110,9 @@ void BM_FastLineDetectorOpenCv(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_FastLineDetectorOpenCv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLines_OpenCV)->Unit(benchmark::kMillisecond);
 
-void BM_HoughLinesPOpenCv(benchmark::State& state)
+void BM_HoughLinesP_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat ink = ThePage() < 128;
@@ -123,7 +123,7 @@ void BM_HoughLinesPOpenCv(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_HoughLinesPOpenCv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoughLinesP_OpenCV)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Decoding a 12-megapixel JPEG from memory: CRawImage's memory loader against TurboJPEG's tjDecompress2 into
 // blue-green-red rows and OpenCV's imdecode (one thread), on the same bytes in one run.
 //
-// The JPEG is made here: a shared photo upscaled to 4000 x 3000 with OpenCV and encoded at quality 90.
+// The JPEG is the 12-megapixel photo mosaic (the shared photos at their own size, with sensor-like noise) encoded
+// by OpenCV at quality 90, so that its detail is at full resolution as in a camera's picture.
+#include "Mosaic.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -20,22 +22,7 @@ namespace {
 
 const std::vector<unsigned char>& Jpeg12MP()
 {
-    static const std::vector<unsigned char> bytes = [] {
-        const std::string path = std::string(IDCARD_TESTDATA_DIR) + "/documents/passport-td2.jpg";
-        cv::Mat photo = std::filesystem::exists(path) ? cv::imread(path, cv::IMREAD_COLOR) : cv::Mat();
-        if (photo.empty()) {
-            // Without the shared photo, a synthetic picture with edges and gradients.
-            photo.create(956, 1340, CV_8UC3);
-            cv::randu(photo, 0, 255);
-            cv::GaussianBlur(photo, photo, cv::Size(0, 0), 3);
-        }
-        cv::Mat big;
-        cv::resize(photo, big, cv::Size(4000, 3000), 0, 0, cv::INTER_CUBIC);
-        std::vector<unsigned char> out;
-        cv::imencode(".jpg", big, out, {cv::IMWRITE_JPEG_QUALITY, 90});
-        return out;
-    }();
-    return bytes;
+    return mosaic::Jpeg();
 }
 
 void SetCounters(benchmark::State& state)
@@ -44,7 +31,7 @@ void SetCounters(benchmark::State& state)
         benchmark::Counter(12.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_RawImageLoad(benchmark::State& state)
+void BM_JpegDecode_Ours(benchmark::State& state)
 {
     const auto& jpeg = Jpeg12MP();
     CRawImage image;
@@ -58,7 +45,7 @@ void BM_RawImageLoad(benchmark::State& state)
     SetCounters(state);
 }
 
-void BM_TurboJpegDecompress2(benchmark::State& state)
+void BM_JpegDecode_TurboJPEG(benchmark::State& state)
 {
     const auto& jpeg = Jpeg12MP();
     tjhandle handle = tjInitDecompress();
@@ -79,7 +66,7 @@ void BM_TurboJpegDecompress2(benchmark::State& state)
     SetCounters(state);
 }
 
-void BM_OpenCvImdecode(benchmark::State& state)
+void BM_JpegDecode_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const auto& jpeg = Jpeg12MP();
@@ -95,9 +82,9 @@ void BM_OpenCvImdecode(benchmark::State& state)
     SetCounters(state);
 }
 
-BENCHMARK(BM_RawImageLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TurboJpegDecompress2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OpenCvImdecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_JpegDecode_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_JpegDecode_TurboJPEG)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_JpegDecode_OpenCV)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

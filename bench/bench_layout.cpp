@@ -97,7 +97,7 @@ void BM_Analyze(benchmark::State& state)
 }
 
 // Our labelling with the character filter, as Analyze runs it.
-void BM_LabelOurs(benchmark::State& state)
+void BM_Label_Ours(benchmark::State& state)
 {
     CRawImage image = Input(state);
     libIPLayout::CAutoLayout layout;
@@ -109,7 +109,7 @@ void BM_LabelOurs(benchmark::State& state)
     }
 }
 
-void BM_LabelOpenCV(benchmark::State& state)
+void BM_Label_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat ink = InkOf(Input(state));
@@ -150,8 +150,8 @@ void BM_RowAccuracy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Analyze)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LabelOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LabelOpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowAccuracy)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -177,11 +177,11 @@ void BM_RNFA_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_RNFA_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_RNFA_OpenCV_EdgeDrawingPF(benchmark::State& state)
+void BM_RNFA_OpenCV(benchmark::State& state)
 {
     RunContribEd(state, true);
 }
-BENCHMARK(BM_RNFA_OpenCV_EdgeDrawingPF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RNFA_OpenCV)->Unit(benchmark::kMillisecond);
 
 void BM_CCanny_Ours(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
-// Grey erosion and dilation of a 12-megapixel page against OpenCV's erode and dilate with the same square element
-// and replicated border, one thread; and the time of the two skew estimates on the same page binarised and tilted
-// (OpenCV has no counterpart).
+// Grey erosion and dilation of the 12-megapixel photo mosaic against OpenCV's erode and dilate with the same square
+// element and replicated border, one thread; and the time of the two skew estimates on the same page binarised and
+// tilted (OpenCV has no counterpart).
 #include "MatImage.h"
+#include "Mosaic.h"
 #include "image/GrayMorphology.h"
 #include "image/RawImage.h"
 
@@ -62,9 +63,9 @@ const CRawImage& TextPage()
     return image;
 }
 
-void BM_Erode_Grayscale(benchmark::State& state)
+void BM_Erode_Ours(benchmark::State& state)
 {
-    const cv::Mat& src = Grey();
+    const cv::Mat& src = mosaic::Grey();
     cv::Mat dst(src.size(), CV_8UC1);
     const int r = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -72,12 +73,12 @@ void BM_Erode_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_Erode_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Erode_Ours)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCV_Erode(benchmark::State& state)
+void BM_Erode_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
-    const cv::Mat& src = Grey();
+    const cv::Mat& src = mosaic::Grey();
     const int r = static_cast<int>(state.range(0));
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
     cv::Mat dst;
@@ -86,11 +87,11 @@ void BM_OpenCV_Erode(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Erode)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Erode_OpenCV)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void BM_Dilat_Grayscale(benchmark::State& state)
+void BM_Dilate_Ours(benchmark::State& state)
 {
-    const cv::Mat& src = Grey();
+    const cv::Mat& src = mosaic::Grey();
     cv::Mat dst(src.size(), CV_8UC1);
     unsigned char* out = dst.data;
     const int r = static_cast<int>(state.range(0));
@@ -99,12 +100,12 @@ void BM_Dilat_Grayscale(benchmark::State& state)
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_Dilat_Grayscale)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilate_Ours)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCV_Dilate(benchmark::State& state)
+void BM_Dilate_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
-    const cv::Mat& src = Grey();
+    const cv::Mat& src = mosaic::Grey();
     const int r = static_cast<int>(state.range(0));
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
     cv::Mat dst;
@@ -113,7 +114,7 @@ void BM_OpenCV_Dilate(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data);
     }
 }
-BENCHMARK(BM_OpenCV_Dilate)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilate_OpenCV)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Methods 0 (long structures, then word lines) and 2 (random-sample fit).
 void BM_CalculateSkew(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Perspective rectification and grey/colour conversions of a 12-megapixel page, ours and OpenCV's side by side on
 // one thread.
 #include "MatImage.h"
+#include "Mosaic.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -14,34 +15,19 @@
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kWidth = mosaic::kWidth, kHeight = mosaic::kHeight;
 constexpr int kCardW = 1000, kCardH = 630;
 const cv::Point kCorners[4] = {{520, 610}, {3410, 480}, {470, 2420}, {3560, 2530}};
 
-// A 12 MP colour page made from a shared photo scaled up (or a synthetic pattern when the photo is missing).
+// The 12-megapixel photo mosaic, colour and grey.
 const cv::Mat& Page()
 {
-    static const cv::Mat page = [] {
-        cv::Mat photo = cv::imread(std::string(IDCARD_TESTDATA_DIR) + "/documents/id-d.jpg", cv::IMREAD_COLOR);
-        if (photo.empty()) {
-            photo = cv::Mat(300, 400, CV_8UC3);
-            cv::randu(photo, 0, 256);
-        }
-        cv::Mat big;
-        cv::resize(photo, big, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_LINEAR);
-        return big;
-    }();
-    return page;
+    return mosaic::Colour();
 }
 
 const cv::Mat& GreyPage()
 {
-    static const cv::Mat grey = [] {
-        cv::Mat g;
-        cv::cvtColor(Page(), g, cv::COLOR_BGR2GRAY);
-        return g;
-    }();
-    return grey;
+    return mosaic::Grey();
 }
 
 using matimage::FromMat;
@@ -54,7 +40,7 @@ cv::Mat CardMatrix()
                                  cv::Point2f(kCorners[3])});
 }
 
-void Ours_Rectify(benchmark::State& state, bool colour)
+void BM_Rectify_Ours(benchmark::State& state, bool colour)
 {
     cv::setNumThreads(1);
     CRawImage page = FromMat(colour ? Page() : GreyPage());
@@ -66,7 +52,7 @@ void Ours_Rectify(benchmark::State& state, bool colour)
     }
 }
 
-void OpenCV_Rectify(benchmark::State& state, bool colour)
+void BM_Rectify_OpenCV(benchmark::State& state, bool colour)
 {
     cv::setNumThreads(1);
     const cv::Mat& page = colour ? Page() : GreyPage();
@@ -79,7 +65,7 @@ void OpenCV_Rectify(benchmark::State& state, bool colour)
     }
 }
 
-void Ours_GrayToTrueColor(benchmark::State& state)
+void BM_GreyToBgr_Ours(benchmark::State& state)
 {
     CRawImage grey = FromMat(GreyPage());
     CRawImage colour;
@@ -89,7 +75,7 @@ void Ours_GrayToTrueColor(benchmark::State& state)
     }
 }
 
-void OpenCV_GrayToBGR(benchmark::State& state)
+void BM_GreyToBgr_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     cv::Mat colour;
@@ -99,30 +85,9 @@ void OpenCV_GrayToBGR(benchmark::State& state)
     }
 }
 
-// BGR to grey: the colour-to-grey operator's plain luminance (filter -1) against OpenCV's.
-void Ours_TrueColorToGray(benchmark::State& state)
-{
-    CRawImage colour = FromMat(Page());
-    CRawImage grey;
-    for (auto _ : state) {
-        colour.TrueColorToGray(&grey, -1);
-        benchmark::DoNotOptimize(grey.Bits());
-    }
-}
-
-void OpenCV_BGRToGray(benchmark::State& state)
-{
-    cv::setNumThreads(1);
-    cv::Mat grey;
-    for (auto _ : state) {
-        cv::cvtColor(Page(), grey, cv::COLOR_BGR2GRAY);
-        benchmark::DoNotOptimize(grey.data);
-    }
-}
-
 // 1-bit page to grey: OpenCV has no packed-bit format, so its reference is the nearest operation, a threshold of
 // the grey page into 0 / 255.
-void Ours_BinToGray(benchmark::State& state)
+void BM_BinToGrey_Ours(benchmark::State& state)
 {
     CRawImage binary;
     binary.Init(kWidth, kHeight, 1, 300);
@@ -138,7 +103,7 @@ void Ours_BinToGray(benchmark::State& state)
     }
 }
 
-void OpenCV_ThresholdToGray(benchmark::State& state)
+void BM_BinToGrey_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     cv::Mat out;
@@ -150,15 +115,13 @@ void OpenCV_ThresholdToGray(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Ours_Rectify, grey, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenCV_Rectify, grey, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours_Rectify, colour, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenCV_Rectify, colour, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_GrayToTrueColor)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCV_GrayToBGR)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_TrueColorToGray)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCV_BGRToGray)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_BinToGray)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCV_ThresholdToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rectify_Ours, grey, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rectify_OpenCV, grey, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rectify_Ours, colour, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rectify_OpenCV, colour, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreyToBgr_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreyToBgr_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinToGrey_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinToGrey_OpenCV)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
-// Rotation of a 12-megapixel page by an arbitrary angle, ours (RotateEx) and OpenCV's warpAffine with the same map
+// Rotation of a 12-megapixel photo by an arbitrary angle, ours (RotateEx) and OpenCV's warpAffine with the same map
 // and interpolation side by side on one thread; quarter turns beside cv::rotate.
 #include "MatImage.h"
+#include "Mosaic.h"
 #include "image/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -14,27 +15,12 @@
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kWidth = mosaic::kWidth, kHeight = mosaic::kHeight;
 constexpr double kAngle = 0.23; // radians
 
 const cv::Mat& Page(int channels)
 {
-    static const cv::Mat colour = [] {
-        cv::Mat photo = cv::imread(std::string(IDCARD_TESTDATA_DIR) + "/documents/id-d.jpg", cv::IMREAD_COLOR);
-        if (photo.empty()) {
-            photo = cv::Mat(300, 400, CV_8UC3);
-            cv::randu(photo, 0, 256);
-        }
-        cv::Mat big;
-        cv::resize(photo, big, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_LINEAR);
-        return big;
-    }();
-    static const cv::Mat grey = [] {
-        cv::Mat g;
-        cv::cvtColor(colour, g, cv::COLOR_BGR2GRAY);
-        return g;
-    }();
-    return channels == 1 ? grey : colour;
+    return channels == 1 ? mosaic::Grey() : mosaic::Colour();
 }
 
 using matimage::FromMat;
@@ -50,7 +36,7 @@ cv::Mat InverseMap(bool bilinear)
 }
 
 // state.range(0): channels; state.range(1): 1 bilinear, 0 nearest.
-void BM_RotateEx(benchmark::State& state)
+void BM_Rotate_Ours(benchmark::State& state)
 {
     cv::setNumThreads(1);
     CRawImage source = FromMat(Page(static_cast<int>(state.range(0))));
@@ -59,7 +45,7 @@ void BM_RotateEx(benchmark::State& state)
         benchmark::DoNotOptimize(source.RotateEx(&target, 0, kAngle, static_cast<int>(state.range(1)), 1, 1));
 }
 
-void BM_WarpAffine(benchmark::State& state)
+void BM_Rotate_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& page = Page(static_cast<int>(state.range(0)));
@@ -74,7 +60,7 @@ void BM_WarpAffine(benchmark::State& state)
     }
 }
 
-void BM_RotateQuarter(benchmark::State& state)
+void BM_QuarterTurn_Ours(benchmark::State& state)
 {
     cv::setNumThreads(1);
     CRawImage source = FromMat(Page(static_cast<int>(state.range(0))));
@@ -83,7 +69,7 @@ void BM_RotateQuarter(benchmark::State& state)
         benchmark::DoNotOptimize(source.Rotate(&target, 1, 0.0));
 }
 
-void BM_CvRotateQuarter(benchmark::State& state)
+void BM_QuarterTurn_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& page = Page(static_cast<int>(state.range(0)));
@@ -96,9 +82,9 @@ void BM_CvRotateQuarter(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RotateEx)->ArgsProduct({{1, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarpAffine)->ArgsProduct({{1, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RotateQuarter)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CvRotateQuarter)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate_Ours)->ArgsProduct({{1, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate_OpenCV)->ArgsProduct({{1, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterTurn_Ours)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterTurn_OpenCV)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,20 @@ namespace {
 
 constexpr int kMinImageSide = 20;
 
+// A fresh image record holding the pixel block of the previous request's first image, which is left without
+// pixels: a photo decoded into the record reuses the block when the size allows, instead of freeing it and
+// touching every page of a new one (most of a load's time otherwise). Everything else of the record starts afresh.
+std::vector<CRawImagePlus> TakeFirstImage(std::vector<CRawImagePlus>& images)
+{
+    std::vector<CRawImagePlus> fresh(1);
+    if (!images.empty()) {
+        CRawImage& previous = images.front().srcImage;
+        previous.m_lpLine.clear();
+        fresh.front().srcImage.m_lpBits.swap(previous.m_lpBits);
+    }
+    return fresh;
+}
+
 } // namespace
 
 void CProcess::RemoveTemporaryUnitData()
@@ -99,18 +113,19 @@ int CProcess::LoadImageToMemory(const wchar_t* path, int lightType)
 {
     if (!m_bInitialised)
         return 1;
+    std::vector<CRawImagePlus> images = TakeFirstImage(m_vecImages);
     ResetImageData();
     if (path == nullptr || path[0] == 0)
         return 3;
     int light = lightType == 2 ? 0 : lightType;
-    CRawImagePlus record;
+    CRawImagePlus& record = images.front();
     if (record.srcImage.Load(path) != 0)
         return 3;
     if (record.srcImage.m_nWidth < kMinImageSide || record.srcImage.m_nHeight < kMinImageSide)
         return 5;
     record.lightType = static_cast<LIGHTTYPE>(light);
     record.srcImage.m_nLightType = light;
-    m_vecImages.push_back(std::move(record));
+    m_vecImages.swap(images);
     m_bImageLoaded = true;
     return 0;
 }
@@ -128,19 +143,20 @@ int CProcess::GetImageFileType(const unsigned char* data, int length)
 
 int CProcess::LoadByteStream(const unsigned char* data, int length, int lightType)
 {
+    std::vector<CRawImagePlus> images = TakeFirstImage(m_vecImages);
     ResetImageData();
     if (!m_bInitialised)
         return 1;
     int type = GetImageFileType(data, length);
     if (type == -1)
         return 6;
-    CRawImagePlus record;
+    CRawImagePlus& record = images.front();
     if (record.srcImage.Load(data, length, type) != 0)
         return 3;
     if (record.srcImage.m_nWidth < kMinImageSide || record.srcImage.m_nHeight < kMinImageSide)
         return 5;
     record.lightType = static_cast<LIGHTTYPE>(lightType);
-    m_vecImages.push_back(std::move(record));
+    m_vecImages.swap(images);
     m_bImageLoaded = true;
     return 0;
 }

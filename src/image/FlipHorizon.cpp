@@ -2,6 +2,7 @@
 
 #include "image/BitRow.h"
 #include "image/OperatorTarget.h"
+#include "image/TargetImage.h"
 
 // Target pixel (x, y) is source pixel (width - 1 - x, y); 1-, 8- and 24-bit images.
 int CFlipHorizon::ProcessTo(CRawImage* target)
@@ -15,7 +16,11 @@ int CFlipHorizon::ProcessTo(CRawImage* target)
     const int bits = src.m_nBitCount;
     if (bits != 1 && bits != 8 && bits != 24)
         return 0;
-    if (target->Init(w, src.m_nHeight, bits, src.m_nResolutionX) != 1)
+    // Byte images are written whole: a target of the right size keeps its block uncleared. A 1-bit flip sets only
+    // the black bits and needs a cleared target.
+    const bool prepared = bits == 1 ? target->Init(w, src.m_nHeight, bits, src.m_nResolutionX) == 1
+                                    : PrepareFilterTarget(*target, w, src.m_nHeight, bits, src.m_nResolutionX);
+    if (!prepared)
         return 0;
     target->m_nLightType = src.m_nLightType;
     for (int y = 0; y < src.m_nHeight; ++y) {

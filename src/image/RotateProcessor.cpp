@@ -6,6 +6,10 @@
 #include "image/SmallAngleRotator.h"
 #include "image/TargetImage.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +148,52 @@ template <int Bytes, bool Bilinear> struct Sampler
     }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IDCARD_HAVE_AVX2_COLOUR 1
+// The interior run of a 24-bit bilinear row with the three channels in the lanes of one vector: the same integer
+// sums as Sampler::Write, lane by lane. Each neighbour pair is read as two 4-byte words (the right pixel from two
+// bytes on, its lanes then shifted down), so no byte past the right neighbour is touched; three bytes are stored.
+__attribute__((target("avx2"))) inline __m128i LoadBytes4(const unsigned char* p)
+{
+    int32_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+__attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned char* base, ptrdiff_t stride, int64_t x0,
+                                                                int64_t y0, const int64_t* sdx, const int64_t* sdy,
+                                                                uintptr_t ahead, int a, int b, unsigned char* out)
+{
+    for (int x = a; x < b; ++x) {
+        const int64_t X = x0 + sdx[x];
+        const int64_t Y = y0 + sdy[x];
+        const int px = static_cast<int>(X >> kShift);
+        const int py = static_cast<int>(Y >> kShift);
+        const unsigned char* r0 = base + static_cast<ptrdiff_t>(py) * stride + static_cast<ptrdiff_t>(px) * 3;
+        const unsigned char* r1 = r0 + stride;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(r0) + ahead));
+        const __m128i fx = _mm_set1_epi32(static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1)));
+        const __m128i fy = _mm_set1_epi32(static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1)));
+        const __m128i a0 = LoadBytes4(r0), b0 = _mm_srli_si128(LoadBytes4(r0 + 2), 4);
+        const __m128i a1 = LoadBytes4(r1), b1 = _mm_srli_si128(LoadBytes4(r1 + 2), 4);
+        const __m128i top = _mm_add_epi32(_mm_slli_epi32(a0, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b0, a0), fx));
+        const __m128i bottom =
+            _mm_add_epi32(_mm_slli_epi32(a1, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b1, a1), fx));
+        const __m128i v = _mm_srai_epi32(
+            _mm_add_epi32(_mm_slli_epi32(top, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(bottom, top), fy)),
+            2 * kWeightBits);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
+        const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+        unsigned char* d = out + static_cast<size_t>(x) * 3;
+        d[0] = static_cast<unsigned char>(rgb);
+        d[1] = static_cast<unsigned char>(rgb >> 8);
+        d[2] = static_cast<unsigned char>(rgb >> 16);
+    }
+}
+#else
+#define IDCARD_HAVE_AVX2_COLOUR 0
+#endif
+
 // One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
 // beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
 // neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
@@ -170,6 +220,12 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     const ptrdiff_t prefetchRows = std::lround(kPrefetchRows * m.dx);
     const ptrdiff_t prefetchColumns = std::lround(-kPrefetchRows * m.dy);
     const uintptr_t ahead = static_cast<uintptr_t>(prefetchRows * stride + prefetchColumns * Bytes);
+#if IDCARD_HAVE_AVX2_COLOUR
+    if (Bytes == 3 && Bilinear && __builtin_cpu_supports("avx2")) {
+        InteriorColourBilinearAvx2(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
+        return;
+    }
+#endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
@@ -204,21 +260,32 @@ void CRotateProcessor::CalculateNewImgSize(int& width, int& height)
     height = static_cast<int>(std::floor(w1 * s + h1 * c + 0.5));
 }
 
+// Sizes the target. A 1-bit target is filled with the background here; an 8- or 24-bit target of the right size
+// keeps its block, since the row loops fill each row's background just before they sample it (one pass over
+// the target instead of three); only the padding after each row's pixels is filled here.
 bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
 {
     int w = 0, h = 0;
     CalculateNewImgSize(w, h);
-    if (target.Init(w, h, bitCount, CDib::kDefaultResolution) != 1)
-        return false;
-    target.m_nLightType = m_pSource->m_nLightType;
-    unsigned char fill = 0;
-    if (bitCount == 1)
-        fill = m_nBackground ? 0x00 : 0xFF;
-    else
-        fill = m_nBackground ? 0xFF : 0x00;
-    if (fill != 0)
+    if (bitCount == 1) {
+        if (target.Init(w, h, bitCount, CDib::kDefaultResolution) != 1)
+            return false;
+    } else {
+        if (!imageops::PrepareTarget(target, w, h, bitCount, CDib::kDefaultResolution))
+            return false;
+        // The padding after the pixels holds the background too, as a target filled whole would.
+        const unsigned char fill = m_nBackground ? 0xFF : 0x00;
+        const size_t used = static_cast<size_t>(w) * static_cast<size_t>(bitCount / 8);
         for (int y = 0; y < h; ++y)
-            std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+            std::memset(target.Row(y) + used, fill, static_cast<size_t>(target.m_nLineLength) - used);
+    }
+    target.m_nLightType = m_pSource->m_nLightType;
+    if (bitCount == 1) {
+        const unsigned char fill = m_nBackground ? 0x00 : 0xFF;
+        if (fill != 0)
+            for (int y = 0; y < h; ++y)
+                std::memset(target.Row(y), fill, static_cast<size_t>(target.m_nLineLength));
+    }
     return true;
 }
 
@@ -296,17 +363,21 @@ int CRotateProcessor::RotateBinImage(CRawImage* target)
     return 1;
 }
 
-int CRotateProcessor::RotateGrayImage(CRawImage* target)
+// The 8- and 24-bit rotations. Column strips keep the source rows that one strip reads in cache from one target
+// row to the next; each strip of a row gets the background, then the samples that fall inside the source.
+template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
 {
     const CRawImage& src = *m_pSource;
-    if (!PrepareAngleTarget(*target, 8))
+    if (!PrepareAngleTarget(*target, 8 * Bytes))
         return 0;
+    const unsigned char fill = m_nBackground ? 0xFF : 0x00;
     const Geometry g = MakeGeometry(src, *target, m_dAngle);
     const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
-    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
     for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
         const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
         for (int yT = 0; yT < target->m_nHeight; ++yT) {
+            unsigned char* row = target->Row(yT);
+            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(stripEnd - strip) * Bytes);
             const RowMap m = g.Row(yT);
             int first = 0, last = 0;
             InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
@@ -315,39 +386,22 @@ int CRotateProcessor::RotateGrayImage(CRawImage* target)
             if (first >= last)
                 continue;
             if (m_nInterpolation)
-                SampleRow<1, true>(src, m, steps, first, last, target->Row(yT));
+                SampleRow<Bytes, true>(src, m, steps, first, last, row);
             else
-                SampleRow<1, false>(src, m, steps, first, last, target->Row(yT));
+                SampleRow<Bytes, false>(src, m, steps, first, last, row);
         }
     }
     return 1;
 }
 
+int CRotateProcessor::RotateGrayImage(CRawImage* target)
+{
+    return RotateBytes<1>(target);
+}
+
 int CRotateProcessor::RotateColorImage(CRawImage* target)
 {
-    const CRawImage& src = *m_pSource;
-    if (!PrepareAngleTarget(*target, 24))
-        return 0;
-    const Geometry g = MakeGeometry(src, *target, m_dAngle);
-    const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
-    // Column strips keep the source rows that one strip reads in cache from one target row to the next.
-    for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
-        const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
-        for (int yT = 0; yT < target->m_nHeight; ++yT) {
-            const RowMap m = g.Row(yT);
-            int first = 0, last = 0;
-            InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
-            first = std::max(first, strip);
-            last = std::min(last, stripEnd);
-            if (first >= last)
-                continue;
-            if (m_nInterpolation)
-                SampleRow<3, true>(src, m, steps, first, last, target->Row(yT));
-            else
-                SampleRow<3, false>(src, m, steps, first, last, target->Row(yT));
-        }
-    }
-    return 1;
+    return RotateBytes<3>(target);
 }
 
 // Turns by the option, or rotates by the angle in radians; an angle below 1e-7 writes nothing and succeeds.

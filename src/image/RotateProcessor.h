@@ -35,6 +35,7 @@ public:
 private:
     // Prepares the target of an angle rotation: size, bit count, resolution 300 and the background fill.
     bool PrepareAngleTarget(CRawImage& target, int bitCount);
+    template <int Bytes> int RotateBytes(CRawImage* target);
 
     double m_dAngle = 0.0;
     unsigned long m_nOption = 0;

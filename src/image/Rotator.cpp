@@ -1,4 +1,5 @@
 #include "image/Rotator.h"
+#include "image/TargetImage.h"
 
 #include "image/BitRow.h"
 #include "image/OperatorTarget.h"
@@ -107,7 +108,11 @@ int TurnQuarter(const CRawImage& source, CRawImage& target, unsigned long option
     const bool quarter = option == 1 || option == 3;
     const int w = quarter ? source.m_nHeight : source.m_nWidth;
     const int h = quarter ? source.m_nWidth : source.m_nHeight;
-    if (target.Init(w, h, bits, source.m_nResolutionX) != 1)
+    // Byte turns write every pixel: a target of the right size keeps its block uncleared. A 1-bit turn sets only
+    // the black bits and needs a cleared target.
+    const bool prepared = bits == 1 ? target.Init(w, h, bits, source.m_nResolutionX) == 1
+                                    : PrepareFilterTarget(target, w, h, bits, source.m_nResolutionX);
+    if (!prepared)
         return 0;
     target.m_nLightType = source.m_nLightType;
     const Turn turn{option, source.m_nWidth, source.m_nHeight};

@@ -456,6 +456,59 @@ TEST_F(ProcessLoaders, SecondLoadReplacesTheFirst)
     EXPECT_FALSE(engine.FrameHeld());
 }
 
+// Photo after photo the loaders decode into the block the previous request held: whatever the sizes and formats,
+// each load must give what a fresh image loading the same data gives (pixels, padding, geometry, resolution, light
+// type, path), and failed loads leave no image.
+TEST_F(ProcessLoaders, PhotoAfterPhotoMatchesAFreshLoad)
+{
+    auto picture = [&](const char* name, int width, int height, int bits, int format) {
+        CRawImage image;
+        EXPECT_EQ(image.Init(width, height, bits, 200), 1);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < image.m_nLineLength; ++x)
+                image.Row(y)[x] = static_cast<unsigned char>((x * 7 + y * 13) & 0xFF);
+        const fs::path file = dir / name;
+        image.Save(file.wstring().c_str(), format);
+        return file.wstring();
+    };
+    const std::wstring big = picture("big.jpg", 640, 480, 24, 0), small = picture("small.jpg", 123, 77, 24, 0);
+    const std::wstring grey = picture("grey.png", 301, 99, 8, 2), same = picture("same.jpg", 640, 480, 24, 0);
+    auto expectFresh = [&](const std::wstring& path, const std::vector<unsigned char>* bytes, int light) {
+        CRawImage fresh;
+        if (bytes != nullptr)
+            ASSERT_EQ(fresh.Load(bytes->data(), static_cast<int>(bytes->size()), 0), 0);
+        else
+            ASSERT_EQ(fresh.Load(path.c_str()), 0);
+        if (bytes == nullptr)
+            fresh.m_nLightType = light;
+        ASSERT_EQ(engine.Images().size(), 1u);
+        const CRawImage& got = engine.Images()[0].srcImage;
+        ASSERT_EQ(got.m_nWidth, fresh.m_nWidth);
+        ASSERT_EQ(got.m_nHeight, fresh.m_nHeight);
+        ASSERT_EQ(got.m_nBitCount, fresh.m_nBitCount);
+        ASSERT_EQ(got.m_nLineLength, fresh.m_nLineLength);
+        EXPECT_EQ(got.m_nResolutionX, fresh.m_nResolutionX);
+        EXPECT_EQ(got.m_nLightType, fresh.m_nLightType);
+        EXPECT_EQ(std::wstring(got.m_szPath), std::wstring(fresh.m_szPath));
+        for (int y = 0; y < got.m_nHeight; ++y)
+            ASSERT_EQ(std::memcmp(got.Row(y), fresh.Row(y), static_cast<size_t>(got.m_nLineLength)), 0) << y;
+    };
+    std::ifstream in(fs::path(small), std::ios::binary);
+    const std::vector<unsigned char> smallBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::wstring* path : {&big, &small, &grey, &big, &same, &small}) {
+        ASSERT_EQ(engine.LoadImageToMemory(path->c_str(), 4), 0);
+        expectFresh(*path, nullptr, 4);
+    }
+    ASSERT_EQ(engine.LoadByteStream(smallBytes.data(), static_cast<int>(smallBytes.size()), 1), 0);
+    expectFresh(small, &smallBytes, 1);
+    EXPECT_EQ(engine.LoadImageToMemory((dir / "missing.jpg").wstring().c_str(), 1), 3);
+    EXPECT_TRUE(engine.Images().empty());
+    ASSERT_EQ(engine.LoadImageToMemory(big.c_str(), 1), 0);
+    expectFresh(big, nullptr, 1);
+    engine.FreeIDCard();
+    EXPECT_TRUE(engine.Images().empty());
+}
+
 TEST_F(ProcessLoaders, RawRowsAndFrames)
 {
     std::vector<unsigned char> rows(30 * 20 * 3);
