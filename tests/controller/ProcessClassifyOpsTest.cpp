@@ -8,6 +8,8 @@
 #include "TestData.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <filesystem>
 #include <string>
@@ -159,4 +161,54 @@ TEST(ProcessClassifyOps, MrzClassificationCarriesItsReadingIntoThePassport)
     ASSERT_EQ(0, engine.LoadImageToMemory(zone.wstring().c_str(), 1));
     EXPECT_EQ(-6, engine.ClassifyIDCard(1, mainId, subId, turn));
     EXPECT_TRUE(engine.Images().at(0).dstImage.IsEmpty());
+}
+
+namespace {
+
+// A white page of dark text lines drawn in a plain font, one string per line from the top.
+fs::path TextPage(const std::string& name, const std::vector<std::string>& lines, int width, int height)
+{
+    cv::Mat page(height, width, CV_8UC1, cv::Scalar(255));
+    int y = height / 4;
+    for (const std::string& text : lines) {
+        cv::putText(page, text, cv::Point(width / 12, y), cv::FONT_HERSHEY_SIMPLEX, width / 900.0, cv::Scalar(0),
+                    std::max(1, width / 400), cv::LINE_8);
+        y += height / 6;
+    }
+    const fs::path file = fs::path(testdata::ScratchDir()) / "classifyops" / name;
+    fs::create_directories(file.parent_path());
+    cv::imwrite(file.string(), page);
+    return file;
+}
+
+} // namespace
+
+// The number line is the last line of 16 to 19 characters, searched at height / 400: found it goes to the number
+// template (absent from this engine directory: -101); not found -10; no image -1.
+TEST(ProcessClassifyOps, NumberLineSearch)
+{
+    const fs::path engineDir = fs::path(IDCARD_BINARY_DIR) / "engine";
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, Wide(engineDir).c_str()));
+    EXPECT_EQ(-1, engine.RecogIDNumber());
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        int width, height;
+        int code;
+    } cases[] = {
+        {"number.png", {"NAME ZHANG", "110101199003077777"}, 900, 700, -101},
+        {"number-large.png", {"110101199003077777", "ADDRESS"}, 2700, 1500, -101},
+        {"number-above.png", {"110101199003077777", "AB12345678901234567890123456"}, 900, 700, -101},
+        {"no-number.png", {"NAME ZHANG", "AB12345678901234567890123456"}, 900, 700, -10},
+        {"blank.png", {}, 900, 700, -10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = TextPage(c.name, c.lines, c.width, c.height);
+        ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1));
+        EXPECT_EQ(c.code, engine.RecogIDNumber());
+        EXPECT_EQ(c.width, engine.Images().at(0).srcImage.m_nWidth); // the page comes back whole
+    }
 }
