@@ -92,6 +92,10 @@ TEST(ProcessRecog, RejectSettingsAndTheOneOffDisable)
     engine.DisableRejectionFunction();
     EXPECT_EQ(2, engine.RecogIDCard());
     EXPECT_EQ(rejected, engine.RecogIDCard());
+    // The stricter recognition shares the one-off disable.
+    engine.DisableRejectionFunction();
+    EXPECT_EQ(2, engine.RecogActualHighConfidence(engine.Requests()));
+    EXPECT_EQ(rejected, engine.RecogIDCard());
 }
 
 TEST(ProcessRecog, RegionTypes)
