@@ -152,7 +152,8 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
         if (m_nClassifiedMainId == 2 && CheckTemplateExist(kJudgeMainId) == 0) {
             const int classifiedSub = m_nClassifiedSubId;
             const std::vector<int> regionTypes = m_vecRegionType;
-            SetCurrentRegionType(1);
+            if (IsHitRegionType(1) == 0)
+                m_vecRegionType.push_back(1);
             const int judgeSub[] = {1};
             const int judged = RecogActual({CID(kJudgeMainId, judgeSub, 1)});
             m_vecRegionType = regionTypes;

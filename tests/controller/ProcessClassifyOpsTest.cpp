@@ -212,3 +212,26 @@ TEST(ProcessClassifyOps, NumberLineSearch)
         EXPECT_EQ(c.width, engine.Images().at(0).srcImage.m_nWidth); // the page comes back whole
     }
 }
+
+// The general classifier tells the card by its size: a card-sized page among the resident card and the permit is
+// the resident card (the judging template reads no number that would make it a permit), whose template becomes
+// the current one.
+TEST(ProcessClassifyOps, CardSizedPageIsTheResidentCard)
+{
+    const fs::path dir = FixtureDir("size");
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, Wide(dir).c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(31, sub, 1)); // also requests 2
+    ASSERT_EQ(2u, engine.Requests().size());
+    LoadGrey(engine, 1, 1011, 637);
+    int mainId = 0, subId = 0, turn = -1;
+    ASSERT_EQ(0, engine.ClassifyIDCard(2, mainId, subId, turn));
+    EXPECT_EQ(2, mainId);
+    EXPECT_EQ(1, subId);
+    EXPECT_EQ(0, turn);
+    EXPECT_EQ(2, engine.CurrentTemplate().nMainDocumentID);
+    EXPECT_EQ(1, engine.GetSubID());
+    EXPECT_TRUE(engine.Images().at(0).dstImage.IsEmpty()); // the white image starts again from its source
+    EXPECT_EQ(2, engine.RecogIDCard());                     // and the held classification decides
+}
