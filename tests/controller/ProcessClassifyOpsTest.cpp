@@ -233,5 +233,5 @@ TEST(ProcessClassifyOps, CardSizedPageIsTheResidentCard)
     EXPECT_EQ(2, engine.CurrentTemplate().nMainDocumentID);
     EXPECT_EQ(1, engine.GetSubID());
     EXPECT_TRUE(engine.Images().at(0).dstImage.IsEmpty()); // the white image starts again from its source
-    EXPECT_EQ(2, engine.RecogIDCard());                     // and the held classification decides
+    EXPECT_EQ(2, engine.RecogIDCard());                    // and the held classification decides
 }
