@@ -313,10 +313,14 @@ private:
     // True when some image has no processed copy; then every processed copy is dropped and the template units
     // are stale, so the units run over all images from their sources.
     bool ReadyProcessedImages();
-    // Every image without a processed copy gets a copy of its source.
-    void FillProcessedImages();
     // A first image of at least one pixel each way.
     bool HasUsableImage() const;
+    // The engine directory for the readers, the processed copies readied and filled from the sources, and the
+    // global units run.
+    void PreprocessGlobally();
+    // Locates and reads the template's fields over the images (the MRZ classification's form with mrzCard), keeps
+    // the recognition images and the portrait, and builds the output fields: 0, or 1 when location failed.
+    int LocateAndRead(CIDCardTemplate& tpl, bool mrzCard, int subId);
     void RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImagePlus>& images, bool convert);
     std::vector<IDCardReType> m_vecRejectType;
     std::vector<CProcessImage> m_vecGlobalUnitsRun;

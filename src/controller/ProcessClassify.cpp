@@ -3,7 +3,6 @@
 // classification template into the MRZ result template, and its characters).
 #include "controller/Process.h"
 
-#include "locate/FullImage.h"
 #include "locate/Recog.h"
 
 #include <string>
@@ -133,10 +132,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
         return -1;
     if (!HasUsableImage())
         return -4;
-    CRecog::SetEngineDirectory(m_strEngineDir.c_str());
-    const bool fresh = ReadyProcessedImages();
-    FillProcessedImages();
-    prerocessImageGlobal(m_vecImages, m_nGlobalRatio, fresh);
+    PreprocessGlobally();
 
     int code = -6;
     if (mode == 2)
@@ -188,24 +184,13 @@ int CProcess::RecogIDCardClass(int mainId, int subId)
     m_nGlobalRatio = 0;
     if (!HasUsableImage())
         return -4;
-    CRecog::SetEngineDirectory(m_strEngineDir.c_str());
-    const bool fresh = ReadyProcessedImages();
-    FillProcessedImages();
-    prerocessImageGlobal(m_vecImages, m_nGlobalRatio, fresh);
+    PreprocessGlobally();
     int sub = subId;
     if (findTemplate(mainId, sub, m_MRZResultTemplate) == 0)
         return -5;
     preprocessImage(m_MRZResultTemplate, m_vecImages);
-    CFullImage locator;
-    locator.SetCurrentRegionType(m_vecRegionType);
-    ActiveInheritedAnchor(m_MRZResultTemplate);
-    if (locator.ClassifyMRZCard(m_MRZResultTemplate, m_vecImages) != 0)
+    if (LocateAndRead(m_MRZResultTemplate, true, sub) != 0)
         return -3;
-    m_vecRecogImages = m_vecImages;
-    locator.GetHeadImage(m_HeadImage);
-    m_PostProcess.m_nEngineType = m_nEngineType;
-    m_PostProcess.m_nLanguage = m_nLanguage;
-    m_PostProcess.RecogResultProcess(m_MRZResultTemplate, m_strEngineDir, sub);
     if (!IsCredible())
         return -6;
     InheritCurrentAnchor(m_MRZResultTemplate, mainId, sub);

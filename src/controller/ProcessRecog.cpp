@@ -75,13 +75,6 @@ bool CProcess::ReadyProcessedImages()
     return fresh;
 }
 
-void CProcess::FillProcessedImages()
-{
-    for (CRawImagePlus& plus : m_vecImages)
-        if (plus.dstImage.IsEmpty())
-            plus.dstImage = plus.srcImage;
-}
-
 bool CProcess::HasUsableImage() const
 {
     return !m_vecImages.empty() && m_vecImages[0].srcImage.m_nWidth >= 1 && m_vecImages[0].srcImage.m_nHeight >= 1;
@@ -126,22 +119,40 @@ int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
     if (!ranUnits)
         preprocessImage(m_CurrentTemplate, m_vecImages);
 
-    CFullImage locator;
-    locator.SetCurrentRegionType(m_vecRegionType);
-    ActiveInheritedAnchor(m_CurrentTemplate);
-    if (locator.Process(m_CurrentTemplate, m_vecImages) != 0)
+    if (LocateAndRead(m_CurrentTemplate, false, m_nClassifiedSubId) != 0)
         return -3;
-    m_vecRecogImages = m_vecImages;
-    locator.GetHeadImage(m_HeadImage);
-    locator.GetHeadImagePos(m_rcHeadImage);
-    m_PostProcess.m_nEngineType = m_nEngineType;
-    m_PostProcess.m_nLanguage = m_nLanguage;
-    m_PostProcess.RecogResultProcess(m_CurrentTemplate, m_strEngineDir, m_nClassifiedSubId);
     PostprocessPassport();
     if (!(higherConfidence ? IsCredibleHigherConfidence() : IsCredible()))
         return -6;
     InheritCurrentAnchor(m_CurrentTemplate, m_nClassifiedMainId, m_nClassifiedSubId);
     return m_nClassifiedMainId;
+}
+
+int CProcess::LocateAndRead(CIDCardTemplate& tpl, bool mrzCard, int subId)
+{
+    CFullImage locator;
+    locator.SetCurrentRegionType(m_vecRegionType);
+    ActiveInheritedAnchor(tpl);
+    if ((mrzCard ? locator.ClassifyMRZCard(tpl, m_vecImages) : locator.Process(tpl, m_vecImages)) != 0)
+        return 1;
+    m_vecRecogImages = m_vecImages;
+    locator.GetHeadImage(m_HeadImage);
+    if (!mrzCard)
+        locator.GetHeadImagePos(m_rcHeadImage);
+    m_PostProcess.m_nEngineType = m_nEngineType;
+    m_PostProcess.m_nLanguage = m_nLanguage;
+    m_PostProcess.RecogResultProcess(tpl, m_strEngineDir, subId);
+    return 0;
+}
+
+void CProcess::PreprocessGlobally()
+{
+    CRecog::SetEngineDirectory(m_strEngineDir.c_str());
+    const bool fresh = ReadyProcessedImages();
+    for (CRawImagePlus& plus : m_vecImages)
+        if (plus.dstImage.IsEmpty())
+            plus.dstImage = plus.srcImage;
+    prerocessImageGlobal(m_vecImages, m_nGlobalRatio, fresh);
 }
 
 int CProcess::preprocessImage(CIDCardTemplate& tpl, std::vector<CRawImagePlus>& images)
