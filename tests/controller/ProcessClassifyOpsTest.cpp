@@ -32,10 +32,13 @@ std::wstring Wide(const fs::path& p)
     return p.wstring() + L"/";
 }
 
+// A plain grey image appended as rows padded to 4 bytes, the form LoadImageData takes.
 void LoadGrey(CProcess& engine, int lightType, int width = 320, int height = 200)
 {
-    std::vector<unsigned char> grey(static_cast<size_t>(width) * height, 190);
-    ASSERT_EQ(0, engine.LoadImageData(grey.data(), width, height, 8, lightType, 300, 300, 0));
+    const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    std::vector<unsigned char> grey(stride * height, 190);
+    ASSERT_EQ(0, engine.LoadImageData(grey.data(), width, height, 8, lightType, 300, 300, 0,
+                                      static_cast<int64_t>(grey.size())));
 }
 
 } // namespace
