@@ -77,6 +77,31 @@ int RecogTwoLines36MRZ()
     return ExportGuard(-3, [] { return MainProcess.RecogTwoLines36MRZ(); });
 }
 
+int RecogIDNumber()
+{
+    return ExportGuard(-3, [] { return MainProcess.RecogIDNumber(); });
+}
+
+int GetClassifyResult()
+{
+    return ExportGuard(-4, [] { return MainProcess.GetClassifyResult(); });
+}
+
+int ClassifyIDCard(int mode, int* mainId, int* subId, int* orientation)
+{
+    return ExportGuard(-6, [&] {
+        int id = 0, sub = 0, turn = 0;
+        const int code = MainProcess.ClassifyIDCard(mode, id, sub, turn);
+        if (mainId != nullptr)
+            *mainId = id;
+        if (subId != nullptr)
+            *subId = sub;
+        if (orientation != nullptr)
+            *orientation = turn;
+        return code;
+    });
+}
+
 int CheckMRZ(const wchar_t* line)
 {
     return ExportGuard(-1, [&] { return CProcess::CheckMRZ(line); });

@@ -33,6 +33,11 @@ IDCARD_API int GetSubID();
 // name and regionName must hold at least 256 characters; at most 255 are written, without terminator.
 IDCARD_API int GetCardInfo(int index, wchar_t* name, wchar_t* regionName, int* mainId, int* regionCode, bool* autoClass,
                            int* sizeType);
+// The classified main id of the loaded images among the requests, -1 no request, -4 no image.
+IDCARD_API int GetClassifyResult();
+// Mode 1 by the MRZ (then recognised), 2 and 3 by the light classifier: 0, or a negative code. Null outputs are
+// not written.
+IDCARD_API int ClassifyIDCard(int mode, int* mainId, int* subId, int* orientation);
 
 // ---- image input
 IDCARD_API int LoadImageToMemory(const wchar_t* path, int lightType);
@@ -62,6 +67,7 @@ IDCARD_API int RecogMRZ(int left, int top, int right, int bottom, bool locate);
 IDCARD_API int RecogMRZEx();
 IDCARD_API int RecogThreeLinesMRZ();
 IDCARD_API int RecogTwoLines36MRZ();
+IDCARD_API int RecogIDNumber();
 IDCARD_API int CheckMRZ(const wchar_t* line);
 // ---- results, portrait and image saving
 // len points at the buffer's capacity in characters; it is read, not written.

@@ -48,4 +48,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogTwoL
     return RecogTwoLines36MRZ();
 }
 
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogIDNumber(JNIEnv*, jobject)
+{
+    return RecogIDNumber();
+}
+
 } // extern "C"

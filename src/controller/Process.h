@@ -111,8 +111,11 @@ public:
     void NV21toRGBProcess();
     int SetRotateType(int rotateType);
 
-    // ---- used by the classifiers (ProcessRequest.cpp)
+    // ---- used by the classifiers (ProcessClassify.cpp)
+    // Recognises the loaded images with the template of these ids into the MRZ result template, leaving the
+    // current template alone: the main id, -3 location failed, -4 no image, -5 no such template, -6 not credible.
     int RecogIDCardClass(int mainId, int subId) override;
+    // The characters of an output field of the MRZ result template: 0, 3 no such field.
     int GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars) override;
 
     // ---- recognition driver (ProcessRecog.cpp)
@@ -139,6 +142,9 @@ public:
     int ActiveInheritedAnchor(CIDCardTemplate& tpl);
     // 0, or the classifier's code with the ids of the first request.
     int classifyCurrImage(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images);
+    // RecogActual judged by the stricter credibility test; the Thai half turn does not set the image-turned flag.
+    int RecogActualHighConfidence(const std::vector<CID>& requests);
+    int IsCredibleHigherConfidence();
     struct IDCardReType
     {
         int32_t nMainID;
@@ -156,6 +162,15 @@ public:
     int RecogTwoLines36MRZ();
     // Check digits of the second line of a 44-character MRZ: 0, 1 to 5 the failing check, -1 not 44 characters.
     static int CheckMRZ(const wchar_t* line);
+    // The 18-character number line of an identity card, found as the last text line of 16 to 19 components: the
+    // recogniser's code, -1 without an image, -10 no such line.
+    int RecogIDNumber();
+    // Classifies by the MRZ and, on success, recognises the whole document with the MRZ reading carried over:
+    // 0 (whatever that recognition answers), -6 the MRZ classification failed.
+    int DetectRecognizeMRZ(int& mainId, int& subId);
+    // Copies the MRZ result template's reading into the current template's fields of the same names; 1.
+    int IntegrateMRZ();
+    const CIDCardTemplate& MRZResultTemplate() const { return m_MRZResultTemplate; }
     // ---- end of MRZ recognisers
 
     // ---- results, portrait and image saving (ProcessResults.cpp)
@@ -293,6 +308,19 @@ private:
     int RecogCropped(const tagRECT& crop, int mainId);
     int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
     // Recognition driver (ProcessRecog.cpp).
+    int RecogWith(const std::vector<CID>& requests, bool higherConfidence);
+    int Credible(bool higherConfidence);
+    // True when some image has no processed copy; then every processed copy is dropped and the template units
+    // are stale, so the units run over all images from their sources.
+    bool ReadyProcessedImages();
+    // A first image of at least one pixel each way.
+    bool HasUsableImage() const;
+    // The engine directory for the readers, the processed copies readied and filled from the sources, and the
+    // global units run.
+    void PreprocessGlobally();
+    // Locates and reads the template's fields over the images (the MRZ classification's form with mrzCard), keeps
+    // the recognition images and the portrait, and builds the output fields: 0, or 1 when location failed.
+    int LocateAndRead(CIDCardTemplate& tpl, bool mrzCard, int subId);
     void RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImagePlus>& images, bool convert);
     std::vector<IDCardReType> m_vecRejectType;
     std::vector<CProcessImage> m_vecGlobalUnitsRun;
@@ -390,11 +418,33 @@ public:
     // The half-turn decision of recognition for the Thai identity card: with the first request's main id 2011 and
     // auto-process mode 1, the model "ThaiIDDirect.model" ("ThaiIDDirectnormal.txt") of the engine directory is
     // asked with the source; a prediction of 1 turns the source and the processed image by half a turn and sets
-    // the image-turned flag. Then a processed image that is empty becomes a copy of the source. True when turned.
-    bool TurnUprightByOrientationModel(const std::vector<CID>& requests, int autoProcessMode, CRawImagePlus& image);
+    // the image-turned flag (unless markTurned is false). Then a processed image that is empty becomes a copy of the
+    // source. True when turned.
+    bool TurnUprightByOrientationModel(const std::vector<CID>& requests, int autoProcessMode, CRawImagePlus& image,
+                                       bool markTurned = true);
     int ClassifiedMainId() const { return m_nClassifiedMainId; }
 
+    // ---- classification operations (ProcessClassify.cpp)
+    // Classifies a preprocessed copy of the images among the requests with the classifier library, falling back to
+    // the first request: the classified main id, -1 empty request list, -4 no image. The engine's images and the
+    // classified flag are left as they are.
+    int GetClassifyResult();
+    // Mode 1 classifies by the MRZ and recognises (DetectRecognizeMRZ); modes 2 and 3 ClassifyAllCard; other
+    // modes -6.
+    int ClassifyIDCard(int mode, int& mainId, int& subId, int& orientation);
+    // ClassifyIDCardML with the orientation; afterwards the template units are stale and the white and infrared
+    // images lose their processed copies, so the next recognition preprocesses from the sources.
+    int ClassifyAllCard(int mode, int& mainId, int& subId, int& orientation);
+    // Mode 1 the MRZ classifier, 2 the general one, 3 the general one's size-type-4 route (no request list
+    // needed): 0 with the current template chosen, -1 empty request list, -4 no image, -5 no template of the
+    // answer, -6 the classifier failed or another mode.
+    int ClassifyIDCardML(int mode, int& mainId, int& subId);
+    int Orientation() const { return m_nOrientation; }
+    // ---- end of classification operations
+
 private:
+    // The fixed template an MRZ classification read, with its output fields (GetOcrResult reads them).
+    CIDCardTemplate m_MRZResultTemplate;
     // One predictor per "CloudClassify" model in the order above; the last serves the orientation model.
     std::array<libIDCardQuelby::CFeatureExtract, 9> m_svmClassify;
     // end of SVM classification

@@ -1,4 +1,9 @@
+// Classification of the loaded images: the SVM decisions between sibling document types, the classification
+// operations a host calls on their own, and what the light classifiers ask of the engine (the recognition with a
+// classification template into the MRZ result template, and its characters).
 #include "controller/Process.h"
+
+#include "locate/Recog.h"
 
 #include <string>
 
@@ -22,6 +27,11 @@ constexpr SvmClassRow kSvmRows[] = {
 };
 
 constexpr int kThaiMainId = 2011;
+// A resident card of main id 2 whose number starts with one of these region codes is a permit of main id 31,
+// told apart by reading it with the judging template.
+constexpr int kJudgeMainId = 18006;
+constexpr int kPermitMainId = 31;
+constexpr const wchar_t* kPermitPrefixes[] = {L"810000", L"820000", L"830000"};
 
 } // namespace
 
@@ -53,7 +63,7 @@ int CProcess::classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage
 }
 
 bool CProcess::TurnUprightByOrientationModel(const std::vector<CID>& requests, int autoProcessMode,
-                                             CRawImagePlus& image)
+                                             CRawImagePlus& image, bool markTurned)
 {
     bool turned = false;
     if (!requests.empty() && requests.front().GetMainID() == kThaiMainId && autoProcessMode == 1) {
@@ -63,11 +73,131 @@ bool CProcess::TurnUprightByOrientationModel(const std::vector<CID>& requests, i
             image.srcImage.Rotate(nullptr, 2, 0.0);
             if (!image.dstImage.IsEmpty())
                 image.dstImage.Rotate(nullptr, 2, 0.0);
-            m_bImageTurned = true;
+            if (markTurned)
+                m_bImageTurned = true;
             turned = true;
         }
     }
     if (image.dstImage.IsEmpty())
         image.dstImage = image.srcImage;
     return turned;
+}
+
+// ---- classification operations
+
+int CProcess::GetClassifyResult()
+{
+    if (m_vecIDs.empty())
+        return -1;
+    std::vector<CRawImagePlus> copies = m_vecImages;
+    if (copies.empty())
+        return -4;
+    for (CRawImagePlus& plus : copies)
+        plus.dstImage = plus.srcImage;
+    std::vector<CProcessImage> units = m_vecGlobalProcessImage;
+    RunUnits(units, copies, true);
+    if (m_IDCardClassifier.ClassifyIDCardEx(m_vecIDs, copies, m_nClassifiedMainId, m_nClassifiedSubId) != 0) {
+        m_nClassifiedMainId = m_vecIDs.front().GetMainID();
+        m_nClassifiedSubId = m_vecIDs.front().GetCount() > 0 ? m_vecIDs.front().GetSubID(0) : 1;
+    }
+    return m_nClassifiedMainId;
+}
+
+int CProcess::ClassifyIDCard(int mode, int& mainId, int& subId, int& orientation)
+{
+    if (mode == 1)
+        return DetectRecognizeMRZ(mainId, subId);
+    if (mode == 2 || mode == 3)
+        return ClassifyAllCard(mode, mainId, subId, orientation);
+    return -6;
+}
+
+int CProcess::ClassifyAllCard(int mode, int& mainId, int& subId, int& orientation)
+{
+    const int r = ClassifyIDCardML(mode, mainId, subId);
+    if (r == 0)
+        orientation = m_nOrientation;
+    m_nTemplateUnitsMainId = -1;
+    for (CRawImagePlus& plus : m_vecImages)
+        if (plus.lightType == LIGHT_WHITE || plus.lightType == LIGHT_INFRARED)
+            plus.dstImage.Unload();
+    return r;
+}
+
+int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
+{
+    m_HeadImage.Unload();
+    m_nGlobalRatio = 0;
+    if (m_vecIDs.empty() && mode != 3)
+        return -1;
+    if (!HasUsableImage())
+        return -4;
+    PreprocessGlobally();
+
+    int code = -6;
+    if (mode == 2)
+        code = m_GeneralClassifier.Classify(m_vecImages, *this, m_vecIDs, m_nClassifiedMainId, m_nClassifiedSubId);
+    else if (mode == 1)
+        code = m_MRZClassifier.ClassifyMRZCard(m_vecImages, *this, m_vecIDs, m_nClassifiedMainId, m_nClassifiedSubId);
+    else if (mode == 3)
+        code = m_GeneralClassifier.ClassifyCCJR(m_vecImages, *this, m_nClassifiedMainId, m_nClassifiedSubId);
+    if (code != 0)
+        return -6;
+
+    if (mode != 3) {
+        if (m_nClassifiedMainId == 2 && CheckTemplateExist(kJudgeMainId) == 0) {
+            const int classifiedSub = m_nClassifiedSubId;
+            const std::vector<int> regionTypes = m_vecRegionType;
+            if (IsHitRegionType(1) == 0)
+                m_vecRegionType.push_back(1);
+            const int judgeSub[] = {1};
+            const int judged = RecogActual({CID(kJudgeMainId, judgeSub, 1)});
+            m_vecRegionType = regionTypes;
+            bool permit = false;
+            if (judged > 0 && !m_CurrentTemplate.vecOutPutResult.empty()) {
+                const CStdStringW head = m_CurrentTemplate.vecOutPutResult.front().strResult.substr(0, 6);
+                for (const wchar_t* prefix : kPermitPrefixes)
+                    permit = permit || head == prefix;
+            }
+            m_nClassifiedMainId = permit ? kPermitMainId : 2;
+            m_nClassifiedSubId = classifiedSub;
+        }
+        int classifiedSub = m_nClassifiedSubId;
+        CIDCardTemplate found;
+        if (findTemplate(m_nClassifiedMainId, classifiedSub, found) == 0)
+            return -5;
+        m_nClassifiedSubId = classifiedSub;
+        m_CurrentTemplate = std::move(found);
+    }
+    mainId = m_nClassifiedMainId;
+    subId = m_nClassifiedSubId;
+    m_nOrientation = m_GeneralClassifier.m_nImageRoate;
+    m_bClassified = true;
+    return 0;
+}
+
+// ---- used by the classifiers
+
+int CProcess::RecogIDCardClass(int mainId, int subId)
+{
+    m_HeadImage.Unload();
+    m_nGlobalRatio = 0;
+    if (!HasUsableImage())
+        return -4;
+    PreprocessGlobally();
+    int sub = subId;
+    if (findTemplate(mainId, sub, m_MRZResultTemplate) == 0)
+        return -5;
+    preprocessImage(m_MRZResultTemplate, m_vecImages);
+    if (LocateAndRead(m_MRZResultTemplate, true, sub) != 0)
+        return -3;
+    if (!IsCredible())
+        return -6;
+    InheritCurrentAnchor(m_MRZResultTemplate, mainId, sub);
+    return mainId;
+}
+
+int CProcess::GetOcrResult(int fieldIndex, std::vector<OCR_RESULT>& chars)
+{
+    return m_PostProcess.GetOcrResult(m_MRZResultTemplate.vecOutPutResult, fieldIndex, chars);
 }

@@ -75,6 +75,11 @@ int CProcess::ResetImageData()
     m_CurrentTemplate.nMainDocumentID = -1;
     m_CurrentTemplate.nSubID = -1;
     m_CurrentTemplate.vecRegion.clear();
+    // The last document's results go with its images: no field text or recognition image of it is read back as
+    // the next document's.
+    m_CurrentTemplate.vecOutPutResult.clear();
+    m_MRZResultTemplate.vecOutPutResult.clear();
+    m_vecRecogImages.clear();
     m_vecRegionType.clear();
     m_HeadImage.Unload();
     m_bInheritedAnchorsReady = false;

@@ -3,6 +3,10 @@
 #include "controller/Process.h"
 
 #include "locate/ImageTool.h"
+#include "locate/KeyWordProcess.h"
+#include "locate/LineProcess.h"
+#include "locate/MRZ_O_0_Processor.h"
+#include "locate/Recog.h"
 
 #include <algorithm>
 
@@ -14,12 +18,15 @@ struct MrzLine
     size_t count;
 };
 
-// Text lines of a work image, in band order, with their component counts.
-std::vector<MrzLine> TextLines(CRawImage& work)
+// Text lines of a work image, in band order, with their component counts; refined keeps only the components
+// that pass the character test.
+std::vector<MrzLine> TextLines(CRawImage& work, bool refined = false)
 {
     CImageTool tool;
     std::vector<tagRECT> boxes;
     tool.GetConnectedComponentEx(work, tagRECT{0, 0, work.m_nWidth - 1, work.m_nHeight - 1}, boxes, false);
+    if (refined)
+        tool.GetAccurentVecPos(work, boxes);
     std::vector<tagRECT> bands;
     tool.CalWordLinePos(work, boxes, bands);
     std::vector<MrzLine> lines;
@@ -31,10 +38,8 @@ std::vector<MrzLine> TextLines(CRawImage& work)
     return lines;
 }
 
-// The MRZ lines of the source reduced by factor: lines of more than threshold components spanning more than half
-// the width; with neighbours, a single such line takes the lines above and below it of more than 20 components.
-std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t threshold, bool neighbours,
-                                  int& workWidth, int& workHeight)
+// The binary work image of a line search: the source reduced by factor, grey, binarised with method 0.
+CRawImage BinaryWorkImage(const CRawImage& source, int factor)
 {
     CRawImage work(source);
     if (factor > 1)
@@ -43,6 +48,25 @@ std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t th
         work.TrueColorToGray(nullptr, 0);
     if (work.m_nBitCount == 8)
         work.GrayToBinary(nullptr, 0);
+    return work;
+}
+
+// The box widened by 5 pixels each way inside a work image of w x h, then scaled by factor (when not 0).
+tagRECT CropOfBox(const tagRECT& box, int w, int h, int factor)
+{
+    tagRECT crop{std::max(box.left - 5, 0), std::max(box.top - 5, 0), std::min(box.right + 5, w - 1),
+                 std::min(box.bottom + 5, h - 1)};
+    if (factor != 0)
+        crop = tagRECT{crop.left * factor, crop.top * factor, crop.right * factor, crop.bottom * factor};
+    return crop;
+}
+
+// The MRZ lines of the source reduced by factor: lines of more than threshold components spanning more than half
+// the width; with neighbours, a single such line takes the lines above and below it of more than 20 components.
+std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t threshold, bool neighbours,
+                                  int& workWidth, int& workHeight)
+{
+    CRawImage work = BinaryWorkImage(source, factor);
     workWidth = work.m_nWidth;
     workHeight = work.m_nHeight;
     std::vector<tagRECT> found;
@@ -90,10 +114,7 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
     }
-    crop = tagRECT{std::max(box.left - 5, 0), std::max(box.top - 5, 0), std::min(box.right + 5, w - 1),
-                   std::min(box.bottom + 5, h - 1)};
-    if (factor != 0)
-        crop = tagRECT{crop.left * factor, crop.top * factor, crop.right * factor, crop.bottom * factor};
+    crop = CropOfBox(box, w, h, factor);
     return true;
 }
 
@@ -171,6 +192,106 @@ int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool ne
     if (!LocateMRZ(threshold, firstPassMinimum, neighbours, box, crop, factor))
         return -10;
     return RecogCropped(crop, mainId);
+}
+
+// The number line is the last text line of 16 to 19 components that pass the character test.
+int CProcess::RecogIDNumber()
+{
+    if (!m_bImageLoaded || m_vecImages.empty())
+        return -1;
+    const CRawImage& source = m_vecImages[0].srcImage;
+    const int factor = source.m_nHeight / 400;
+    CRawImage work = BinaryWorkImage(source, factor);
+    if (work.m_nBitCount != 1 || work.IsEmpty())
+        return -10;
+    const std::vector<MrzLine> lines = TextLines(work, true);
+    const MrzLine* number = nullptr;
+    for (const MrzLine& line : lines)
+        if (line.count >= 16 && line.count <= 19)
+            number = &line;
+    if (number == nullptr)
+        return -10;
+    return RecogCropped(CropOfBox(number->rect, work.m_nWidth, work.m_nHeight, factor), 1102);
+}
+
+// A recognition that fails after the classification succeeded is reported: the host learns that no fields were
+// read.
+int CProcess::DetectRecognizeMRZ(int& mainId, int& subId)
+{
+    if (ClassifyIDCardML(1, mainId, subId) != 0) {
+        m_nTemplateUnitsMainId = -1;
+        for (CRawImagePlus& plus : m_vecImages)
+            if (plus.lightType == LIGHT_WHITE || plus.lightType == LIGHT_INFRARED)
+                plus.dstImage.Unload();
+        return -6;
+    }
+    IntegrateMRZ();
+    m_nTemplateUnitsMainId = m_nClassifiedMainId;
+    const int r = RecogIDCardEX(mainId, subId);
+    return r > 0 ? 0 : r;
+}
+
+// Both templates were read over the same preprocessed images, so the MRZ reading's rectangles and character
+// positions stand as they are in the current template.
+int CProcess::IntegrateMRZ()
+{
+    CIDCardTemplate& from = m_MRZResultTemplate;
+    CIDCardTemplate& to = m_CurrentTemplate;
+    CLineProcess lines;
+    CKeyWordProcess keyWords;
+    CMRZ_O_0_Processor oAnd0;
+    CRecog recog;
+    for (const COutPutResult& field : from.vecOutPutResult) {
+        const int target = to.GetOutputResultIndex(field.cellName);
+        if (target < 0)
+            continue;
+        const COutPutResult& targetField = to.vecOutPutResult[static_cast<size_t>(target)];
+        int r1 = 0, l1 = 0, u1 = 0, r2 = 0, l2 = 0, u2 = 0;
+        if (from.GetLayerIndex(field.nIndex, r1, l1, u1) == 0 || to.GetLayerIndex(targetField.nIndex, r2, l2, u2) == 0)
+            continue;
+        const CRegion& srcRegion = from.vecRegion[static_cast<size_t>(r1)];
+        const CLine& srcLine = srcRegion.vecLine[static_cast<size_t>(l1)];
+        const CRecogUnit& srcUnit = srcLine.vecRecogUnit[static_cast<size_t>(u1)];
+        CRegion& region = to.vecRegion[static_cast<size_t>(r2)];
+        CLine& line = region.vecLine[static_cast<size_t>(l2)];
+        CRecogUnit& unit = line.vecRecogUnit[static_cast<size_t>(u2)];
+
+        region.bProcessed = true;
+        region.rect = srcRegion.rect;
+        line.rect = srcLine.rect;
+        line.recogInfo.locateInfo.vecCharRect = srcLine.recogInfo.locateInfo.vecCharRect;
+        unit.rect = srcUnit.rect;
+        unit.recogInfo.lineRect = srcUnit.recogInfo.lineRect;
+        unit.recogInfo.firstImage = srcUnit.recogInfo.firstImage;
+        unit.recogInfo.secondImage = srcUnit.recogInfo.secondImage;
+        unit.recogInfo.locateInfo.vecCharRect = srcUnit.recogInfo.locateInfo.vecCharRect;
+        unit.recogInfo.vecResult = srcUnit.recogInfo.vecResult;
+        unit.recogInfo.vecSavedResult = srcUnit.recogInfo.vecSavedResult;
+        unit.recogInfo.vecQuelbyIndex = srcUnit.recogInfo.vecQuelbyIndex;
+        unit.strRecogResult = srcUnit.strRecogResult;
+        unit.strRawResult = srcUnit.strRawResult;
+
+        if (!line.bNeedRecog) {
+            lines.ConfirmLineAnchor(region, l2, to.vecAnchor);
+            continue;
+        }
+        line.bExist = true;
+        line.bPlaced = true;
+        if (region.nRegionType == 2) {
+            keyWords.ActiveAnchor(region, l2, to.vecAnchor);
+        } else {
+            lines.ConfirmLineAnchor(region, l2, to.vecAnchor);
+            keyWords.ConfirmKeyWordInfo(line, to.vecAnchor);
+        }
+        if (targetField.bRecogOand0) {
+            CStdStringW positions = targetField.oand0Classify.strAllIndex;
+            oAnd0.Predict(positions, unit.recogInfo, m_strEngineDir);
+        }
+        recog.ProcessRecogResult(unit.recogInfo);
+        for (CInsertChar& insert : unit.vecCInsertChar)
+            insert.InSertCharEx(unit.recogInfo);
+    }
+    return 1;
 }
 
 namespace {

@@ -53,6 +53,35 @@ int CProcess::RecogIDCard()
 
 int CProcess::RecogActual(const std::vector<CID>& requests)
 {
+    return RecogWith(requests, false);
+}
+
+int CProcess::RecogActualHighConfidence(const std::vector<CID>& requests)
+{
+    return RecogWith(requests, true);
+}
+
+bool CProcess::ReadyProcessedImages()
+{
+    const bool fresh = std::any_of(m_vecImages.begin(), m_vecImages.end(),
+                                   [](const CRawImagePlus& p) { return p.dstImage.IsEmpty(); });
+    if (fresh) {
+        // Some image lost its processed copy: every image starts again from its source, so no unit sees an image
+        // twice or skips one it marked before.
+        for (CRawImagePlus& plus : m_vecImages)
+            plus.dstImage.Unload();
+        m_bTemplateUnitsLoaded = false;
+    }
+    return fresh;
+}
+
+bool CProcess::HasUsableImage() const
+{
+    return !m_vecImages.empty() && m_vecImages[0].srcImage.m_nWidth >= 1 && m_vecImages[0].srcImage.m_nHeight >= 1;
+}
+
+int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
+{
     m_HeadImage.Unload();
     m_rcHeadImage = tagRECT{0, 0, 0, 0};
     m_nGlobalRatio = 0;
@@ -63,13 +92,11 @@ int CProcess::RecogActual(const std::vector<CID>& requests)
     const int r = isNeedClassification(requests, haveTemplate, m_CurrentTemplate);
     if (r < 0)
         return -5;
-    if (m_vecImages.empty() || m_vecImages[0].srcImage.m_nWidth < 1 || m_vecImages[0].srcImage.m_nHeight < 1)
+    if (!HasUsableImage())
         return -4;
-    const bool fresh = std::all_of(m_vecImages.begin(), m_vecImages.end(),
-                                   [](const CRawImagePlus& p) { return p.dstImage.IsEmpty(); });
+    const bool fresh = ReadyProcessedImages();
     for (CRawImagePlus& plus : m_vecImages)
-        if (plus.dstImage.IsEmpty())
-            plus.dstImage = plus.srcImage;
+        TurnUprightByOrientationModel(requests, m_nAutoProcessMode, plus, !higherConfidence);
     prerocessImageGlobal(m_vecImages, m_nGlobalRatio, fresh);
     if (haveTemplate)
         preprocessImage(m_CurrentTemplate, m_vecImages);
@@ -92,22 +119,40 @@ int CProcess::RecogActual(const std::vector<CID>& requests)
     if (!ranUnits)
         preprocessImage(m_CurrentTemplate, m_vecImages);
 
-    CFullImage locator;
-    locator.SetCurrentRegionType(m_vecRegionType);
-    ActiveInheritedAnchor(m_CurrentTemplate);
-    if (locator.Process(m_CurrentTemplate, m_vecImages) != 0)
+    if (LocateAndRead(m_CurrentTemplate, false, m_nClassifiedSubId) != 0)
         return -3;
-    m_vecRecogImages = m_vecImages;
-    locator.GetHeadImage(m_HeadImage);
-    locator.GetHeadImagePos(m_rcHeadImage);
-    m_PostProcess.m_nEngineType = m_nEngineType;
-    m_PostProcess.m_nLanguage = m_nLanguage;
-    m_PostProcess.RecogResultProcess(m_CurrentTemplate, m_strEngineDir, m_nClassifiedSubId);
     PostprocessPassport();
-    if (!IsCredible())
+    if (!(higherConfidence ? IsCredibleHigherConfidence() : IsCredible()))
         return -6;
     InheritCurrentAnchor(m_CurrentTemplate, m_nClassifiedMainId, m_nClassifiedSubId);
     return m_nClassifiedMainId;
+}
+
+int CProcess::LocateAndRead(CIDCardTemplate& tpl, bool mrzCard, int subId)
+{
+    CFullImage locator;
+    locator.SetCurrentRegionType(m_vecRegionType);
+    ActiveInheritedAnchor(tpl);
+    if ((mrzCard ? locator.ClassifyMRZCard(tpl, m_vecImages) : locator.Process(tpl, m_vecImages)) != 0)
+        return 1;
+    m_vecRecogImages = m_vecImages;
+    locator.GetHeadImage(m_HeadImage);
+    if (!mrzCard)
+        locator.GetHeadImagePos(m_rcHeadImage);
+    m_PostProcess.m_nEngineType = m_nEngineType;
+    m_PostProcess.m_nLanguage = m_nLanguage;
+    m_PostProcess.RecogResultProcess(tpl, m_strEngineDir, subId);
+    return 0;
+}
+
+void CProcess::PreprocessGlobally()
+{
+    CRecog::SetEngineDirectory(m_strEngineDir.c_str());
+    const bool fresh = ReadyProcessedImages();
+    for (CRawImagePlus& plus : m_vecImages)
+        if (plus.dstImage.IsEmpty())
+            plus.dstImage = plus.srcImage;
+    prerocessImageGlobal(m_vecImages, m_nGlobalRatio, fresh);
 }
 
 int CProcess::preprocessImage(CIDCardTemplate& tpl, std::vector<CRawImagePlus>& images)
@@ -161,13 +206,29 @@ void CProcess::PostprocessPassport()
 
 int CProcess::IsCredible()
 {
+    return Credible(false);
+}
+
+int CProcess::IsCredibleHigherConfidence()
+{
+    return Credible(true);
+}
+
+int CProcess::Credible(bool higherConfidence)
+{
     if (m_bRejectDisabledOnce) {
         m_bRejectDisabledOnce = false;
         return 1;
     }
     for (const IDCardReType& entry : m_vecRejectType)
-        if (entry.nMainID == m_nClassifiedMainId && entry.bReject)
-            return m_PostProcess.CheckRecogResult(m_CurrentTemplate, m_strEngineDir, m_nClassifiedMainId) == 0 ? 1 : 0;
+        if (entry.nMainID == m_nClassifiedMainId && entry.bReject) {
+            const int check =
+                higherConfidence
+                    ? m_PostProcess.CheckRecogResultHigherConfidence(m_CurrentTemplate, m_strEngineDir,
+                                                                     m_nClassifiedMainId)
+                    : m_PostProcess.CheckRecogResult(m_CurrentTemplate, m_strEngineDir, m_nClassifiedMainId);
+            return check == 0 ? 1 : 0;
+        }
     return 1;
 }
 
@@ -291,6 +352,8 @@ int CProcess::classifyCurrImage(const std::vector<CID>& requests, std::vector<CR
     int code = 1;
     if (m_nEngineType == 1 || m_nEngineType == 2 || m_nEngineType == 7 || m_nEngineType == 8)
         code = m_GeneralClassifier.Classify(images, *this, requests, m_nClassifiedMainId, m_nClassifiedSubId);
+    else if (m_nEngineType >= 3 && m_nEngineType <= 6)
+        code = m_IDCardClassifier.ClassifyIDCardEx(requests, images, m_nClassifiedMainId, m_nClassifiedSubId);
     m_bClassified = true;
     if (code != 0 && !requests.empty()) {
         m_nClassifiedMainId = requests.front().GetMainID();

@@ -272,18 +272,3 @@ int CProcess::GetCardInfo(int index, wchar_t* name, int nameCapacity, wchar_t* r
     }
     return -1;
 }
-
-// ---- used by the classifiers
-
-// The controller recognises no classification template: the answer is 0, and the text filter that asked keeps
-// none of its candidates.
-int CProcess::RecogIDCardClass(int /*mainId*/, int /*subId*/)
-{
-    return 0;
-}
-
-int CProcess::GetOcrResult(int /*fieldIndex*/, std::vector<OCR_RESULT>& chars)
-{
-    chars.clear();
-    return 0;
-}

@@ -52,7 +52,10 @@ const char* const kExports[] = {
     "RecogMRZEx",
     "RecogThreeLinesMRZ",
     "RecogTwoLines36MRZ",
+    "RecogIDNumber",
     "CheckMRZ",
+    "GetClassifyResult",
+    "ClassifyIDCard",
     // results, portrait and image saving
     "GetRecogResult",
     "GetFieldName",
@@ -181,6 +184,7 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_RecogMRZEx",
     "Java_quelby_idcard_android_IDCardAPI_RecogThreeLinesMRZ",
     "Java_quelby_idcard_android_IDCardAPI_RecogTwoLines36MRZ",
+    "Java_quelby_idcard_android_IDCardAPI_RecogIDNumber",
     "Java_quelby_idcard_android_IDCardAPI_DetectLightspot",
     "Java_quelby_idcard_android_IDCardAPI_GetImageSourceType",
     "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
@@ -189,8 +193,6 @@ const char* const kExports[] = {
 
 // Operations the library does not offer: no export answers for them.
 const char* const kNotBuilt[] = {
-    "GetClassifyResult",
-    "ClassifyIDCard",
     "ConfirmSideLine",
 };
 

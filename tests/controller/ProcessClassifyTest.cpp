@@ -120,6 +120,11 @@ TEST(ProcessClassify, ThaiCardTurnsByItsOrientationModel)
     WriteModel(dir, "ThaiIDDirect");
     EXPECT_FALSE(engine.TurnUprightByOrientationModel(Request(2011), 0, plus));
     EXPECT_FALSE(engine.TurnUprightByOrientationModel(Request(2), 1, plus));
+    // The stricter recognition turns without marking the images turned.
+    CRawImagePlus unmarked;
+    unmarked.srcImage = original;
+    EXPECT_TRUE(engine.TurnUprightByOrientationModel(Request(2011), 1, unmarked, false));
+    EXPECT_FALSE(engine.ImageTurned());
     EXPECT_TRUE(engine.TurnUprightByOrientationModel(Request(2011), 1, plus));
     EXPECT_TRUE(engine.ImageTurned());
     const int w = original.m_nWidth, h = original.m_nHeight;

@@ -92,6 +92,10 @@ TEST(ProcessRecog, RejectSettingsAndTheOneOffDisable)
     engine.DisableRejectionFunction();
     EXPECT_EQ(2, engine.RecogIDCard());
     EXPECT_EQ(rejected, engine.RecogIDCard());
+    // The stricter recognition shares the one-off disable.
+    engine.DisableRejectionFunction();
+    EXPECT_EQ(2, engine.RecogActualHighConfidence(engine.Requests()));
+    EXPECT_EQ(rejected, engine.RecogIDCard());
 }
 
 TEST(ProcessRecog, RegionTypes)
@@ -312,4 +316,12 @@ TEST(ProcessRecog, PassportTemplateReadsTheSpecimenPage)
     const fs::path card = Scratch("passport") / "card.jpg";
     EXPECT_EQ(0, engine.SaveImage(card.wstring().c_str()));
     EXPECT_GT(fs::file_size(card), 1000u);
+    // The next image takes the passport's results away with it: no field of it is read as the new page's.
+    const fs::path blank = WriteGrey(Scratch("passport-next"), "blank.png", 400, 300);
+    ASSERT_EQ(0, engine.LoadImageToMemory(blank.wstring().c_str(), 1));
+    wchar_t buf[128] = {};
+    EXPECT_EQ(3, engine.GetRecogResult(1, buf, 128));
+    EXPECT_TRUE(engine.RecogImages().empty());
+    EXPECT_EQ(-10, engine.RecogMRZEx());
+    EXPECT_EQ(3, engine.GetRecogResult(1, buf, 128));
 }

@@ -65,6 +65,7 @@ public class IDCardAPITest {
         expect(-1, api.SetIDCardID(987654, new int[] {1}), "request without template");
         expect(0, api.SetIDCardID(13, new int[0]), "request without sub ids");
         expect(-1, api.GetSubId(), "sub id before classification");
+        expect(-1, api.RecogIDNumber(), "number line without an image");
 
         // Images: a file, then frames and rows, each load replacing the one before.
         expect(0, api.LoadImageToMemory(wideImage.toString(), 1), "image under a wide path");

@@ -54,6 +54,8 @@ public class IDCardAPI {
 
     public native int RecogTwoLines36MRZ();
 
+    public native int RecogIDNumber();
+
     /** rect holds left, top, right, bottom: two points on a line of text in, the box around it out. */
     public native int GetRectPos(String imagePath, int[] rect, int type, String savePath);
 
