@@ -94,6 +94,7 @@ int CProcess::RecogActual(const std::vector<CID>& requests)
 
     CFullImage locator;
     locator.SetCurrentRegionType(m_vecRegionType);
+    locator.SetOAnd0Processor(&m_oAnd0Processor);
     ActiveInheritedAnchor(m_CurrentTemplate);
     if (locator.Process(m_CurrentTemplate, m_vecImages) != 0)
         return -3;
