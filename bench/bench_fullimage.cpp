@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ Zone& TheZone()
         Zone z;
         const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
         CRecog::SetEngineDirectory(CCommanfuncIDCard::s2ws(dir).c_str());
-        std::filesystem::current_path(dir); // the O/0 model is read from the working directory
         CIDCardTemplate reader;
         const std::string src = std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
         reader.SetCurrentPath(CStdStringW(CCommanfuncIDCard::s2ws(src).c_str()));
@@ -78,13 +76,14 @@ Zone& TheZone()
     return zone;
 }
 
-// Argument 1: with the letter O / digit 0 decision (its LIBSVM model is read by each request's driver); 0: without.
+// Argument 0: without the letter O / digit 0 decision; 1: with it, its model kept loaded from request to request as
+// the recognition driver keeps it; 2: with it, each request's driver loading the model again.
 void BM_FullImageProcessTd3(benchmark::State& state)
 {
     Zone& z = TheZone();
     CIDCardTemplate templ = z.templ;
     for (COutPutResult& field : templ.vecOutPutResult)
-        field.bRecogOand0 = field.bRecogOand0 && state.range(0) == 1;
+        field.bRecogOand0 = field.bRecogOand0 && state.range(0) != 0;
     if (!z.ok) {
         state.SkipWithError("zone or template missing");
         return;
@@ -93,16 +92,19 @@ void BM_FullImageProcessTd3(benchmark::State& state)
     plus.lightType = static_cast<LIGHTTYPE>(1);
     plus.dstImage = z.image;
     plus.srcImage = z.image;
+    CMRZ_O_0_Processor shared;
     for (auto _ : state) {
         std::vector<CRawImagePlus> images{plus};
         CIDCardTemplate t = templ;
         CFullImage driver;
         driver.SetCurrentRegionType({1});
+        if (state.range(0) == 1)
+            driver.SetOAnd0Processor(&shared);
         driver.Process(t, images);
         benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
     }
 }
-BENCHMARK(BM_FullImageProcessTd3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullImageProcessTd3)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_EngineAloneOnTheSameBoxes(benchmark::State& state)
 {

@@ -146,19 +146,23 @@ CRawImage Zone(const std::vector<std::u32string>& lines, int size)
     return zone;
 }
 
-// The zone degraded like a camera or scanner picture: tilt up to 1 degree, blur, noise, a textured paper for
-// some, a JPEG round trip for some.
-CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured)
+// The zone degraded like a camera or scanner picture: tilt, blur, noise, a textured paper for some, a JPEG round
+// trip for some. A tilted zone is cropped as the zone finder crops it, around all of its tilted ink: the zone is
+// given the rows its lines' ends move by before it is turned.
+CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured, double maxTilt)
 {
     std::uniform_real_distribution<double> u(0.0, 1.0);
+    dictgen::Degradation d;
+    d.angleDegrees = (u(rng) * 2.0 - 1.0) * maxTilt;
+    const int drift =
+        static_cast<int>(std::ceil(zone.m_nWidth / 2.0 * std::tan(std::fabs(d.angleDegrees) * M_PI / 180.0)));
     dictgen::GreyImage g;
     g.width = zone.m_nWidth;
-    g.height = zone.m_nHeight;
-    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-    for (int y = 0; y < g.height; ++y)
-        std::memcpy(g.pixels.data() + static_cast<size_t>(y) * g.width, zone.Row(y), static_cast<size_t>(g.width));
-    dictgen::Degradation d;
-    d.angleDegrees = u(rng) * 2.0 - 1.0;
+    g.height = zone.m_nHeight + 2 * drift;
+    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (int y = 0; y < zone.m_nHeight; ++y)
+        std::memcpy(g.pixels.data() + static_cast<size_t>(y + drift) * g.width, zone.Row(y),
+                    static_cast<size_t>(g.width));
     d.blurSigma = u(rng) * 0.9;
     d.noiseSigma = u(rng) * 10.0;
     d.ink = static_cast<int>(u(rng) * 60);
@@ -222,6 +226,7 @@ TEST(FullImage, ReadsGeneratedMrzZones)
         std::vector<std::u32string> (*make)(std::mt19937&);
     } const kinds[] = {{"IDCMRZ2.xml", 1034, Td3}, {"IDCMRZ2.xml", 1036, Td2}, {"IDCMRZ3.xml", 1033, Td1}};
     std::mt19937 rng(1403);
+    const double maxTilt = 1.0;
     int lines = 0, exact = 0, chars = 0, right = 0;
     for (const Kind& kind : kinds) {
         const CIDCardTemplate fixed = FixedTemplate(kind.file, kind.mainId);
@@ -232,7 +237,7 @@ TEST(FullImage, ReadsGeneratedMrzZones)
                 plus.lightType = static_cast<LIGHTTYPE>(1);
                 const CRawImage zone = Zone(truth, size);
                 // A quarter plain and clean, the rest degraded, half of those on textured paper.
-                plus.dstImage = k < 5 ? zone : Degraded(zone, rng, k % 2 == 0);
+                plus.dstImage = k < 5 ? zone : Degraded(zone, rng, k % 2 == 0, maxTilt);
                 plus.srcImage = plus.dstImage;
                 std::vector<CRawImagePlus> images{plus};
                 CIDCardTemplate t = fixed;
