@@ -1,6 +1,8 @@
 // Field-location driver speed: CFullImage::Process with our fixed template 1034 on a 1000 x 150 TD3 zone (88
-// OCR-B characters), beside the engine alone reading the same zone's 88 known character boxes through
-// QuelbyRecogChar, the floor that segmentation, line location and the checks add to. One thread.
+// OCR-B characters) and with our card template on a rendered identity card, beside the engine alone reading the
+// zone's 88 known character boxes through QuelbyRecogChar, the floor that segmentation, line location and the
+// checks add to. One thread.
+#include "../tests/locate/CardFixture.h"
 #include "GlyphRender.h"
 
 #include "controller/CommanfuncIDCard.h"
@@ -105,6 +107,32 @@ void BM_FullImageProcessTd3(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullImageProcessTd3)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The rendered identity card (1000 x 685, three labelled fields) through our card template: region from the card's
+// anchor, lines, key words and the fields they place.
+void BM_FullImageProcessCard(benchmark::State& state)
+{
+    static const cardfixture::Card card = cardfixture::Render();
+    static const CIDCardTemplate templ = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
+    TheZone(); // sets the engine directory
+    if (!card.ok || templ.vecRegion.empty()) {
+        state.SkipWithError("card or template missing");
+        return;
+    }
+    CRawImagePlus plus;
+    plus.lightType = static_cast<LIGHTTYPE>(1);
+    plus.dstImage = card.image;
+    plus.srcImage = card.image;
+    for (auto _ : state) {
+        std::vector<CRawImagePlus> images{plus};
+        CIDCardTemplate t = templ;
+        CFullImage driver;
+        driver.SetCurrentRegionType({2});
+        driver.Process(t, images);
+        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
+    }
+}
+BENCHMARK(BM_FullImageProcessCard)->Unit(benchmark::kMillisecond);
 
 void BM_EngineAloneOnTheSameBoxes(benchmark::State& state)
 {

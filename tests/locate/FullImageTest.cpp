@@ -1,5 +1,6 @@
 // The field-location driver over rendered machine-readable zones: TD3 zones set in OCR-B at several sizes, read
 // with our fixed template 1034 through CFullImage::Process, line texts against the truth.
+#include "CardFixture.h"
 #include "LocateSupport.h"
 #include "RecogSupport.h"
 
@@ -332,4 +333,122 @@ TEST(FullImage, ReconversionRecutsWithWhitePaddingAndKeepsTheResolution)
     // Only once per template copy.
     driver.reconvert(t, 0, images, 224, grey.m_nHeight);
     EXPECT_EQ(224, images[0].dstImage.m_nWidth);
+}
+
+namespace {
+
+const CRecogUnit* UnitOf(const CIDCardTemplate& t, int index)
+{
+    for (const CRegion& region : t.vecRegion)
+        for (const CLine& line : region.vecLine)
+            for (const CRecogUnit& unit : line.vecRecogUnit)
+                if (unit.nIndex == index)
+                    return &unit;
+    return nullptr;
+}
+
+// The rendered card read through our card template (template converted and filled in).
+CIDCardTemplate ReadCard(const cardfixture::Card& card)
+{
+    CIDCardTemplate t = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
+    CRawImagePlus plus;
+    plus.lightType = static_cast<LIGHTTYPE>(1);
+    plus.srcImage = card.image;
+    plus.dstImage = card.image;
+    std::vector<CRawImagePlus> images{plus};
+    CFullImage driver;
+    driver.SetCurrentRegionType({2});
+    EXPECT_EQ(0, driver.Process(t, images));
+    return t;
+}
+
+} // namespace
+
+// The rendered card through our card template: the region hangs on the card's anchor, the lines are found in it,
+// each label is found as a key word and places the anchor its field starts from, and every field reads its value
+// where the renderer put it.
+TEST(FullImage, ReadsTheFieldsOfARenderedCardByTheirLabels)
+{
+    UseEngineDir();
+    const cardfixture::Card card = cardfixture::Render();
+    ASSERT_TRUE(card.ok);
+    const CIDCardTemplate t = ReadCard(card);
+    ASSERT_EQ(1u, t.vecRegion.size());
+    const CRegion& region = t.vecRegion[0];
+    EXPECT_GE(region.rect.left, 315);
+    EXPECT_LE(region.rect.left, 325);
+    EXPECT_TRUE(region.bProcessed);
+    ASSERT_EQ(3u, region.vecLine.size());
+    for (size_t i = 0; i < card.fields.size(); ++i) {
+        const cardfixture::Field& f = card.fields[i];
+        SCOPED_TRACE(std::string(f.label.begin(), f.label.end()));
+        // The label's anchor: right of the label's ink by the template's gap.
+        const CAnchor& a = t.vecAnchor[i + 1];
+        EXPECT_TRUE(a.bEnable);
+        EXPECT_NEAR(f.labelInk.right + cardfixture::kLabelGap, a.anchorPos, 4);
+        // The line holds the label and the value.
+        const tagRECT& line = region.vecLine[i].rect;
+        EXPECT_LE(line.top, f.valueInk.top);
+        EXPECT_GE(line.bottom, f.valueInk.bottom);
+        const CRecogUnit* unit = UnitOf(t, static_cast<int>(i));
+        ASSERT_NE(nullptr, unit);
+        EXPECT_EQ(cardfixture::Without(f.value, U' '), FirstCodes(unit->recogInfo.vecResult));
+        ASSERT_FALSE(unit->recogInfo.vecResult.empty());
+        // The field's characters lie on the value's ink, none on the label.
+        const OCR_RESULT& first = unit->recogInfo.vecResult.front();
+        const OCR_RESULT& last = unit->recogInfo.vecResult.back();
+        EXPECT_NEAR(f.valueInk.left, first.left, 4);
+        EXPECT_NEAR(f.valueInk.right, last.right, 4);
+        for (const OCR_RESULT& r : unit->recogInfo.vecResult) {
+            EXPECT_GE(r.bottom, f.valueInk.bottom - 3);
+            EXPECT_LE(r.top, f.valueInk.top + 3);
+        }
+    }
+}
+
+// The check of a line of known content on the card: the name line's label is read in the name line's rectangle
+// whichever other rectangle comes first, and in no other line's.
+TEST(FullImage, KnownContentIsFoundOnlyInItsOwnLine)
+{
+    UseEngineDir();
+    const cardfixture::Card card = cardfixture::Render();
+    ASSERT_TRUE(card.ok);
+    const CIDCardTemplate read = ReadCard(card);
+    ASSERT_EQ(1u, read.vecRegion.size());
+    ASSERT_EQ(3u, read.vecRegion[0].vecLine.size());
+    const tagRECT name = read.vecRegion[0].vecLine[0].rect, born = read.vecRegion[0].vecLine[1].rect,
+                  number = read.vecRegion[0].vecLine[2].rect;
+    struct Case
+    {
+        const char* what;
+        std::vector<tagRECT> rects;
+        int failed;
+    } const cases[] = {
+        {"the name line alone", {name}, 0},
+        {"after the other lines", {born, number, name}, 0},
+        {"only the other lines", {born, number}, 1},
+        {"no rectangle", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The region as the line finder has it: lines in pixels, the known line not yet segmented.
+        CRegion region = read.vecRegion[0];
+        CLine& known = region.vecLine[0];
+        known.recogInfo.locateInfo.vecCharRect.clear();
+        known.recogInfo.vecResult.clear();
+        std::vector<CAnchor> anchors = read.vecAnchor;
+        CLocateLineProcess process;
+        process.SetFullImage({&card.image});
+        std::vector<tagRECT> rects = c.rects;
+        EXPECT_EQ(c.failed, process.CheckKeywords(region, anchors, rects));
+    }
+    // A line whose known content needs more than the label gives is not found in its own line either.
+    CRegion region = read.vecRegion[0];
+    region.vecLine[0].recogInfo.locateInfo.vecCharRect.clear();
+    region.vecLine[0].reconvertInfo.strContent = L"NAMEXYZ";
+    std::vector<CAnchor> anchors = read.vecAnchor;
+    CLocateLineProcess process;
+    process.SetFullImage({&card.image});
+    std::vector<tagRECT> rects{name};
+    EXPECT_EQ(1, process.CheckKeywords(region, anchors, rects));
 }
