@@ -78,6 +78,25 @@ Zone& TheZone()
     return zone;
 }
 
+// One request per iteration: a fresh driver over a copy of the template, as the recognition driver runs them.
+void RunDriver(benchmark::State& state, const CIDCardTemplate& templ, const CRawImage& image, int regionType,
+               CMRZ_O_0_Processor* shared)
+{
+    CRawImagePlus plus;
+    plus.lightType = static_cast<LIGHTTYPE>(1);
+    plus.dstImage = image;
+    plus.srcImage = image;
+    for (auto _ : state) {
+        std::vector<CRawImagePlus> images{plus};
+        CIDCardTemplate t = templ;
+        CFullImage driver;
+        driver.SetCurrentRegionType({regionType});
+        driver.SetOAnd0Processor(shared);
+        driver.Process(t, images);
+        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
+    }
+}
+
 // Argument 0: without the letter O / digit 0 decision; 1: with it, its model kept loaded from request to request as
 // the recognition driver keeps it; 2: with it, each request's driver loading the model again.
 void BM_FullImageProcessTd3(benchmark::State& state)
@@ -90,21 +109,8 @@ void BM_FullImageProcessTd3(benchmark::State& state)
         state.SkipWithError("zone or template missing");
         return;
     }
-    CRawImagePlus plus;
-    plus.lightType = static_cast<LIGHTTYPE>(1);
-    plus.dstImage = z.image;
-    plus.srcImage = z.image;
     CMRZ_O_0_Processor shared;
-    for (auto _ : state) {
-        std::vector<CRawImagePlus> images{plus};
-        CIDCardTemplate t = templ;
-        CFullImage driver;
-        driver.SetCurrentRegionType({1});
-        if (state.range(0) == 1)
-            driver.SetOAnd0Processor(&shared);
-        driver.Process(t, images);
-        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
-    }
+    RunDriver(state, templ, z.image, 1, state.range(0) == 1 ? &shared : nullptr);
 }
 BENCHMARK(BM_FullImageProcessTd3)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -119,18 +125,7 @@ void BM_FullImageProcessCard(benchmark::State& state)
         state.SkipWithError("card or template missing");
         return;
     }
-    CRawImagePlus plus;
-    plus.lightType = static_cast<LIGHTTYPE>(1);
-    plus.dstImage = card.image;
-    plus.srcImage = card.image;
-    for (auto _ : state) {
-        std::vector<CRawImagePlus> images{plus};
-        CIDCardTemplate t = templ;
-        CFullImage driver;
-        driver.SetCurrentRegionType({2});
-        driver.Process(t, images);
-        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
-    }
+    RunDriver(state, templ, card.image, 2, nullptr);
 }
 BENCHMARK(BM_FullImageProcessCard)->Unit(benchmark::kMillisecond);
 

@@ -126,6 +126,20 @@ inline int Y(int px)
     return px * 10000 / kHeight;
 }
 
+// Counts, sizes and the largest gap of a location setting, the smallest gap 0.
+inline void Limits(CLocateInfo& info, int minCount, int maxCount, int minWidth, int maxWidth, int minHeight,
+                   int maxHeight, int maxSpace)
+{
+    info.nMinElementNum = minCount;
+    info.nMaxElementNum = maxCount;
+    info.nMinWidth = minWidth;
+    info.nMaxWidth = maxWidth;
+    info.nMinHeight = minHeight;
+    info.nMaxHeight = maxHeight;
+    info.nMinSpace = 0;
+    info.nMaxSpace = maxSpace;
+}
+
 // Our card template (main id 9001), built on the location and reading settings of the passport template 13 read
 // from `engineSource` (the data/engine folder): the methods' preprocessing units and the character settings of its
 // zone lines, with the Latin engine (sub type 11) for capitals and digits.
@@ -176,15 +190,8 @@ inline CIDCardTemplate Template(const std::string& engineSource)
     }
     CLocateLine& ll = region.locateLine;
     ll = zone.locateLine;
-    CLocateInfo& li = ll.locateInfo;
-    li.nMinElementNum = 3;
-    li.nMaxElementNum = 3;
-    li.nMinWidth = X(100);
-    li.nMaxWidth = X(650);
-    li.nMinHeight = Y(18);
-    li.nMaxHeight = Y(60);
-    li.nMinSpace = 0;
-    li.nMaxSpace = Y(120);
+    // Three lines of 100 to 650 by 18 to 60 pixels, at most 120 apart.
+    Limits(ll.locateInfo, 3, 3, X(100), X(650), Y(18), Y(60), Y(120));
     // Found lines are widened a little, so that the first and last characters keep their margins.
     ll.nLeftPlus = -X(6);
     ll.nRightPlus = X(6);
@@ -204,14 +211,8 @@ inline CIDCardTemplate Template(const std::string& engineSource)
         ri.bMatchRegExp = false;
         ri.charOrder = L"";
         CLocateInfo& ci = ri.locateInfo;
-        ci.nMinElementNum = 3;
-        ci.nMaxElementNum = 30;
-        ci.nMinWidth = X(2);
-        ci.nMaxWidth = X(34);
-        ci.nMinHeight = Y(15);
-        ci.nMaxHeight = Y(42);
-        ci.nMinSpace = 0;
-        ci.nMaxSpace = X(150);
+        // 3 to 30 characters of 2 to 34 by 15 to 42 pixels, at most 150 apart.
+        Limits(ci, 3, 30, X(2), X(34), Y(15), Y(42), X(150));
         ci.nMinWHRatio = 5;
         ci.nMaxWHRatio = 300;
         ci.bSplit = false;

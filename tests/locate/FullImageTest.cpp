@@ -183,14 +183,20 @@ CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured, doub
     return FromGrey(out);
 }
 
-std::u16string UnitText(const CIDCardTemplate& t, int index)
+const CRecogUnit* UnitOf(const CIDCardTemplate& t, int index)
 {
     for (const CRegion& region : t.vecRegion)
         for (const CLine& line : region.vecLine)
             for (const CRecogUnit& unit : line.vecRecogUnit)
                 if (unit.nIndex == index)
-                    return FirstCodes(unit.recogInfo.vecResult);
-    return u"";
+                    return &unit;
+    return nullptr;
+}
+
+std::u16string UnitText(const CIDCardTemplate& t, int index)
+{
+    const CRecogUnit* unit = UnitOf(t, index);
+    return unit != nullptr ? FirstCodes(unit->recogInfo.vecResult) : u"";
 }
 
 } // namespace
@@ -228,6 +234,8 @@ TEST(FullImage, ReadsGeneratedMrzZones)
     } const kinds[] = {{"IDCMRZ2.xml", 1034, Td3}, {"IDCMRZ2.xml", 1036, Td2}, {"IDCMRZ3.xml", 1033, Td1}};
     std::mt19937 rng(1403);
     const double maxTilt = 1.0;
+    // One O/0 decision for all zones, as the recognition driver keeps it: its model is read by the first.
+    CMRZ_O_0_Processor oAnd0;
     int lines = 0, exact = 0, chars = 0, right = 0;
     for (const Kind& kind : kinds) {
         const CIDCardTemplate fixed = FixedTemplate(kind.file, kind.mainId);
@@ -244,6 +252,7 @@ TEST(FullImage, ReadsGeneratedMrzZones)
                 CIDCardTemplate t = fixed;
                 CFullImage driver;
                 driver.SetCurrentRegionType({1});
+                driver.SetOAnd0Processor(&oAnd0);
                 EXPECT_EQ(0, driver.Process(t, images));
                 for (size_t u = 0; u < truth.size(); ++u) {
                     const std::u16string want(truth[u].begin(), truth[u].end());
@@ -261,6 +270,7 @@ TEST(FullImage, ReadsGeneratedMrzZones)
     printf("MRZ zones: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n", exact, lines,
            100.0 * exact / lines, right, chars, 100.0 * right / chars);
     std::filesystem::current_path(cwd);
+    EXPECT_TRUE(oAnd0.IsModelLoaded());
     EXPECT_GE(exact * 1000, lines * 990);
 }
 
@@ -335,45 +345,44 @@ TEST(FullImage, ReconversionRecutsWithWhitePaddingAndKeepsTheResolution)
     EXPECT_EQ(224, images[0].dstImage.m_nWidth);
 }
 
-namespace {
-
-const CRecogUnit* UnitOf(const CIDCardTemplate& t, int index)
+// The rendered card, read once through our card template (converted and filled in) for the card tests.
+class RenderedCard : public testing::Test
 {
-    for (const CRegion& region : t.vecRegion)
-        for (const CLine& line : region.vecLine)
-            for (const CRecogUnit& unit : line.vecRecogUnit)
-                if (unit.nIndex == index)
-                    return &unit;
-    return nullptr;
-}
-
-// The rendered card read through our card template (template converted and filled in).
-CIDCardTemplate ReadCard(const cardfixture::Card& card)
-{
-    CIDCardTemplate t = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
-    CRawImagePlus plus;
-    plus.lightType = static_cast<LIGHTTYPE>(1);
-    plus.srcImage = card.image;
-    plus.dstImage = card.image;
-    std::vector<CRawImagePlus> images{plus};
-    CFullImage driver;
-    driver.SetCurrentRegionType({2});
-    EXPECT_EQ(0, driver.Process(t, images));
-    return t;
-}
-
-} // namespace
+protected:
+    static void SetUpTestSuite()
+    {
+        UseEngineDir();
+        card = cardfixture::Render();
+        read = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
+        CRawImagePlus plus;
+        plus.lightType = static_cast<LIGHTTYPE>(1);
+        plus.srcImage = card.image;
+        plus.dstImage = card.image;
+        std::vector<CRawImagePlus> images{plus};
+        CFullImage driver;
+        driver.SetCurrentRegionType({2});
+        status = driver.Process(read, images);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(card.ok);
+        ASSERT_EQ(0, status);
+        ASSERT_EQ(1u, read.vecRegion.size());
+    }
+    static cardfixture::Card card;
+    static CIDCardTemplate read;
+    static int status;
+};
+cardfixture::Card RenderedCard::card;
+CIDCardTemplate RenderedCard::read;
+int RenderedCard::status = -1;
 
 // The rendered card through our card template: the region hangs on the card's anchor, the lines are found in it,
 // each label is found as a key word and places the anchor its field starts from, and every field reads its value
 // where the renderer put it.
-TEST(FullImage, ReadsTheFieldsOfARenderedCardByTheirLabels)
+TEST_F(RenderedCard, FieldsAreReadWhereTheirLabelsPlaceThem)
 {
-    UseEngineDir();
-    const cardfixture::Card card = cardfixture::Render();
-    ASSERT_TRUE(card.ok);
-    const CIDCardTemplate t = ReadCard(card);
-    ASSERT_EQ(1u, t.vecRegion.size());
+    const CIDCardTemplate& t = read;
     const CRegion& region = t.vecRegion[0];
     EXPECT_GE(region.rect.left, 315);
     EXPECT_LE(region.rect.left, 325);
@@ -408,26 +417,24 @@ TEST(FullImage, ReadsTheFieldsOfARenderedCardByTheirLabels)
 
 // The check of a line of known content on the card: the name line's label is read in the name line's rectangle
 // whichever other rectangle comes first, and in no other line's.
-TEST(FullImage, KnownContentIsFoundOnlyInItsOwnLine)
+TEST_F(RenderedCard, KnownContentIsFoundOnlyInItsOwnLine)
 {
-    UseEngineDir();
-    const cardfixture::Card card = cardfixture::Render();
-    ASSERT_TRUE(card.ok);
-    const CIDCardTemplate read = ReadCard(card);
-    ASSERT_EQ(1u, read.vecRegion.size());
     ASSERT_EQ(3u, read.vecRegion[0].vecLine.size());
     const tagRECT name = read.vecRegion[0].vecLine[0].rect, born = read.vecRegion[0].vecLine[1].rect,
                   number = read.vecRegion[0].vecLine[2].rect;
     struct Case
     {
         const char* what;
+        const wchar_t* content;
         std::vector<tagRECT> rects;
         int failed;
     } const cases[] = {
-        {"the name line alone", {name}, 0},
-        {"after the other lines", {born, number, name}, 0},
-        {"only the other lines", {born, number}, 1},
-        {"no rectangle", {}, 1},
+        {"the name line alone", L"NAME", {name}, 0},
+        {"after the other lines", L"NAME", {born, number, name}, 0},
+        {"only the other lines", L"NAME", {born, number}, 1},
+        {"no rectangle", L"NAME", {}, 1},
+        // Four of seven characters (57) stay below the line's threshold of 75.
+        {"more than the label holds", L"NAMEXYZ", {name}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,19 +443,11 @@ TEST(FullImage, KnownContentIsFoundOnlyInItsOwnLine)
         CLine& known = region.vecLine[0];
         known.recogInfo.locateInfo.vecCharRect.clear();
         known.recogInfo.vecResult.clear();
+        known.reconvertInfo.strContent = c.content;
         std::vector<CAnchor> anchors = read.vecAnchor;
         CLocateLineProcess process;
         process.SetFullImage({&card.image});
         std::vector<tagRECT> rects = c.rects;
         EXPECT_EQ(c.failed, process.CheckKeywords(region, anchors, rects));
     }
-    // A line whose known content needs more than the label gives is not found in its own line either.
-    CRegion region = read.vecRegion[0];
-    region.vecLine[0].recogInfo.locateInfo.vecCharRect.clear();
-    region.vecLine[0].reconvertInfo.strContent = L"NAMEXYZ";
-    std::vector<CAnchor> anchors = read.vecAnchor;
-    CLocateLineProcess process;
-    process.SetFullImage({&card.image});
-    std::vector<tagRECT> rects{name};
-    EXPECT_EQ(1, process.CheckKeywords(region, anchors, rects));
 }
