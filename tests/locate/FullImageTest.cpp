@@ -220,7 +220,14 @@ TEST(FullImage, RefusesAnEmptyRequestAndKnowsCardRatios)
     EXPECT_EQ(1, driver.IsNeedProcess(region));
 }
 
-TEST(FullImage, ReadsGeneratedMrzZones)
+// Lines read exactly (and characters right) of 300 generated zones, 100 each of TD3, TD2 and TD1, read through the
+// fixed templates, tilted up to maxTilt degrees.
+struct ZoneScore
+{
+    int lines = 0, exact = 0, chars = 0, right = 0;
+};
+
+ZoneScore ReadZones(double maxTilt)
 {
     UseEngineDir();
     // The letter O / digit 0 model is read from the engine directory, not from the working directory.
@@ -233,10 +240,9 @@ TEST(FullImage, ReadsGeneratedMrzZones)
         std::vector<std::u32string> (*make)(std::mt19937&);
     } const kinds[] = {{"IDCMRZ2.xml", 1034, Td3}, {"IDCMRZ2.xml", 1036, Td2}, {"IDCMRZ3.xml", 1033, Td1}};
     std::mt19937 rng(1403);
-    const double maxTilt = 1.0;
     // One O/0 decision for all zones, as the recognition driver keeps it: its model is read by the first.
     CMRZ_O_0_Processor oAnd0;
-    int lines = 0, exact = 0, chars = 0, right = 0;
+    ZoneScore score;
     for (const Kind& kind : kinds) {
         const CIDCardTemplate fixed = FixedTemplate(kind.file, kind.mainId);
         for (int size : {22, 25, 28, 31, 34}) {
@@ -257,21 +263,35 @@ TEST(FullImage, ReadsGeneratedMrzZones)
                 for (size_t u = 0; u < truth.size(); ++u) {
                     const std::u16string want(truth[u].begin(), truth[u].end());
                     const std::u16string got = UnitText(t, static_cast<int>(u));
-                    ++lines;
-                    exact += got == want;
+                    ++score.lines;
+                    score.exact += got == want;
                     for (size_t i = 0; i < want.size(); ++i) {
-                        ++chars;
-                        right += i < got.size() && got[i] == want[i];
+                        ++score.chars;
+                        score.right += i < got.size() && got[i] == want[i];
                     }
                 }
             }
         }
     }
-    printf("MRZ zones: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n", exact, lines,
-           100.0 * exact / lines, right, chars, 100.0 * right / chars);
+    printf("MRZ zones tilted up to %.1f degrees: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n",
+           maxTilt, score.exact, score.lines, 100.0 * score.exact / score.lines, score.right, score.chars,
+           100.0 * score.right / score.chars);
     std::filesystem::current_path(cwd);
     EXPECT_TRUE(oAnd0.IsModelLoaded());
-    EXPECT_GE(exact * 1000, lines * 990);
+    return score;
+}
+
+TEST(FullImage, ReadsGeneratedMrzZones)
+{
+    const ZoneScore score = ReadZones(1.0);
+    EXPECT_GE(score.exact * 1000, score.lines * 990);
+}
+
+// The same zones tilted up to 2 degrees, for the figures only: a TD3 line tilted that far drifts by more than the
+// line pitch, so the row profile of the component line finder holds the two lines in one band.
+TEST(FullImage, DISABLED_MeasureZonesTiltedToTwoDegrees)
+{
+    ReadZones(2.0);
 }
 
 TEST(FullImage, RegionSidesReachTheLastColumnAndRow)
