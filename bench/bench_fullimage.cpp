@@ -1,6 +1,8 @@
 // Field-location driver speed: CFullImage::Process with our fixed template 1034 on a 1000 x 150 TD3 zone (88
-// OCR-B characters), beside the engine alone reading the same zone's 88 known character boxes through
-// QuelbyRecogChar, the floor that segmentation, line location and the checks add to. One thread.
+// OCR-B characters) and with our card template on a rendered identity card, beside the engine alone reading the
+// zone's 88 known character boxes through QuelbyRecogChar, the floor that segmentation, line location and the
+// checks add to. One thread.
+#include "../tests/locate/CardFixture.h"
 #include "GlyphRender.h"
 
 #include "controller/CommanfuncIDCard.h"
@@ -13,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,6 @@ Zone& TheZone()
         Zone z;
         const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
         CRecog::SetEngineDirectory(CCommanfuncIDCard::s2ws(dir).c_str());
-        std::filesystem::current_path(dir); // the O/0 model is read from the working directory
         CIDCardTemplate reader;
         const std::string src = std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
         reader.SetCurrentPath(CStdStringW(CCommanfuncIDCard::s2ws(src).c_str()));
@@ -78,31 +78,56 @@ Zone& TheZone()
     return zone;
 }
 
-// Argument 1: with the letter O / digit 0 decision (its LIBSVM model is read by each request's driver); 0: without.
+// One request per iteration: a fresh driver over a copy of the template, as the recognition driver runs them.
+void RunDriver(benchmark::State& state, const CIDCardTemplate& templ, const CRawImage& image, int regionType,
+               CMRZ_O_0_Processor* shared)
+{
+    CRawImagePlus plus;
+    plus.lightType = static_cast<LIGHTTYPE>(1);
+    plus.dstImage = image;
+    plus.srcImage = image;
+    for (auto _ : state) {
+        std::vector<CRawImagePlus> images{plus};
+        CIDCardTemplate t = templ;
+        CFullImage driver;
+        driver.SetCurrentRegionType({regionType});
+        driver.SetOAnd0Processor(shared);
+        driver.Process(t, images);
+        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
+    }
+}
+
+// Argument 0: without the letter O / digit 0 decision; 1: with it, its model kept loaded from request to request as
+// the recognition driver keeps it; 2: with it, each request's driver loading the model again.
 void BM_FullImageProcessTd3(benchmark::State& state)
 {
     Zone& z = TheZone();
     CIDCardTemplate templ = z.templ;
     for (COutPutResult& field : templ.vecOutPutResult)
-        field.bRecogOand0 = field.bRecogOand0 && state.range(0) == 1;
+        field.bRecogOand0 = field.bRecogOand0 && state.range(0) != 0;
     if (!z.ok) {
         state.SkipWithError("zone or template missing");
         return;
     }
-    CRawImagePlus plus;
-    plus.lightType = static_cast<LIGHTTYPE>(1);
-    plus.dstImage = z.image;
-    plus.srcImage = z.image;
-    for (auto _ : state) {
-        std::vector<CRawImagePlus> images{plus};
-        CIDCardTemplate t = templ;
-        CFullImage driver;
-        driver.SetCurrentRegionType({1});
-        driver.Process(t, images);
-        benchmark::DoNotOptimize(t.vecRegion[0].vecLine.size());
-    }
+    CMRZ_O_0_Processor shared;
+    RunDriver(state, templ, z.image, 1, state.range(0) == 1 ? &shared : nullptr);
 }
-BENCHMARK(BM_FullImageProcessTd3)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullImageProcessTd3)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The rendered identity card (1000 x 685, three labelled fields) through our card template: region from the card's
+// anchor, lines, key words and the fields they place.
+void BM_FullImageProcessCard(benchmark::State& state)
+{
+    static const cardfixture::Card card = cardfixture::Render();
+    static const CIDCardTemplate templ = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
+    TheZone(); // sets the engine directory
+    if (!card.ok || templ.vecRegion.empty()) {
+        state.SkipWithError("card or template missing");
+        return;
+    }
+    RunDriver(state, templ, card.image, 2, nullptr);
+}
+BENCHMARK(BM_FullImageProcessCard)->Unit(benchmark::kMillisecond);
 
 void BM_EngineAloneOnTheSameBoxes(benchmark::State& state)
 {

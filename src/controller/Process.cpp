@@ -196,6 +196,7 @@ void CProcess::ReleaseEngineState(bool services)
     if (services)
         IPResetInit();
     m_PostProcess.FreeDicData();
+    m_oAnd0Processor.FreeModel();
 }
 
 int CProcess::ResetInit()

@@ -17,6 +17,7 @@
 #include "controller/StdStr.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
+#include "locate/MRZ_O_0_Processor.h"
 #include "postprocess/PostProcess.h"
 #include "templates/Anchor.h"
 #include "templates/CardInfo.h"
@@ -350,6 +351,8 @@ private:
     int m_nRotateType = 0;
     std::unique_ptr<libIDCardQuelby::CDevice> m_pDevice;
     CPostProcess m_PostProcess;
+    // The letter O / digit 0 decision of the recognitions, its model loaded by the first and kept until shutdown.
+    CMRZ_O_0_Processor m_oAnd0Processor;
     std::vector<CProcessImage> m_vecGlobalProcessImage;
     std::vector<CProcessImage> m_vecTemplateProcessImage;
     std::vector<CStdStringW> m_vecTemplatePath;

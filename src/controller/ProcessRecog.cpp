@@ -132,6 +132,7 @@ int CProcess::LocateAndRead(CIDCardTemplate& tpl, bool mrzCard, int subId)
 {
     CFullImage locator;
     locator.SetCurrentRegionType(m_vecRegionType);
+    locator.SetOAnd0Processor(&m_oAnd0Processor);
     ActiveInheritedAnchor(tpl);
     if ((mrzCard ? locator.ClassifyMRZCard(tpl, m_vecImages) : locator.Process(tpl, m_vecImages)) != 0)
         return 1;

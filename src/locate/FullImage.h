@@ -20,6 +20,12 @@ class CFullImage : public CImageTool
 {
 public:
     void SetCurrentRegionType(const std::vector<int>& types) { m_vecRegionType = types; }
+    // Lets the recognition units use the caller's O/0 decision, whose model then stays loaded from one request to
+    // the next; null returns to a decision of this driver's own. The processor must outlive the driver's calls.
+    void SetOAnd0Processor(CMRZ_O_0_Processor* processor)
+    {
+        m_regionProcess.m_recogUnitProcess.m_pSharedOAnd0 = processor;
+    }
     // 1 when the region's type is one to process.
     int IsNeedProcess(const CRegion& region) const;
     // 1 when width x height has the aspect of the card size type.

@@ -4,6 +4,7 @@
 #include "locate/LineProcess.h"
 #include "locate/LocateLineProcess.h"
 #include "locate/Recog.h"
+#include "postprocess/Compare.h"
 #include "postprocess/TextMatch.h"
 
 #include <algorithm>
@@ -273,4 +274,64 @@ int CLocateLineProcess::ConfirmLinePos(std::vector<CLine>& lines, CLocateInfo& s
         }
     }
     return placed >= settings.nMinElementNum ? 1 : 0;
+}
+
+// The lines with a valid rectangle are aligned with the candidates by CCompare over their vertical overlaps. A line
+// without a partner is moved with the nearest assigned line above it (below it when there is none above), keeping
+// its distance to that line; a line without a rectangle of its own has no distance to keep and stays as it is.
+int CLocateLineProcess::MatchLines(std::vector<CLine>& lines, CLocateInfo& settings, std::vector<int>& lineMatches,
+                                   std::vector<int>& candidateMatches)
+{
+    const std::vector<tagRECT>& C = settings.vecCharRect;
+    lineMatches.assign(lines.size(), -1);
+    candidateMatches.assign(C.size(), -1);
+    const auto valid = [](const tagRECT& r) { return r.left < r.right && r.top < r.bottom; };
+    std::vector<int> expected;
+    std::vector<tagRECT> rects;
+    for (size_t j = 0; j < lines.size(); ++j)
+        if (valid(lines[j].rect)) {
+            expected.push_back(static_cast<int>(j));
+            rects.push_back(lines[j].rect);
+        }
+    if (expected.empty())
+        return 1;
+
+    CMatchTable<tagRECT> table(rects, C);
+    int** rows = nullptr;
+    table.CreateMatchTable(rows);
+    CCompare compare(rows, table.FirstLength(), table.SecondLength());
+    std::vector<CMatch> matches(expected.size());
+    int total = 0;
+    compare.MaximumMatch(matches, table.FirstLength(), total);
+    for (size_t e = 0; e < expected.size(); ++e)
+        if (matches[e].index >= 0) {
+            const int j = expected[e];
+            lines[static_cast<size_t>(j)].bPlaced = true;
+            lineMatches[static_cast<size_t>(j)] = matches[e].index;
+            candidateMatches[static_cast<size_t>(matches[e].index)] = j;
+        }
+
+    const int m = static_cast<int>(lines.size());
+    for (int u = 0; u < m; ++u) {
+        CLine& line = lines[static_cast<size_t>(u)];
+        if (lineMatches[static_cast<size_t>(u)] >= 0 || !valid(line.rect))
+            continue;
+        int v = u - 1;
+        while (v >= 0 && lineMatches[static_cast<size_t>(v)] < 0)
+            --v;
+        if (v < 0)
+            for (v = u + 1; v < m && lineMatches[static_cast<size_t>(v)] < 0;)
+                ++v;
+        if (v >= m)
+            continue;
+        const tagRECT& from = lines[static_cast<size_t>(v)].rect;
+        const tagRECT& to = C[static_cast<size_t>(lineMatches[static_cast<size_t>(v)])];
+        line.rect.top = to.top - (from.top - line.rect.top);
+        line.rect.bottom = to.bottom - (from.bottom - line.rect.bottom);
+        line.bPlaced = true;
+    }
+    for (int j = 0; j < m; ++j)
+        if (lineMatches[static_cast<size_t>(j)] >= 0)
+            lines[static_cast<size_t>(j)].rect = C[static_cast<size_t>(lineMatches[static_cast<size_t>(j)])];
+    return 1;
 }

@@ -167,7 +167,8 @@ int CRecogUnitProcess::Process(CLine& line, CRecogUnit& unit, std::vector<CAncho
     // The letter O / digit 0 model is a file of the engine directory (the working directory only when none is set).
     if (unit.nIndex == oIndex &&
         GetRealDirectory(CCommanfuncIDCard::s2ws(CRecog::EngineDirectory()).c_str(), m_strModelDir) == 0)
-        m_oAnd0Processor.Predict(strAllIndex, unit.recogInfo, m_strModelDir);
+        (m_pSharedOAnd0 != nullptr ? *m_pSharedOAnd0 : m_oAnd0Processor)
+            .Predict(strAllIndex, unit.recogInfo, m_strModelDir);
     m_recog.ProcessRecogResult(unit.recogInfo);
     for (CInsertChar& insert : unit.vecCInsertChar)
         insert.InSertCharEx(unit.recogInfo);

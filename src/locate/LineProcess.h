@@ -36,6 +36,9 @@ public:
     CRecog m_recog;
     CStdStringW m_strModelDir;
     CMRZ_O_0_Processor m_oAnd0Processor;
+    // The O/0 decision of the engine's owner, kept loaded across requests; null: the unit's own, loaded on its
+    // first use.
+    CMRZ_O_0_Processor* m_pSharedOAnd0 = nullptr;
 };
 
 class CLineProcess : public CBase

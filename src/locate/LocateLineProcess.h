@@ -58,6 +58,11 @@ public:
     // Assigns the candidates to the lines from the top and from the bottom, inserting records for surplus ones and
     // removing lines that got none. 1 when at least nMinElementNum lines hold a rectangle, else 0.
     int ConfirmLinePos(std::vector<CLine>& lines, CLocateInfo& settings, bool cardImage);
+    // Assigns the candidates to the lines that have a rectangle by the order-keeping assignment of largest total
+    // vertical overlap; a line left without one keeps its distance to the nearest assigned line. lineMatches gets
+    // each line's candidate, candidateMatches each candidate's line (-1: none). 1.
+    int MatchLines(std::vector<CLine>& lines, CLocateInfo& settings, std::vector<int>& lineMatches,
+                   std::vector<int>& candidateMatches);
 
 private:
     // Left and right of every line from column runs; grey: the looser variant without the fill tests.

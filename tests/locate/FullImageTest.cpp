@@ -1,5 +1,6 @@
 // The field-location driver over rendered machine-readable zones: TD3 zones set in OCR-B at several sizes, read
 // with our fixed template 1034 through CFullImage::Process, line texts against the truth.
+#include "CardFixture.h"
 #include "LocateSupport.h"
 #include "RecogSupport.h"
 
@@ -146,19 +147,23 @@ CRawImage Zone(const std::vector<std::u32string>& lines, int size)
     return zone;
 }
 
-// The zone degraded like a camera or scanner picture: tilt up to 1 degree, blur, noise, a textured paper for
-// some, a JPEG round trip for some.
-CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured)
+// The zone degraded like a camera or scanner picture: tilt, blur, noise, a textured paper for some, a JPEG round
+// trip for some. A tilted zone is cropped as the zone finder crops it, around all of its tilted ink: the zone is
+// given the rows its lines' ends move by before it is turned.
+CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured, double maxTilt)
 {
     std::uniform_real_distribution<double> u(0.0, 1.0);
+    dictgen::Degradation d;
+    d.angleDegrees = (u(rng) * 2.0 - 1.0) * maxTilt;
+    const int drift =
+        static_cast<int>(std::ceil(zone.m_nWidth / 2.0 * std::tan(std::fabs(d.angleDegrees) * M_PI / 180.0)));
     dictgen::GreyImage g;
     g.width = zone.m_nWidth;
-    g.height = zone.m_nHeight;
-    g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-    for (int y = 0; y < g.height; ++y)
-        std::memcpy(g.pixels.data() + static_cast<size_t>(y) * g.width, zone.Row(y), static_cast<size_t>(g.width));
-    dictgen::Degradation d;
-    d.angleDegrees = u(rng) * 2.0 - 1.0;
+    g.height = zone.m_nHeight + 2 * drift;
+    g.pixels.assign(static_cast<size_t>(g.width) * g.height, 255);
+    for (int y = 0; y < zone.m_nHeight; ++y)
+        std::memcpy(g.pixels.data() + static_cast<size_t>(y + drift) * g.width, zone.Row(y),
+                    static_cast<size_t>(g.width));
     d.blurSigma = u(rng) * 0.9;
     d.noiseSigma = u(rng) * 10.0;
     d.ink = static_cast<int>(u(rng) * 60);
@@ -178,14 +183,20 @@ CRawImage Degraded(const CRawImage& zone, std::mt19937& rng, bool textured)
     return FromGrey(out);
 }
 
-std::u16string UnitText(const CIDCardTemplate& t, int index)
+const CRecogUnit* UnitOf(const CIDCardTemplate& t, int index)
 {
     for (const CRegion& region : t.vecRegion)
         for (const CLine& line : region.vecLine)
             for (const CRecogUnit& unit : line.vecRecogUnit)
                 if (unit.nIndex == index)
-                    return FirstCodes(unit.recogInfo.vecResult);
-    return u"";
+                    return &unit;
+    return nullptr;
+}
+
+std::u16string UnitText(const CIDCardTemplate& t, int index)
+{
+    const CRecogUnit* unit = UnitOf(t, index);
+    return unit != nullptr ? FirstCodes(unit->recogInfo.vecResult) : u"";
 }
 
 } // namespace
@@ -209,7 +220,14 @@ TEST(FullImage, RefusesAnEmptyRequestAndKnowsCardRatios)
     EXPECT_EQ(1, driver.IsNeedProcess(region));
 }
 
-TEST(FullImage, ReadsGeneratedMrzZones)
+// Lines read exactly (and characters right) of 300 generated zones, 100 each of TD3, TD2 and TD1, read through the
+// fixed templates, tilted up to maxTilt degrees.
+struct ZoneScore
+{
+    int lines = 0, exact = 0, chars = 0, right = 0;
+};
+
+ZoneScore ReadZones(double maxTilt)
 {
     UseEngineDir();
     // The letter O / digit 0 model is read from the engine directory, not from the working directory.
@@ -222,7 +240,9 @@ TEST(FullImage, ReadsGeneratedMrzZones)
         std::vector<std::u32string> (*make)(std::mt19937&);
     } const kinds[] = {{"IDCMRZ2.xml", 1034, Td3}, {"IDCMRZ2.xml", 1036, Td2}, {"IDCMRZ3.xml", 1033, Td1}};
     std::mt19937 rng(1403);
-    int lines = 0, exact = 0, chars = 0, right = 0;
+    // One O/0 decision for all zones, as the recognition driver keeps it: its model is read by the first.
+    CMRZ_O_0_Processor oAnd0;
+    ZoneScore score;
     for (const Kind& kind : kinds) {
         const CIDCardTemplate fixed = FixedTemplate(kind.file, kind.mainId);
         for (int size : {22, 25, 28, 31, 34}) {
@@ -232,30 +252,46 @@ TEST(FullImage, ReadsGeneratedMrzZones)
                 plus.lightType = static_cast<LIGHTTYPE>(1);
                 const CRawImage zone = Zone(truth, size);
                 // A quarter plain and clean, the rest degraded, half of those on textured paper.
-                plus.dstImage = k < 5 ? zone : Degraded(zone, rng, k % 2 == 0);
+                plus.dstImage = k < 5 ? zone : Degraded(zone, rng, k % 2 == 0, maxTilt);
                 plus.srcImage = plus.dstImage;
                 std::vector<CRawImagePlus> images{plus};
                 CIDCardTemplate t = fixed;
                 CFullImage driver;
                 driver.SetCurrentRegionType({1});
+                driver.SetOAnd0Processor(&oAnd0);
                 EXPECT_EQ(0, driver.Process(t, images));
                 for (size_t u = 0; u < truth.size(); ++u) {
                     const std::u16string want(truth[u].begin(), truth[u].end());
                     const std::u16string got = UnitText(t, static_cast<int>(u));
-                    ++lines;
-                    exact += got == want;
+                    ++score.lines;
+                    score.exact += got == want;
                     for (size_t i = 0; i < want.size(); ++i) {
-                        ++chars;
-                        right += i < got.size() && got[i] == want[i];
+                        ++score.chars;
+                        score.right += i < got.size() && got[i] == want[i];
                     }
                 }
             }
         }
     }
-    printf("MRZ zones: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n", exact, lines,
-           100.0 * exact / lines, right, chars, 100.0 * right / chars);
+    printf("MRZ zones tilted up to %.1f degrees: %d of %d lines exact (%.2f %%), %d of %d characters right (%.3f %%)\n",
+           maxTilt, score.exact, score.lines, 100.0 * score.exact / score.lines, score.right, score.chars,
+           100.0 * score.right / score.chars);
     std::filesystem::current_path(cwd);
-    EXPECT_GE(exact * 1000, lines * 990);
+    EXPECT_TRUE(oAnd0.IsModelLoaded());
+    return score;
+}
+
+TEST(FullImage, ReadsGeneratedMrzZones)
+{
+    const ZoneScore score = ReadZones(1.0);
+    EXPECT_GE(score.exact * 1000, score.lines * 990);
+}
+
+// The same zones tilted up to 2 degrees, for the figures only: a TD3 line tilted that far drifts by more than the
+// line pitch, so the row profile of the component line finder holds the two lines in one band.
+TEST(FullImage, DISABLED_MeasureZonesTiltedToTwoDegrees)
+{
+    ReadZones(2.0);
 }
 
 TEST(FullImage, RegionSidesReachTheLastColumnAndRow)
@@ -327,4 +363,111 @@ TEST(FullImage, ReconversionRecutsWithWhitePaddingAndKeepsTheResolution)
     // Only once per template copy.
     driver.reconvert(t, 0, images, 224, grey.m_nHeight);
     EXPECT_EQ(224, images[0].dstImage.m_nWidth);
+}
+
+// The rendered card, read once through our card template (converted and filled in) for the card tests.
+class RenderedCard : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        UseEngineDir();
+        card = cardfixture::Render();
+        read = cardfixture::Template(std::string(IDCARD_SOURCE_DIR) + "/data/engine/");
+        CRawImagePlus plus;
+        plus.lightType = static_cast<LIGHTTYPE>(1);
+        plus.srcImage = card.image;
+        plus.dstImage = card.image;
+        std::vector<CRawImagePlus> images{plus};
+        CFullImage driver;
+        driver.SetCurrentRegionType({2});
+        status = driver.Process(read, images);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(card.ok);
+        ASSERT_EQ(0, status);
+        ASSERT_EQ(1u, read.vecRegion.size());
+    }
+    static cardfixture::Card card;
+    static CIDCardTemplate read;
+    static int status;
+};
+cardfixture::Card RenderedCard::card;
+CIDCardTemplate RenderedCard::read;
+int RenderedCard::status = -1;
+
+// The rendered card through our card template: the region hangs on the card's anchor, the lines are found in it,
+// each label is found as a key word and places the anchor its field starts from, and every field reads its value
+// where the renderer put it.
+TEST_F(RenderedCard, FieldsAreReadWhereTheirLabelsPlaceThem)
+{
+    const CIDCardTemplate& t = read;
+    const CRegion& region = t.vecRegion[0];
+    EXPECT_GE(region.rect.left, 315);
+    EXPECT_LE(region.rect.left, 325);
+    EXPECT_TRUE(region.bProcessed);
+    ASSERT_EQ(3u, region.vecLine.size());
+    for (size_t i = 0; i < card.fields.size(); ++i) {
+        const cardfixture::Field& f = card.fields[i];
+        SCOPED_TRACE(std::string(f.label.begin(), f.label.end()));
+        // The label's anchor: right of the label's ink by the template's gap.
+        const CAnchor& a = t.vecAnchor[i + 1];
+        EXPECT_TRUE(a.bEnable);
+        EXPECT_NEAR(f.labelInk.right + cardfixture::kLabelGap, a.anchorPos, 4);
+        // The line holds the label and the value.
+        const tagRECT& line = region.vecLine[i].rect;
+        EXPECT_LE(line.top, f.valueInk.top);
+        EXPECT_GE(line.bottom, f.valueInk.bottom);
+        const CRecogUnit* unit = UnitOf(t, static_cast<int>(i));
+        ASSERT_NE(nullptr, unit);
+        EXPECT_EQ(cardfixture::Without(f.value, U' '), FirstCodes(unit->recogInfo.vecResult));
+        ASSERT_FALSE(unit->recogInfo.vecResult.empty());
+        // The field's characters lie on the value's ink, none on the label.
+        const OCR_RESULT& first = unit->recogInfo.vecResult.front();
+        const OCR_RESULT& last = unit->recogInfo.vecResult.back();
+        EXPECT_NEAR(f.valueInk.left, first.left, 4);
+        EXPECT_NEAR(f.valueInk.right, last.right, 4);
+        for (const OCR_RESULT& r : unit->recogInfo.vecResult) {
+            EXPECT_GE(r.bottom, f.valueInk.bottom - 3);
+            EXPECT_LE(r.top, f.valueInk.top + 3);
+        }
+    }
+}
+
+// The check of a line of known content on the card: the name line's label is read in the name line's rectangle
+// whichever other rectangle comes first, and in no other line's.
+TEST_F(RenderedCard, KnownContentIsFoundOnlyInItsOwnLine)
+{
+    ASSERT_EQ(3u, read.vecRegion[0].vecLine.size());
+    const tagRECT name = read.vecRegion[0].vecLine[0].rect, born = read.vecRegion[0].vecLine[1].rect,
+                  number = read.vecRegion[0].vecLine[2].rect;
+    struct Case
+    {
+        const char* what;
+        const wchar_t* content;
+        std::vector<tagRECT> rects;
+        int failed;
+    } const cases[] = {
+        {"the name line alone", L"NAME", {name}, 0},
+        {"after the other lines", L"NAME", {born, number, name}, 0},
+        {"only the other lines", L"NAME", {born, number}, 1},
+        {"no rectangle", L"NAME", {}, 1},
+        // Four of seven characters (57) stay below the line's threshold of 75.
+        {"more than the label holds", L"NAMEXYZ", {name}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The region as the line finder has it: lines in pixels, the known line not yet segmented.
+        CRegion region = read.vecRegion[0];
+        CLine& known = region.vecLine[0];
+        known.recogInfo.locateInfo.vecCharRect.clear();
+        known.recogInfo.vecResult.clear();
+        known.reconvertInfo.strContent = c.content;
+        std::vector<CAnchor> anchors = read.vecAnchor;
+        CLocateLineProcess process;
+        process.SetFullImage({&card.image});
+        std::vector<tagRECT> rects = c.rects;
+        EXPECT_EQ(c.failed, process.CheckKeywords(region, anchors, rects));
+    }
 }

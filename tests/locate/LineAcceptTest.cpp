@@ -281,3 +281,97 @@ TEST(LineAccept, PostProcessWidensWithinNeighboursAndRestoresTheCandidates)
     ASSERT_EQ(locate.locateInfo.vecCharRect.size(), 2u);
     EXPECT_TRUE(Same(locate.locateInfo.vecCharRect[0], Rc(2, 10, 150, 30)));
 }
+
+TEST(LineAccept, MatchLinesAssignsByOverlapAndCarriesTheUnmatchedLines)
+{
+    const tagRECT none = Rc(0, 0, 0, 0);
+    struct Case
+    {
+        const char* what;
+        std::vector<tagRECT> lines;      // template line rectangles
+        std::vector<tagRECT> candidates; // found lines
+        std::vector<int> lineMatches;
+        std::vector<int> candidateMatches;
+        std::vector<tagRECT> after; // line rectangles afterwards
+        std::vector<bool> placed;
+    } const cases[] = {
+        {"one candidate per line",
+         {Rc(10, 10, 90, 20), Rc(10, 30, 90, 40)},
+         {Rc(5, 12, 95, 23), Rc(5, 31, 95, 41)},
+         {0, 1},
+         {0, 1},
+         {Rc(5, 12, 95, 23), Rc(5, 31, 95, 41)},
+         {true, true}},
+        // The middle line found nothing: it moves with the line above, left and right kept.
+        {"a missing middle line follows the line above",
+         {Rc(10, 10, 90, 20), Rc(10, 30, 90, 40), Rc(10, 50, 90, 60)},
+         {Rc(0, 12, 99, 22), Rc(0, 53, 99, 63)},
+         {0, -1, 1},
+         {0, 2},
+         {Rc(0, 12, 99, 22), Rc(10, 32, 90, 42), Rc(0, 53, 99, 63)},
+         {true, true, true}},
+        {"a missing first line follows the first line below",
+         {Rc(10, 10, 90, 20), Rc(10, 30, 90, 40)},
+         {Rc(0, 33, 99, 44)},
+         {-1, 0},
+         {1},
+         {Rc(10, 13, 90, 24), Rc(0, 33, 99, 44)},
+         {true, true}},
+        // Surplus candidates stay unassigned; the pairs keep their order.
+        {"noise above and below is left out",
+         {Rc(10, 20, 90, 30), Rc(10, 40, 90, 50)},
+         {Rc(0, 0, 99, 6), Rc(0, 21, 99, 31), Rc(0, 39, 99, 49), Rc(0, 70, 99, 80)},
+         {1, 2},
+         {-1, 0, 1, -1},
+         {Rc(0, 21, 99, 31), Rc(0, 39, 99, 49)},
+         {true, true}},
+        // Where a candidate overlaps two lines, it goes to the one it covers more of, and order is kept.
+        {"a candidate between two lines goes to the larger overlap",
+         {Rc(10, 10, 90, 20), Rc(10, 20, 90, 30)},
+         {Rc(0, 17, 99, 27)},
+         {-1, 0},
+         {1},
+         {Rc(10, 7, 90, 17), Rc(0, 17, 99, 27)},
+         {true, true}},
+        // A line without a rectangle takes part in nothing and is not moved.
+        {"a line without a rectangle is neither matched nor moved",
+         {Rc(10, 10, 90, 20), none},
+         {Rc(0, 11, 99, 21)},
+         {0, -1},
+         {0},
+         {Rc(0, 11, 99, 21), none},
+         {true, false}},
+        {"no line with a rectangle changes nothing",
+         {none, none},
+         {Rc(0, 11, 99, 21)},
+         {-1, -1},
+         {-1},
+         {none, none},
+         {false, false}},
+        {"no candidate overlaps: nothing is placed",
+         {Rc(10, 10, 90, 20)},
+         {Rc(0, 40, 99, 50)},
+         {-1},
+         {-1},
+         {Rc(10, 10, 90, 20)},
+         {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CLine> lines(c.lines.size());
+        for (size_t j = 0; j < lines.size(); ++j)
+            lines[j].rect = c.lines[j];
+        CLocateInfo settings;
+        settings.vecCharRect = c.candidates;
+        std::vector<int> lineMatches{7}, candidateMatches{7, 7, 7, 7, 7};
+        CLocateLineProcess process;
+        EXPECT_EQ(1, process.MatchLines(lines, settings, lineMatches, candidateMatches));
+        EXPECT_EQ(c.lineMatches, lineMatches);
+        EXPECT_EQ(c.candidateMatches, candidateMatches);
+        for (size_t j = 0; j < lines.size(); ++j) {
+            EXPECT_TRUE(Same(c.after[j], lines[j].rect))
+                << "line " << j << ": " << lines[j].rect.top << ".." << lines[j].rect.bottom;
+            EXPECT_EQ(c.placed[j], lines[j].bPlaced) << "line " << j;
+        }
+    }
+}
