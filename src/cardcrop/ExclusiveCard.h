@@ -12,7 +12,6 @@
 // licence check).
 #pragma once
 
-#include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "ipservice/IPRecog.h"
 

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "cardcrop/LayModeJudge.h"
-#include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
+#include "ipservice/IPRecog.h"
 
 #include <vector>
 
