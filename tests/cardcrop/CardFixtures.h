@@ -191,8 +191,13 @@ private:
         const cv::Rect ink = cv::boundingRect(bin);
         if (ink.width < 2 || ink.height < 2)
             return cv::Mat();
+        // The ink centred in a square keeps its proportions (0 against o).
+        const int side = std::max(ink.width, ink.height);
+        cv::Mat square(side, side, CV_8UC1, cv::Scalar(0));
+        cv::Mat inverted = 255 - grey(ink);
+        inverted.copyTo(square(cv::Rect((side - ink.width) / 2, (side - ink.height) / 2, ink.width, ink.height)));
         cv::Mat f;
-        cv::resize(255 - grey(ink), f, cv::Size(kSize, kSize), 0, 0, cv::INTER_AREA);
+        cv::resize(square, f, cv::Size(kSize, kSize), 0, 0, cv::INTER_AREA);
         f.convertTo(f, CV_32F);
         f -= cv::mean(f)[0];
         const double n = cv::norm(f);
