@@ -116,6 +116,7 @@ Card RenderCard(const CardOptions& options)
     card.canvas = cv::Mat(size, CV_8UC1, cv::Scalar(paper));
     // A faint paper pattern.
     cv::Mat pattern(size.height / 20 + 1, size.width / 20 + 1, CV_8UC1);
+    cv::theRNG().state = rng();
     cv::randu(pattern, 0, 12);
     cv::resize(pattern, pattern, size, 0, 0, cv::INTER_CUBIC);
     if (dark)
