@@ -158,8 +158,9 @@ private:
 
     GlyphRecogniser()
     {
-        const std::u32string cjk = U"公民身份号码签发机关有效期限中华人共和国机动车行驶证姓名性别族汉出生年月日住址北京市东城区"
-                                   U"居张红梅女公安局号牌所有注册";
+        const std::u32string cjk =
+            U"公民身份号码签发机关有效期限中华人共和国机动车行驶证姓名性别族汉出生年月日住址北京市东城区"
+            U"居张红梅女公安局号牌所有注册";
         const std::u32string digits = U"0123456789X";
         const std::u32string latin = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz<";
         Add(cardgen::CjkFont(), cjk);
@@ -231,8 +232,7 @@ private:
         for (int i = 0; i < kQuelbyCandidates; ++i) {
             const size_t k = std::min(static_cast<size_t>(i), scores.size() - 1);
             result->wCode[i] = scores[k].second;
-            result->wDistance[i] =
-                static_cast<uint16_t>(std::clamp((1.0 - scores[k].first) * 10000.0, 1.0, 60000.0));
+            result->wDistance[i] = static_cast<uint16_t>(std::clamp((1.0 - scores[k].first) * 10000.0, 1.0, 60000.0));
         }
         return 0;
     }

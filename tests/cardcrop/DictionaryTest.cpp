@@ -46,8 +46,10 @@ TEST_F(WithDictionaries, SideCheckOnRenderedCards)
         bool confirmed;
     };
     const Case cases[] = {
-        {cardgen::CardKind::kIDFront, false, 4, true}, {cardgen::CardKind::kIDBack, false, 5, true},
-        {cardgen::CardKind::kIDFront, true, 4, false}, {cardgen::CardKind::kIDBack, false, 4, false},
+        {cardgen::CardKind::kIDFront, false, 4, true},
+        {cardgen::CardKind::kIDBack, false, 5, true},
+        {cardgen::CardKind::kIDFront, true, 4, false},
+        {cardgen::CardKind::kIDBack, false, 4, false},
     };
     for (const Case& c : cases) {
         ExclusiveCard check(nullptr);

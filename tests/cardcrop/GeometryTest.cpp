@@ -80,8 +80,7 @@ TEST(CardGeometry, ClosedRectEndTolerance)
         {CardGeometryKind::kConfirmCorners, 95, true},  // reaches 5 px past the left side
         {CardGeometryKind::kConfirmCorners, 94, false}, // 6 px
         {CardGeometryKind::kConfirmCorners, 180, true}, // a gap before the corner is fine
-        {CardGeometryKind::kAutoCrop, 65, true},
-        {CardGeometryKind::kAutoCrop, 64, false},
+        {CardGeometryKind::kAutoCrop, 65, true},        {CardGeometryKind::kAutoCrop, 64, false},
         {CardGeometryKind::kCloudGeneral, 0, true}, // no end tests
     };
     for (const Case& c : cases) {
@@ -113,7 +112,8 @@ TEST(CardGeometry, PointInQuadrilateralAgreesWithOpenCv)
     int checked = 0;
     for (int i = 0; i < 3000; ++i) {
         const tagPOINT p{coord(rng), coord(rng)};
-        const double d = cv::pointPolygonTest(poly, cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y)), true);
+        const double d =
+            cv::pointPolygonTest(poly, cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y)), true);
         if (std::abs(d) < 1.0 || p.y == 40 || p.y == 350 || p.y == 330 || p.y == 30)
             continue; // on the boundary, and on a vertex's row (below), the two rules differ
         EXPECT_EQ(PtInRect(p, {50, 40}, {60, 350}, {380, 330}, {350, 30}), d > 0) << p.x << "," << p.y;
@@ -251,7 +251,8 @@ TEST(CardConventions, OrdersAndDirectionFamilies)
         // The stored corners are the frame's geometric ones: TL has the smallest x + y.
         int best = 0;
         for (int i = 1; i < 4; ++i)
-            if (r[static_cast<size_t>(i)].x + r[static_cast<size_t>(i)].y < r[static_cast<size_t>(best)].x + r[static_cast<size_t>(best)].y)
+            if (r[static_cast<size_t>(i)].x + r[static_cast<size_t>(i)].y <
+                r[static_cast<size_t>(best)].x + r[static_cast<size_t>(best)].y)
                 best = i;
         EXPECT_EQ(best, 0) << turns;
     }

@@ -38,9 +38,9 @@ TEST_F(Orientation, HalfTurnJudgesOnRenderedCards)
         cardgen::CardKind kind;
         bool turned;
     };
-    const Case cases[] = {{cardgen::CardKind::kLatinCard, false}, {cardgen::CardKind::kLatinCard, true},
+    const Case cases[] = {{cardgen::CardKind::kLatinCard, false},    {cardgen::CardKind::kLatinCard, true},
                           {cardgen::CardKind::kBusinessCard, false}, {cardgen::CardKind::kBusinessCard, true},
-                          {cardgen::CardKind::kIDBack, false},     {cardgen::CardKind::kIDBack, true}};
+                          {cardgen::CardKind::kIDBack, false},       {cardgen::CardKind::kIDBack, true}};
     for (const Case& c : cases) {
         CRawImage image = Card(c.kind, c.turned);
         CIPRotateImage judge;
@@ -123,8 +123,9 @@ TEST_F(Orientation, VotingRules)
         CIPRotateImage judge;
         bool flag = false;
         EXPECT_EQ(judge.EvaluateOrientationBySingleLine(up, down, flag), c.decided) << c.upVotes << c.downVotes;
-        if (c.decided)
+        if (c.decided) {
             EXPECT_EQ(flag, c.flag);
+        }
     }
     // Characters that survive a half turn are no evidence.
     std::vector<OCR_RESULT> up(6, result('0', 100, 1000)), down(6, result('8', 900, 1000));

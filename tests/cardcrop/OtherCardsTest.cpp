@@ -66,11 +66,21 @@ TEST_F(OtherCards, DirectionsOfTheOtherProcesses)
         int r = 0;
         switch (c.type) {
         case 1:
-        case 3: r = finder.RTOthersProcess(s.grey, candidates, c.type, c.detect180); break;
-        case 7: r = finder.RTCloudGeneralProcess(s.grey, candidates, 7); break;
-        case 2: r = finder.RTBCProcess(s.grey, candidates, 2); break;
-        case 8: r = finder.RTBLProcess(s.grey, candidates, 8); break;
-        case 6: r = finder.RTDrivingProcess(s.grey, candidates); break;
+        case 3:
+            r = finder.RTOthersProcess(s.grey, candidates, c.type, c.detect180);
+            break;
+        case 7:
+            r = finder.RTCloudGeneralProcess(s.grey, candidates, 7);
+            break;
+        case 2:
+            r = finder.RTBCProcess(s.grey, candidates, 2);
+            break;
+        case 8:
+            r = finder.RTBLProcess(s.grey, candidates, 8);
+            break;
+        case 6:
+            r = finder.RTDrivingProcess(s.grey, candidates);
+            break;
         }
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(finder.m_nDirection, c.direction) << c.what;
@@ -171,8 +181,10 @@ TEST_F(OtherCards, InnerFrameLines)
     finder.m_nImgHeight = 720;
     std::vector<FOUR_POINTS> candidates = {{{100, 100}, {900, 100}, {100, 600}, {900, 600}, 1},
                                            {{0, 0}, {9, 0}, {0, 9}, {9, 9}, 1}};
-    const std::vector<LIINE_INFO> vertical = {cardtest::Line({130, 110}, {130, 590}), cardtest::Line({870, 110}, {870, 590})};
-    const std::vector<LIINE_INFO> horizontal = {cardtest::Line({110, 130}, {890, 130}), cardtest::Line({110, 570}, {890, 570})};
+    const std::vector<LIINE_INFO> vertical = {cardtest::Line({130, 110}, {130, 590}),
+                                              cardtest::Line({870, 110}, {870, 590})};
+    const std::vector<LIINE_INFO> horizontal = {cardtest::Line({110, 130}, {890, 130}),
+                                                cardtest::Line({110, 570}, {890, 570})};
     finder.ReSize4Points4BL(candidates, horizontal, vertical);
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_EQ(candidates[0].ptLT.x, 130);
@@ -217,7 +229,7 @@ TEST_F(OtherCards, LayoutChecks)
     };
     libIPLayout::CAutoLayout lines;
     for (int i = 0; i < 4; ++i) {
-        lines.m_vecLines.push_back(line({0, i * 40, 300, i * 40 + 30}, 5));  // across
+        lines.m_vecLines.push_back(line({0, i * 40, 300, i * 40 + 30}, 5));        // across
         lines.m_vecLines.push_back(line({400 + i * 40, 0, 430 + i * 40, 300}, 5)); // down
     }
     lines.m_vecLines.push_back(line({0, 0, 10, 10}, 2)); // too few boxes, counted in the means only

@@ -173,8 +173,8 @@ TEST(RealTimeSearch, SizeLimits)
         cardgen::DrawText(m, U"TEXT INSIDE THE CARD", cardgen::LatinFont(), 20, {120, 130}, 20);
         frame = matimage::FromMat(m);
         FakeLineSource lines;
-        lines.lines = cardtest::LinesOf(
-            {tagPOINT{100, 100}, {100 + c.w, 100}, {100, 100 + c.h}, {100 + c.w, 100 + c.h}}, 2);
+        lines.lines =
+            cardtest::LinesOf({tagPOINT{100, 100}, {100 + c.w, 100}, {100, 100 + c.h}, {100 + c.w, 100 + c.h}}, 2);
         CConfirmIDCardCorners finder;
         finder.SetLineSource(&lines);
         finder.SetBusCardRatio(c.busRatio);
@@ -266,8 +266,7 @@ TEST(RealTimeSearch, WindowedFilterTakesEachLineOnce)
     std::vector<LIINE_INFO> vertical;
     EXPECT_EQ(run(10, vertical), 2u);
     EXPECT_EQ(vertical.size(), 11u);
-    EXPECT_EQ(std::count_if(vertical.begin(), vertical.end(), [](const LIINE_INFO& l) { return l.ptEnd.y == 148; }),
-              1);
+    EXPECT_EQ(std::count_if(vertical.begin(), vertical.end(), [](const LIINE_INFO& l) { return l.ptEnd.y == 148; }), 1);
     run(120, vertical);
     EXPECT_EQ(vertical.size(), 50u);
 }

@@ -50,12 +50,9 @@ TEST_F(SideCheck, RealTimeFrontAndBackOfRenderedCards)
         bool confirmed;
     };
     const Case cases[] = {
-        {"front as front", &front, false, 4, true},
-        {"back as back", &back, false, 5, true},
-        {"front as back", &front, false, 5, false},
-        {"back as front", &back, false, 4, false},
-        {"upside-down front", &front, true, 4, false},
-        {"upside-down back", &back, true, 5, false},
+        {"front as front", &front, false, 4, true},    {"back as back", &back, false, 5, true},
+        {"front as back", &front, false, 5, false},    {"back as front", &back, false, 4, false},
+        {"upside-down front", &front, true, 4, false}, {"upside-down back", &back, true, 5, false},
     };
     for (const Case& c : cases) {
         ExclusiveCard check(nullptr);
@@ -197,8 +194,8 @@ TEST_F(SideCheck, LicenceTitleAndDate)
     cv::rectangle(m, cv::Rect(200, 30, 20, 20), cv::Scalar(0), cv::FILLED);
     cv::rectangle(m, cv::Rect(300, 30, 20, 20), cv::Scalar(0), cv::FILLED);
     cardtest::GlyphRecogniser::calls = 0;
-    EXPECT_EQ(ExclusiveCard(nullptr).ProcessEx(matimage::FromMat(m), {100, 10, 800, 90},
-                                               L"中国人民共和国机动车行驶证", 14, 3, 17),
+    EXPECT_EQ(ExclusiveCard(nullptr).ProcessEx(matimage::FromMat(m), {100, 10, 800, 90}, L"中国人民共和国机动车行驶证",
+                                               14, 3, 17),
               0);
     EXPECT_EQ(cardtest::GlyphRecogniser::calls, 0);
 }
@@ -214,9 +211,9 @@ TEST_F(SideCheck, IdCardProcessDirectionsAndCard)
         int expected;
     };
     const Case cases[] = {
-        {cardgen::CardKind::kIDFront, 0, 0, 4}, {cardgen::CardKind::kIDFront, 1, 4, 4},
-        {cardgen::CardKind::kIDFront, 2, 0, 4}, {cardgen::CardKind::kIDFront, 3, 4, 4},
-        {cardgen::CardKind::kIDBack, 0, 5, 5},  {cardgen::CardKind::kIDBack, 2, 0, 5},
+        {cardgen::CardKind::kIDFront, 0, 0, 4},   {cardgen::CardKind::kIDFront, 1, 4, 4},
+        {cardgen::CardKind::kIDFront, 2, 0, 4},   {cardgen::CardKind::kIDFront, 3, 4, 4},
+        {cardgen::CardKind::kIDBack, 0, 5, 5},    {cardgen::CardKind::kIDBack, 2, 0, 5},
         {cardgen::CardKind::kIDBack, 0, 4, -139}, {cardgen::CardKind::kIDFront, 0, 7, -139},
     };
     for (const Case& c : cases) {

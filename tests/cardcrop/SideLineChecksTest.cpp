@@ -59,8 +59,8 @@ TEST(RegionValidity, CardBackOnRenderedFrames)
         bool valid, upsideDown;
     };
     const Case cases[] = {
-        {cardgen::CardKind::kIDBack, 0, false, true, false},  {cardgen::CardKind::kIDBack, 2, false, false, false},
-        {cardgen::CardKind::kIDBack, 2, true, true, true},    {cardgen::CardKind::kIDFront, 0, true, false, false},
+        {cardgen::CardKind::kIDBack, 0, false, true, false},    {cardgen::CardKind::kIDBack, 2, false, false, false},
+        {cardgen::CardKind::kIDBack, 2, true, true, true},      {cardgen::CardKind::kIDFront, 0, true, false, false},
         {cardgen::CardKind::kLatinCard, 0, true, false, false},
     };
     for (const Case& c : cases) {
@@ -213,8 +213,8 @@ TEST(SideByIdNumber, RenderedFronts)
     };
     const Case cases[] = {
         // The corner form measures from whole-pixel box centres: at 3.5 degrees it may round below the limit.
-        {0.0, 0, false, 2, 1}, {2.5, 0, false, 2, 1}, {3.5, 0, false, 1, -1}, {6.0, 0, false, 1, 0},
-        {0.0, 2, false, 0, 0}, {0.0, 2, true, 2, 0},
+        {0.0, 0, false, 2, 1}, {2.5, 0, false, 2, 1}, {3.5, 0, false, 1, -1},
+        {6.0, 0, false, 1, 0}, {0.0, 2, false, 0, 0}, {0.0, 2, true, 2, 0},
     };
     for (const Case& c : cases) {
         Placed p = Place(cardgen::CardKind::kIDFront, c.angle, c.turns);
@@ -230,13 +230,15 @@ TEST(SideByIdNumber, RenderedFronts)
             EXPECT_NEAR(card.left, p.region.left, (p.region.right - p.region.left) / 8);
             EXPECT_NEAR(card.bottom, p.region.bottom, (p.region.bottom - p.region.top) / 8);
         }
-        if (c.angle != 0.0 && c.turns == 0)
+        if (c.angle != 0.0 && c.turns == 0) {
             EXPECT_NEAR(std::fabs(skew), c.angle * cardcrop::kPi / 180.0, 0.015); // radians
+        }
         int corners[4][2] = {{-1, 0}, {0, 0}, {0, 0}, {0, 0}};
         CConfirmSideByID cornerCheck;
         const int cornerResult = cornerCheck.ConfirmSide(p.grey, p.region, corners, 8, skew);
-        if (c.cornerResult >= 0)
+        if (c.cornerResult >= 0) {
             EXPECT_EQ(cornerResult, c.cornerResult) << c.angle;
+        }
         if (c.cornerResult == 1 && cornerResult == 1) {
             // Clockwise from the top-left: the third corner is the bottom-right.
             EXPECT_GT(corners[2][0], corners[0][0]);

@@ -45,8 +45,8 @@ int InkHeight(const std::vector<dictgen::Box>& boxes)
 
 } // namespace
 
-std::vector<GlyphTruth> DrawText(cv::Mat& grey, const std::u32string& text, const std::string& fontPath,
-                                 int inkHeight, cv::Point at, uint8_t ink)
+std::vector<GlyphTruth> DrawText(cv::Mat& grey, const std::u32string& text, const std::string& fontPath, int inkHeight,
+                                 cv::Point at, uint8_t ink)
 {
     std::vector<GlyphTruth> out;
     dictgen::GlyphRenderer renderer(fontPath);
@@ -234,10 +234,14 @@ cv::Mat Background(cv::Size size, const Degrade& d, std::mt19937& rng)
 std::array<cv::Point2d, 4> StoredCorners(const std::array<cv::Point2d, 4>& own, int d)
 {
     switch (d & 3) {
-    case 1: return {own[1], own[3], own[0], own[2]};
-    case 2: return {own[3], own[2], own[1], own[0]};
-    case 3: return {own[2], own[0], own[3], own[1]};
-    default: return own;
+    case 1:
+        return {own[1], own[3], own[0], own[2]};
+    case 2:
+        return {own[3], own[2], own[1], own[0]};
+    case 3:
+        return {own[2], own[0], own[3], own[1]};
+    default:
+        return own;
     }
 }
 
@@ -305,6 +309,11 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
     const std::array<cv::Point2d, 4> own = {Map(h, 0, 0), Map(h, cw, 0), Map(h, 0, ch), Map(h, cw, ch)};
     t.direction = placement.quarterTurns & 3;
     t.corners = StoredCorners(own, t.direction);
+    if (!card.innerFrame.empty()) {
+        const cv::Rect& in = card.innerFrame;
+        const double l = in.x, tp = in.y, r = in.x + in.width, b = in.y + in.height;
+        t.innerCorners = StoredCorners({Map(h, l, tp), Map(h, r, tp), Map(h, l, b), Map(h, r, b)}, t.direction);
+    }
     t.side = card.kind == CardKind::kIDFront ? 4 : card.kind == CardKind::kIDBack ? 5 : 0;
     double l = 1e9, tp = 1e9, r = -1e9, b = -1e9;
     for (const cv::Point2d& p : own) {
@@ -320,8 +329,9 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
         for (const cv::Point2d& p : q) {
             gl = std::min(gl, p.x), gtp = std::min(gtp, p.y), gr = std::max(gr, p.x), gb = std::max(gb, p.y);
         }
-        t.glyphs.push_back({gt.code, cv::Rect(cv::Point(static_cast<int>(gl), static_cast<int>(gtp)),
-                                              cv::Point(static_cast<int>(std::ceil(gr)), static_cast<int>(std::ceil(gb))))});
+        t.glyphs.push_back(
+            {gt.code, cv::Rect(cv::Point(static_cast<int>(gl), static_cast<int>(gtp)),
+                               cv::Point(static_cast<int>(std::ceil(gr)), static_cast<int>(std::ceil(gb))))});
     }
     return f;
 }

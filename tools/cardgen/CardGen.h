@@ -55,10 +55,10 @@ Card RenderCard(const CardOptions& options);
 struct Placement
 {
     cv::Size frame{1280, 720};
-    double cardWidthShare = 0.6; // card width over frame width before the turn
-    double angleDegrees = 0.0;   // small rotation, positive anticlockwise on screen
-    double tilt = 0.0;           // perspective strength, 0 none (about 0.1 is a strong tilt)
-    int quarterTurns = 0;        // the card's direction code: 0 upright, 1 top to the left, 2 upside down, 3 right
+    double cardWidthShare = 0.6;   // card width over frame width before the turn
+    double angleDegrees = 0.0;     // small rotation, positive anticlockwise on screen
+    double tilt = 0.0;             // perspective strength, 0 none (about 0.1 is a strong tilt)
+    int quarterTurns = 0;          // the card's direction code: 0 upright, 1 top to the left, 2 upside down, 3 right
     cv::Point2d centreShift{0, 0}; // shift of the card centre in pixels
 };
 
@@ -66,11 +66,11 @@ struct Degrade
 {
     double blurSigma = 0.0;
     double noiseSigma = 0.0;
-    double lighting = 0.0;  // strength of a linear light gradient, 0..1
-    int jpegQuality = 0;    // 0: no JPEG round trip
-    bool nv21 = false;      // round trip through an NV21 buffer
-    int strayEdges = 0;     // random straight edges on the background
-    bool texture = true;    // textured background, else flat grey
+    double lighting = 0.0; // strength of a linear light gradient, 0..1
+    int jpegQuality = 0;   // 0: no JPEG round trip
+    bool nv21 = false;     // round trip through an NV21 buffer
+    int strayEdges = 0;    // random straight edges on the background
+    bool texture = true;   // textured background, else flat grey
 };
 
 // Truth of one frame. Corners are the frame's geometric top-left, top-right, bottom-left, bottom-right of the
@@ -78,17 +78,18 @@ struct Degrade
 struct FrameTruth
 {
     std::array<cv::Point2d, 4> corners;
+    std::array<cv::Point2d, 4> innerCorners; // the inner frame line's corners, same order (inner-frame cards)
     int side = 0;
     int direction = 0;
-    cv::Rect roi; // bounding box of the card in the frame
-    cv::Matx33d homography; // canvas to frame
+    cv::Rect roi;                   // bounding box of the card in the frame
+    cv::Matx33d homography;         // canvas to frame
     std::vector<GlyphTruth> glyphs; // glyph boxes in frame coordinates (bounding boxes of the mapped boxes)
 };
 
 struct Frame
 {
-    cv::Mat grey; // 8-bit
-    cv::Mat bgr;  // 8-bit, 3 channels
+    cv::Mat grey;              // 8-bit
+    cv::Mat bgr;               // 8-bit, 3 channels
     std::vector<uint8_t> nv21; // Y plane then interleaved V, U (filled when requested)
     FrameTruth truth;
 };
@@ -104,8 +105,8 @@ cv::Mat Nv21ToGrey(const std::vector<uint8_t>& nv21, int width, int height);
 
 // A text line rendered onto a grey image at (x, y) (top-left of the line's ink); returns the glyph boxes. A code
 // the font lacks is skipped.
-std::vector<GlyphTruth> DrawText(cv::Mat& grey, const std::u32string& text, const std::string& fontPath,
-                                 int inkHeight, cv::Point at, uint8_t ink);
+std::vector<GlyphTruth> DrawText(cv::Mat& grey, const std::u32string& text, const std::string& fontPath, int inkHeight,
+                                 cv::Point at, uint8_t ink);
 
 // The font files used (empty when missing).
 std::string CjkFont();
