@@ -166,6 +166,35 @@ bool CConfirmIDCardCorners::SetEdgeLineInfo(LIINE_INFO& line, int side, const ta
     return true;
 }
 
+void CConfirmIDCardCorners::SortCorners(const std::vector<tagRECT>& rects, const tagPOINT points[5], const int flags[5],
+                                        tagPOINT outPoints[11], int outFlags[11])
+{
+    if (!rects.empty()) {
+        const tagRECT& a = rects.front();
+        const tagRECT& b = rects.back();
+        outPoints[4] = {(a.left + a.right) / 2, (a.top + a.bottom) / 2};
+        outPoints[5] = {(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        outFlags[4] = outFlags[5] = 1;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (flags[i] == 1) {
+            outPoints[6 + i] = points[i];
+            outFlags[6 + i] = 1;
+        }
+}
+
+bool CConfirmIDCardCorners::SelectFourCorners(const tagPOINT points[11], const int flags[11])
+{
+    m_vecCorners.clear();
+    int filled = 0;
+    for (int i = 0; i < 11; ++i)
+        filled += flags[i] == 1 ? 1 : 0;
+    if (filled < 4 || flags[0] != 1 || flags[1] != 1 || flags[2] != 1 || flags[3] != 1)
+        return false;
+    m_vecCorners.assign(points, points + 4);
+    return true;
+}
+
 // The grey work image of a frame; the frame size becomes the search's image size.
 void CConfirmIDCardCorners::VsGetGrayImg(CRawImage& frame, CRawImage& grey, int type)
 {

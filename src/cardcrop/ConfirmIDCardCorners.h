@@ -60,6 +60,12 @@ public:
                               const std::vector<LIINE_INFO>& right, const std::vector<LIINE_INFO>& bottom,
                               tagRECT& rect);
     static bool SetEdgeLineInfo(LIINE_INFO& line, int side, const tagRECT& r);
+    // The corner slot table: slots 0..3 the corners, 4 and 5 the centres of the first and last rectangle, 6..10
+    // the flagged points of a five-point array; flags 1 mark filled slots.
+    static void SortCorners(const std::vector<tagRECT>& rects, const tagPOINT points[5], const int flags[5],
+                            tagPOINT outPoints[11], int outFlags[11]);
+    // The four corner slots into m_vecCorners when they and at least four slots in all are filled.
+    bool SelectFourCorners(const tagPOINT points[11], const int flags[11]);
 
     // Search steps.
     void VsGetGrayImg(CRawImage& frame, CRawImage& grey, int type);

@@ -304,6 +304,24 @@ TEST(RealTimeSearch, SmallOperations)
     EXPECT_EQ(line.nLength, 100);
     EXPECT_EQ(line.nAux1, 10000);
     EXPECT_FALSE(CConfirmIDCardCorners::SetEdgeLineInfo(line, 5, {10, 20, 110, 80}));
+
+    // The corner slot table.
+    tagPOINT slots[11] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+    int filled[11] = {1, 1, 1, 0};
+    const tagPOINT five[5] = {{7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}};
+    const int fiveFlags[5] = {0, 1, 0, 0, 1};
+    CConfirmIDCardCorners::SortCorners({{0, 0, 11, 4}, {-3, -3, 0, 0}}, five, fiveFlags, slots, filled);
+    EXPECT_EQ(slots[4].x, 5);
+    EXPECT_EQ(slots[5].x, -1); // division truncating towards zero
+    EXPECT_EQ(filled[7], 1);
+    EXPECT_EQ(slots[10].x, 11);
+    EXPECT_EQ(filled[6], 0);
+    EXPECT_FALSE(f.SelectFourCorners(slots, filled)); // corner slot 3 is empty
+    EXPECT_TRUE(f.m_vecCorners.empty());
+    filled[3] = 1;
+    EXPECT_TRUE(f.SelectFourCorners(slots, filled));
+    ASSERT_EQ(f.m_vecCorners.size(), 4u);
+    EXPECT_EQ(f.m_vecCorners[3].y, 2);
 }
 
 } // namespace

@@ -152,6 +152,23 @@ TEST_F(SideCheck, NumberLineLevel)
     }
 }
 
+TEST_F(SideCheck, LargeCharactersAndGivenBoxes)
+{
+    for (int blobs : {2, 1}) {
+        cv::Mat m(200, 200, CV_8UC1, cv::Scalar(240));
+        for (int i = 0; i < blobs; ++i)
+            cv::rectangle(m, cv::Rect(50 + 40 * i, 70, 20, 30), cv::Scalar(10), cv::FILLED);
+        cv::rectangle(m, cv::Rect(130, 75, 6, 6), cv::Scalar(10), cv::FILLED); // too small to count
+        EXPECT_EQ(ExclusiveCard::RTCheckCharSlant(matimage::FromMat(m)), blobs == 2 ? 1 : 0) << blobs;
+    }
+    // Given boxes replace the component analysis; a side code other than 4 and 5 has nothing to judge.
+    CRawImage front = Canvas(cardgen::CardKind::kIDFront);
+    ExclusiveCard check(nullptr);
+    EXPECT_EQ(check.VsProcess(front, 6, {{300, 440, 320, 475}}), -6);
+    ExclusiveCard nothing(nullptr);
+    EXPECT_EQ(nothing.VsProcess(front, 4, {}), -5);
+}
+
 TEST_F(SideCheck, CornerListEntry)
 {
     CRawImage card = Canvas(cardgen::CardKind::kIDFront);
