@@ -180,6 +180,7 @@ public:
 private:
     void ClearRecord() { m_pRecord->Clear(); }
     cardcrop::CCardGeometry Geometry() const;
+    int ReadingDirectionProcess(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int type, bool businessCard);
 
     COutlineRecord m_ownRecord;
     COutlineRecord* m_pRecord = &m_ownRecord;

@@ -219,7 +219,10 @@ bool CConfirmIDCardCorners::RTDrivingExclusive(CRawImage card, int& dir)
     return false;
 }
 
-int CConfirmIDCardCorners::RTBCProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type)
+// The reading direction of the first candidate's card (on its negative when the text is light on dark, for
+// business cards), made relative to the frame for a portrait candidate.
+int CConfirmIDCardCorners::ReadingDirectionProcess(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int type,
+                                                   bool businessCard)
 {
     if (candidates.empty() || Empty(grey))
         return -1;
@@ -229,26 +232,23 @@ int CConfirmIDCardCorners::RTBCProcess(CRawImage grey, std::vector<FOUR_POINTS>&
     if (!Rectify(grey, c, kIDCardWidth, kIDCardHeight, card))
         return -1;
     m_imgPT = card;
-    IsBlackImageEx(card);
+    if (businessCard)
+        IsBlackImageEx(card);
     const int d = VsBCNewDirectY(card);
     m_nDirection = (c.bLandscape & 0xFF) ? d : (d + 1) % 4;
-    m_nBCDirect = (d & 1) ? 1 : 0;
+    if (businessCard)
+        m_nBCDirect = (d & 1) ? 1 : 0;
     return type;
+}
+
+int CConfirmIDCardCorners::RTBCProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type)
+{
+    return ReadingDirectionProcess(grey, candidates, type, true);
 }
 
 int CConfirmIDCardCorners::RTBLProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type)
 {
-    if (candidates.empty() || Empty(grey))
-        return -1;
-    const FOUR_POINTS& c = candidates.front();
-    m_nDirection = 0;
-    CRawImage card;
-    if (!Rectify(grey, c, kIDCardWidth, kIDCardHeight, card))
-        return -1;
-    m_imgPT = card;
-    const int d = VsBCNewDirectY(card);
-    m_nDirection = (c.bLandscape & 0xFF) ? d : (d + 1) % 4;
-    return type;
+    return ReadingDirectionProcess(grey, candidates, type, false);
 }
 
 // ---- inner-frame lines -----------------------------------------------------------------------------------------

@@ -188,21 +188,26 @@ void CIPRotateImage::GetRecogUpDownRect(std::vector<tagRECT>& up, std::vector<ta
 
 // ---- building blocks -------------------------------------------------------------------------------------------
 
-bool CIPRotateImage::Auto180Judge(CRawImage& /*image*/, CRawImage& grey, CRawImage& greyTurned, CRawImage& binary)
+// Lines of the merged boxes, judged line by line and, undecided, over the single boxes; keeps the lines.
+bool CIPRotateImage::JudgeBoxes(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary, std::vector<tagRECT>& boxes,
+                                bool byLines)
 {
-    std::vector<tagRECT> boxes;
-    CalculateCCN(binary, boxes);
     MergeCharVertical(boxes);
     std::vector<std::vector<tagRECT>> lines;
     GenerateTextLines(binary, boxes, lines);
     bool flag = false;
-    bool decided = false;
-    if (!m_bOnlyCCN)
-        decided = Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag);
-    if (!decided)
+    if (!byLines || !Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag))
         Evaluate180OrientationByCCN(grey, greyTurned, boxes, flag);
-    m_bOnlyCCN = false;
     m_vecTextLine = std::move(lines);
+    return flag;
+}
+
+bool CIPRotateImage::Auto180Judge(CRawImage& /*image*/, CRawImage& grey, CRawImage& greyTurned, CRawImage& binary)
+{
+    std::vector<tagRECT> boxes;
+    CalculateCCN(binary, boxes);
+    const bool flag = JudgeBoxes(grey, greyTurned, binary, boxes, !m_bOnlyCCN);
+    m_bOnlyCCN = false;
     return flag;
 }
 
@@ -210,13 +215,7 @@ bool CIPRotateImage::Auto180Rotate(CRawImage& image, CRawImage& grey, CRawImage&
 {
     std::vector<tagRECT> boxes;
     CalculateCCN(binary, boxes);
-    MergeCharVertical(boxes);
-    std::vector<std::vector<tagRECT>> lines;
-    GenerateTextLines(binary, boxes, lines);
-    bool flag = false;
-    if (!Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag))
-        Evaluate180OrientationByCCN(grey, greyTurned, boxes, flag);
-    m_vecTextLine = std::move(lines);
+    const bool flag = JudgeBoxes(grey, greyTurned, binary, boxes, true);
     if (flag)
         image.Rotate(nullptr, 2, 0.0);
     return flag;
@@ -225,14 +224,7 @@ bool CIPRotateImage::Auto180Rotate(CRawImage& image, CRawImage& grey, CRawImage&
 bool CIPRotateImage::Auto180JudgeExForIDCardBack(CRawImage& /*image*/, CRawImage& grey, CRawImage& greyTurned,
                                                  CRawImage& binary, std::vector<tagRECT> boxes)
 {
-    MergeCharVertical(boxes);
-    std::vector<std::vector<tagRECT>> lines;
-    GenerateTextLines(binary, boxes, lines);
-    bool flag = false;
-    if (!Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag))
-        Evaluate180OrientationByCCN(grey, greyTurned, boxes, flag);
-    m_vecTextLine = std::move(lines);
-    return flag;
+    return JudgeBoxes(grey, greyTurned, binary, boxes, true);
 }
 
 bool CIPRotateImage::Auto180Judge2017(CRawImage& /*image*/, CRawImage& grey, CRawImage& greyTurned, CRawImage& binary,
@@ -425,23 +417,19 @@ int CIPRotateImage::ResizeImg(CRawImage& image)
     if (!HasPixels(image))
         return 0;
     const int64_t s = int64_t{image.m_nHeight} * image.m_nWidth / 10000;
+    // Pixel-count steps (in units of 10000 pixels) and their factors; below the last step the image grows.
+    static constexpr struct
+    {
+        int64_t above;
+        float factor;
+    } kSteps[] = {{1500, 0.25f}, {1000, 0.3f}, {700, 0.4f}, {500, 0.5f},
+                  {300, 0.6f},   {200, 0.9f},  {150, 0.8f}, {79, 1.0f}};
     float f = 1.5f;
-    if (s > 1500)
-        f = 0.25f;
-    else if (s > 1000)
-        f = 0.3f;
-    else if (s > 700)
-        f = 0.4f;
-    else if (s > 500)
-        f = 0.5f;
-    else if (s > 300)
-        f = 0.6f;
-    else if (s > 200)
-        f = 0.9f;
-    else if (s > 150)
-        f = 0.8f;
-    else if (s > 79)
-        f = 1.0f;
+    for (const auto& step : kSteps)
+        if (s > step.above) {
+            f = step.factor;
+            break;
+        }
     if (f != 1.0f)
         CImageScale::ResizeImage(image, f);
     return 1;

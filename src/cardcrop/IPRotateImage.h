@@ -91,5 +91,8 @@ public:
     bool m_bCountAngleBracket = true;
 
 private:
+    bool JudgeBoxes(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary, std::vector<tagRECT>& boxes,
+                    bool byLines);
+
     ILayModeJudge* m_pLayMode = nullptr;
 };

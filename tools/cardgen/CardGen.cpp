@@ -206,6 +206,17 @@ cv::Point2d Map(const cv::Matx33d& h, double x, double y)
     return {v[0] / v[2], v[1] / v[2]};
 }
 
+// The bounding box of points, widened to whole pixels.
+cv::Rect Bounds(const cv::Point2d* p, int n)
+{
+    double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
+    for (int i = 0; i < n; ++i) {
+        l = std::min(l, p[i].x), t = std::min(t, p[i].y), r = std::max(r, p[i].x), b = std::max(b, p[i].y);
+    }
+    return cv::Rect(cv::Point(static_cast<int>(std::floor(l)), static_cast<int>(std::floor(t))),
+                    cv::Point(static_cast<int>(std::ceil(r)), static_cast<int>(std::ceil(b))));
+}
+
 cv::Mat Background(cv::Size size, const Degrade& d, std::mt19937& rng)
 {
     cv::Mat bg(size, CV_8UC3);
@@ -315,23 +326,12 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
         t.innerCorners = StoredCorners({Map(h, l, tp), Map(h, r, tp), Map(h, l, b), Map(h, r, b)}, t.direction);
     }
     t.side = card.kind == CardKind::kIDFront ? 4 : card.kind == CardKind::kIDBack ? 5 : 0;
-    double l = 1e9, tp = 1e9, r = -1e9, b = -1e9;
-    for (const cv::Point2d& p : own) {
-        l = std::min(l, p.x), tp = std::min(tp, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
-    }
-    t.roi = cv::Rect(cv::Point(static_cast<int>(std::floor(l)), static_cast<int>(std::floor(tp))),
-                     cv::Point(static_cast<int>(std::ceil(r)), static_cast<int>(std::ceil(b))));
+    t.roi = Bounds(own.data(), 4);
     for (const GlyphTruth& gt : card.glyphs) {
         const cv::Rect& bx = gt.box;
         const cv::Point2d q[4] = {Map(h, bx.x, bx.y), Map(h, bx.x + bx.width, bx.y), Map(h, bx.x, bx.y + bx.height),
                                   Map(h, bx.x + bx.width, bx.y + bx.height)};
-        double gl = 1e9, gtp = 1e9, gr = -1e9, gb = -1e9;
-        for (const cv::Point2d& p : q) {
-            gl = std::min(gl, p.x), gtp = std::min(gtp, p.y), gr = std::max(gr, p.x), gb = std::max(gb, p.y);
-        }
-        t.glyphs.push_back(
-            {gt.code, cv::Rect(cv::Point(static_cast<int>(gl), static_cast<int>(gtp)),
-                               cv::Point(static_cast<int>(std::ceil(gr)), static_cast<int>(std::ceil(gb))))});
+        t.glyphs.push_back({gt.code, Bounds(q, 4)});
     }
     return f;
 }
