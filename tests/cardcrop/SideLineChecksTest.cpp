@@ -201,6 +201,24 @@ TEST(SideByIdNumber, NumberRunRules)
     EXPECT_EQ(CConfirmSideByID::CalIDRegionElem({{0, 0, 1, 1}}, a, b, c, d), 0);
 }
 
+// A strip reaching above the image is clipped by the crop: its boxes map back from the clipped origin, so they
+// land on the characters and not 20 px above them.
+TEST(SideByIdNumber, StripBoxesOfAClippedStrip)
+{
+    cv::Mat m(300, 900, CV_8UC1, cv::Scalar(235));
+    for (int i = 0; i < 18; ++i)
+        cv::rectangle(m, cv::Rect(100 + i * 24, 40, 14, 30), cv::Scalar(20), cv::FILLED);
+    CRawImage grey = matimage::FromMat(m);
+    for (const tagRECT& strip : {tagRECT{0, -20, 900, 120}, tagRECT{0, 10, 900, 120}}) {
+        const std::vector<tagRECT> boxes = CConfirmSideByID::StripBoxes(grey, strip, false);
+        ASSERT_EQ(boxes.size(), 18u) << strip.top;
+        for (const tagRECT& b : boxes) {
+            EXPECT_NEAR(b.top, 40, 2) << strip.top;
+            EXPECT_NEAR(b.bottom, 70, 2) << strip.top;
+        }
+    }
+}
+
 TEST(SideByIdNumber, RenderedFronts)
 {
     struct Case
