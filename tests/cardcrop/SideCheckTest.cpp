@@ -264,6 +264,63 @@ TEST_F(SideCheck, IdCardProcessDirectionsAndCard)
     EXPECT_EQ(CConfirmIDCardCorners().RTIDCardProcessEx(CRawImage(), none, 0), -1);
 }
 
+// The whole search per card type over two identical frames: the type's code, its direction and its kept card.
+TEST_F(SideCheck, SearchCodesPerCardType)
+{
+    struct Case
+    {
+        cardgen::CardKind kind;
+        int type;
+        int turns;
+        int expected;
+        cv::Size card;
+    };
+    const Case cases[] = {
+        {cardgen::CardKind::kIDFront, 0, 0, 4, {856, 540}},    {cardgen::CardKind::kIDBack, 0, 2, 5, {856, 540}},
+        {cardgen::CardKind::kLicence, 6, 0, 6, {880, 600}},    {cardgen::CardKind::kBusinessCard, 2, 2, 2, {856, 540}},
+        {cardgen::CardKind::kInnerFrame, 8, 0, 8, {856, 540}}, {cardgen::CardKind::kLatinCard, 1, 3, 1, {856, 540}},
+        {cardgen::CardKind::kLatinCard, 5, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const cardgen::Card card = cardgen::RenderCard({c.kind, false, 1});
+        cardgen::Placement p;
+        p.quarterTurns = c.turns;
+        p.cardWidthShare = 0.7;
+        std::mt19937 rng(9);
+        const cardgen::Frame f = cardgen::MakeFrame(card, p, cardgen::Degrade{}, rng);
+        cardtest::FakeLineSource lines;
+        lines.lines = cardtest::LinesOf(cardtest::Rounded(f.truth.corners));
+        COutlineRecord record;
+        int r = 0;
+        CConfirmIDCardCorners last;
+        for (int frame = 0; frame < 2; ++frame) {
+            CConfirmIDCardCorners finder;
+            finder.SetOutlineRecord(&record);
+            finder.SetLineSource(&lines);
+            CRawImage grey = matimage::FromMat(f.grey);
+            r = finder.RTFindCorners(grey, c.type, 0, true);
+            if (frame == 0) {
+                EXPECT_EQ(r, -202);
+            } else {
+                last.m_nDirection = finder.m_nDirection;
+                last.m_nBCDirect = finder.m_nBCDirect;
+                finder.RTGetPTImg(last.m_imgPT);
+            }
+        }
+        EXPECT_EQ(r, c.expected) << static_cast<int>(c.kind);
+        if (c.expected == 0) {
+            EXPECT_TRUE(last.m_imgPT.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(last.m_nDirection, c.turns) << static_cast<int>(c.kind);
+        EXPECT_EQ(last.m_imgPT.m_nWidth, c.card.width);
+        EXPECT_EQ(last.m_imgPT.m_nHeight, c.card.height);
+        if (c.type == 2) {
+            EXPECT_EQ(last.m_nBCDirect, 0);
+        }
+    }
+}
+
 // Of two candidates only the second shows the card: side, direction and corners are all the second's.
 TEST_F(SideCheck, IdCardProcessReportsThePassingCandidate)
 {
