@@ -1,0 +1,188 @@
+// CConfirmIDCardCorners: finds the four corners of one card in a camera frame. The real-time search detects side
+// lines, pairs them into candidate outlines, scores them against the expected proportions and the text inside,
+// rejects outlines that are too small and accepts a frame only when the best outline stayed put since the
+// previous frame; a per-type confirmation then decides the card's side or direction and keeps the rectified card.
+//
+// The previous frame's outline lives in a COutlineRecord the caller owns and hands in (SetOutlineRecord); without
+// one the finder uses a record of its own, so every frame is a first frame. Side lines come through an
+// IFrameLineSource (SetLineSource); without one the line steps find nothing.
+//
+// The members are grouped by the file that defines them: ConfirmIDCardCorners.cpp (the search, outline checks and
+// stability), ConfirmIDCardCornersProcess.cpp (the per-type confirmations and the inner-frame line steps),
+// ConfirmIDCardCornersLayout.cpp (layout checks, reading direction and light-on-dark text).
+#pragma once
+
+#include "cardcrop/CardGeometry.h"
+#include "cardcrop/FrameLineSource.h"
+#include "cardcrop/LayModeJudge.h"
+#include "cardcrop/OutlineRecord.h"
+#include "image/RawImage.h"
+#include "ipservice/TextLineInfo.h"
+
+#include <vector>
+
+namespace libIPLayout {
+class CAutoLayout;
+}
+
+// Rectified card sizes.
+constexpr int kIDCardWidth = 856;
+constexpr int kIDCardHeight = 540;
+constexpr int kLicenceWidth = 880;
+constexpr int kLicenceHeight = 600;
+
+class CConfirmIDCardCorners
+{
+public:
+    CConfirmIDCardCorners();
+    ~CConfirmIDCardCorners();
+    CConfirmIDCardCorners(const CConfirmIDCardCorners&) = delete;
+    CConfirmIDCardCorners& operator=(const CConfirmIDCardCorners&) = delete;
+
+    // ---- wiring --------------------------------------------------------------------------------------------
+    void SetOutlineRecord(COutlineRecord* record) { m_pRecord = record != nullptr ? record : &m_ownRecord; }
+    void SetLineSource(IFrameLineSource* source) { m_lineDetector = source; }
+    void SetLayModeJudge(ILayModeJudge* judge) { m_pLayMode = judge; }
+
+    // ---- ConfirmIDCardCorners.cpp: setters, getters, search ------------------------------------------------
+    void SetCardRatio(int w, int h);
+    void SetBusCardRatio(float ratio) { m_fBusCardRatio = ratio; }
+    float GetBusCardRatio() const { return m_fBusCardRatio; }
+    // The search of one frame; sideRequest 0, 4 or 5 goes to the ID-card process, detect180 to types 1 and 3.
+    int RTFindCorners(CRawImage& frame, int type, int sideRequest, bool detect180);
+    bool GetFourCorners(std::vector<tagPOINT>& out) const;
+    void RTGetPTImg(CRawImage& out) const { out = m_imgPT; }
+    void RTGet4Corners(int dir, FOUR_POINTS pts);
+    bool setXY_offScale(int n);
+    bool DetectLinesEDNew(CRawImage img, std::vector<LIINE_INFO>& a, std::vector<LIINE_INFO>& b);
+    static bool judgeSelectLine(const std::vector<LIINE_INFO>& lines);
+    static void GetLineRegion(const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& top,
+                              const std::vector<LIINE_INFO>& right, const std::vector<LIINE_INFO>& bottom,
+                              tagRECT& rect);
+    static bool SetEdgeLineInfo(LIINE_INFO& line, int side, const tagRECT& r);
+    // The corner slot table: slots 0..3 the corners, 4 and 5 the centres of the first and last rectangle, 6..10
+    // the flagged points of a five-point array; flags 1 mark filled slots.
+    static void SortCorners(const std::vector<tagRECT>& rects, const tagPOINT points[5], const int flags[5],
+                            tagPOINT outPoints[11], int outFlags[11]);
+    // The four corner slots into m_vecCorners when they and at least four slots in all are filled.
+    bool SelectFourCorners(const tagPOINT points[11], const int flags[11]);
+
+    // Search steps.
+    void VsGetGrayImg(CRawImage& frame, CRawImage& grey, int type);
+    int RTDetectSideLine(CRawImage& grey, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    static bool RTAutoLayout(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect);
+    static bool RTAutoLayoutBC(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect);
+    bool RTSelectLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<FOUR_POINTS>& candidates, int type, const std::vector<tagRECT>& components);
+    void RTGetWHRatio(int type);
+    static void ResetLinePoint(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    bool FilterLinesByLength(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    void RTSelectFilterLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    void RTSelectFilterLinesEx(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    void Get4RECT(tagRECT rects[4]) const;
+    // Pairs the lines into outlines and keeps the ones that pass RTCheck4LinesValid as they are formed.
+    void RTSelectByParallelLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                                 std::vector<FOUR_LIINES>& outlines) const;
+    bool RTCheck4LinesValid(FOUR_LIINES& outline) const;
+    bool RTCheckAngle(const FOUR_POINTS& c) const;
+    bool RTSelectBestLines(std::vector<FOUR_LIINES>& outlines, std::vector<FOUR_POINTS>& candidates, int type,
+                           const std::vector<tagRECT>& components) const;
+    bool RTIsImgRectSmall(const std::vector<FOUR_POINTS>& candidates, int type) const;
+    int RTCompare(const std::vector<FOUR_POINTS>& candidates);
+    static bool RTCompare2RectSimilar(const COutlineRecord& stored, const FOUR_POINTS& current);
+    void RTGetVecPoints(const std::vector<FOUR_POINTS>& candidates);
+
+    // Comparators.
+    static bool CompareLeft(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool CompareRight(const tagRECT& a, const tagRECT& b) { return a.right > b.right; }
+    static bool CompareTop(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool CompareBottom(const tagRECT& a, const tagRECT& b) { return a.bottom > b.bottom; }
+    static bool sort_xx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool sort_yy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_ccn(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b) { return a.size() > b.size(); }
+    static bool sort_x(const LIINE_INFO& a, const LIINE_INFO& b)
+    {
+        return a.ptStart.x + a.ptEnd.x < b.ptStart.x + b.ptEnd.x;
+    }
+    static bool sort_y(const LIINE_INFO& a, const LIINE_INFO& b)
+    {
+        return a.ptStart.y + a.ptEnd.y < b.ptStart.y + b.ptEnd.y;
+    }
+    static bool reSort_line_score(const LIINE_INFO& a, const LIINE_INFO& b) { return a.nAux1 > b.nAux1; }
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.fScore > b.fScore; }
+    static bool reSort_line_blocks(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b)
+    {
+        return a.chars.size() > b.chars.size();
+    }
+    static bool Sort_line_top(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b)
+    {
+        return a.rect.top < b.rect.top;
+    }
+    static bool Sort_line_left(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b)
+    {
+        return a.rect.left < b.rect.left;
+    }
+
+    // ---- ConfirmIDCardCornersProcess.cpp: confirmations ----------------------------------------------------
+    int RTIDCardProcessEx(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int sideRequest);
+    int RTExclusive(CRawImage card, int sideRequest, int& dir, int& side);
+    int RTFront(CRawImage card, CRawImage turned, int& dir);
+    int RTBack(CRawImage card, CRawImage turned, int& dir);
+    int RTOthersProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type, bool detect180);
+    int RTCloudGeneralProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type);
+    int RTDrivingProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates);
+    bool RTDrivingExclusive(CRawImage card, int& dir);
+    int RTBCProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type);
+    int RTBLProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type);
+    // Inner-frame lines from the half-size segment detector; false only when a buffer cannot be had.
+    bool DetectLines4BL(unsigned char** rows, int w, int h, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<LIINE_INFO>& vertical);
+    static bool LinkHorLine(std::vector<LIINE_INFO>& lines);
+    static bool LinkVerLine(std::vector<LIINE_INFO>& lines);
+    static bool MergeHorLine(std::vector<LIINE_INFO>& lines);
+    static bool MergeVerLine(std::vector<LIINE_INFO>& lines);
+    void ReSize4Points4BL(std::vector<FOUR_POINTS>& candidates, const std::vector<LIINE_INFO>& horizontal,
+                          const std::vector<LIINE_INFO>& vertical);
+    // The frame rectified into width x height with the long side across (the card's corner order).
+    static bool Rectify(CRawImage& grey, const FOUR_POINTS& pts, int width, int height, CRawImage& card);
+
+    // ---- ConfirmIDCardCornersLayout.cpp: layout checks -----------------------------------------------------
+    static bool fullImage(CRawImage& bin, libIPLayout::CAutoLayout& layout, tagRECT region, bool useRegion);
+    int judgetCardHorOrVer(const libIPLayout::CAutoLayout& layout, std::vector<libIPLayout::TextLineInfo>& lines);
+    static bool judgeBlockOverlap(libIPLayout::TextLineInfo line, int orientation);
+    static void deleteLine(std::vector<libIPLayout::TextLineInfo>& lines, int orientation);
+    int confirmCardDirectBc(CRawImage& card, libIPLayout::CAutoLayout& layout,
+                            std::vector<libIPLayout::TextLineInfo>& lines);
+    int judgetCardDirectBc(CRawImage& card, int orientation);
+    int VsBCNewDirectY(CRawImage card);
+    static bool IsBlackImageEx(CRawImage& image);
+
+    // ---- members -------------------------------------------------------------------------------------------
+    int m_nDirection = -1;
+    int m_nBCDirect = 0;
+    std::vector<tagPOINT> m_vecCorners;
+    int m_nImgWidth = 0;
+    int m_nImgHeight = 0;
+    int m_nTextLineHeight = 0;
+    int m_nTextLineWidth = 0;
+    int m_nXYOffScale = 8;
+    IFrameLineSource* m_lineDetector = nullptr;
+    tagRECT m_rcMaxRegion{}, m_rcMinRegion{}, m_rcROI{}, m_rcImage{};
+    double m_dTextAngle = 0.0;
+    bool m_bExpandImg = false;
+    float m_fWHRatio = 0.0f;
+    bool m_bCheckRatio = true;
+    int m_nCardRatioW = 0;
+    int m_nCardRatioH = 0;
+    CRawImage m_imgPT;
+    float m_fBusCardRatio = 0.15f;
+
+private:
+    void ClearRecord() { m_pRecord->Clear(); }
+    cardcrop::CCardGeometry Geometry() const;
+    int ReadingDirectionProcess(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int type, bool businessCard);
+
+    COutlineRecord m_ownRecord;
+    COutlineRecord* m_pRecord = &m_ownRecord;
+    ILayModeJudge* m_pLayMode = nullptr;
+};

@@ -1,0 +1,27 @@
+// IFrameLineSource: what the card finders need of the card frame-line detector. The finders hold one by pointer
+// and call it with the detector's own names and argument orders; the image-analysis service supplies the detector
+// behind it.
+#pragma once
+
+#include "image/RawImage.h"
+#include "ipservice/LiineInfo.h"
+
+#include <vector>
+
+class IFrameLineSource
+{
+public:
+    virtual ~IFrameLineSource() = default;
+
+    // Straight lines of a frame: both lists cleared, lines at 45..135 degrees into the first (tag 2), the others
+    // into the second (tag 1), coordinates of the given image; non-zero only when both lists are non-empty.
+    virtual int RTqzDetectCardLineBaseRNFALines(CRawImage& image, std::vector<LIINE_INFO>& vertical,
+                                                std::vector<LIINE_INFO>& horizontal) = 0;
+    // Edge Drawing lines of the whole image at a scale with the two limits: horizontal into the first list,
+    // vertical into the second; 0 for an empty image, 1 when either list is non-empty.
+    virtual int qzDetectLinesBaseEDNew(CRawImage& grey, double scale, int a, int b, std::vector<LIINE_INFO>& horizontal,
+                                       std::vector<LIINE_INFO>& vertical) = 0;
+    // The crossing of the line through p1, p2 with the line through p3, p4, each coordinate in double rounded by
+    // adding 0.5 and truncating; (-1, -1) for parallel lines.
+    virtual tagPOINT qzgetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4) = 0;
+};

@@ -1,0 +1,61 @@
+#include "cardcrop/ExclusiveCard.h"
+#include "cardcrop/IPRotateImage.h"
+
+#include "CardFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The side check and the orientation judge with the engine's own dictionaries (sub types 18 and 12), read from
+// the engine directory the build assembles.
+class WithDictionaries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
+        if (!std::filesystem::exists(dir + "dravo_sid.lib"))
+            GTEST_SKIP() << "no engine directory at " << dir;
+        CIPRecog::m_pEngine = &CIPRecog::kQuelbyEntries;
+        CIPRecog::m_bInit = false;
+        const std::wstring wide(dir.begin(), dir.end());
+        ASSERT_EQ(CIPRecog::SetEngineDirectory(wide.c_str()), 0);
+    }
+    void TearDown() override { CIPRecog::m_bInit = false; }
+
+    static CRawImage Canvas(cardgen::CardKind kind, bool turned)
+    {
+        CRawImage image = matimage::FromMat(cardgen::RenderCard({kind, false, 1}).canvas);
+        if (turned)
+            image.Rotate(nullptr, 2, 0.0);
+        return image;
+    }
+};
+
+TEST_F(WithDictionaries, SideCheckOnRenderedCards)
+{
+    struct Case
+    {
+        cardgen::CardKind kind;
+        bool turned;
+        int side;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {cardgen::CardKind::kIDFront, false, 4, true},
+        {cardgen::CardKind::kIDBack, false, 5, true},
+        {cardgen::CardKind::kIDFront, true, 4, false},
+        {cardgen::CardKind::kIDBack, false, 4, false},
+    };
+    for (const Case& c : cases) {
+        ExclusiveCard check(nullptr);
+        const int r = check.RTprocess(Canvas(c.kind, c.turned), c.side);
+        EXPECT_EQ(r >= 1, c.confirmed) << static_cast<int>(c.kind) << " turned " << c.turned << " gave " << r;
+    }
+}
+
+} // namespace
