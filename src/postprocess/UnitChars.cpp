@@ -41,6 +41,8 @@ void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars)
         }
         if (c.origin >= 0 && static_cast<size_t>(c.origin) < oldIndexes.size())
             indexes.push_back(oldIndexes[static_cast<size_t>(c.origin)]);
+        else if (c.hasIndex)
+            indexes.push_back(c.index);
         else
             indexes.push_back(libIDCardQuelby::QUELBYINDEX());
     }

@@ -11,8 +11,14 @@
 
 struct CUnitChar
 {
+    CUnitChar() : ch() {}
+    CUnitChar(const OCR_RESULT& c, int o) : ch(c), origin(o) {}
+
     OCR_RESULT ch;
     int origin = -1;
+    // The engine that read a new character (one without an origin), when it was read again.
+    bool hasIndex = false;
+    libIDCardQuelby::QUELBYINDEX index;
 };
 using CUnitChars = std::vector<CUnitChar>;
 
@@ -21,7 +27,8 @@ CUnitChars MakeUnitChars(const std::vector<OCR_RESULT>& chars);
 std::vector<OCR_RESULT> UnitCharResults(const CUnitChars& chars);
 // Stores the characters as the unit's result list and rebuilds its rectangle and engine-index lists (those that ran
 // parallel to the result list) in the same order from the entries of their origins. A character without an origin (or
-// whose origin lies outside a list) takes its own box less the offset of the unit's images, and an unset engine index.
+// whose origin lies outside a list) takes its own box less the offset of the unit's images, and its own engine index
+// or an unset one.
 void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars);
 
 // Candidate k (0-9) of a character; the empty code 65535 for any other k.
