@@ -392,27 +392,6 @@ int CAddress::MatchAddress(CUnitChars& list)
             list[static_cast<size_t>(i)].ch.wCode[0] = static_cast<uint16_t>(name[static_cast<size_t>(i)]);
         return 0;
     }
-    // The span is replaced by copies of the last character that carry the path, spread over the span's boxes.
-    const CUnitChar tail = list.back();
-    int left = list.front().ch.left, right = list[static_cast<size_t>(last)].ch.right;
-    int top = list.front().ch.top, bottom = list.front().ch.bottom;
-    for (int i = 0; i <= last; ++i) {
-        top = std::min(top, list[static_cast<size_t>(i)].ch.top);
-        bottom = std::max(bottom, list[static_cast<size_t>(i)].ch.bottom);
-    }
-    right = std::max(right, left);
-    list.erase(list.begin(), list.begin() + last + 1);
-    CUnitChars copies;
-    for (int j = 0; j < len; ++j) {
-        CUnitChar c;
-        c.ch = tail.ch;
-        c.ch.wCode[0] = static_cast<uint16_t>(name[static_cast<size_t>(j)]);
-        c.ch.left = left + (right - left) * j / len;
-        c.ch.right = left + (right - left) * (j + 1) / len;
-        c.ch.top = top;
-        c.ch.bottom = bottom;
-        copies.push_back(c);
-    }
-    list.insert(list.begin(), copies.begin(), copies.end());
+    ReplaceFrontWithCopies(list, last, name);
     return 0;
 }

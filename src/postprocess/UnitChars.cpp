@@ -52,3 +52,33 @@ void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars)
     if (indexesInStep)
         info.vecQuelbyIndex = std::move(indexes);
 }
+
+void ReplaceFrontWithCopies(CUnitChars& chars, int last, const std::vector<wchar_t>& text)
+{
+    if (chars.empty() || text.empty())
+        return;
+    last = std::min(std::max(last, 0), static_cast<int>(chars.size()) - 1);
+    const CUnitChar tail = chars.back();
+    const int left = chars.front().ch.left;
+    int right = chars[static_cast<size_t>(last)].ch.right;
+    int top = chars.front().ch.top, bottom = chars.front().ch.bottom;
+    for (int i = 0; i <= last; ++i) {
+        top = std::min(top, chars[static_cast<size_t>(i)].ch.top);
+        bottom = std::max(bottom, chars[static_cast<size_t>(i)].ch.bottom);
+    }
+    right = std::max(right, left);
+    chars.erase(chars.begin(), chars.begin() + last + 1);
+    const int n = static_cast<int>(text.size());
+    CUnitChars copies;
+    for (int j = 0; j < n; ++j) {
+        CUnitChar c;
+        c.ch = tail.ch;
+        c.ch.wCode[0] = static_cast<uint16_t>(text[static_cast<size_t>(j)]);
+        c.ch.left = left + (right - left) * j / n;
+        c.ch.right = left + (right - left) * (j + 1) / n;
+        c.ch.top = top;
+        c.ch.bottom = bottom;
+        copies.push_back(c);
+    }
+    chars.insert(chars.begin(), copies.begin(), copies.end());
+}

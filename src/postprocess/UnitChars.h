@@ -49,3 +49,8 @@ inline uint16_t CodeAt(const CUnitChars& chars, int i)
 {
     return (i >= 0 && static_cast<size_t>(i) < chars.size()) ? chars[static_cast<size_t>(i)].ch.wCode[0] : 0;
 }
+
+// Characters 0 .. last give way to one copy of the list's last character per character of text, each carrying its
+// character of text as first candidate; the copies share the span's boxes from left to right, so that each keeps a
+// box of its own inside the span.
+void ReplaceFrontWithCopies(CUnitChars& chars, int last, const std::vector<wchar_t>& text);
