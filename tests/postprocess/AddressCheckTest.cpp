@@ -5,6 +5,7 @@
 #include "DictFiles.h"
 #include "postprocess/Address.h"
 
+#include "controller/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "postprocess/FieldCheckers.h"
 
@@ -364,4 +365,89 @@ TEST(AddressCheck, PlateAbbreviationOfTheLastAddress)
     ASSERT_EQ(checkers.Address().CheckDriveAddress(abbreviation), 0);
     checkers.BeginRun();
     EXPECT_EQ(checkers.Address().CheckDriveAddress(abbreviation), -1);
+}
+
+namespace {
+
+struct Division
+{
+    std::wstring province, city, county;
+};
+
+// The divisions of python3-stdnum's list that the generated tree holds as province, city and county.
+std::vector<Division> StdnumDivisions()
+{
+    std::vector<Division> out;
+    std::ifstream in("/usr/lib/python3/dist-packages/stdnum/cn/loc.dat");
+    const std::regex line("^(\\d{6}) county=\"([^\"]*)\" prefecture=\"([^\"]*)\" province=\"([^\"]*)\"");
+    std::string s;
+    std::smatch m;
+    while (std::getline(in, s)) {
+        if (!std::regex_search(s, m, line))
+            continue;
+        const std::string code = m[1], county = m[2], pref = m[3], prov = m[4];
+        const std::string p = code.substr(0, 2);
+        if (p == "11" || p == "12" || p == "31" || p == "50" || p == "71" || p == "81" || p == "82")
+            continue;
+        // Groupings and the older forms of prefectures ("地区", "盟") that loc.dat keeps beside their successors.
+        auto ends = [](const std::string& t, const std::string& e) {
+            return t.size() >= e.size() && t.compare(t.size() - e.size(), e.size(), e) == 0;
+        };
+        if (pref.empty() || county.empty() || county == "市辖区" || pref.find("行政") != std::string::npos ||
+            pref == "市辖区" || pref == "县" || ends(pref, "地区") || ends(pref, "盟"))
+            continue;
+        out.push_back({CCommanfuncIDCard::s2ws(prov), CCommanfuncIDCard::s2ws(pref), CCommanfuncIDCard::s2ws(county)});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AddressGenerated, MisreadDivisionsAreRewrittenToTheirNames)
+{
+    const std::vector<Division> divisions = StdnumDivisions();
+    ASSERT_GT(divisions.size(), 2000u);
+    const CStdStr<wchar_t> dir = dictfiles::WideDir(dictfiles::EngineDir());
+    CFieldDictionaries dics;
+    CAddress a;
+    std::mt19937 rng(11);
+    const std::wstring wrong = L"丁丂七丈三上下不与丐丑专且丕世丘";
+    int exact = 0, total = 0;
+    std::vector<std::wstring> failures;
+    for (int n = 0; n < 300; ++n) {
+        const Division& d = divisions[rng() % divisions.size()];
+        const std::wstring head = d.province + d.city + d.county;
+        const std::wstring address = head + L"人民路8号";
+        std::vector<OCR_RESULT> chars = Line(address);
+        // Misreads inside the province and city names: their first characters and the closing 省, 市 or 州 read
+        // right, as the main-part finder needs them.
+        std::vector<size_t> inner;
+        for (size_t i = 1; i + 1 < d.province.size(); ++i)
+            inner.push_back(i);
+        for (size_t i = 1; i + 1 < d.city.size(); ++i)
+            inner.push_back(d.province.size() + i);
+        if (inner.empty())
+            continue;
+        const int misreads = 1 + static_cast<int>(rng() % 2);
+        for (int k = 0; k < misreads; ++k) {
+            OCR_RESULT& c = chars[inner[rng() % inner.size()]];
+            const int slot = 1 + static_cast<int>(rng() % 4);
+            c.wCode[slot] = c.wCode[0];
+            c.wCode[0] = wrong[rng() % wrong.size()];
+        }
+        COutPutResult f = Field({chars});
+        a.CheckAddress(f, dir + L"ProvName.txt", dir + L"Special.txt", dics);
+        ++total;
+        if (FieldText(f) == address)
+            ++exact;
+        else if (failures.size() < 10)
+            failures.push_back(Text(chars) + L" -> " + FieldText(f) + L" (" + address + L")");
+        // The split follows the tree's parts.
+        wchar_t out[128];
+        ASSERT_EQ(a.SplitAddrChn(address.c_str(), out, 128, dics, dir + L"ProvName.txt"), 0);
+        EXPECT_EQ(std::wstring(out), d.province + L"|" + d.city + L"|" + d.county + L"|人民路8号") << address;
+    }
+    for (const std::wstring& f : failures)
+        ADD_FAILURE() << CCommanfuncIDCard::ws2s(f.c_str());
+    EXPECT_EQ(exact, total);
 }

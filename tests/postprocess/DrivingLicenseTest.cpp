@@ -152,6 +152,7 @@ TEST(DrivingLicense, BrightEmptyBoxesAreRemoved)
 {
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> ink(0, 90), paper(200, 255), shade(150, 250);
+    int removed = 0;
     for (int round = 0; round < 20; ++round) {
         const int n = 5;
         cv::Mat grey(60, 40 * n + 10, CV_8U, cv::Scalar(230));
@@ -200,6 +201,8 @@ TEST(DrivingLicense, BrightEmptyBoxesAreRemoved)
         for (const libIDCardQuelby::QUELBYINDEX& q : info.vecQuelbyIndex)
             kept.push_back(q.nQuelbyIndex);
         EXPECT_EQ(kept, expect) << "round " << round;
+        removed += n - static_cast<int>(kept.size());
         EXPECT_EQ(info.locateInfo.vecCharRect.size(), info.vecResult.size());
     }
+    EXPECT_GT(removed, 0);
 }
