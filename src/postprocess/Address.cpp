@@ -336,9 +336,9 @@ void CAddress::SpecialCharProcess(CUnitChars& list)
             static_cast<double>(h) / w > 1.5)
             c.ch.wCode[0] = L'1';
     }
-    while (!list.empty() && list.front().ch.wCode[0] == L'-')
+    if (!list.empty() && list.front().ch.wCode[0] == L'-')
         list.erase(list.begin());
-    while (!list.empty() && list.back().ch.wCode[0] == L'-')
+    if (!list.empty() && list.back().ch.wCode[0] == L'-')
         list.pop_back();
     for (size_t i = 1; i + 1 < list.size(); ++i)
         if (list[i].ch.wCode[0] == L'-' && addr::IsIdeograph(list[i - 1].ch.wCode[0]) &&

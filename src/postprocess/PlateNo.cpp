@@ -288,11 +288,12 @@ bool CPlateNo::CheckUnit(CRecogInfo& info, const CAddress* address)
         } else if (chars.size() == 7) {
             chars[0].ch.wCode[0] = static_cast<uint16_t>(abbreviation);
         } else if (chars.size() > 7) {
+            // The province box, or a box joined from two narrow pieces, carries the abbreviation.
             const int at = WalkProvinceBox(chars, joined);
-            if (at >= 0) {
+            if (at >= 0)
                 chars.erase(chars.begin(), chars.begin() + at);
+            if (at >= 0 || joined)
                 chars[0].ch.wCode[0] = static_cast<uint16_t>(abbreviation);
-            }
         } else {
             if (chars[0].ch.wCode[0] < 0x00FF)
                 chars.insert(chars.begin(), CUnitChar(chars[0].ch, -1));
