@@ -5,6 +5,8 @@
 #include "postprocess/Address.h"
 #include "postprocess/TextMatch.h"
 
+#include "CheckerFields.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+using checkerbench::FieldOf;
+using checkerbench::TextOf;
 
 CStdStr<wchar_t> EngineDir()
 {
@@ -42,30 +47,6 @@ std::vector<OCR_RESULT> Chars(const std::wstring& text)
     return out;
 }
 
-COutPutResult FieldOf(const std::vector<OCR_RESULT>& chars)
-{
-    COutPutResult f;
-    CRecogUnit u;
-    u.recogInfo.vecResult = chars;
-    for (const OCR_RESULT& c : chars) {
-        u.recogInfo.locateInfo.vecCharRect.push_back({c.left, c.top, c.right, c.bottom});
-        u.recogInfo.vecQuelbyIndex.emplace_back();
-    }
-    u.rect = {0, 0, static_cast<int>(chars.size()) * 40, 60};
-    f.vecRecogUnit.push_back(u);
-    return f;
-}
-
-std::wstring TextOf(const COutPutResult& f)
-{
-    std::wstring s;
-    if (!f.vecRecogUnit.empty())
-        for (const OCR_RESULT& c : f.vecRecogUnit[0].recogInfo.vecResult)
-            s += static_cast<wchar_t>(c.wCode[0]);
-    return s;
-}
-
-// Paths of the tree: province, city, county, as loaded.
 struct Path
 {
     std::wstring province, city, county;

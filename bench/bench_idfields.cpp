@@ -9,6 +9,8 @@
 #include "postprocess/Address.h"
 #include "postprocess/NameCH.h"
 
+#include "CheckerFields.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using checkerbench::FieldOf;
+using checkerbench::TextOf;
 
 struct Reading
 {
@@ -57,34 +62,6 @@ Reading Read(dictgen::GlyphRenderer& font, const std::wstring& text, std::mt1993
     }
     r.ok = true;
     return r;
-}
-
-COutPutResult FieldOf(const std::vector<OCR_RESULT>& chars)
-{
-    COutPutResult f;
-    CRecogUnit u;
-    u.recogInfo.vecResult = chars;
-    for (const OCR_RESULT& c : chars) {
-        u.recogInfo.locateInfo.vecCharRect.push_back({c.left, c.top, c.right, c.bottom});
-        u.recogInfo.vecQuelbyIndex.emplace_back();
-    }
-    if (!chars.empty())
-        u.rect = {chars.front().left, 0, chars.back().right, 60};
-    f.vecRecogUnit.push_back(u);
-    return f;
-}
-
-std::wstring TextOf(const std::vector<OCR_RESULT>& chars)
-{
-    std::wstring s;
-    for (const OCR_RESULT& c : chars)
-        s += static_cast<wchar_t>(c.wCode[0]);
-    return s;
-}
-
-std::wstring TextOf(const COutPutResult& f)
-{
-    return f.vecRecogUnit.empty() ? std::wstring() : TextOf(f.vecRecogUnit[0].recogInfo.vecResult);
 }
 
 struct Tally

@@ -103,6 +103,15 @@ int addr::FindAutonomousRegion(const std::vector<wchar_t>& text, size_t within)
     return -1;
 }
 
+std::vector<tagRECT> addr::WidePieces(const std::vector<tagRECT>& parts, int minWidth)
+{
+    std::vector<tagRECT> out;
+    for (const tagRECT& b : parts)
+        if (b.right - b.left >= std::max(minWidth, 1))
+            out.push_back(b);
+    return out;
+}
+
 int CAddress::cacuRecogConf(const std::vector<OCR_RESULT>& chars)
 {
     return CNameCH::cacuRecogConf(chars);
@@ -269,10 +278,7 @@ bool CAddress::NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& pieces, 
     CLocateChar locator;
     if (locator.SplitCcW(info.locateInfo.image, boxes, 0) == 0)
         return false;
-    const int minWidth = std::max(info.locateInfo.nMinWidth, 1);
-    for (const tagRECT& b : boxes)
-        if (b.right - b.left >= minWidth)
-            pieces.push_back(b);
+    pieces = addr::WidePieces(boxes, info.locateInfo.nMinWidth);
     if (pieces.size() < 2)
         return false;
     const int whole = static_cast<size_t>(i) < info.vecQuelbyIndex.size()

@@ -156,4 +156,10 @@ const std::vector<std::vector<wchar_t>>& AutonomousRegions();
 // The position of the last character of the first autonomous-region name found within the first `within`
 // characters of text; -1 when none.
 int FindAutonomousRegion(const std::vector<wchar_t>& text, size_t within);
+// The start of the list becomes name by its alignment with the list's first candidates: the aligned span is widened
+// to the name's ends; a span at the front as long as the name takes its characters, any other span from the front
+// on gives way to copies carrying the name. False when nothing aligned.
+bool RewriteStart(CUnitChars& list, const std::vector<CMatch>& alignment, const std::vector<wchar_t>& name);
+// The parts of a split narrower than max(minWidth, 1) are dropped.
+std::vector<tagRECT> WidePieces(const std::vector<tagRECT>& parts, int minWidth);
 } // namespace addr

@@ -379,9 +379,16 @@ int CAddress::MatchAddress(CUnitChars& list)
     const int len = static_cast<int>(name.size());
     if (score <= 50 * len)
         return 0;
+    addr::RewriteStart(list, aligned.front(), name);
+    return 0;
+}
+
+bool addr::RewriteStart(CUnitChars& list, const std::vector<CMatch>& alignment, const std::vector<wchar_t>& name)
+{
     int first = 0, last = 0, fn = 0, ln = 0;
-    if (FindMatchIndex(first, last, fn, ln, aligned.front()) != 0)
-        return 0;
+    if (list.empty() || CAddress::FindMatchIndex(first, last, fn, ln, alignment) != 0)
+        return false;
+    const int len = static_cast<int>(name.size());
     const int n = static_cast<int>(list.size());
     if (fn != 0)
         first = std::max(0, first - fn);
@@ -390,8 +397,8 @@ int CAddress::MatchAddress(CUnitChars& list)
     if (first == 0 && last + 1 == len) {
         for (int i = 0; i <= last; ++i)
             list[static_cast<size_t>(i)].ch.wCode[0] = static_cast<uint16_t>(name[static_cast<size_t>(i)]);
-        return 0;
+    } else {
+        ReplaceFrontWithCopies(list, last, name);
     }
-    ReplaceFrontWithCopies(list, last, name);
-    return 0;
+    return true;
 }

@@ -299,22 +299,9 @@ int CBrandModel::MatchModel(CUnitChars& chars, const DicList& list)
     if (FindMaxMatchModel(chars, list, found) == 0 || found < 0)
         return 0;
     const DicEntry& entry = list[static_cast<size_t>(found)];
-    const int len = static_cast<int>(entry.size());
-    int first = 0, last = 0, fe = 0, le = 0;
-    if (CAddress::FindMatchIndex(first, last, fe, le, m_vecMatch) != 0)
+    if (!addr::RewriteStart(chars, m_vecMatch, entry))
         return 0;
-    const int n = static_cast<int>(chars.size());
-    if (fe != 0)
-        first = std::max(0, first - fe);
-    if (le != len - 1)
-        last = std::min(n - 1, last + (len - 1 - le));
-    if (first == 0 && last + 1 == len) {
-        for (int i = 0; i <= last; ++i)
-            chars[static_cast<size_t>(i)].ch.wCode[0] = static_cast<uint16_t>(entry[static_cast<size_t>(i)]);
-    } else {
-        ReplaceFrontWithCopies(chars, last, entry);
-    }
-    m_nBrandLength = len;
+    m_nBrandLength = static_cast<int>(entry.size());
     return 0;
 }
 
@@ -355,18 +342,22 @@ bool CBrandModel::NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& piece
     if (info.vecResult.empty())
         return false;
     const size_t at = std::min(static_cast<size_t>(std::max(i, 0)), info.vecResult.size() - 1);
-    std::vector<tagRECT> boxes{UnitBox(info, at)};
-    if (SplitCcW(info.locateInfo.image, boxes, 0) == 0)
+    return SplitAndReadLatin(*m_pReader, info, UnitBox(info, at), &CBrandModel::SplitCcW, pieces, readings, indexes);
+}
+
+bool SplitAndReadLatin(CCharReader& reader, CRecogInfo& info, const tagRECT& box, BoxSplitter split,
+                       std::vector<tagRECT>& pieces, std::vector<OCR_RESULT>& readings,
+                       std::vector<libIDCardQuelby::QUELBYINDEX>& indexes)
+{
+    std::vector<tagRECT> boxes{box};
+    if (split(info.locateInfo.image, boxes, 0) == 0)
         return false;
-    const int minWidth = std::max(info.locateInfo.nMinWidth, 1);
-    for (const tagRECT& b : boxes)
-        if (b.right - b.left >= minWidth)
-            pieces.push_back(b);
+    pieces = addr::WidePieces(boxes, info.locateInfo.nMinWidth);
     if (pieces.size() < 2)
         return false;
     CRecogInfo copy = info;
     copy.locateInfo.vecCharRect = pieces;
-    return ReadPiecesLatin(*m_pReader, copy, readings, indexes) && readings.size() >= 2;
+    return ReadPiecesLatin(reader, copy, readings, indexes) && readings.size() >= 2;
 }
 
 int CBrandModel::SplitCcW(CRawImage& image, std::vector<tagRECT>& rects, int index)

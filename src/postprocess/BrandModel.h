@@ -61,6 +61,12 @@ private:
 void ReplaceWithPieces(CRecogInfo& info, int i, const std::vector<tagRECT>& pieces,
                        const std::vector<OCR_RESULT>& readings,
                        const std::vector<libIDCardQuelby::QUELBYINDEX>& indexes);
+// Splits box (in the unit's image) with split, drops the narrow parts and reads the parts Latin first; true with at
+// least two parts read.
+using BoxSplitter = int (*)(CRawImage&, std::vector<tagRECT>&, int);
+bool SplitAndReadLatin(CCharReader& reader, CRecogInfo& info, const tagRECT& box, BoxSplitter split,
+                       std::vector<tagRECT>& pieces, std::vector<OCR_RESULT>& readings,
+                       std::vector<libIDCardQuelby::QUELBYINDEX>& indexes);
 // Reads each box of the copy of a setting; a first candidate above U+00FE gives way to the first of candidates 2
 // to 5 that is not (codes and distances swap). False when a box cannot be read.
 bool ReadPiecesLatin(CCharReader& reader, CRecogInfo& copy, std::vector<OCR_RESULT>& readings,

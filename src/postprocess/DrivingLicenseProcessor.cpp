@@ -9,15 +9,6 @@
 
 namespace {
 
-int Width(const OCR_RESULT& c)
-{
-    return c.right - c.left;
-}
-int Height(const OCR_RESULT& c)
-{
-    return c.bottom - c.top;
-}
-
 // Confidence of the first candidate against the second: 0 unless d0 < d1.
 int FirstConf(const OCR_RESULT& c)
 {
@@ -105,8 +96,8 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
     int64_t sw = 0, sg = 0;
     for (int i = 0; i < n; ++i) {
         const OCR_RESULT& c = chars[static_cast<size_t>(i)].ch;
-        w[static_cast<size_t>(i)] = Width(c);
-        h[static_cast<size_t>(i)] = Height(c);
+        w[static_cast<size_t>(i)] = CharWidth(c);
+        h[static_cast<size_t>(i)] = CharHeight(c);
         q[static_cast<size_t>(i)] = FirstConf(c);
         g[static_cast<size_t>(i)] = i + 1 < n ? chars[static_cast<size_t>(i + 1)].ch.left - c.right : 1000;
         sw += std::max(0, w[static_cast<size_t>(i)]);
@@ -156,7 +147,7 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
                     if (width > Wr + tw)
                         break;
                 } else {
-                    const int span = std::max(1, Height(u));
+                    const int span = std::max(1, CharHeight(u));
                     if (static_cast<double>(width) / span > 1.4)
                         break;
                 }
@@ -215,8 +206,8 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
             if (!stay.empty()) {
                 int64_t sh = 0;
                 for (const CUnitChar& s : stay)
-                    sh += Height(s.ch);
-                drop = Height(c) > sh / static_cast<int64_t>(stay.size());
+                    sh += CharHeight(s.ch);
+                drop = CharHeight(c) > sh / static_cast<int64_t>(stay.size());
             }
             if (ref != nullptr) {
                 const int centre = (ref->top + ref->bottom) / 2;

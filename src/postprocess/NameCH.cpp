@@ -10,15 +10,6 @@ namespace {
 
 constexpr uint16_t kMiddleDot = 0x00B7;
 
-int Width(const OCR_RESULT& c)
-{
-    return c.right - c.left;
-}
-int Height(const OCR_RESULT& c)
-{
-    return c.bottom - c.top;
-}
-
 // Name characters: the ideographs of the unified block and of its first extension (rare name characters lie past
 // U+9FA5 and below U+4E00).
 bool IsNameIdeograph(uint16_t c)
@@ -115,8 +106,8 @@ void CNameCH::EraseMinorityDot(CUnitChars& chars)
         return;
     int64_t sh = 0, sw = 0;
     for (const CUnitChar& c : chars) {
-        sh += Height(c.ch);
-        sw += Width(c.ch);
+        sh += CharHeight(c.ch);
+        sw += CharWidth(c.ch);
     }
     const int mh = static_cast<int>(sh / static_cast<int64_t>(chars.size()));
     const int mw = static_cast<int>(sw / static_cast<int64_t>(chars.size()));
@@ -125,7 +116,7 @@ void CNameCH::EraseMinorityDot(CUnitChars& chars)
         const OCR_RESULT &p = chars[i - 1].ch, &c = chars[i].ch, &q = chars[i + 1].ch;
         const bool high = c.top <= std::min(p.top, q.top) + 2 && c.bottom < std::min(p.bottom, q.bottom) - r;
         const bool low = c.bottom >= std::max(p.bottom, q.bottom) - 2 && c.top > std::max(p.top, q.top) + r;
-        const bool speck = Width(c) <= mw / 2 && Height(c) <= mh / 2;
+        const bool speck = CharWidth(c) <= mw / 2 && CharHeight(c) <= mh / 2;
         if (high || low || speck)
             chars.erase(chars.begin() + static_cast<long>(i));
         else
@@ -150,14 +141,14 @@ int CNameCH::ModifyName(CRecogInfo& info)
         int sh = 0, sw = 0, st = 0, sc = 0;
         for (int j = 1; j <= k; ++j) {
             const OCR_RESULT& c = chars[static_cast<size_t>(j)].ch;
-            sh += Height(c);
-            sw += Width(c);
+            sh += CharHeight(c);
+            sw += CharWidth(c);
             st += c.top;
             sc += (c.top + c.bottom) / 2;
         }
         const int mh = sh / k, mw = sw / k, mt = st / k, mc = sc / k;
         const OCR_RESULT& f = chars[0].ch;
-        const int w0 = Width(f), h0 = Height(f);
+        const int w0 = CharWidth(f), h0 = CharHeight(f);
         const bool stays = f.bottom > std::max(mt + mh * 6 / 10, mc) && h0 > mh / 2 && w0 > mw * 4 / 10 &&
                            (w0 > mw * 7 / 10 || h0 > mh * 7 / 10) && h0 * w0 > mw * mh / 3;
         if (stays)
@@ -195,7 +186,7 @@ int CNameCH::ModifyName(CRecogInfo& info)
                 gmax = g;
                 b = j;
             }
-            sw += Width(chars[static_cast<size_t>(j)].ch);
+            sw += CharWidth(chars[static_cast<size_t>(j)].ch);
         }
         const int f = sum / (n - 1), mw = sw / (n - 1);
         if ((b >= 1 && gmax > std::max(f * 3 / 2, mw)) || (n >= 6 && gmax > f * 3 / 2)) {
@@ -367,7 +358,7 @@ void CNameCH::EraseNoise(std::vector<OCR_RESULT>& chars)
     for (size_t i = 1; i < chars.size(); ++i) {
         const OCR_RESULT &a = chars[i - 1], &b = chars[i];
         const int dc = std::abs((a.top + a.bottom) / 2 - (b.top + b.bottom) / 2);
-        if (dc > std::max(Height(a), Height(b)) / 4)
+        if (dc > std::max(CharHeight(a), CharHeight(b)) / 4)
             start = i;
         if (i - start + 1 > bestLen) {
             bestLen = i - start + 1;
@@ -417,38 +408,37 @@ int CNameCH::ProcessNameInfo(const CStdStr<wchar_t>& inFormat, const CStdStr<wch
     return ProcessNameInfoDDDD(text, outFormat, out, type);
 }
 
-int CNameCH::ProcessNameInfoCCCC(const CStdStr<wchar_t>& text, const CStdStr<wchar_t>&, CStdStr<wchar_t>& out,
-                                 RECOGTYPE)
+// Decodes the leading run of characters `in` accepts, four at a time, with decode; 0 when the run is not a multiple
+// of 4 long.
+template <typename Accept, typename Decode>
+static int DecodeGroups(const CStdStr<wchar_t>& text, Accept in, Decode decode, CStdStr<wchar_t>& out)
 {
     int n = 0;
-    while (n < text.GetLength() && text[n] >= L'A' && text[n] <= L'P')
+    while (n < text.GetLength() && in(text[n]))
         ++n;
     if (n % 4 != 0)
         return 0;
     for (int i = 0; i < n; i += 4) {
         const wchar_t four[5] = {text[i], text[i + 1], text[i + 2], text[i + 3], 0};
         wchar_t c[2] = {0, 0};
-        if (CharsToGbk(four, c))
+        if (decode(four, c))
             out += c;
     }
     return 1;
 }
 
+int CNameCH::ProcessNameInfoCCCC(const CStdStr<wchar_t>& text, const CStdStr<wchar_t>&, CStdStr<wchar_t>& out,
+                                 RECOGTYPE)
+{
+    return DecodeGroups(
+        text, [](wchar_t c) { return c >= L'A' && c <= L'P'; }, &CNameCH::CharsToGbk, out);
+}
+
 int CNameCH::ProcessNameInfoDDDD(const CStdStr<wchar_t>& text, const CStdStr<wchar_t>&, CStdStr<wchar_t>& out,
                                  RECOGTYPE)
 {
-    int n = 0;
-    while (n < text.GetLength() && text[n] >= L'0' && text[n] <= L'9')
-        ++n;
-    if (n % 4 != 0)
-        return 0;
-    for (int i = 0; i < n; i += 4) {
-        const wchar_t four[5] = {text[i], text[i + 1], text[i + 2], text[i + 3], 0};
-        wchar_t c[2] = {0, 0};
-        if (Gb2312ToGbk(four, c))
-            out += c;
-    }
-    return 1;
+    return DecodeGroups(
+        text, [](wchar_t c) { return c >= L'0' && c <= L'9'; }, &CNameCH::Gb2312ToGbk, out);
 }
 
 int CNameCH::CharsToGbk(const wchar_t* four, wchar_t* out)

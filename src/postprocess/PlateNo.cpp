@@ -31,15 +31,6 @@ void Keep(CUnitChars& chars, size_t from, size_t count)
     chars = CUnitChars(chars.begin() + static_cast<long>(from), chars.begin() + static_cast<long>(from + count));
 }
 
-int Width(const OCR_RESULT& c)
-{
-    return c.right - c.left;
-}
-int Height(const OCR_RESULT& c)
-{
-    return c.bottom - c.top;
-}
-
 } // namespace
 
 bool CPlateNo::IsProvince(uint16_t c)
@@ -161,8 +152,8 @@ int CPlateNo::WalkProvinceBox(CUnitChars& chars, bool& joined)
     size_t pos = 0;
     while (pos < chars.size() && chars.size() - pos >= 7) {
         const OCR_RESULT& c = chars[pos].ch;
-        const int h = Height(c);
-        const int ratio = h > 0 ? Width(c) * 100 / h : 1000;
+        const int h = CharHeight(c);
+        const int ratio = h > 0 ? CharWidth(c) * 100 / h : 1000;
         if (ratio > 129) {
             ++pos;
             continue;
@@ -176,9 +167,9 @@ int CPlateNo::WalkProvinceBox(CUnitChars& chars, bool& joined)
             u.right = std::max(c.right, d.right);
             u.top = std::min(c.top, d.top);
             u.bottom = std::max(c.bottom, d.bottom);
-            const int uh = Height(u);
+            const int uh = CharHeight(u);
             const int gap = std::max(c.left, d.left) - std::min(c.right, d.right);
-            if (uh > 0 && Width(u) * 100 / uh < 130 && gap < std::max(Width(c), Width(d))) {
+            if (uh > 0 && CharWidth(u) * 100 / uh < 130 && gap < std::max(CharWidth(c), CharWidth(d))) {
                 chars.erase(chars.begin(), chars.begin() + static_cast<long>(pos) + 1);
                 chars[0].ch.left = u.left;
                 chars[0].ch.right = u.right;
@@ -235,7 +226,7 @@ bool CPlateNo::CheckUnit(CRecogInfo& info, const CAddress* address)
             c.wCode[0] = kXue;
             continue;
         }
-        const int w = Width(c), h = Height(c);
+        const int w = CharWidth(c), h = CharHeight(c);
         if (!addr::IsIdeograph(c.wCode[0]) || (h > 0 && w * 100 / h <= 79))
             continue;
         std::vector<tagRECT> pieces;
@@ -348,18 +339,8 @@ bool CPlateNo::NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& pieces, 
     if (info.locateInfo.vecCharRect.empty())
         return false;
     const size_t at = std::min(static_cast<size_t>(std::max(i, 0)), info.locateInfo.vecCharRect.size() - 1);
-    std::vector<tagRECT> boxes{info.locateInfo.vecCharRect[at]};
-    if (SplitCcW(info.locateInfo.image, boxes, 0) == 0)
-        return false;
-    const int minWidth = std::max(info.locateInfo.nMinWidth, 1);
-    for (const tagRECT& b : boxes)
-        if (b.right - b.left >= minWidth)
-            pieces.push_back(b);
-    if (pieces.size() < 2)
-        return false;
-    CRecogInfo copy = info;
-    copy.locateInfo.vecCharRect = pieces;
-    return ReadPiecesLatin(*m_pReader, copy, readings, indexes) && readings.size() >= 2;
+    return SplitAndReadLatin(*m_pReader, info, info.locateInfo.vecCharRect[at], &CPlateNo::SplitCcW, pieces, readings,
+                             indexes);
 }
 
 int CPlateNo::SplitCcW(CRawImage& image, std::vector<tagRECT>& rects, int index)

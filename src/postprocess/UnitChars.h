@@ -31,6 +31,15 @@ std::vector<OCR_RESULT> UnitCharResults(const CUnitChars& chars);
 // or an unset one.
 void StoreUnitChars(CRecogInfo& info, const CUnitChars& chars);
 
+inline int CharWidth(const OCR_RESULT& c)
+{
+    return c.right - c.left;
+}
+inline int CharHeight(const OCR_RESULT& c)
+{
+    return c.bottom - c.top;
+}
+
 // Candidate k (0-9) of a character; the empty code 65535 for any other k.
 inline uint16_t CandidateCode(const OCR_RESULT& c, int k)
 {

@@ -28,11 +28,7 @@ OCR_RESULT Box(const std::wstring& cands, int left, int right, int top = 10, int
 std::vector<COutPutResult> Fields(const std::vector<OCR_RESULT>& chars)
 {
     COutPutResult f;
-    f.vecRecogUnit.push_back(fixture::Unit(chars));
-    CRecogInfo& info = f.vecRecogUnit[0].recogInfo;
-    info.locateInfo.vecCharRect.clear();
-    for (const OCR_RESULT& c : chars)
-        info.locateInfo.vecCharRect.push_back({c.left, c.top, c.right, c.bottom});
+    f.vecRecogUnit.push_back(fixture::UnitAtBoxes(chars));
     return {f};
 }
 
