@@ -232,29 +232,14 @@ void CAddress::CheckAlphanumericChar(COutPutResult& field)
             int ji = 0;
             locate(j, ju, ji);
             CRecogInfo& info = units[ju].recogInfo;
-            const OCR_RESULT& x = info.vecResult[static_cast<size_t>(ji)];
-            const int w = x.right - x.left, h = x.bottom - x.top;
-            if (x.wCode[0] < 0x4E01 || x.wCode[0] > 0x9FA5 || (h > 0 && w * 100 / h <= 64))
+            if (!IsWideIdeograph(info.vecResult[static_cast<size_t>(ji)], 64, 0x4E01))
                 continue;
             std::vector<tagRECT> pieces;
             std::vector<OCR_RESULT> readings;
             std::vector<libIDCardQuelby::QUELBYINDEX> indexes;
             if (!NeedSplit(info, ji, pieces, readings, indexes))
                 continue;
-            CUnitChars chars = MakeUnitChars(info.vecResult);
-            CUnitChar parts[2];
-            for (int p = 0; p < 2; ++p) {
-                parts[p].ch = readings[static_cast<size_t>(p)];
-                parts[p].ch.left = pieces[static_cast<size_t>(p)].left + info.lineRect.left;
-                parts[p].ch.right = pieces[static_cast<size_t>(p)].right + info.lineRect.left;
-                parts[p].ch.top = pieces[static_cast<size_t>(p)].top + info.lineRect.top;
-                parts[p].ch.bottom = pieces[static_cast<size_t>(p)].bottom + info.lineRect.top;
-                parts[p].hasIndex = true;
-                parts[p].index = indexes[static_cast<size_t>(p)];
-            }
-            chars[static_cast<size_t>(ji)] = parts[0];
-            chars.insert(chars.begin() + ji + 1, parts[1]);
-            StoreUnitChars(info, chars);
+            ReplaceWithPieces(info, ji, pieces, readings, indexes);
             ++trig;
         }
         g = trig;

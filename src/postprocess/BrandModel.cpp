@@ -42,26 +42,6 @@ tagRECT UnitBox(const CRecogInfo& info, size_t i)
 
 } // namespace
 
-void ReplaceWithPieces(CRecogInfo& info, int i, const std::vector<tagRECT>& pieces,
-                       const std::vector<OCR_RESULT>& readings,
-                       const std::vector<libIDCardQuelby::QUELBYINDEX>& indexes)
-{
-    CUnitChars chars = MakeUnitChars(info.vecResult);
-    CUnitChar parts[2];
-    for (size_t p = 0; p < 2; ++p) {
-        parts[p].ch = readings[p];
-        parts[p].ch.left = pieces[p].left + info.lineRect.left;
-        parts[p].ch.right = pieces[p].right + info.lineRect.left;
-        parts[p].ch.top = pieces[p].top + info.lineRect.top;
-        parts[p].ch.bottom = pieces[p].bottom + info.lineRect.top;
-        parts[p].hasIndex = true;
-        parts[p].index = indexes[p];
-    }
-    chars[static_cast<size_t>(i)] = parts[0];
-    chars.insert(chars.begin() + i + 1, parts[1]);
-    StoreUnitChars(info, chars);
-}
-
 bool ReadPiecesLatin(CCharReader& reader, CRecogInfo& copy, std::vector<OCR_RESULT>& readings,
                      std::vector<libIDCardQuelby::QUELBYINDEX>& indexes)
 {
@@ -321,9 +301,7 @@ void CBrandModel::SplitModelPart(CRecogInfo& info)
             }
     }
     for (int i = start; i < static_cast<int>(info.vecResult.size()); ++i) {
-        const OCR_RESULT& c = info.vecResult[static_cast<size_t>(i)];
-        const int w = c.right - c.left, h = c.bottom - c.top;
-        if (!addr::IsIdeograph(c.wCode[0]) || (h > 0 && w * 100 / h <= 79))
+        if (!IsWideIdeograph(info.vecResult[static_cast<size_t>(i)], 79))
             continue;
         std::vector<tagRECT> pieces;
         std::vector<OCR_RESULT> readings;

@@ -56,11 +56,6 @@ private:
     std::vector<CMatch> m_vecMatch; // alignment of the last brand match
 };
 
-// Recognised pieces of a split replace character i of the unit: the pieces' boxes (in the unit's image) move into
-// the document, and each piece keeps the engine that read it.
-void ReplaceWithPieces(CRecogInfo& info, int i, const std::vector<tagRECT>& pieces,
-                       const std::vector<OCR_RESULT>& readings,
-                       const std::vector<libIDCardQuelby::QUELBYINDEX>& indexes);
 // Splits box (in the unit's image) with split, drops the narrow parts and reads the parts Latin first; true with at
 // least two parts read.
 using BoxSplitter = int (*)(CRawImage&, std::vector<tagRECT>&, int);

@@ -226,8 +226,7 @@ bool CPlateNo::CheckUnit(CRecogInfo& info, const CAddress* address)
             c.wCode[0] = kXue;
             continue;
         }
-        const int w = CharWidth(c), h = CharHeight(c);
-        if (!addr::IsIdeograph(c.wCode[0]) || (h > 0 && w * 100 / h <= 79))
+        if (!IsWideIdeograph(c, 79))
             continue;
         std::vector<tagRECT> pieces;
         std::vector<OCR_RESULT> readings;

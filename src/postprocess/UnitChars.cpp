@@ -82,3 +82,23 @@ void ReplaceFrontWithCopies(CUnitChars& chars, int last, const std::vector<wchar
     }
     chars.insert(chars.begin(), copies.begin(), copies.end());
 }
+
+void ReplaceWithPieces(CRecogInfo& info, int i, const std::vector<tagRECT>& pieces,
+                       const std::vector<OCR_RESULT>& readings,
+                       const std::vector<libIDCardQuelby::QUELBYINDEX>& indexes)
+{
+    CUnitChars chars = MakeUnitChars(info.vecResult);
+    CUnitChar parts[2];
+    for (size_t p = 0; p < 2; ++p) {
+        parts[p].ch = readings[p];
+        parts[p].ch.left = pieces[p].left + info.lineRect.left;
+        parts[p].ch.right = pieces[p].right + info.lineRect.left;
+        parts[p].ch.top = pieces[p].top + info.lineRect.top;
+        parts[p].ch.bottom = pieces[p].bottom + info.lineRect.top;
+        parts[p].hasIndex = true;
+        parts[p].index = indexes[p];
+    }
+    chars[static_cast<size_t>(i)] = parts[0];
+    chars.insert(chars.begin() + i + 1, parts[1]);
+    StoreUnitChars(info, chars);
+}

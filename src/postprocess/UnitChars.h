@@ -63,3 +63,15 @@ inline uint16_t CodeAt(const CUnitChars& chars, int i)
 // character of text as first candidate; the copies share the span's boxes from left to right, so that each keeps a
 // box of its own inside the span.
 void ReplaceFrontWithCopies(CUnitChars& chars, int last, const std::vector<wchar_t>& text);
+
+// Recognised pieces of a split replace character i of the unit: the pieces' boxes (in the unit's image) move into
+// the document, and each piece keeps the engine that read it.
+void ReplaceWithPieces(CRecogInfo& info, int i, const std::vector<tagRECT>& pieces,
+                       const std::vector<OCR_RESULT>& readings,
+                       const std::vector<libIDCardQuelby::QUELBYINDEX>& indexes);
+// An ideograph (U+4E00 to U+9FA5 from `first`) wider than ratio hundredths of its height, or of no height.
+inline bool IsWideIdeograph(const OCR_RESULT& c, int ratio, uint16_t first = 0x4E00)
+{
+    const int w = CharWidth(c), h = CharHeight(c);
+    return c.wCode[0] >= first && c.wCode[0] <= 0x9FA5 && (h <= 0 || w * 100 / h > ratio);
+}
