@@ -9,6 +9,9 @@
 #include "image/BitRow.h"
 #include "postprocess/FieldCheckers.h"
 
+// GCC 12 draws a false -Wmaybe-uninitialized from std::regex's own code in the sanitizer build.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
