@@ -293,3 +293,24 @@ TEST(PlateCheck, StrayIdeographsReadAgainByLatinEngines)
     CPlateNo(reader).CheckPlateNumber(fields, 0);
     EXPECT_EQ(FieldText(fields[0]), L"粤B1丑日45");
 }
+
+TEST(PlateCheck, ProvinceBoxReadAgain)
+{
+    // A stray stroke before a province character read as no abbreviation: the walk finds the province box after
+    // the stroke, and the box read again gives the abbreviation.
+    std::vector<OCR_RESULT> chars = PlateChars(L"丨奥B12345");
+    chars[0].right = chars[0].left + 6;
+    COutPutResult f = Field(chars);
+    f.vecRecogUnit[0].recogInfo.vecQuelby.push_back(LatinEngine());
+    TableReader reader;
+    reader.readings = {{chars[1].left, L"奥粤"}};
+    std::vector<COutPutResult> fields{f};
+    CPlateNo(reader).CheckPlateNumber(fields, 0);
+    EXPECT_EQ(FieldText(fields[0]), L"粤B12345");
+    EXPECT_EQ(fields[0].vecRecogUnit[0].recogInfo.vecQuelbyIndex[0].nQuelbyIndex, 0); // the reading's engine
+    // When the second reading gives no abbreviation either, the unreadable first character is marked.
+    reader.readings = {{chars[1].left, L"奥"}};
+    fields = {f};
+    CPlateNo(reader).CheckPlateNumber(fields, 0);
+    EXPECT_EQ(FieldText(fields[0]), L"*B12345");
+}
