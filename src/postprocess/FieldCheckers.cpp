@@ -1,5 +1,7 @@
 #include "postprocess/FieldCheckers.h"
 
+#include "postprocess/DrivingLicenseProcessor.h"
+#include "postprocess/PlateNo.h"
 #include "postprocess/RecogType.h"
 #include "postprocess/UnitChars.h"
 #include "postprocess/VINProcessor.h"
@@ -14,9 +16,15 @@ struct CheckEntry
     CFieldCheckers::Check check;
 };
 
-// Recognition types with a check. Names (0, 17), addresses (6), brands (14), plates (15) and driving-licence fields
-// (23, 27) have none yet and pass through.
+// Recognition types with a check.
 const CheckEntry kChecks[] = {
+    {RECOG_NAME_CHN, &CFieldCheckers::CheckName},
+    {RECOG_NAME_CHN2, &CFieldCheckers::CheckNameEx},
+    {RECOG_ADDRESS_CHN, &CFieldCheckers::CheckAddress},
+    {RECOG_BRAND_MODEL, &CFieldCheckers::CheckModel},
+    {RECOG_PLATE, &CFieldCheckers::CheckPlate},
+    {RECOG_NAME_DRIVING, &CFieldCheckers::ProcessDrivingName},
+    {RECOG_DRIVING_CLASS, &CFieldCheckers::ProcessDrivingClass},
     {RECOG_ID_NUMBER, &CFieldCheckers::CheckIDNumber},
     {RECOG_RESIDENCE_PERMIT, &CFieldCheckers::CheckIDNumber},
     {RECOG_HK_ID_NUMBER, &CFieldCheckers::CheckHKIDNumber},
@@ -48,6 +56,42 @@ bool CFieldCheckers::Run(int recogType, CFieldCheckContext& context)
         return false;
     (this->*check)(context);
     return true;
+}
+
+void CFieldCheckers::CheckName(CFieldCheckContext& context)
+{
+    m_NameCH.CheckName(context.Field(), true);
+}
+
+void CFieldCheckers::CheckNameEx(CFieldCheckContext& context)
+{
+    m_NameCH.CheckNameEx(context.Field());
+}
+
+void CFieldCheckers::CheckAddress(CFieldCheckContext& context)
+{
+    m_Address.CheckAddress(context.Field(), context.dicPath + L"ProvName.txt", context.dicPath + L"Special.txt",
+                           context.dictionaries);
+}
+
+void CFieldCheckers::CheckModel(CFieldCheckContext& context)
+{
+    m_BrandModel.CheckModel(context.Field(), context.dicPath + L"BrandModel.txt", context.dictionaries);
+}
+
+void CFieldCheckers::CheckPlate(CFieldCheckContext& context)
+{
+    CPlateNo().CheckPlateNumber(context.fields, context.index, &m_Address);
+}
+
+void CFieldCheckers::ProcessDrivingName(CFieldCheckContext& context)
+{
+    CDrivingLicenseProcessor().ProcessName(context.tpl, context.fields, context.index);
+}
+
+void CFieldCheckers::ProcessDrivingClass(CFieldCheckContext& context)
+{
+    CDrivingLicenseProcessor().ProcessClass(context.tpl, context.fields, context.index);
 }
 
 void CFieldCheckers::CheckIDNumber(CFieldCheckContext& context)
@@ -119,7 +163,8 @@ void CFieldCheckers::CheckIssueAuthority4ITS(CFieldCheckContext& context)
                                               context.dictionaries);
 }
 
-int FormatChineseName(const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, const CStdStr<wchar_t>&, CStdStr<wchar_t>&)
+int FormatChineseName(const CStdStr<wchar_t>& inFormat, const CStdStr<wchar_t>& text, const CStdStr<wchar_t>& outFormat,
+                      CStdStr<wchar_t>& out)
 {
-    return 1;
+    return CNameCH().ProcessNameInfo(inFormat, text, outFormat, out);
 }

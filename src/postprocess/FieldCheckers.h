@@ -5,10 +5,13 @@
 #pragma once
 
 #include "controller/StdStr.h"
+#include "postprocess/Address.h"
 #include "postprocess/BirthIssuePlace.h"
+#include "postprocess/BrandModel.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/IDNumber.h"
 #include "postprocess/IssueAuthority.h"
+#include "postprocess/NameCH.h"
 #include "postprocess/Nation.h"
 #include "templates/IDCardTemplate.h"
 
@@ -36,6 +39,23 @@ public:
     static Check Find(int recogType);
     // Runs the check of the type; false when there is none.
     bool Run(int recogType, CFieldCheckContext& context);
+    // Called before the checks of each post-processing run: the address a plate falls back on is that of this run.
+    void BeginRun() { m_Address.ClearDriveAddress(); }
+
+    // Chinese names (0 with the best unit chosen, 17 when no unit is longer than four characters).
+    void CheckName(CFieldCheckContext& context);
+    void CheckNameEx(CFieldCheckContext& context);
+    // Chinese address (6) against "ProvName.txt" and "Special.txt".
+    void CheckAddress(CFieldCheckContext& context);
+    // Brand and model (14) against "BrandModel.txt".
+    void CheckModel(CFieldCheckContext& context);
+    // Plate number (15), with the province of the address checked earlier in the run.
+    void CheckPlate(CFieldCheckContext& context);
+    // Driving-licence name (23) and class (27).
+    void ProcessDrivingName(CFieldCheckContext& context);
+    void ProcessDrivingClass(CFieldCheckContext& context);
+
+    CAddress& Address() { return m_Address; }
 
     // Resident identity number and the residence-permit number (7, 29).
     void CheckIDNumber(CFieldCheckContext& context);
@@ -59,6 +79,9 @@ public:
     void CheckIssueAuthority4ITS(CFieldCheckContext& context);
 
 private:
+    CNameCH m_NameCH;
+    CAddress m_Address;
+    CBrandModel m_BrandModel;
     CIDNumber m_IDNumber;
     hk_id_number_verify m_HKIDNumber;
     CNation m_Nation;
@@ -66,7 +89,6 @@ private:
     CIssueAuthority m_IssueAuthority;
 };
 
-// Output formatting of Chinese names (recognition type 0) from their input and output formats; leaves out as it is
-// while the name check has no formatter.
+// Output formatting of Chinese names (recognition type 0): names given as GBK or GB2312 codes are decoded.
 int FormatChineseName(const CStdStr<wchar_t>& inFormat, const CStdStr<wchar_t>& text, const CStdStr<wchar_t>& outFormat,
                       CStdStr<wchar_t>& out);

@@ -204,6 +204,7 @@ int CFieldDictionaries::LoadAdminDivFiles(const CStdStr<wchar_t>& dir)
 
 void CFieldDictionaries::Free()
 {
+    ++m_nGeneration;
     for (Cache* c : {&m_issueAuthority, &m_authority4ITS, &m_brandModel, &m_vehicleType, &m_place, &m_province,
                      &m_adminDiv, &m_adminDivCode}) {
         DicList().swap(c->list);

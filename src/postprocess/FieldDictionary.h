@@ -80,6 +80,8 @@ public:
     // Releases every list and clears every flag, the address and division files included, so that a start-up with
     // another engine directory reads its own files.
     void Free();
+    // Counts the calls of Free(), so that a checker that builds on a list knows when to build again.
+    uint32_t Generation() const { return m_nGeneration; }
 
 private:
     struct Cache
@@ -106,4 +108,5 @@ private:
     Cache m_adminDiv;
     Cache m_adminDivCode;
     bool m_bAdminDivLoaded = false;
+    uint32_t m_nGeneration = 0;
 };

@@ -29,6 +29,7 @@ template <typename P> void AssignUnits(std::vector<CRecogUnit>& list, const std:
 int CPostProcess::RecogResultProcess(CIDCardTemplate& tpl, CStdStr<wchar_t> dir, int)
 {
     m_strDicPath = dir;
+    m_Checkers.BeginRun();
     // The units are copied into the template's list and into their fields by assignment, so that the lists of a
     // template recognised again keep their storage.
     std::vector<CRecogUnit*> units;

@@ -80,6 +80,13 @@ public:
     // leading pairs; -2 otherwise implausible (region, century, month, day, an "X" before the check character).
     static int CheckSecondIDNumber(const CStdStr<wchar_t>& number);
 
+    // The address with "|" after its province, city and county (by "ProvName.txt" of the engine directory of the
+    // last run, or by the patterns 省市县 and 省市区 without it); 0 copied, 1 when out is too short.
+    int SplitChnAddress(const wchar_t* address, wchar_t* out, int len)
+    {
+        return m_Checkers.Address().SplitAddrChn(address, out, len, m_Dictionaries, m_strDicPath + L"ProvName.txt");
+    }
+
     CFieldDictionaries& Dictionaries() { return m_Dictionaries; }
     const CStdStr<wchar_t>& DicPath() const { return m_strDicPath; }
 

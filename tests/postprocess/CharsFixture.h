@@ -63,6 +63,17 @@ inline CRecogUnit Unit(const std::vector<OCR_RESULT>& chars, int nIndex = 1)
     return u;
 }
 
+// A unit whose rectangle list holds the characters' own boxes (the unit's image at the page's origin); engine
+// index i names character i.
+inline CRecogUnit UnitAtBoxes(const std::vector<OCR_RESULT>& chars)
+{
+    CRecogUnit u = Unit(chars);
+    u.recogInfo.locateInfo.vecCharRect.clear();
+    for (const OCR_RESULT& c : chars)
+        u.recogInfo.locateInfo.vecCharRect.push_back({c.left, c.top, c.right, c.bottom});
+    return u;
+}
+
 // The original positions of a unit's characters as its parallel lists now name them; -2 when the two lists
 // disagree or are not parallel to the characters.
 inline std::vector<int> Origins(const CRecogUnit& u)

@@ -1,6 +1,7 @@
 // The post-processing driver on templates built in code: texts, rectangles, confidences, derived fields, order,
 // formats, the validity repair of main type 3, merge rules and sex normalisation.
 #include "postprocess/PostProcess.h"
+#include "DictFiles.h"
 #include "TemplateFixture.h"
 #include "postprocess/RecogType.h"
 
@@ -250,9 +251,9 @@ TEST(PostProcessDriver, ShortTemplateOfMainTypeThreeIsLeftAlone)
 
 TEST(PostProcessDriver, ChecksRunByRecognitionType)
 {
-    // Type 7 keeps the unit whose number passes its check; a type without a checker (6, address) passes through.
+    // Type 7 keeps the unit whose number passes its check; a type without a checker (20, plain text) passes through.
     CIDCardTemplate t = Template(
-        1, {Field(1, 7), Field(2, 6)},
+        1, {Field(1, 7), Field(2, 20)},
         {TextUnit(1, L"1234"), TextUnit(1, L"11010519491231002X"), TextUnit(2, L"北京"), TextUnit(2, L"东城")});
     CPostProcess pp;
     pp.RecogResultProcess(t, kDir);
@@ -260,5 +261,22 @@ TEST(PostProcessDriver, ChecksRunByRecognitionType)
     EXPECT_EQ(t.vecOutPutResult[0].vecRecogUnit.size(), 1u);
     EXPECT_EQ(t.vecOutPutResult[1].strResult, L"北京东城");
     EXPECT_NE(CFieldCheckers::Find(RECOG_ID_NUMBER), nullptr);
-    EXPECT_EQ(CFieldCheckers::Find(RECOG_ADDRESS_CHN), nullptr);
+    EXPECT_EQ(CFieldCheckers::Find(RECOG_TEXT), nullptr);
+    for (RECOGTYPE type : {RECOG_NAME_CHN, RECOG_NAME_CHN2, RECOG_ADDRESS_CHN, RECOG_BRAND_MODEL, RECOG_PLATE,
+                           RECOG_NAME_DRIVING, RECOG_DRIVING_CLASS})
+        EXPECT_NE(CFieldCheckers::Find(type), nullptr) << type;
+}
+
+TEST(PostProcessDriver, PlateTakesTheProvinceOfThisRunsAddressOnly)
+{
+    const CStdStr<wchar_t> dir = dictfiles::WideDir(dictfiles::EngineDir());
+    CPostProcess pp;
+    CIDCardTemplate withAddress = Template(6, {Field(1, RECOG_ADDRESS_CHN), Field(2, RECOG_PLATE)},
+                                           {TextUnit(1, L"广东省广州市天河区"), TextUnit(2, L"奥B12345")});
+    pp.RecogResultProcess(withAddress, dir);
+    EXPECT_EQ(withAddress.vecOutPutResult[1].strResult, L"粤B12345");
+    // The next document has no address: the earlier one's province must not reach its plate.
+    CIDCardTemplate plateOnly = Template(6, {Field(2, RECOG_PLATE)}, {TextUnit(2, L"奥B12345")});
+    pp.RecogResultProcess(plateOnly, dir);
+    EXPECT_EQ(std::wstring(plateOnly.vecOutPutResult[0].strResult.c_str()).find(L'粤'), std::wstring::npos);
 }

@@ -10,3 +10,10 @@ if(IDCARD_NPM AND NOT EXISTS ${IDCARD_NPM_DIR}/node_modules/mrz/package.json)
     endif()
 endif()
 target_compile_definitions(${target} PRIVATE IDCARD_NPM_DIR="${IDCARD_NPM_DIR}")
+# The identity-card field benchmark renders its fields with the dictionary trainer's library and reads the build's
+# engine directory.
+if(NOT TARGET bench_idfields_deps)
+    add_library(bench_idfields_deps INTERFACE)
+    target_link_libraries(bench_idfields_deps INTERFACE dictgen_render idcard_core)
+    target_compile_definitions(bench_idfields_deps INTERFACE IDCARD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endif()
