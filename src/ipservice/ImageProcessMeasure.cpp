@@ -1,6 +1,7 @@
 // The single-question measures of the service: sharpness, binarisation score, skew, glare spot, text direction.
 #include "ipservice/AutoLayout.h"
 #include "ipservice/CalRegionGradient.h"
+#include "ipservice/DetectDirectNew.h"
 #include "ipservice/DetectLightspot.h"
 #include "ipservice/EdgeDrawing.h"
 #include "ipservice/EvaluateBinary.h"
@@ -188,10 +189,10 @@ int CImageProcess::JudgeTextDirect(unsigned char* data, int w, int h, int bits, 
     }
     if (grey.IsEmpty() || binary.IsEmpty())
         return 0;
-    int judged = 0;
-    if (m_pDirectionJudge == nullptr || !m_pDirectionJudge->CheckDirect(grey, binary, mode == 3 ? 7 : 12, judged))
-        return 0; // an image that cannot be judged has no direction
-    direction = judged;
+    if (!m_finders.rotateJudges)
+        return 0; // without the orientation judge no direction is made up
+    CDetectDirectNew judge(m_finders.rotateJudges);
+    direction = judge.CheckDirect2017(grey, binary, false, mode == 3 ? 7 : 12);
     return 1;
 }
 
