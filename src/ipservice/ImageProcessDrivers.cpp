@@ -85,17 +85,19 @@ void CImageProcess::RTGetRectCorners(int code, std::vector<tagPOINT> points, int
     }
 }
 
-// The frame's region of interest is scaled for the search in a copy: the member keeps what the host set.
+// The frame's region of interest is scaled for the search in a copy: the member keeps what the host set. The way
+// back is the longer side over 1280 taken in double, so that 1920 returns by exactly 1.5.
 int CImageProcess::VsPreProcess(bool& reduced, double& scale)
 {
     if (m_imgWork.IsEmpty())
         return kEmptyInput;
     SetQuelbyPath();
     SetSubQuelbyTypeVS(m_nVideoStreamMethod);
+    const int longer = std::max(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
     const float f = Reduction(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
     if (f > 0.0f) {
         CImageScale::ResizeImage(m_imgWork, f);
-        scale = 1.0 / f;
+        scale = longer / 1280.0;
         reduced = true;
     }
     return 0;
