@@ -125,9 +125,11 @@ int CImageProcess::FindIDCardCorners(int& x1, int& y1, int& x2, int& y2, int& x3
 {
     bool reduced = false;
     double scale = 1.0;
-    m_imgWork = m_imgSource;
-    if (m_imgWork.m_nBitCount == 24)
-        m_imgWork.TrueColorToGray(nullptr, 0);
+    // A colour frame is converted straight into the working copy.
+    if (m_imgSource.m_nBitCount == 24 && !m_imgSource.IsEmpty())
+        m_imgSource.TrueColorToGray(&m_imgWork, 0);
+    else
+        m_imgWork = m_imgSource;
     if (VsPreProcess(reduced, scale) != 0)
         return kEmptyInput;
     tagRECT roi = m_rcROI;
@@ -202,7 +204,13 @@ int CImageProcess::RTFindFourConers(int& x1, int& y1, int& x2, int& y2, int& x3,
     x1 = y1 = x2 = y2 = x3 = y3 = x4 = y4 = 0;
     bool reduced = false;
     double scale = 0.0;
-    m_imgWork = m_imgSource;
+    // A colour frame that will be reduced is converted straight into the working copy, as the reduction would
+    // convert it.
+    if (m_imgSource.m_nBitCount == 24 && !m_imgSource.IsEmpty() &&
+        Reduction(m_imgSource.m_nWidth, m_imgSource.m_nHeight) > 0.0f)
+        m_imgSource.TrueColorToGray(&m_imgWork, 0);
+    else
+        m_imgWork = m_imgSource;
     if (RTPreProcess(reduced, scale) != 1)
         return kEmptyInput;
     std::unique_ptr<IIPCardCornerFinder> finder = m_finders.cardCorners ? m_finders.cardCorners() : nullptr;
