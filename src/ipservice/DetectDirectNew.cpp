@@ -82,20 +82,26 @@ int DirectionOf(bool upsideDown, bool turned, int mode)
     return mode == 1 || turned ? 1 : 0;
 }
 
+// Mode 3 turns both images a quarter clockwise first (true when it did); halfTurn becomes grey turned by a half.
+bool TurnForMode(CRawImage& grey, CRawImage& binary, int mode, CRawImage& halfTurn)
+{
+    const bool turned = mode == 3;
+    if (turned) {
+        grey.Rotate(nullptr, 1, 0.0);
+        binary.Rotate(nullptr, 1, 0.0);
+    }
+    grey.Rotate(&halfTurn, 2, 0.0);
+    return turned;
+}
+
 } // namespace
 
 int CDetectDirectNew::JudgeDirect(CRawImage& grey, CRawImage& binary, int mode, bool flag)
 {
     if (grey.IsEmpty() || binary.IsEmpty())
         return 0;
-    bool turned = false;
-    if (mode == 3) {
-        grey.Rotate(nullptr, 1, 0.0);
-        binary.Rotate(nullptr, 1, 0.0);
-        turned = true;
-    }
     CRawImage halfTurn;
-    grey.Rotate(&halfTurn, 2, 0.0);
+    const bool turned = TurnForMode(grey, binary, mode, halfTurn);
     bool upsideDown = false;
     m_vecUpRect.clear();
     m_vecDownRect.clear();
@@ -124,14 +130,8 @@ int CDetectDirectNew::JudgeDirect2017(CRawImage grey, CRawImage binary, int mode
 {
     if (grey.IsEmpty() || binary.IsEmpty())
         return 0;
-    bool turned = false;
-    if (mode == 3) {
-        grey.Rotate(nullptr, 1, 0.0);
-        binary.Rotate(nullptr, 1, 0.0);
-        turned = true;
-    }
     CRawImage halfTurn;
-    grey.Rotate(&halfTurn, 2, 0.0);
+    const bool turned = TurnForMode(grey, binary, mode, halfTurn);
     bool upsideDown = false;
     if (std::unique_ptr<IIPRotateJudge> judge = m_makeJudge ? m_makeJudge() : nullptr) {
         judge->SetCountAngleBracket(flag);

@@ -1,9 +1,10 @@
 // Cropping still photos into image lists, the corners of single documents, and the post-processors that turn
 // the regions of the last auto-crop into upright images.
 #include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBuffers.h"
 
 #include <cmath>
-#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -74,6 +75,32 @@ int ImagesOrCode(int result, int type, const std::vector<CRawImage>& out)
     return result == type ? static_cast<int>(out.size()) : result;
 }
 
+// A passport: the multi-document cropper, then, with the output cleared, the passport finder.
+int PassportRoute(CImageProcess& s, std::vector<CRawImage>& out, CRawImage& image, int X, int Y)
+{
+    if (ProcessAll(s, out, image, kPassportType, X, Y) == kPassportType)
+        return static_cast<int>(out.size());
+    out.clear();
+    return PassportPage(s, out, image, X, Y);
+}
+
+} // namespace
+
+namespace {
+
+// The types other than the identity card's: the multi-document cropper for the types listed, the passport route
+// for 13, -100 for the rest.
+int RouteByType(CImageProcess& s, std::vector<CRawImage>& out, CRawImage& image, int type, int X, int Y,
+                std::initializer_list<int> multiDocument)
+{
+    if (type == kPassportType)
+        return PassportRoute(s, out, image, X, Y);
+    for (int t : multiDocument)
+        if (t == type)
+            return ImagesOrCode(ProcessAll(s, out, image, type, X, Y), type, out);
+    return kNoCropper;
+}
+
 } // namespace
 
 int CImageProcess::CloudPTFindCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y)
@@ -86,22 +113,7 @@ int CImageProcess::CloudPTFindCorners(std::vector<CRawImage>& out, CRawImage* im
         out.clear();
         return CloudIDCard(*this, out, *image, type, X, Y);
     }
-    switch (type) {
-    case 5:
-    case 6:
-    case 14:
-    case 25:
-    case 99:
-    case 2051:
-        return ImagesOrCode(ProcessAll(*this, out, *image, type, X, Y), type, out);
-    case kPassportType:
-        if (ProcessAll(*this, out, *image, type, X, Y) == type)
-            return static_cast<int>(out.size());
-        out.clear();
-        return PassportPage(*this, out, *image, X, Y);
-    default:
-        return kNoCropper;
-    }
+    return RouteByType(*this, out, *image, type, X, Y, {5, 6, 14, 25, 99, 2051});
 }
 
 int CImageProcess::CloudPTFindCorners(CImageProcess& /*other*/, std::vector<CRawImage>& out, CRawImage* image, int type,
@@ -111,20 +123,7 @@ int CImageProcess::CloudPTFindCorners(CImageProcess& /*other*/, std::vector<CRaw
         return refused;
     if (IsIDCardType(type))
         return CloudIDCard(*this, out, *image, type, X, Y);
-    switch (type) {
-    case 5:
-    case 6:
-    case 99:
-    case 2051:
-        return ImagesOrCode(ProcessAll(*this, out, *image, type, X, Y), type, out);
-    case kPassportType:
-        if (ProcessAll(*this, out, *image, type, X, Y) == type)
-            return static_cast<int>(out.size());
-        out.clear();
-        return PassportPage(*this, out, *image, X, Y);
-    default:
-        return kNoCropper;
-    }
+    return RouteByType(*this, out, *image, type, X, Y, {5, 6, 99, 2051});
 }
 
 int CImageProcess::CloudPTFindCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type,
@@ -149,13 +148,10 @@ int SingleOpening(CImageProcess& s, unsigned char* data, int w, int h, int bits,
 {
     if (w < minimum || h < minimum)
         return kSmallImage;
-    if (data == nullptr || type < 0 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1)
+    if (type < 0 || !ipservice::ImageFromPacked(data, w, h, bits, image))
         return -1;
     s.SetQuelbyPath();
     s.SetSubQuelbyTypeCloud(-1);
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
     return 0;
 }
 
@@ -292,11 +288,6 @@ int CImageProcess::GetCropImage(int i, unsigned char** rows, int& w, int& h, int
     w = image.m_nWidth;
     h = image.m_nHeight;
     bits = image.m_nBitCount;
-    if (rows != nullptr && !image.IsEmpty()) {
-        const size_t line = static_cast<size_t>(image.m_nLineLength);
-        for (int y = 0; y < h; ++y)
-            if (rows[y] != nullptr)
-                std::memcpy(rows[y], image.Row(y), line);
-    }
+    ipservice::CopyRowsOut(image, rows);
     return 0;
 }

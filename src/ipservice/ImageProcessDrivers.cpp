@@ -2,11 +2,11 @@
 // photo-side confirmation.
 #include "ipservice/CalRegionGradient.h"
 #include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBuffers.h"
 #include "ipservice/ImageScale.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -24,24 +24,13 @@ float Reduction(int w, int h)
     return shorter > 1000 && longer > 1500 ? 1280.0f / static_cast<float>(longer) : 0.0f;
 }
 
-// An image of w x h at bits from caller rows, each of which holds the (w x bits + 7) / 8 bytes of its pixels;
-// false for null rows, sizes below 1 or a depth the image model cannot hold.
-bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRawImage& image)
+// Finder corners back in frame pixels, truncated.
+void ScalePoints(std::vector<tagPOINT>& points, double f)
 {
-    image.Unload();
-    if (rows == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
-        image.Unload();
-        return false;
+    for (tagPOINT& p : points) {
+        p.x = static_cast<int>(p.x * f);
+        p.y = static_cast<int>(p.y * f);
     }
-    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(bits) + 7) / 8;
-    for (int y = 0; y < h; ++y) {
-        if (rows[y] == nullptr) {
-            image.Unload();
-            return false;
-        }
-        std::memcpy(image.Row(y), rows[y], bytes);
-    }
-    return true;
 }
 
 } // namespace
@@ -85,21 +74,36 @@ void CImageProcess::RTGetRectCorners(int code, std::vector<tagPOINT> points, int
     }
 }
 
-// The frame's region of interest is scaled for the search in a copy: the member keeps what the host set. The way
-// back is the longer side over 1280 taken in double, so that 1920 returns by exactly 1.5.
+namespace {
+
+// The opening both searches share: the recogniser set-up and the reduction of a large working copy (made grey
+// first when toGrey is set); scale takes the way back, the longer side over 1280 in double, so that 1920 returns
+// by exactly 1.5. True when reduced.
+bool PrepareWork(CImageProcess& s, bool toGrey, double& scale)
+{
+    s.SetQuelbyPath();
+    s.SetSubQuelbyTypeVS(s.m_nVideoStreamMethod);
+    CRawImage& work = s.m_imgWork;
+    const int longer = std::max(work.m_nWidth, work.m_nHeight);
+    const float f = Reduction(work.m_nWidth, work.m_nHeight);
+    if (f <= 0.0f)
+        return false;
+    if (toGrey && work.m_nBitCount == 24)
+        work.TrueColorToGray(nullptr, 0);
+    CImageScale::ResizeImage(work, f);
+    scale = longer / 1280.0;
+    return true;
+}
+
+} // namespace
+
+// The frame's region of interest is scaled for the search in a copy: the member keeps what the host set.
 int CImageProcess::VsPreProcess(bool& reduced, double& scale)
 {
     if (m_imgWork.IsEmpty())
         return kEmptyInput;
-    SetQuelbyPath();
-    SetSubQuelbyTypeVS(m_nVideoStreamMethod);
-    const int longer = std::max(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
-    const float f = Reduction(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
-    if (f > 0.0f) {
-        CImageScale::ResizeImage(m_imgWork, f);
-        scale = longer / 1280.0;
+    if (PrepareWork(*this, false, scale))
         reduced = true;
-    }
     return 0;
 }
 
@@ -112,10 +116,8 @@ void CImageProcess::VSGetFourPoints(bool reduced, double& scale, std::vector<tag
             *v = 0;
         return;
     }
-    const double f = reduced ? scale : 1.0;
+    ScalePoints(points, reduced ? scale : 1.0);
     for (size_t i = 0; i < 4; ++i) {
-        points[i].x = static_cast<int>(points[i].x * f);
-        points[i].y = static_cast<int>(points[i].y * f);
         *out[2 * i] = points[i].x;
         *out[2 * i + 1] = points[i].y;
     }
@@ -172,17 +174,8 @@ int CImageProcess::RTPreProcess(bool& reduced, double& scale)
 {
     if (m_imgWork.IsEmpty())
         return kEmptyInput;
-    SetQuelbyPath();
-    SetSubQuelbyTypeVS(m_nVideoStreamMethod);
-    const int longer = std::max(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
-    const float f = Reduction(m_imgWork.m_nWidth, m_imgWork.m_nHeight);
-    if (f > 0.0f) {
-        if (m_imgWork.m_nBitCount == 24)
-            m_imgWork.TrueColorToGray(nullptr, 0);
-        CImageScale::ResizeImage(m_imgWork, f);
-        scale = longer / 1280.0;
+    if (PrepareWork(*this, true, scale))
         reduced = true;
-    }
     return 1;
 }
 
@@ -191,12 +184,8 @@ void CImageProcess::RTGetFourPoints(bool reduced, double scale, std::vector<tagP
     m_vecDrawCorners.clear();
     if (points.size() != 4)
         return;
-    const double f = reduced ? scale : 1.0;
-    for (tagPOINT& p : points) {
-        p.x = static_cast<int>(p.x * f);
-        p.y = static_cast<int>(p.y * f);
-        m_vecDrawCorners.push_back(p);
-    }
+    ScalePoints(points, reduced ? scale : 1.0);
+    m_vecDrawCorners = points;
 }
 
 int CImageProcess::RTFindFourConers(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4)
@@ -239,7 +228,7 @@ int CImageProcess::DetectCardBorder(unsigned char** rows, int w, int h, int bits
                                     bool opt3)
 {
     CRawImage image;
-    if (!ImageFromPixelRows(rows, w, h, bits, image))
+    if (!ipservice::ImageFromPixelRows(rows, w, h, bits, image))
         return 0;
     SetSubQuelbyTypeVS(3);
     IIPAutoCrop* border = StraightBorder();
@@ -285,7 +274,7 @@ int CImageProcess::AutoCropImage(unsigned char** rows, int w, int h, int bits, i
         return 0;
     SetSubQuelbyTypeTY(type);
     CRawImage image;
-    if (!ImageFromPixelRows(rows, w, h, bits, image))
+    if (!ipservice::ImageFromPixelRows(rows, w, h, bits, image))
         return 0;
     const double x = AutoCropScale(type, static_cast<long long>(w) * h);
     if (x != 1.0) {
@@ -324,11 +313,8 @@ int CImageProcess::ConfirmPhotoSide(unsigned char* data, int w, int h, int bits)
         return -2;
     }
     CRawImage image, grey;
-    if (image.Init(w, h, bits, CDib::kDefaultResolution) != 1)
+    if (!ipservice::ImageFromPacked(data, w, h, bits, image))
         return 0;
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
     if (bits == 1)
         image.BinToGray(&grey);
     else if (bits == 24)

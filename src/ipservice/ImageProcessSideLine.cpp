@@ -3,6 +3,7 @@
 #include "ipservice/DetectMRCode.h"
 #include "ipservice/GreyCopy.h"
 #include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBuffers.h"
 
 #include <cstring>
 
@@ -29,13 +30,8 @@ float RadToDeg(float radians)
 bool GreyFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& grey)
 {
     grey.Unload();
-    if (data == nullptr || w < 1 || h < 1 || (bits != 8 && bits != 24))
+    if ((bits != 8 && bits != 24) || !ipservice::ImageFromPacked(data, w, h, bits, grey))
         return false;
-    if (grey.Init(w, h, bits, CDib::kDefaultResolution) != 1)
-        return false;
-    const size_t line = static_cast<size_t>(grey.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(grey.Row(y), data + static_cast<size_t>(y) * line, line);
     if (bits == 24)
         grey.TrueColorToGray(nullptr, 0);
     return grey.m_nBitCount == 8 && !grey.IsEmpty();
@@ -287,10 +283,7 @@ int CImageProcess::ConfirmPhotoSide(unsigned char* data, int w, int h, int bits,
     if (!GreyFromPacked(data, w, h, bits, grey))
         return 0;
     CRawImage source;
-    source.Init(w, h, bits, CDib::kDefaultResolution);
-    const size_t line = static_cast<size_t>(source.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(source.Row(y), data + static_cast<size_t>(y) * line, line);
+    ipservice::ImageFromPacked(data, w, h, bits, source);
     const int edgeMode = bits == 24 ? 16 : 8;
     std::unique_ptr<IIPFrameLineDetector> detector = MakeDetector(*this);
     int found = 0;
@@ -323,11 +316,6 @@ int CImageProcess::GetConfirmImage(unsigned char** rows, int& w, int& h, int& bi
     w = m_imgConfirm.m_nWidth;
     h = m_imgConfirm.m_nHeight;
     bits = m_imgConfirm.m_nBitCount;
-    if (rows != nullptr) {
-        const size_t line = static_cast<size_t>(m_imgConfirm.m_nLineLength);
-        for (int y = 0; y < h; ++y)
-            if (rows[y] != nullptr)
-                std::memcpy(rows[y], m_imgConfirm.Row(y), line);
-    }
+    ipservice::CopyRowsOut(m_imgConfirm, rows);
     return 1;
 }
