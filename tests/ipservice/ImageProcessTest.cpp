@@ -372,7 +372,8 @@ TEST(ImageProcessService, DriversOfUnboundFindersAnswerNothingFound)
     EXPECT_EQ(service.CloudPTFindCorners(out, &image, 0, 10, 10), 0); // no cropper, no identity-card crop
     EXPECT_EQ(service.CloudPTFindCorners(out, &image, 13, 10, 10), -101);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(service.VATCloud(frame.data(), 400, 400, 8, 1, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -100);
+    std::vector<unsigned char> page(400 * 400, 200);
+    EXPECT_EQ(service.VATCloud(page.data(), 400, 400, 8, 1, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -100);
     float a[4] = {1, 1, 1, 1};
     EXPECT_EQ(service.ConfirmSideLine(frame.data(), 400, 300, 8, a[0], a[1], a[2], a[3]), 0);
     EXPECT_EQ(a[0] + a[1] + a[2] + a[3], 0.0f);
