@@ -123,7 +123,7 @@ int IPConfirmSideLineEx(int edgeMode, float& angle)
 
 int IPConfirmPhotoSide(unsigned char* data, int w, int h, int bits)
 {
-    return ExportGuard(0, [&] { return Service().ConfirmPhotoSide(data, w, h, bits); });
+    return ExportGuard(-1, [&] { return Service().ConfirmPhotoSide(data, w, h, bits); });
 }
 
 int IPConfirmSideByID(unsigned char* data, int w, int h, int bits, float& angle)
@@ -203,17 +203,20 @@ int IPGetCropRegion(int i, int& left, int& top, int& right, int& bottom, int& co
 
 int IPPTFindFourCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y)
 {
-    return ExportGuard(-101, [&] { return Service().PTFindFourCorners(out, image, type, X, Y); });
+    return ExportGuard(-101, [&] { return Service().CloudPTFindCorners(out, image, type, X, Y); });
 }
 
 int IPPTFindFourCornersDLModel(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y)
 {
-    return ExportGuard(-101, [&] { return Service().PTFindFourCornersDLModel(out, image, type, X, Y); });
+    return ExportGuard(-101, [&] {
+        CImageProcess& service = Service();
+        return service.CloudPTFindCorners(service, out, image, type, X, Y);
+    });
 }
 
 int IPPTFindFourCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y)
 {
-    return ExportGuard(-100, [&] { return Service().PTFindFourCornersDL(model, out, image, type, X, Y); });
+    return ExportGuard(-100, [&] { return Service().CloudPTFindCornersDL(model, out, image, type, X, Y); });
 }
 
 int IPGetPTFourCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4)
@@ -229,19 +232,22 @@ void IPDLGet4Points(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x
 int IPVATCloud(unsigned char* data, int w, int h, int bits, int type, int& x1, int& y1, int& x2, int& y2, int& x3,
                int& y3, int& x4, int& y4)
 {
-    return ExportGuard(-100, [&] { return Service().Cloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
+    return ExportGuard(-1, [&] { return Service().VATCloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
 }
 
 int IPHCPCloud(unsigned char* data, int w, int h, int bits, int type, int& x1, int& y1, int& x2, int& y2, int& x3,
                int& y3, int& x4, int& y4)
 {
-    return ExportGuard(-100, [&] { return Service().Cloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
+    return ExportGuard(
+        -1, [&] { return Service().CloudHCPFindCorners(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
 }
 
-int IPBCCloud(unsigned char* data, int w, int h, int bits, int type, bool& /*flag*/, float& /*value*/, int& x1, int& y1,
+int IPBCCloud(unsigned char* data, int w, int h, int bits, int type, bool& flag, float& value, int& x1, int& y1,
               int& x2, int& y2, int& x3, int& y3, int& x4, int& y4)
 {
-    return ExportGuard(-100, [&] { return Service().Cloud(data, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4); });
+    return ExportGuard(-1, [&] {
+        return Service().CloudBCFindCorners(data, w, h, bits, type, flag, value, x1, y1, x2, y2, x3, y3, x4, y4);
+    });
 }
 
 int IPGetRegionGradient(unsigned char* data, int w, int h, int bits, int mode)

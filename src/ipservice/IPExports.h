@@ -35,7 +35,9 @@ IDCARD_API void IPSetExpandCardType(int a, int b, int c);
 // Image input: 1, or 0 with no frame loaded.
 IDCARD_API int IPLoadImageData(unsigned char* data, int w, int h, int bits);
 
-// Side-line confirmation.
+// Side-line confirmation: 1 confirmed, 0 not (null data, sizes below 1 and depths other than 8 and 24 included).
+// The side angles a1..a4 (left, top, right, bottom) are radians, positive when the side rises to the right; a4 also
+// carries the side test's skew.
 IDCARD_API int IPConfirmSideLine(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3,
                                  float& a4);
 IDCARD_API int IPConfirmSideLineEx(int edgeMode, float& angle);
@@ -47,14 +49,16 @@ IDCARD_API int IPGetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y
                              int& x6, int& y6, int& x7, int& y7, int& x8, int& y8);
 IDCARD_API int IPGetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& code, float& angle);
 
-// Corner finding on the loaded frame.
+// Corner finding on the loaded frame: 13, 1010, 1013, 2 (identity front), 3 (back) on success; -101 without a
+// frame, -1 for a card kind the video-stream search does not handle, -143 for a blurred frame, or the finder's code.
 IDCARD_API int IPGetFourCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 IDCARD_API int IPGetFourCornersRT(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 IDCARD_API int IPGetDrawCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 IDCARD_API int IPGetPerspectiveImgData(CRawImage& out, int& w, int& h, int& bits);
 IDCARD_API int IPGetBCDirect();
 
-// Border detection and auto-crop.
+// Border detection and auto-crop. Caller rows hold (w x bits + 7) / 8 bytes of pixels each; null rows give 0.
+// Auto-crop angles are radians.
 IDCARD_API int IPDetectCardBorderEx(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1,
                                     int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2,
                                     bool opt3);
@@ -63,7 +67,8 @@ IDCARD_API int IPAutoCropImage(unsigned char** rows, int w, int h, int bits, int
 // Region i of the last auto-crop: 0, or -1 (nothing written) for i outside the last count.
 IDCARD_API int IPGetCropRegion(int i, int& left, int& top, int& right, int& bottom, int& code, float& angle);
 
-// Cropping into image lists and single-document corners.
+// Cropping into image lists (the number of images, or -101, -140, -100 or the cropper's code) and single-document
+// corners (the type on success; -140 for a small image, -1 for null data or a negative type).
 IDCARD_API int IPPTFindFourCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
 IDCARD_API int IPPTFindFourCornersDLModel(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
 IDCARD_API int IPPTFindFourCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type,

@@ -3,6 +3,7 @@
 #include "ipservice/IPCommanfunc.h"
 #include "ipservice/IPRecog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -10,8 +11,11 @@
 
 CImageProcess m_gImageProcess;
 
-CImageProcess::CImageProcess() = default;
+CImageProcess::CImageProcess() : m_finders(BoundFinders()) {}
 
+CImageProcess::~CImageProcess() = default;
+
+// Start-up also forgets what the corner searches carried over from an earlier session.
 int CImageProcess::SetQuelbyDirectory(const wchar_t* directory)
 {
     const wchar_t* text = directory != nullptr ? directory : L"";
@@ -19,6 +23,8 @@ int CImageProcess::SetQuelbyDirectory(const wchar_t* directory)
         return -1;
     m_pQuelbyDir = text;
     CIPRecog::SetPlatform(kPlatformCard);
+    m_pRTOutline.reset();
+    m_nVsDetectLineCount = 0;
     return 0;
 }
 
@@ -27,6 +33,33 @@ void CImageProcess::ResetInit()
     CIPRecog recog;
     recog.ReInit();
     m_dlCrop.UnloadDL();
+    m_pRTOutline.reset();
+    m_nVsDetectLineCount = 0;
+}
+
+IIPAutoCrop* CImageProcess::StraightBorder()
+{
+    if (!m_autoCrop && m_finders.autoCrop)
+        m_autoCrop = m_finders.autoCrop();
+    return m_autoCrop.get();
+}
+
+ClockwiseCorners ClockwiseCorners::Unset()
+{
+    return ClockwiseCorners{{{-1, 0}, {0, 0}, {0, 0}, {0, 0}}};
+}
+
+tagRECT ClockwiseCorners::Clipped() const
+{
+    const tagPOINT tl = TopLeft(), tr = TopRight(), br = BottomRight(), bl = BottomLeft();
+    return tagRECT{std::max(tl.x, bl.x), std::max(tl.y, tr.y), std::min(tr.x, br.x), std::min(br.y, bl.y)};
+}
+
+tagRECT ClockwiseCorners::Averaged(int w, int h) const
+{
+    const tagPOINT tl = TopLeft(), tr = TopRight(), br = BottomRight(), bl = BottomLeft();
+    return tagRECT{(tl.x + bl.x) / 2, (tl.y + tr.y) / 2, std::min((tr.x + br.x) / 2, w - 5),
+                   std::min((br.y + bl.y) / 2, h - 5)};
 }
 
 int CImageProcess::SetCardOrBCPlatform(int platform)

@@ -1,33 +1,47 @@
 // CImageProcess: the image-analysis service behind the flat "IP" functions (ipservice/IPExports.h). One
 // process-wide object, m_gImageProcess, keeps the settings, the frame handed in by the camera path and the results
-// of the last confirmation, corner search and crop between calls. Every object carries its own frame-to-frame
-// state (the miss counter of the confirmations, the blur history of the corner searches, the crop counter): the
-// global object keeps it across calls, an object another subsystem builds on its stack starts clean.
+// of the last confirmation, corner search and crop between calls.
+//
+// Frame-to-frame state belongs to the object that searches: the miss counter of the side-line confirmations
+// (m_nCount), the blur history of the corner searches (m_nPix1..3, m_nPixFalseNum), the crop counter (m_nIDCount),
+// the real-time search's stored outline (m_pRTOutline) and the video-stream detector counter
+// (m_nVsDetectLineCount). The global object keeps them from frame to frame; an object another subsystem builds on
+// its stack starts clean and touches nothing of the global one. Start-up (SetQuelbyDirectory) and reset
+// (ResetInit) drop the stored outline and the detector counter; the miss counter and the blur history live on.
+//
+// Angles the service takes or reports are radians, positive when the text or side rises to the right (the
+// frame-line detector's degrees and the validity test's degrees are converted where they are read). Corners at the
+// interface run top-left, top-right, bottom-left, bottom-right; the clockwise corner arrays of the frame-line
+// detector and the side check are read in one place (ClockwiseCorners).
+//
+// The finders the drivers run (card frame lines, card corners and side checks, the card cropper's orientation
+// judge, the auto-cropper, the cloud and multi-document croppers) are reached through the seams of
+// FrameLineSeam.h, CardCornerSeam.h, RotateJudgeSeam.h and CropperSeam.h; m_finders holds one maker per family.
+// A family without a maker answers as a finder that found nothing: no frame lines, corner searches -101, side
+// checks and validity 0, auto-crop no regions, straight border 0, croppers -100, no 180-degree turn.
 //
 // The members are grouped by the file that defines them: ImageProcess.cpp (settings, loading, mappings, region
-// ratios), ImageProcessDrivers.cpp (confirmations, corner searches, crops) and ImageProcessMeasure.cpp (sharpness,
-// binarisation score, skew, glare spot, text direction).
+// ratios, getters), ImageProcessFinders.cpp (the bound finders), ImageProcessSideLine.cpp (side-line
+// confirmation), ImageProcessDrivers.cpp (corner searches, border, auto-crop, photo side), ImageProcessCloud.cpp
+// (image lists, single documents, crop post-processors) and ImageProcessMeasure.cpp (sharpness, binarisation
+// score, skew, glare spot, text direction).
 #pragma once
 
 #include "controller/StdStr.h"
 #include "image/RawImage.h"
+#include "ipservice/CardCornerSeam.h"
+#include "ipservice/CropperSeam.h"
+#include "ipservice/FrameLineSeam.h"
 #include "ipservice/LiineInfo.h"
+#include "ipservice/RotateJudgeSeam.h"
 #include "ipservice/SIDDLCrop.h"
 
+#include <memory>
 #include <vector>
 
 namespace libIPLayout {
 class CAutoLayout;
 }
-
-// The text-direction judge the service hands its prepared images to: direction 0 upright, 1 a quarter turn,
-// 2 upside down, 3 both; false when it cannot judge. The orientation judges implement it.
-class IIPDirectionJudge
-{
-public:
-    virtual ~IIPDirectionJudge() = default;
-    virtual bool CheckDirect(CRawImage& grey, CRawImage& binary, int subType, int& direction) = 0;
-};
 
 // The layout step of the inverse-text test: the number of characters on text lines with more than two character
 // boxes of a 1-bit image, or -1 when the image could not be laid out. Without one the service lays the image out
@@ -39,6 +53,15 @@ public:
     virtual int CountLineCharacters(CRawImage& binary) = 0;
 };
 
+// The sharpness measure of the blur gate: the squared-gradient sharpness of region r of a copy of image. Without
+// one the service runs CCalRegionGradient::CheckPixClear itself.
+class IIPSharpnessMeasure
+{
+public:
+    virtual ~IIPSharpnessMeasure() = default;
+    virtual int CheckPixClear(const CRawImage& image, tagRECT r) = 0;
+};
+
 // The skew measure of binary text images: the skew in radians, positive when text rises to the right; false
 // when none can be measured. Without one the service runs CSkewCalculate itself.
 class IIPSkewMeasure
@@ -48,10 +71,49 @@ public:
     virtual bool CalculateSkew(CRawImage& binary, double& skew) = 0;
 };
 
+// One maker per finder family (see the seam headers).
+struct CIPFinders
+{
+    IPFrameLineMaker frameLines;
+    IPCardCornerMaker cardCorners;
+    IPRegionValidMaker regionValid;
+    IPSideByIDMaker sideByID;
+    IPRotateJudgeMaker rotateJudges;
+    IPAutoCropMaker autoCrop;
+    IPCloudIDCardMaker cloudIDCard;
+    IPCloudGeneralMaker cloudGeneral;
+    IPCloudVATMaker cloudVAT;
+};
+
+// A corner array of the frame-line detector or the side check: top-left, top-right, bottom-right, bottom-left.
+struct ClockwiseCorners
+{
+    int pt[4][2];
+
+    // The detectors' starting values: the first coordinate -1, the others 0.
+    static ClockwiseCorners Unset();
+    tagPOINT TopLeft() const { return tagPOINT{pt[0][0], pt[0][1]}; }
+    tagPOINT TopRight() const { return tagPOINT{pt[1][0], pt[1][1]}; }
+    tagPOINT BottomRight() const { return tagPOINT{pt[2][0], pt[2][1]}; }
+    tagPOINT BottomLeft() const { return tagPOINT{pt[3][0], pt[3][1]}; }
+    // The region inside the four sides: left the larger x of the left corners, right the smaller x of the right
+    // ones, top the larger y of the top corners, bottom the smaller y of the bottom ones.
+    tagRECT Clipped() const;
+    // The region through the middles of the sides, right and bottom kept 5 pixels inside a w x h image.
+    tagRECT Averaged(int w, int h) const;
+};
+
 class CImageProcess
 {
 public:
     CImageProcess();
+    ~CImageProcess();
+    CImageProcess(const CImageProcess&) = delete;
+    CImageProcess& operator=(const CImageProcess&) = delete;
+
+    // ---- ImageProcessFinders.cpp --------------------------------------------------------------------------------
+    // The finders this build provides; every new object starts with them.
+    static CIPFinders BoundFinders();
 
     // ---- ImageProcess.cpp: set-up, settings and loading ---------------------------------------------------------
     // 0, or -1 (nothing stored) for a directory whose UTF-8 form does not fit the recogniser's 1,024 bytes.
@@ -110,25 +172,75 @@ public:
     int GetPTFourCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4) const;
     void DLGet4Points(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4) const;
 
-    // ---- ImageProcessDrivers.cpp --------------------------------------------------------------------------------
+    // ---- ImageProcessSideLine.cpp --------------------------------------------------------------------------------
+    // Confirmations answer 1 (confirmed) or 0; null data, sizes below 1 and depths other than 8 and 24 get 0 before
+    // any work. The side angles come back in radians.
     int ConfirmSideLine(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3, float& a4);
+    // On the loaded frame; method 5 answers the machine-readable-zone code (0, 1033, 1034, 1036).
     int ConfirmSideLine(int edgeMode, float& angle);
-    int ConfirmPhotoSide(unsigned char* data, int w, int h, int bits);
     int ConfirmSideByID(unsigned char* data, int w, int h, int bits, float& angle);
+    // The side test of the confirmations: the checker's outcome 0, 1 or 2.
+    int ConfirmSideByID(CRawImage& image, bool& rotated, float& angle, int edgeMode, bool retry);
     int GetSideLine(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, int& x5, int& y5, int& x6,
                     int& y6, int& x7, int& y7, int& x8, int& y8);
+    // Variants no entry reaches. The first takes 8-bit rows of exactly w bytes.
+    int ConfirmSideLine(unsigned char* data, int w, int h, float& a1, float& a2, float& a3, float& a4);
+    int ConfirmSideLineEx(unsigned char** rows, int w, int h, int bits, float& a1, float& a2, float& a3, float& a4);
+    int ConfirmPhotoSide(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3, float& a4);
+    // 0 without a confirmed image; else its size and depth, and, when rows is not null, its rows copied into the
+    // caller's rows, each of which must hold the image's line length (GetConfirmImage's bits give it). 1.
+    int GetConfirmImage(unsigned char** rows, int& w, int& h, int& bits) const;
+    // The steps of both confirmations after the grey frame is made; angles[3] also takes the side and validity
+    // tests' angle.
+    int ConfirmOnGrey(CRawImage& grey, int edgeMode, float* const angles[4]);
+
+    // ---- ImageProcessDrivers.cpp --------------------------------------------------------------------------------
     int FindIDCardCorners(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+    int VsPreProcess(bool& reduced, double& scale);
+    void VSGetFourPoints(bool reduced, double& scale, std::vector<tagPOINT>& points, int& x1, int& y1, int& x2, int& y2,
+                         int& x3, int& y3, int& x4, int& y4);
     int RTFindFourConers(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+    int RTPreProcess(bool& reduced, double& scale);
+    void RTGetFourPoints(bool reduced, double scale, std::vector<tagPOINT>& points);
+    // The corners in the card's own order for the finder's direction code; nothing unless there are four points.
+    static void RTGetRectCorners(int code, std::vector<tagPOINT> points, int& x1, int& y1, int& x2, int& y2, int& x3,
+                                 int& y3, int& x4, int& y4);
+    // The blur gate of both corner searches on the region r of a copy of image: true when sharp (the history is
+    // cleared), false when blurred (the history takes the value).
+    bool PassBlurGate(const CRawImage& image, tagRECT r);
+    // Caller rows hold the pixels of their row: (w x bits + 7) / 8 bytes are read from each.
     int DetectCardBorder(unsigned char** rows, int w, int h, int bits, bool& f1, bool& f2, int& x1, int& y1, int& x2,
                          int& y2, int& x3, int& y3, int& x4, int& y4, bool opt1, float opt2, bool opt3);
     int GetProdDirectAngle(int& direction, float& angle);
+    // 0 for null rows or sizes below 1 (count and flag untouched); else the auto-cropper's result.
     int AutoCropImage(unsigned char** rows, int w, int h, int bits, int type, int& count, bool& flag);
-    int PTFindFourCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
-    int PTFindFourCornersDLModel(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
-    int PTFindFourCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type, int X,
-                            int Y);
-    int Cloud(unsigned char* data, int w, int h, int bits, int type, int& x1, int& y1, int& x2, int& y2, int& x3,
-              int& y3, int& x4, int& y4);
+    int ConfirmPhotoSide(unsigned char* data, int w, int h, int bits);
+
+    // ---- ImageProcessCloud.cpp ----------------------------------------------------------------------------------
+    // The number of images on success; -101 for a null or empty image or X, Y below 1; -140 for a small image;
+    // -100 for a type not routed; else the failing cropper's code, 0 when the identity-card cropper found nothing.
+    int CloudPTFindCorners(std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
+    int CloudPTFindCorners(CImageProcess& other, std::vector<CRawImage>& out, CRawImage* image, int type, int X, int Y);
+    int CloudPTFindCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type, int X,
+                             int Y);
+    // The type on success, a negative code otherwise: -140 for a small image, -1 for null data or a negative type.
+    int VATCloud(unsigned char* data, int w, int h, int bits, int type, int& x1, int& y1, int& x2, int& y2, int& x3,
+                 int& y3, int& x4, int& y4);
+    int CloudHCPFindCorners(unsigned char* data, int w, int h, int bits, int type, int& x1, int& y1, int& x2, int& y2,
+                            int& x3, int& y3, int& x4, int& y4);
+    int CloudBCFindCorners(unsigned char* data, int w, int h, int bits, int type, bool& flag, float& value, int& x1,
+                           int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+    // Crop post-processors over the last auto-crop (no entry reaches them).
+    void PhotoCropPostProcess(CRawImage& image, bool upright, int type);
+    void CropPostProcess(CRawImage& image, bool upright);
+    void CropPostProcessForDVL(CRawImage& image, bool upright);
+    // Image i of the last post-processing: -1 (nothing written) for i outside the images; else 0 with its size,
+    // depth and code flag, and, when rows is not null, its rows copied into the caller's rows, each of which must
+    // hold the image's line length.
+    int GetCropImage(int i, unsigned char** rows, int& w, int& h, int& bits, int& nonZeroCode) const;
+    // The post-processors' turns: by the crop's skew inside the tilt range, and upright by the orientation judge.
+    void Tilt(CRawImage& crop, float angle) const;
+    void AutoRotate(CRawImage& crop) const;
 
     // ---- ImageProcessMeasure.cpp --------------------------------------------------------------------------------
     int GetRegionGradient(unsigned char* data, int w, int h, int bits, int mode);
@@ -152,11 +264,10 @@ public:
     // y, u and v as camera bytes: u and v are centred on 128.
     static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
 
-    // The judges the measures hand their images to (not owned). The direction judge is the orientation judges'
-    // (none until they are part of the build); the other two replace the service's own layout and skew steps.
-    IIPDirectionJudge* m_pDirectionJudge = nullptr;
+    // Replace the service's own layout and skew steps (not owned).
     IIPLayoutCounter* m_pLayoutCounter = nullptr;
     IIPSkewMeasure* m_pSkewMeasure = nullptr;
+    IIPSharpnessMeasure* m_pSharpness = nullptr;
 
     const CStdStringW& QuelbyDirectory() const { return m_pQuelbyDir; }
     const CRawImage& SourceImage() const { return m_imgSource; }
@@ -207,13 +318,21 @@ public:
     int m_nExpandCardType[3] = {0, 0, 0};
     int m_nDLCorners[8] = {};
 
+    // The straight-border detector of DetectCardBorder and GetProdDirectAngle, made on first use.
+    IIPAutoCrop* StraightBorder();
+    std::unique_ptr<IIPAutoCrop> m_autoCrop;
+
+    CIPFinders m_finders;
+
     // Frame-to-frame state of this object.
     int m_nCount = 0; // consecutive method-0 confirmations without a card
     int m_nPix1 = 0;  // sharpness of the last three blurred frames, m_nPix1 the newest
     int m_nPix2 = 0;
     int m_nPix3 = 0;
-    int m_nPixFalseNum = 0; // consecutive frames rejected as blurred
-    int m_nIDCount = 0;     // identity-card regions handled by the crop post-processor
+    int m_nPixFalseNum = 0;                        // consecutive frames rejected as blurred
+    int m_nIDCount = 0;                            // identity-card regions handled by the crop post-processor
+    std::unique_ptr<IIPFinderRecord> m_pRTOutline; // the real-time search's stored outline
+    int m_nVsDetectLineCount = 0;                  // the video-stream search's detector failure counter
 };
 
 // The process-wide service object.

@@ -1,12 +1,14 @@
 // The single-question measures of the service: sharpness, binarisation score, skew, glare spot, text direction.
 #include "ipservice/AutoLayout.h"
 #include "ipservice/CalRegionGradient.h"
+#include "ipservice/DetectDirectNew.h"
 #include "ipservice/DetectLightspot.h"
 #include "ipservice/EdgeDrawing.h"
 #include "ipservice/EvaluateBinary.h"
 #include "ipservice/GreyCopy.h"
 #include "ipservice/IPImageTool.h"
 #include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBuffers.h"
 #include "ipservice/ImageScale.h"
 #include "ipservice/SkewCalculate.h"
 
@@ -18,20 +20,6 @@ namespace {
 bool RegionTooSmall(const tagRECT& r)
 {
     return r.right - r.left <= 2 || r.bottom - r.top <= 2;
-}
-
-// An image of w x h at bits from a packed buffer with rows of the line length; false when nothing was built.
-bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& image)
-{
-    image.Unload();
-    if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
-        image.Unload();
-        return false;
-    }
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
-    return true;
 }
 
 } // namespace
@@ -51,7 +39,7 @@ int CImageProcess::GetRegionGradient(unsigned char* data, int w, int h, int bits
     if (bits != 24)
         return 0;
     CRawImage colour, grey;
-    if (!ImageFromPacked(data, w, h, 24, colour) || !ipservice::GreyCopy(colour, grey))
+    if (!ipservice::ImageFromPacked(data, w, h, 24, colour) || !ipservice::GreyCopy(colour, grey))
         return 0;
     CCalRegionGradient gradient;
     return gradient.GetRegionGradient(grey, m_rcGradient, mode);
@@ -172,7 +160,7 @@ int CImageProcess::JudgeTextDirect(unsigned char* data, int w, int h, int bits, 
     if (bits != 1 && bits != 8 && bits != 24)
         return 0;
     CRawImage image;
-    if (!ImageFromPacked(data, w, h, bits, image))
+    if (!ipservice::ImageFromPacked(data, w, h, bits, image))
         return 0;
     if (bits == 24)
         image.TrueColorToGray(nullptr, 0);
@@ -188,10 +176,10 @@ int CImageProcess::JudgeTextDirect(unsigned char* data, int w, int h, int bits, 
     }
     if (grey.IsEmpty() || binary.IsEmpty())
         return 0;
-    int judged = 0;
-    if (m_pDirectionJudge == nullptr || !m_pDirectionJudge->CheckDirect(grey, binary, mode == 3 ? 7 : 12, judged))
-        return 0; // an image that cannot be judged has no direction
-    direction = judged;
+    if (!m_finders.rotateJudges)
+        return 0; // without the orientation judge no direction is made up
+    CDetectDirectNew judge(m_finders.rotateJudges);
+    direction = judge.CheckDirect2017(grey, binary, false, mode == 3 ? 7 : 12);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "ipservice/IPExports.h"
 #include "ipservice/ImageProcess.h"
 
+#include "FakeFinders.h"
 #include "GlyphRender.h"
 #include "MatImage.h"
 #include "ipservice/AutoLayout.h"
@@ -43,23 +44,6 @@ struct FakeSkew : IIPSkewMeasure
         bits = binary.m_nBitCount;
         skew = 0.03;
         return answer;
-    }
-};
-
-struct FakeJudge : IIPDirectionJudge
-{
-    int subType = -1;
-    int meanGrey = -1;
-    bool CheckDirect(CRawImage& grey, CRawImage& binary, int sub, int& direction) override
-    {
-        subType = sub;
-        long long sum = 0;
-        for (int y = 0; y < grey.m_nHeight; ++y)
-            for (int x = 0; x < grey.m_nWidth; ++x)
-                sum += grey.Row(y)[x];
-        meanGrey = static_cast<int>(sum / (static_cast<long long>(grey.m_nWidth) * grey.m_nHeight));
-        direction = binary.m_nBitCount == 1 ? 2 : -1;
-        return true;
     }
 };
 
@@ -194,10 +178,11 @@ TEST(ImageProcessMeasure, JudgeTextDirect)
     EXPECT_EQ(service.JudgeTextDirect(image.Bits(), 200, 60, 8, 1, direction), 0);
     EXPECT_EQ(direction, 0);
 
-    FakeJudge judge;
+    fakes::RotateScript judge;
+    judge.upsideDown = true;
     FakeLayout layout;
     layout.answers = {3, 12}; // the inverse reads more characters
-    service.m_pDirectionJudge = &judge;
+    service.m_finders.rotateJudges = fakes::RotateJudges(judge);
     service.m_pLayoutCounter = &layout;
     const struct
     {
@@ -206,8 +191,10 @@ TEST(ImageProcessMeasure, JudgeTextDirect)
     } modes[] = {{1, 12, true}, {2, 12, true}, {3, 7, false}};
     for (const auto& c : modes) {
         EXPECT_EQ(service.JudgeTextDirect(image.Bits(), 200, 60, 8, c.mode, direction), 1);
-        EXPECT_EQ(direction, 2);
+        EXPECT_EQ(direction, 2); // a horizontal label read upside down
         EXPECT_EQ(judge.subType, c.subType);
+        EXPECT_EQ(judge.binaryBits, 1);
+        EXPECT_TRUE(judge.countAngleBracket == false && judge.turnedIsHalfTurn);
         EXPECT_EQ(judge.meanGrey > 128, c.inverted) << c.mode;
     }
 }

@@ -335,33 +335,50 @@ TEST(ImageProcessService, GettersOfTheLastResults)
     EXPECT_EQ(IPGetBCDirect(), 1);
 }
 
-// The drivers whose finders are not part of the build answer the codes of an image they find nothing in.
-TEST(ImageProcessService, DriversWithoutTheirFindersAnswerTheirEmptyCodes)
+// A finder family without a maker answers as a finder that found nothing.
+TEST(ImageProcessService, DriversOfUnboundFindersAnswerNothingFound)
 {
+    CImageProcess service;
+    service.m_finders = CIPFinders{};
     std::vector<unsigned char> frame(400 * 300, 200);
     std::vector<unsigned char*> rows(300);
     for (int y = 0; y < 300; ++y)
         rows[static_cast<size_t>(y)] = frame.data() + static_cast<size_t>(y) * 400;
+    ASSERT_EQ(service.LoadImageData(frame.data(), 400, 300, 8), 1);
     int x[16];
     for (int& v : x)
         v = 5;
-    EXPECT_EQ(IPGetSideLine(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11], x[12], x[13],
-                            x[14], x[15]),
+    EXPECT_EQ(service.GetSideLine(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11], x[12],
+                                  x[13], x[14], x[15]),
               0);
     for (int v : x)
         EXPECT_EQ(v, -1);
-    EXPECT_EQ(IPGetFourCornersRT(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -101);
+    EXPECT_EQ(service.RTFindFourConers(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -101);
     EXPECT_EQ(x[0], 0);
-    EXPECT_EQ(IPGetFourCorners(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -101);
+    EXPECT_EQ(service.FindIDCardCorners(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -101);
     int count = 4;
     bool flag = false;
-    EXPECT_EQ(IPAutoCropImage(rows.data(), 400, 300, 8, 0, count, flag), 0);
-    EXPECT_EQ(count, 4);
-    std::vector<CRawImage> out;
+    EXPECT_EQ(service.AutoCropImage(rows.data(), 400, 300, 8, 0, count, flag), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(flag);
+    bool f1 = false, f2 = false;
+    EXPECT_EQ(service.DetectCardBorder(rows.data(), 400, 300, 8, f1, f2, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7],
+                                       false, 0.0f, false),
+              0);
+    std::vector<CRawImage> out(1);
     CRawImage image;
-    EXPECT_EQ(IPPTFindFourCornersDL(L"model", out, &image, 0, 0, 0), -100);
-    EXPECT_EQ(IPVATCloud(frame.data(), 400, 300, 8, 0, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -100);
+    image.Init(400, 300, 8, 300);
+    EXPECT_EQ(service.CloudPTFindCornersDL(L"model", out, &image, 0, 10, 10), -100);
+    EXPECT_EQ(service.CloudPTFindCorners(out, &image, 0, 10, 10), 0); // no cropper, no identity-card crop
+    EXPECT_EQ(service.CloudPTFindCorners(out, &image, 13, 10, 10), -101);
+    EXPECT_TRUE(out.empty());
+    std::vector<unsigned char> page(400 * 400, 200);
+    EXPECT_EQ(service.VATCloud(page.data(), 400, 400, 8, 1, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), -100);
     float a[4] = {1, 1, 1, 1};
-    EXPECT_EQ(IPConfirmSideLine(frame.data(), 400, 300, 8, a[0], a[1], a[2], a[3]), 0);
-    EXPECT_EQ(a[3], 0.0f);
+    EXPECT_EQ(service.ConfirmSideLine(frame.data(), 400, 300, 8, a[0], a[1], a[2], a[3]), 0);
+    EXPECT_EQ(a[0] + a[1] + a[2] + a[3], 0.0f);
+    float angle = 0;
+    EXPECT_EQ(service.ConfirmSideByID(frame.data(), 400, 300, 8, angle), 0);
+    int direction = 5;
+    EXPECT_EQ(service.JudgeTextDirect(frame.data(), 400, 300, 8, 1, direction), 0);
 }

@@ -1,0 +1,48 @@
+#include "ipservice/ImageProcessBuffers.h"
+
+#include <cstring>
+
+namespace ipservice {
+
+bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& image)
+{
+    image.Unload();
+    if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+        image.Unload();
+        return false;
+    }
+    const size_t line = static_cast<size_t>(image.m_nLineLength);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
+    return true;
+}
+
+bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRawImage& image)
+{
+    image.Unload();
+    if (rows == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+        image.Unload();
+        return false;
+    }
+    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(bits) + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+        if (rows[y] == nullptr) {
+            image.Unload();
+            return false;
+        }
+        std::memcpy(image.Row(y), rows[y], bytes);
+    }
+    return true;
+}
+
+void CopyRowsOut(const CRawImage& image, unsigned char* const* rows)
+{
+    if (rows == nullptr || image.IsEmpty())
+        return;
+    const size_t line = static_cast<size_t>(image.m_nLineLength);
+    for (int y = 0; y < image.m_nHeight; ++y)
+        if (rows[y] != nullptr)
+            std::memcpy(rows[y], image.Row(y), line);
+}
+
+} // namespace ipservice
