@@ -82,8 +82,9 @@ TEST(ImageLists, RoutingByDocumentType)
         EXPECT_EQ(result, c.result) << where;
         EXPECT_EQ(rig.log.Joined(), c.calls) << where;
         EXPECT_EQ(out.size(), c.images) << where;
-        if (rig.crop.outOnEntry != 99) // a cropper that fills out found it empty
+        if (rig.crop.outOnEntry != 99) { // a cropper that fills out found it empty
             EXPECT_EQ(rig.crop.outOnEntry, 0u) << where;
+        }
         if (!rig.log.calls.empty() && rig.log.calls.back() != "Passport") {
             EXPECT_EQ(rig.crop.sizeA, Y) << where; // (Y, X) to the croppers
             EXPECT_EQ(rig.crop.sizeB, X) << where;

@@ -62,8 +62,9 @@ TEST(CornerSearches, BlurGateRemembersTheLastBlurredFrames)
         EXPECT_EQ(s.m_nPix2, e.pix2);
         EXPECT_EQ(s.m_nPix3, e.pix3);
         EXPECT_EQ(s.m_nPixFalseNum, e.count);
-        if (e.result == -143)
+        if (e.result == -143) {
             EXPECT_EQ(v[0], 0); // a blurred card reports no corners
+        }
     }
     EXPECT_EQ(rig.sharpness.width, 300); // the rectified card is measured
     EXPECT_EQ(rig.sharpness.last.right, 299);
