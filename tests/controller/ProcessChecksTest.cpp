@@ -189,6 +189,35 @@ TEST_F(ProcessChecks, ThaiBarCodeStrip)
     EXPECT_EQ(engine.SaveThaiIDBarCodeImage(out.wstring().c_str()), 1);
 }
 
+// The Thai landmarks of the first picture's processed copy (here a converted camera frame): a chip alone in its
+// fixed region is the only landmark found.
+TEST_F(ProcessChecks, ThaiLandmarksOfTheFirstPicture)
+{
+    int xs[6] = {7, 7, 7, 7, 7, 7}, ys[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, ys), 1); // no picture
+    Load(Colour(1000, 630, 240, 240, 240), 1000, 630, 24, 1);
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, ys), 1); // no processed copy yet
+    EXPECT_EQ(xs[0], 7);
+    // A grey NV21 frame: paper at 240, the chip at 40.
+    std::vector<unsigned char> frame(1000 * 630 * 3 / 2, 128);
+    for (int y = 0; y < 630; ++y)
+        for (int x = 0; x < 1000; ++x)
+            frame[size_t(y) * 1000 + x] = x >= 100 && x < 250 && y >= 200 && y < 350 ? 40 : 240;
+    engine.SetConfirmedRegion(tagRECT{0, 0, 1000, 630}, 0.0f);
+    engine.LoadBufferImageEx(frame.data(), 1000, 630, 24, 0, int64_t(frame.size()));
+    engine.NV21toRGBProcess();
+    ASSERT_FALSE(engine.Images().empty());
+    ASSERT_EQ(engine.Images().front().dstImage.m_nWidth, 1000);
+    EXPECT_EQ(engine.GetThaiFeaturePos(nullptr, ys), 1);
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, nullptr), 1);
+    EXPECT_EQ(xs[0], 7);
+    ASSERT_EQ(engine.GetThaiFeaturePos(xs, ys), 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(xs[i], i == 2 ? 175 : -1) << i;
+        EXPECT_EQ(ys[i], i == 2 ? 275 : -1) << i;
+    }
+}
+
 TEST_F(ProcessChecks, FibresOfTheUltravioletAndInfraredPictures)
 {
     // Dark ultraviolet paper with three bright strokes, blank infrared paper.
