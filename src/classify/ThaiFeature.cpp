@@ -86,6 +86,20 @@ float RoundedRatio(int numerator, int denominator)
     return static_cast<float>(static_cast<double>(numerator) / denominator);
 }
 
+// The search region: placed from an earlier landmark when that one was found, else the fixed one.
+template <typename Place> tagRECT Placed(const CThaiFeature::Landmark& from, const tagRECT& fixed, Place place)
+{
+    return from.found ? place(from.rect) : fixed;
+}
+
+// Records a found landmark; 1.
+int Accept(CThaiFeature::Landmark& rec, const tagRECT& box)
+{
+    rec.rect = box;
+    rec.found = true;
+    return 1;
+}
+
 tagRECT Moved(const tagRECT& box, const tagRECT& region)
 {
     return tagRECT{region.left + box.left, region.top + box.top, region.left + box.right, region.top + box.bottom};
@@ -183,9 +197,7 @@ int CThaiFeature::calcuCirclePos(CRawImage& image)
         return 0;
     if (radius < W * 3 / 100 || radius > W / 10)
         return 0;
-    rec.rect = tagRECT{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
-    rec.found = true;
-    return 1;
+    return Accept(rec, tagRECT{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius});
 }
 
 // The bar code: a vertical strip of horizontal bars below the emblem. Its columns are the band round the peak of
@@ -195,12 +207,9 @@ int CThaiFeature::calcuBarcodePos(CRawImage& image)
     Landmark& rec = m_landmarks[kBarcode];
     rec = Landmark{};
     const int W = image.m_nWidth, H = image.m_nHeight;
-    const Landmark& circle = m_landmarks[kCircle];
-    tagRECT rect{W / 64, H / 5, W / 6, H - H / 15};
-    if (circle.found) {
-        const tagRECT& c = circle.rect;
-        rect = tagRECT{c.left, c.bottom + (c.bottom - c.top) / 3, c.left + (c.right - c.left) * 3 / 4, H - H / 15};
-    }
+    const tagRECT rect = Placed(m_landmarks[kCircle], tagRECT{W / 64, H / 5, W / 6, H - H / 15}, [&](const tagRECT& c) {
+        return tagRECT{c.left, c.bottom + (c.bottom - c.top) / 3, c.left + (c.right - c.left) * 3 / 4, H - H / 15};
+    });
     Region region;
     if (!PrepareRegion(image, rect, 6, 1, region))
         return 0;
@@ -234,9 +243,8 @@ int CThaiFeature::calcuBarcodePos(CRawImage& image)
         }
     if (!(W / 50 < k - j && k - j < W * 8 / 100 && H * 40 / 100 < lower - upper && lower - upper < H * 70 / 100))
         return 0;
-    rec.rect = tagRECT{region.rect.left + j, region.rect.top + upper, region.rect.left + k, region.rect.top + lower};
-    rec.found = true;
-    return 1;
+    return Accept(
+        rec, tagRECT{region.rect.left + j, region.rect.top + upper, region.rect.left + k, region.rect.top + lower});
 }
 
 // The chip: the largest component right of the bar code, nearly square and 12 % to 18 % of the card's width.
@@ -245,12 +253,10 @@ int CThaiFeature::calcuChipPos(CRawImage& image)
     Landmark& rec = m_landmarks[kChip];
     rec = Landmark{};
     const int W = image.m_nWidth, H = image.m_nHeight;
-    const Landmark& barcode = m_landmarks[kBarcode];
-    tagRECT rect{W * 6 / 100, H * 28 / 100, W * 3 / 10, H * 61 / 100};
-    if (barcode.found) {
-        const tagRECT& b = barcode.rect;
-        rect = tagRECT{b.right + 5, b.top + 10, b.right + 4 * (b.right - b.left), (b.top + b.bottom) / 2};
-    }
+    const tagRECT fixed{W * 6 / 100, H * 28 / 100, W * 3 / 10, H * 61 / 100};
+    const tagRECT rect = Placed(m_landmarks[kBarcode], fixed, [](const tagRECT& b) {
+        return tagRECT{b.right + 5, b.top + 10, b.right + 4 * (b.right - b.left), (b.top + b.bottom) / 2};
+    });
     Region region;
     if (!PrepareRegion(image, rect, 6, 100, region))
         return 0;
@@ -269,9 +275,7 @@ int CThaiFeature::calcuChipPos(CRawImage& image)
     const float ratio = RoundedRatio(h, w);
     if (!(ratio > 0.85 && ratio < 1.1 && w > W * 12 / 100 && w < W * 18 / 100))
         return 0;
-    rec.rect = Moved(*largest, region.rect);
-    rec.found = true;
-    return 1;
+    return Accept(rec, Moved(*largest, region.rect));
 }
 
 // The title: the band of the row profile right of the emblem, from the first component that sits in it to the last
@@ -281,12 +285,10 @@ int CThaiFeature::calcuTitlePos(CRawImage& image)
     Landmark& rec = m_landmarks[kTitle];
     rec = Landmark{};
     const int W = image.m_nWidth, H = image.m_nHeight;
-    const Landmark& circle = m_landmarks[kCircle];
-    tagRECT rect{W * 15 / 100, H / 40, W * 99 / 100, H * 15 / 100};
-    if (circle.found) {
-        const tagRECT& c = circle.rect;
-        rect = tagRECT{c.right + 10, c.top, W * 99 / 100, (c.top + c.bottom) / 2};
-    }
+    const tagRECT fixed{W * 15 / 100, H / 40, W * 99 / 100, H * 15 / 100};
+    const tagRECT rect = Placed(m_landmarks[kCircle], fixed, [&](const tagRECT& c) {
+        return tagRECT{c.right + 10, c.top, W * 99 / 100, (c.top + c.bottom) / 2};
+    });
     Region region;
     if (!PrepareRegion(image, rect, 8, 15, region))
         return 0;
@@ -318,9 +320,8 @@ int CThaiFeature::calcuTitlePos(CRawImage& image)
     }
     if (!haveLeft || !haveRight)
         return 0;
-    rec.rect = tagRECT{region.rect.left + left, region.rect.top + j, region.rect.left + right, region.rect.top + k};
-    rec.found = true;
-    return 1;
+    return Accept(rec,
+                  tagRECT{region.rect.left + left, region.rect.top + j, region.rect.left + right, region.rect.top + k});
 }
 
 // The name: the leftmost component taller than 6 pixels in the strip right of the chip's top.
@@ -329,13 +330,11 @@ int CThaiFeature::calcuNamePos(CRawImage& image)
     Landmark& rec = m_landmarks[kName];
     rec = Landmark{};
     const int W = image.m_nWidth, H = image.m_nHeight;
-    const Landmark& chip = m_landmarks[kChip];
-    tagRECT rect{W * 27 / 100, H * 29 / 100, W * 39 / 100, H * 38 / 100};
-    if (chip.found) {
-        const tagRECT& c = chip.rect;
+    const tagRECT fixed{W * 27 / 100, H * 29 / 100, W * 39 / 100, H * 38 / 100};
+    const tagRECT rect = Placed(m_landmarks[kChip], fixed, [](const tagRECT& c) {
         const int cw = c.right - c.left;
-        rect = tagRECT{c.right + cw / 4, c.top - 10, c.right + cw * 110 / 140, c.top + (c.bottom - c.top) * 3 / 10};
-    }
+        return tagRECT{c.right + cw / 4, c.top - 10, c.right + cw * 110 / 140, c.top + (c.bottom - c.top) * 3 / 10};
+    });
     Region region;
     if (!PrepareRegion(image, rect, 6, 1, region))
         return 0;
@@ -346,9 +345,7 @@ int CThaiFeature::calcuNamePos(CRawImage& image)
     if (tall.empty())
         return 0;
     std::stable_sort(tall.begin(), tall.end(), sort_hori);
-    rec.rect = Moved(tall.front(), region.rect);
-    rec.found = true;
-    return 1;
+    return Accept(rec, Moved(tall.front(), region.rect));
 }
 
 // The digits: the band of the row profile below and right of the chip, from the first to the last component that
@@ -358,14 +355,12 @@ int CThaiFeature::calcuDigtalPos(CRawImage& image)
     Landmark& rec = m_landmarks[kDigits];
     rec = Landmark{};
     const int W = image.m_nWidth, H = image.m_nHeight;
-    const Landmark& chip = m_landmarks[kChip];
-    tagRECT rect{W * 71 / 100, H * 87 / 100, W * 97 / 100, H * 96 / 100};
-    if (chip.found) {
-        const tagRECT& c = chip.rect;
+    const tagRECT fixed{W * 71 / 100, H * 87 / 100, W * 97 / 100, H * 96 / 100};
+    const tagRECT rect = Placed(m_landmarks[kChip], fixed, [](const tagRECT& c) {
         const double cw = c.right - c.left, ch = c.bottom - c.top;
-        rect = tagRECT{c.right + static_cast<int>(cw * 438 / 138), c.bottom + static_cast<int>(ch * 196 / 130),
+        return tagRECT{c.right + static_cast<int>(cw * 438 / 138), c.bottom + static_cast<int>(ch * 196 / 130),
                        c.right + static_cast<int>(cw * 656 / 138), c.bottom + static_cast<int>(ch * 240 / 130)};
-    }
+    });
     Region region;
     if (!PrepareRegion(image, rect, 8, 1, region))
         return 0;
@@ -390,10 +385,8 @@ int CThaiFeature::calcuDigtalPos(CRawImage& image)
     if (digits.empty())
         return 0;
     std::stable_sort(digits.begin(), digits.end(), sort_hori);
-    rec.rect = tagRECT{region.rect.left + digits.front().left, region.rect.top + j,
-                       region.rect.left + digits.back().right, region.rect.top + k};
-    rec.found = true;
-    return 1;
+    return Accept(rec, tagRECT{region.rect.left + digits.front().left, region.rect.top + j,
+                               region.rect.left + digits.back().right, region.rect.top + k});
 }
 
 } // namespace libIDCardQuelby
