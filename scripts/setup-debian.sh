@@ -16,6 +16,7 @@ packages=(
     libsvm-tools python3-numpy
     clang libclang-rt-14-dev ccache
     unicode-data
+    fonts-thai-tlwg
 )
 # Node.js and npm run the test-only MRZ reference; machines that bring their own Node.js keep it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

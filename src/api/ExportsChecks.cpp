@@ -61,6 +61,12 @@ int SaveThaiIDBarCodeImage(const wchar_t* path)
     return ExportGuard(1, [&] { return MainProcess.SaveThaiIDBarCodeImage(path); });
 }
 
+// Six x and six y coordinates of the Thai card landmarks; null arrays are not written (answer 1).
+int GetThaiFeaturePos(int* xs, int* ys)
+{
+    return ExportGuard(1, [&] { return MainProcess.GetThaiFeaturePos(xs, ys); });
+}
+
 int SetROI(int left, int top, int right, int bottom)
 {
     return ExportGuard(0, [&] { return MainProcess.SetROI(left, top, right, bottom); });

@@ -110,6 +110,8 @@ IDCARD_API int GetImageSourceType(int option, int tests);
 // 0 a glare spot, -2 none, -3 nothing to test, -1 not initialised.
 IDCARD_API int DetectLightspot();
 IDCARD_API int SaveThaiIDBarCodeImage(const wchar_t* path);
+// Thai card landmarks, six x and six y (-1 not found): 0 searched, 1 no picture or a null array.
+IDCARD_API int GetThaiFeaturePos(int* xs, int* ys);
 IDCARD_API int SetROI(int left, int top, int right, int bottom);
 
 #ifdef __cplusplus

@@ -31,6 +31,28 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveThaiI
     });
 }
 
+// Two records of six ints, zeroed and filled by the flat function, go to elements 0 to 5 of the arrays; a null
+// array or one shorter than six answers 1 and nothing is written.
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetThaiFeaturePos(JNIEnv* env, jobject,
+                                                                                         jintArray first,
+                                                                                         jintArray second)
+{
+    return ExportGuard(1, [&] {
+        if (first == nullptr || second == nullptr || env->GetArrayLength(first) < 6 || env->GetArrayLength(second) < 6)
+            return 1;
+        int xs[6] = {}, ys[6] = {};
+        const int code = GetThaiFeaturePos(xs, ys);
+        jint outX[6], outY[6];
+        for (int i = 0; i < 6; ++i) {
+            outX[i] = xs[i];
+            outY[i] = ys[i];
+        }
+        env->SetIntArrayRegion(first, 0, 6, outX);
+        env->SetIntArrayRegion(second, 0, 6, outY);
+        return code;
+    });
+}
+
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetROI(JNIEnv*, jobject, jint left, jint top,
                                                                               jint right, jint bottom)
 {

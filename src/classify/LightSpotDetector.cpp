@@ -44,6 +44,9 @@ inline bool HighLog(int v)
 // saturation make a glare point unless the pixel is plainly red; three fully saturated channels make one too.
 inline bool ChannelGlare(int r, int g, int b, int redMargin)
 {
+    // log_table passes 253 only for 247 .. 254 and is 0 only for 0 and 255: below 247 no test can pass.
+    if (std::max({r, g, b}) < 247)
+        return false;
     const int n = int(HighLog(r)) + int(HighLog(g)) + int(HighLog(b));
     if (n == 1 || n == 2) {
         if (r - g > redMargin && r - b > redMargin)
@@ -77,48 +80,68 @@ void LongestRun(const std::vector<int>& hist, int& begin, int& end)
 
 } // namespace
 
-// Bright and glare points of an NV21 frame inside the scanned area. Each pixel takes the V, U pair of its own
-// 2 x 2 block.
-void CLightSpotDetector::DetectLightPointNV21(unsigned char* frame, int width, int height, tagRECT roi,
-                                              std::list<tagPOINT>& bright, std::list<tagPOINT>& glare)
+namespace {
+
+// The scan of an NV21 frame behind DetectLightPointNV21: glare points always, bright points only when asked (the
+// glare decision reads none). Each pixel takes the V, U pair of its own 2 x 2 block; the chroma terms of the
+// colour conversion are worked out once per pair.
+template <bool kBright>
+void ScanNV21(const unsigned char* frame, int width, int height, tagRECT roi, std::list<tagPOINT>* bright,
+              std::list<tagPOINT>& glare)
 {
-    if (!frame || width <= 0 || height <= 0)
-        return;
     const tagRECT a = InnerArea(roi, width, height);
     const unsigned char* chroma = frame + size_t(width) * size_t(height);
     for (int y = a.top; y < a.bottom; ++y) {
         const unsigned char* luma = frame + size_t(y) * size_t(width);
         const unsigned char* vu = chroma + size_t(y / 2) * size_t(width);
+        int pair = -1;
+        GlareChroma terms(0, 0);
         for (int x = a.left; x < a.right; ++x) {
             const int Y = luma[x];
             if (Y < 160)
                 continue;
             if (Y >= 253) {
-                bright.push_back({x, y});
+                if (kBright)
+                    bright->push_back({x, y});
                 glare.push_back({x, y});
                 continue;
             }
-            const int v = vu[(x & ~1)] - 128;
-            const int u = vu[(x & ~1) + 1] - 128;
-            int r, g, b;
-            GlareYuvToRgb(Y, v, u, r, g, b);
-            const int mx = std::max({r, g, b});
-            const int mn = std::min({r, g, b});
-            // S = ((mx - mn) * 255 + L / 2) / L reaches 255 exactly when the dividend reaches 255 * L, so the
-            // saturation test needs no division.
-            bool saturated = false;
-            if (mx != mn) {
-                int l = mx + mn;
-                if ((mx + mn + 1) & 0x100)
-                    l = 510 - mx - mn;
-                saturated = (mx - mn) * 255 + l / 2 >= 255 * l;
+            if ((x & ~1) != pair) {
+                pair = x & ~1;
+                terms = GlareChroma(vu[pair] - 128, vu[pair + 1] - 128);
             }
-            if (saturated || mn > 250)
-                bright.push_back({x, y});
+            int r, g, b;
+            GlareYuvToRgb(Y, terms, r, g, b);
+            if (kBright) {
+                const int mx = std::max({r, g, b});
+                const int mn = std::min({r, g, b});
+                // S = ((mx - mn) * 255 + L / 2) / L reaches 255 exactly when the dividend reaches 255 * L, so the
+                // saturation test needs no division.
+                bool saturated = false;
+                if (mx != mn) {
+                    int l = mx + mn;
+                    if ((mx + mn + 1) & 0x100)
+                        l = 510 - mx - mn;
+                    saturated = (mx - mn) * 255 + l / 2 >= 255 * l;
+                }
+                if (saturated || mn > 250)
+                    bright->push_back({x, y});
+            }
             if (ChannelGlare(r, g, b, 30))
                 glare.push_back({x, y});
         }
     }
+}
+
+} // namespace
+
+// Bright and glare points of an NV21 frame inside the scanned area.
+void CLightSpotDetector::DetectLightPointNV21(unsigned char* frame, int width, int height, tagRECT roi,
+                                              std::list<tagPOINT>& bright, std::list<tagPOINT>& glare)
+{
+    if (!frame || width <= 0 || height <= 0)
+        return;
+    ScanNV21<true>(frame, width, height, roi, &bright, glare);
 }
 
 // Glare points of a 24-bit frame (blue, green, red) inside the scanned area; nothing for another bit count.
@@ -212,8 +235,9 @@ int CLightSpotDetector::detectStreamNV21(unsigned char* frame, int width, int he
 {
     if (!frame || width <= 0 || height <= 0)
         return 0;
-    std::list<tagPOINT> bright, glare;
-    DetectLightPointNV21(frame, width, height, roi, bright, glare);
+    // The bright points take no part in the decision, so the scan leaves them out.
+    std::list<tagPOINT> glare;
+    ScanNV21<false>(frame, width, height, roi, nullptr, glare);
     return Decide(*this, width, height, roi, glare, spot);
 }
 

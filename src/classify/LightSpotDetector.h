@@ -10,14 +10,28 @@
 
 namespace libIDCardQuelby {
 
-// The detector's fixed-point colour of a frame pixel: luma y and chroma offsets v, u (already less 128) to red,
-// green and blue of 0 to 255.
-inline void GlareYuvToRgb(int y, int v, int u, int& r, int& g, int& b)
+// The chroma terms of the detector's fixed-point colour for one V, U pair (offsets already less 128): the red, green
+// and blue parts that are added to 1192 * (y - 16).
+struct GlareChroma
+{
+    int red, green, blue;
+    GlareChroma(int v, int u) : red(1634 * v), green(-833 * v - 400 * u), blue(2066 * u) {}
+};
+
+// The detector's fixed-point colour of a frame pixel from its luma y and its pair's chroma terms, red, green and
+// blue of 0 to 255.
+inline void GlareYuvToRgb(int y, const GlareChroma& c, int& r, int& g, int& b)
 {
     const int k = 1192 * (y - 16);
-    r = std::clamp(k + 1634 * v, 0, 262143) >> 10;
-    g = std::clamp(k - 833 * v - 400 * u, 0, 262143) >> 10;
-    b = std::clamp(k + 2066 * u, 0, 262143) >> 10;
+    r = std::clamp(k + c.red, 0, 262143) >> 10;
+    g = std::clamp(k + c.green, 0, 262143) >> 10;
+    b = std::clamp(k + c.blue, 0, 262143) >> 10;
+}
+
+// The same from luma y and chroma offsets v, u (already less 128).
+inline void GlareYuvToRgb(int y, int v, int u, int& r, int& g, int& b)
+{
+    GlareYuvToRgb(y, GlareChroma(v, u), r, g, b);
 }
 
 // 255 * ln(v + 1) / ln 256 rounded for v = 0 to 254; entry 255 is 0.

@@ -246,6 +246,9 @@ public:
     int DetectLightspot();
     // Saves the bar-code strip of a Thai card as JPEG: 0 saved, 1 nothing saved.
     int SaveThaiIDBarCodeImage(const wchar_t* path);
+    // The six Thai card landmarks of the first image's processed copy into xs and ys (six each): 0 searched, 1 no
+    // current image, no pixels or a null array (nothing written).
+    int GetThaiFeaturePos(int* xs, int* ys);
     // Checks nothing: 0.
     static int CheckColor() { return 0; }
 

@@ -1,5 +1,6 @@
 // Authenticity and quality checks of CProcess: the ultraviolet paper response, the screen-recapture test, glare in
 // a camera frame, the bar-code strip of the Thai card and the region of interest that the frame checks use.
+#include "classify/ThaiFeature.h"
 #include "controller/Process.h"
 #include "image/DibReaderWriter.h"
 
@@ -259,4 +260,13 @@ int CProcess::SaveThaiIDBarCodeImage(const wchar_t* path)
     crop.Rotate(nullptr, 1, 0.0);
     // The writer reports a failed save (a missing folder, a full disk); the plain Save answers 1 whatever happens.
     return crop.ReaderWriter() != nullptr && crop.ReaderWriter()->Save(&crop, path, 0) == 1 ? 0 : 1;
+}
+
+int CProcess::GetThaiFeaturePos(int* xs, int* ys)
+{
+    if (m_vecImages.empty() || xs == nullptr || ys == nullptr)
+        return 1;
+    CRawImage picture = m_vecImages.front().dstImage;
+    libIDCardQuelby::CThaiFeature feature;
+    return feature.extractFeature(picture, xs, ys);
 }

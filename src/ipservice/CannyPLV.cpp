@@ -84,19 +84,45 @@ int Canny_PLV::Process(CRawImage* source, CRawImage& target)
     m_pImage = source;
     m_nWidth = source->m_nWidth;
     m_nHeight = source->m_nHeight;
-    MatData<int> gx(m_nHeight, m_nWidth), gy(m_nHeight, m_nWidth);
-    if (!Sobel(gx, gy, source))
-        return 0;
     if (target.Init(m_nWidth, m_nHeight, 8, CDib::kDefaultResolution) != 1)
         return 0;
-    return CannyProcess(gx, gy, target);
+    return CannyProcess(*source, target);
 }
 
+namespace {
+
+// The 3 x 3 Sobel derivatives of row y with replicated borders, as Sobel() gives them, into dx and dy.
+void SobelRow(const CRawImage& image, int y, int* dx, int* dy)
+{
+    const int w = image.m_nWidth, h = image.m_nHeight;
+    const unsigned char* up = image.Row(std::max(y - 1, 0));
+    const unsigned char* mid = image.Row(y);
+    const unsigned char* down = image.Row(std::min(y + 1, h - 1));
+    const auto at = [&](int x) -> int { return std::clamp(x, 0, w - 1); };
+    const auto one = [&](int x, int l, int r) {
+        dx[x] = (up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]);
+        dy[x] = (down[l] + 2 * down[x] + down[r]) - (up[l] + 2 * up[x] + up[r]);
+    };
+    one(0, at(-1), at(1));
+    for (int x = 1; x < w - 1; ++x) {
+        dx[x] = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
+        dy[x] = (down[x - 1] + 2 * down[x] + down[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
+    }
+    if (w > 1)
+        one(w - 1, at(w - 2), at(w));
+}
+
+} // namespace
+
 // Non-maximum suppression with the fixed-point direction test over a ring of three magnitude rows, then
-// hysteresis from the strong maxima through the candidates.
-int Canny_PLV::CannyProcess(const MatData<int>& gx, const MatData<int>& gy, CRawImage& target)
+// hysteresis from the strong maxima through the candidates. The derivatives are taken row by row as the ring
+// moves (two rows of them are live at once), which reads the picture once and keeps no full-size gradient planes.
+int Canny_PLV::CannyProcess(const CRawImage& source, CRawImage& target)
 {
     const int w = m_nWidth, h = m_nHeight;
+    std::vector<int> derivatives(4 * static_cast<size_t>(w));
+    int* gxRow[2] = {derivatives.data(), derivatives.data() + w};
+    int* gyRow[2] = {derivatives.data() + 2 * static_cast<size_t>(w), derivatives.data() + 3 * static_cast<size_t>(w)};
     const size_t mapStep = static_cast<size_t>(w) + 2;
     std::vector<int> ring(3 * mapStep, 0);
     int* mag[3] = {ring.data(), ring.data() + mapStep, ring.data() + 2 * mapStep};
@@ -106,14 +132,20 @@ int Canny_PLV::CannyProcess(const MatData<int>& gx, const MatData<int>& gy, CRaw
     std::vector<size_t> stack;
     stack.reserve(static_cast<size_t>(w) * h >= 10240 ? static_cast<size_t>(w) * h / 10 : 1024);
     const int low = m_nLow, high = m_nHigh;
-    constexpr int64_t kTg22 = 13573, kTg67 = 79109;
+    // |dx| and |dy| stay below 1024, so the fixed-point products fit in 32 bits.
+    constexpr int kTg22 = 13573, kTg67 = 79109;
     for (int i = 0; i <= h; ++i) {
         int* norm = mag[i > 0 ? 2 : 1] + 1;
         if (i < h) {
-            const int* dx = gx[i];
-            const int* dy = gy[i];
-            for (int j = 0; j < w; ++j)
-                norm[j] = m_bL2 ? dx[j] * dx[j] + dy[j] * dy[j] : std::abs(dx[j]) + std::abs(dy[j]);
+            int* dx = gxRow[i & 1];
+            int* dy = gyRow[i & 1];
+            SobelRow(source, i, dx, dy);
+            if (m_bL2)
+                for (int j = 0; j < w; ++j)
+                    norm[j] = dx[j] * dx[j] + dy[j] * dy[j];
+            else
+                for (int j = 0; j < w; ++j)
+                    norm[j] = std::abs(dx[j]) + std::abs(dy[j]);
             norm[-1] = norm[w] = 0;
         } else {
             std::fill(norm - 1, norm + w + 1, 0);
@@ -125,17 +157,17 @@ int Canny_PLV::CannyProcess(const MatData<int>& gx, const MatData<int>& gy, CRaw
         const int* m0 = mag[1] + 1; // row i - 1
         const int* above = mag[0] + 1;
         const int* below = mag[2] + 1;
-        const int* dx = gx[i - 1];
-        const int* dy = gy[i - 1];
+        const int* dx = gxRow[(i - 1) & 1];
+        const int* dy = gyRow[(i - 1) & 1];
         bool prevFlag = false;
         for (int j = 0; j < w; ++j) {
             const int m = m0[j];
             bool maximum = false;
             if (m > low) {
                 const int xs = dx[j], ys = dy[j];
-                const int64_t ax = std::abs(xs);
-                const int64_t ay = static_cast<int64_t>(std::abs(ys)) << 15;
-                const int64_t tg22 = ax * kTg22;
+                const int ax = std::abs(xs);
+                const int ay = std::abs(ys) << 15;
+                const int tg22 = ax * kTg22;
                 if (ay < tg22) {
                     maximum = m > m0[j - 1] && m >= m0[j + 1];
                 } else if (ay > ax * kTg67) {

@@ -27,7 +27,7 @@ public:
     CRawImage* m_pImage = nullptr;
 
 private:
-    int CannyProcess(const MatData<int>& gx, const MatData<int>& gy, CRawImage& target);
+    int CannyProcess(const CRawImage& source, CRawImage& target);
 };
 
 // Pads the 8-bit source by border pixels on every side: mode 0 replicates the edge pixels, mode 1 fills with value.

@@ -80,6 +80,7 @@ const char* const kExports[] = {
     "GetImageSourceType",
     "DetectLightspot",
     "SaveThaiIDBarCodeImage",
+    "GetThaiFeaturePos",
     "SetROI",
     // image-analysis service (IPGetPTImgResult keeps C++ linkage: its symbol encodes the vector)
     "IPSetQuelbyDirectory",
@@ -188,6 +189,7 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_DetectLightspot",
     "Java_quelby_idcard_android_IDCardAPI_GetImageSourceType",
     "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
+    "Java_quelby_idcard_android_IDCardAPI_GetThaiFeaturePos",
     "Java_quelby_idcard_android_IDCardAPI_SetROI",
 };
 

@@ -21,3 +21,6 @@ target_compile_definitions(${target} PRIVATE IDCARD_PYTHON3="${IDCARD_DEBIAN_PYT
     IDCARD_SVM_SCALE="${IDCARD_SVM_SCALE}" IDCARD_SVM_PREDICT="${IDCARD_SVM_PREDICT}")
 # The SVM tests train their models with the SVM tool's core.
 target_link_libraries(${target} PRIVATE svmtrain)
+# The copy-model tests draw unseen cards and copies with the renderer the build trains the models on.
+target_link_libraries(${target} PRIVATE copyrender)
+add_dependencies(${target} copymodels_files)

@@ -1,5 +1,6 @@
 // The engine's authenticity and quality checks on pictures built in code: the ultraviolet paper response, its
 // sampling form, glare in a held frame or in rows, the screen test and the Thai bar-code strip.
+#include "CopyRender.h"
 #include "ProcessFixture.h"
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
@@ -189,6 +190,35 @@ TEST_F(ProcessChecks, ThaiBarCodeStrip)
     EXPECT_EQ(engine.SaveThaiIDBarCodeImage(out.wstring().c_str()), 1);
 }
 
+// The Thai landmarks of the first picture's processed copy (here a converted camera frame): a chip alone in its
+// fixed region is the only landmark found.
+TEST_F(ProcessChecks, ThaiLandmarksOfTheFirstPicture)
+{
+    int xs[6] = {7, 7, 7, 7, 7, 7}, ys[6] = {7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, ys), 1); // no picture
+    Load(Colour(1000, 630, 240, 240, 240), 1000, 630, 24, 1);
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, ys), 1); // no processed copy yet
+    EXPECT_EQ(xs[0], 7);
+    // A grey NV21 frame: paper at 240, the chip at 40.
+    std::vector<unsigned char> frame(1000 * 630 * 3 / 2, 128);
+    for (int y = 0; y < 630; ++y)
+        for (int x = 0; x < 1000; ++x)
+            frame[size_t(y) * 1000 + x] = x >= 100 && x < 250 && y >= 200 && y < 350 ? 40 : 240;
+    engine.SetConfirmedRegion(tagRECT{0, 0, 1000, 630}, 0.0f);
+    engine.LoadBufferImageEx(frame.data(), 1000, 630, 24, 0, int64_t(frame.size()));
+    engine.NV21toRGBProcess();
+    ASSERT_FALSE(engine.Images().empty());
+    ASSERT_EQ(engine.Images().front().dstImage.m_nWidth, 1000);
+    EXPECT_EQ(engine.GetThaiFeaturePos(nullptr, ys), 1);
+    EXPECT_EQ(engine.GetThaiFeaturePos(xs, nullptr), 1);
+    EXPECT_EQ(xs[0], 7);
+    ASSERT_EQ(engine.GetThaiFeaturePos(xs, ys), 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(xs[i], i == 2 ? 175 : -1) << i;
+        EXPECT_EQ(ys[i], i == 2 ? 275 : -1) << i;
+    }
+}
+
 TEST_F(ProcessChecks, FibresOfTheUltravioletAndInfraredPictures)
 {
     // Dark ultraviolet paper with three bright strokes, blank infrared paper.
@@ -245,4 +275,50 @@ TEST_F(ProcessChecks, PredictorChecksWithoutModels)
     for (int tests : {0, 1, 2, 3, 4, 6, 7})
         EXPECT_EQ(engine.GetImageSourceType(1, tests), 0) << tests;
     EXPECT_EQ(engine.GetImageSourceType(0, 1), 0);
+}
+
+// The source type with the copy models the build trains: camera frames of a drawn genuine card, of a black-and-white
+// copy and of a colour reprint (the screen test answers nothing, so bit 2 adds no kind). The colour model also takes
+// the dot screen of a black-and-white copy for a reprint: the copy test, asked first, names it.
+TEST_F(ProcessChecks, SourceTypeWithTheBuiltModels)
+{
+    for (const char* name : {"SIDcopymodel.txt", "ColorIDCopyPredict.model", "ColorIDCopynormal.txt"})
+        fs::copy_file(fs::path(IDCARD_BINARY_DIR) / "engine" / name, dir / name);
+    std::mt19937 rng(31);
+    const int w = 896, h = 568;
+    CRawImage genuine = copyrender::GenuineCard(rng, w, h);
+    CRawImage copy = copyrender::BlackWhiteCopy(genuine, rng);
+    CRawImage reprint = copyrender::ColourReprint(copyrender::GenuineCard(rng, w, h), rng);
+    struct Case
+    {
+        const char* name;
+        const CRawImage* card;
+        int tests, answer;
+    } const cases[] = {
+        {"genuine", &genuine, 7, 0},
+        {"black-and-white copy", &copy, 7, 1},
+        {"colour reprint", &reprint, 7, 2},
+        {"copy, colour test only", &copy, 2, 2},
+        {"reprint, copy test only", &reprint, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat bgr(h, w, CV_8UC3), i420;
+        for (int y = 0; y < h; ++y)
+            std::copy(c.card->Row(y), c.card->Row(y) + 3 * w, bgr.ptr(y));
+        cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+        // I420 (Y, U plane, V plane) to NV21 (Y, then V and U interleaved).
+        std::vector<unsigned char> frame(size_t(w) * h * 3 / 2);
+        const unsigned char* yuv = i420.data;
+        const size_t luma = size_t(w) * h, quarter = luma / 4;
+        std::copy(yuv, yuv + luma, frame.begin());
+        for (size_t i = 0; i < quarter; ++i) {
+            frame[luma + 2 * i] = yuv[luma + quarter + i];
+            frame[luma + 2 * i + 1] = yuv[luma + i];
+        }
+        engine.SetConfirmedRegion(tagRECT{0, 0, w, h}, 0.0f);
+        engine.LoadBufferImageEx(frame.data(), w, h, 24, 0, int64_t(frame.size()));
+        engine.NV21toRGBProcess();
+        EXPECT_EQ(engine.GetImageSourceType(1, c.tests), c.answer);
+    }
 }

@@ -4,3 +4,6 @@
 target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:idcard_core>,--no-whole-archive")
 # The SVM classification tests train their models with the SVM tool's core.
 target_link_libraries(${target} PRIVATE svmtrain)
+# The source-type test reads the copy models the build trains and draws cards with their renderer.
+target_link_libraries(${target} PRIVATE copyrender)
+add_dependencies(${target} copymodels_files)

@@ -140,6 +140,21 @@ public class IDCardAPITest {
         check(Files.size(scratch.resolve("barcode.jpg")) > 0, "bar-code strip written");
         expect(1, api.SaveThaiIDBarCodeImage(scratch.resolve("no-such-folder/barcode.jpg").toString()),
                "bar-code strip into a missing folder");
+        // Thai landmarks: a null or short array answers 1 and is not written; whole arrays get all six entries.
+        int[] xs = new int[6], ys = new int[5];
+        java.util.Arrays.fill(xs, 7);
+        java.util.Arrays.fill(ys, 7);
+        expect(1, api.GetThaiFeaturePos(null, xs), "landmarks into a null array");
+        expect(1, api.GetThaiFeaturePos(xs, ys), "landmarks into a short array");
+        check(xs[0] == 7 && xs[5] == 7 && ys[4] == 7, "short landmark arrays unchanged");
+        ys = new int[6];
+        java.util.Arrays.fill(ys, 7);
+        int thai = api.GetThaiFeaturePos(xs, ys);
+        check(thai == 0 || thai == 1, "landmark search answers");
+        boolean written = true;
+        for (int i = 0; i < 6; i++)
+            written &= xs[i] != 7 && ys[i] != 7;
+        check(written, "all six landmark entries written");
 
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");

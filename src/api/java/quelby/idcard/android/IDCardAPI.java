@@ -67,5 +67,8 @@ public class IDCardAPI {
 
     public native int SaveThaiIDBarCodeImage(String path);
 
+    /** Six x coordinates into first and six y into second (-1 a landmark not found); both hold at least 6. */
+    public native int GetThaiFeaturePos(int[] first, int[] second);
+
     public native int SetROI(int left, int top, int right, int bottom);
 }
