@@ -96,18 +96,17 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
         const cv::Point2f mid = (f.corners[a] + f.corners[b]) * 0.5f;
         cv::Point2f out = mid - ctr;
         out *= 1.0f / static_cast<float>(std::hypot(out.x, out.y));
-        const cv::Point2f along = (f.corners[b] - f.corners[a]) * 0.2f;
-        poly = {f.corners[a] - along, f.corners[b] + along, f.corners[b] + along + out * far,
-                f.corners[a] - along + out * far};
+        // From just under the card's side outward, so that no fringe or valley runs along the side and nothing
+        // continues the side beyond the card's corners.
+        poly = {f.corners[a] - out * 3.0f, f.corners[b] - out * 3.0f, f.corners[b] + out * far,
+                f.corners[a] + out * far};
         std::vector<cv::Point> ip;
         for (const cv::Point2f& p : poly)
-            ip.emplace_back(cvRound(p.x), cvRound(p.y));
+            ip.emplace_back(cvRound(p.x * 16), cvRound(p.y * 16));
         cv::Mat mask(desk.size(), CV_8U, cv::Scalar(0));
-        cv::fillConvexPoly(mask, ip, cv::Scalar(255));
-        cv::Mat soft;
-        cv::GaussianBlur(mask, soft, cv::Size(0, 0), 25);
+        cv::fillConvexPoly(mask, ip, cv::Scalar(255), cv::LINE_AA, 4);
         cv::Mat softF;
-        soft.convertTo(softF, CV_32F, 1.0 / 255);
+        mask.convertTo(softF, CV_32F, 1.0 / 255);
         desk = desk.mul(1.0f - softF) + softF * grey;
     }
 
