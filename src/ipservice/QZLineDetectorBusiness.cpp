@@ -27,6 +27,25 @@ const LIINE_INFO* At(const std::vector<LIINE_INFO>& list, int i)
     return i >= 0 && i < static_cast<int>(list.size()) ? &list[static_cast<size_t>(i)] : nullptr;
 }
 
+// q and l joined over the along-side range a0..a1 in the direction of the longer of the two. Pieces that continue
+// each other are centred on the mean of their middles; overlapping lines are two parallel lines (a border and a
+// rule printed beside it), so the joined line stays on the longer one instead of a mean that lies on neither.
+void JoinAlongLonger(CQZLineDetector& d, LIINE_INFO& q, const LIINE_INFO& l, bool horizontal, int a0, int a1)
+{
+    auto along = [horizontal](const tagPOINT& p) { return horizontal ? p.x : p.y; };
+    auto across = [horizontal](const tagPOINT& p) { return horizontal ? p.y : p.x; };
+    const bool overlap = std::max(along(l.ptStart), along(q.ptStart)) < std::min(along(l.ptEnd), along(q.ptEnd));
+    const LIINE_INFO p = d.qzgetDistance(l.ptStart, l.ptEnd) > d.qzgetDistance(q.ptStart, q.ptEnd) ? l : q;
+    const int midQ = horizontal ? MidY(q) : MidX(q), midL = horizontal ? MidY(l) : MidX(l);
+    const double centre = overlap ? (across(p.ptStart) + across(p.ptEnd)) / 2.0 : (midQ + midL) / 2;
+    const double span = along(p.ptEnd) - along(p.ptStart);
+    const double slope = span != 0 ? (across(p.ptEnd) - across(p.ptStart)) / span : 0.0;
+    const double mid = (along(p.ptStart) + along(p.ptEnd)) / 2.0;
+    auto at = [&](int t) { return static_cast<int>(std::lround(centre + (t - mid) * slope)); };
+    q.ptStart = horizontal ? Pt(a0, at(a0)) : Pt(at(a0), a0);
+    q.ptEnd = horizontal ? Pt(a1, at(a1)) : Pt(at(a1), a1);
+}
+
 // Joining of a list sorted across its lines. Neighbours lie within 30 px across (horizontal: top of one against
 // bottom of the other; vertical: middle x); they merge when their ranges overlap or are less than gap apart.
 // strong keeps only lines of nLength >= gap and lets a merged-in line at least as long set the level. Each line
@@ -63,19 +82,20 @@ void BusinessMerge(CQZLineDetector& d, std::vector<LIINE_INFO>& list, bool horiz
                 continue;
             const int a0 = std::min(along0(q), along0(l));
             const int a1 = std::max(along1(q), along1(l));
-            if (horizontal) {
-                int y1 = (MidY(l) + MidY(q)) / 2, y2 = y1;
-                if (strong) {
+            if (strong) {
+                if (horizontal) {
                     const bool takeIn = l.nLength >= q.nLength;
-                    y1 = takeIn ? l.ptStart.y : q.ptStart.y;
-                    y2 = takeIn ? l.ptEnd.y : q.ptEnd.y;
+                    const int y1 = takeIn ? l.ptStart.y : q.ptStart.y;
+                    const int y2 = takeIn ? l.ptEnd.y : q.ptEnd.y;
+                    q.ptStart = Pt(a0, y1);
+                    q.ptEnd = Pt(a1, y2);
+                } else {
+                    const int x = (MidX(l) + MidX(q)) / 2;
+                    q.ptStart = Pt(x, a0);
+                    q.ptEnd = Pt(x, a1);
                 }
-                q.ptStart = Pt(a0, y1);
-                q.ptEnd = Pt(a1, y2);
             } else {
-                const int x = (MidX(l) + MidX(q)) / 2;
-                q.ptStart = Pt(x, a0);
-                q.ptEnd = Pt(x, a1);
+                JoinAlongLonger(d, q, l, horizontal, a0, a1);
             }
             if (strong)
                 q.nLength = d.qzgetDistance(q.ptStart, q.ptEnd);
