@@ -135,7 +135,8 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
         cv::GaussianBlur(frame, frame, cv::Size(0, 0), s.blurSigma);
     if (s.noise > 0) {
         cv::Mat n(frame.size(), CV_32F);
-        cv::randn(n, 0, s.noise);
+        cv::RNG grain(s.seed * 7919u + 13u);
+        grain.fill(n, cv::RNG::NORMAL, 0, s.noise);
         frame += n;
     }
     frame.convertTo(f.grey, CV_8U);

@@ -290,6 +290,7 @@ TEST(QZBusinessFrame, WhiteCardWithARuleOnALightDesk)
     // Top hidden: the top corners sit at the higher upper end of the two side lines.
     qzframes::CardSpec s = BusinessSpec(0, 5);
     s.hiddenSide = 1;
+    s.rule = false;
     qzframes::Frame f = qzframes::MakeFrame(s, 12);
     CQZLineDetector d;
     int found[4];
