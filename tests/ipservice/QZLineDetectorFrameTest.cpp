@@ -251,15 +251,16 @@ double CornerDelta(const int (*corners)[2], const Frame& f)
     return worst;
 }
 
-// Side inclinations against the card's tilt: level sides by their angle, upright ones by 90 minus |angle|.
+// Side inclinations against the card's tilt: level sides by their angle, upright ones by 90 minus |angle|. The
+// short sides (about 480 px) turn by 0.35 degree for every 3 px of corner error at one end.
 void ExpectInclinations(CQZLineDetector& d, double tilt, const std::string& name)
 {
     float left, top, right, bottom;
     d.qzgetLineAngle(left, top, right, bottom);
     EXPECT_NEAR(top, tilt, 0.5) << name;
     EXPECT_NEAR(bottom, tilt, 0.5) << name;
-    EXPECT_NEAR(90 - std::fabs(left), std::fabs(tilt), 0.5) << name;
-    EXPECT_NEAR(90 - std::fabs(right), std::fabs(tilt), 0.5) << name;
+    EXPECT_NEAR(90 - std::fabs(left), std::fabs(tilt), 0.75) << name;
+    EXPECT_NEAR(90 - std::fabs(right), std::fabs(tilt), 0.75) << name;
 }
 
 const double kIdRatio = 85.6 / 54.0;
