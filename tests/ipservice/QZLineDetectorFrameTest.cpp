@@ -464,3 +464,82 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
 }
 
 } // namespace
+
+namespace {
+
+// Confirmation figures over generated frames (run with --gtest_also_run_disabled_tests): cards with four visible
+// sides and at least 40 grey levels of contrast, desks without a card, and cards outside the region.
+TEST(QZFrameLine3, DISABLED_MeasureConfirmation)
+{
+    std::mt19937 rng(2026);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int n = 0, confirmed = 0, within3 = 0, within5 = 0, licence = 0, licence3 = 0;
+    for (int i = 0; i < 300; ++i) {
+        const bool hd = i % 2 == 1;
+        const int fw = hd ? 1920 : 1280, fh = hd ? 1080 : 720;
+        CardSpec s = Spec(fw, fh, 0, 0, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng), 40 * u(rng) - 20, 30 * u(rng) - 15);
+        s.cardW = fw * (0.55 + 0.07 * u(rng));
+        s.cardH = s.cardW / kIdRatio;
+        s.deskGrey = 40 + static_cast<int>(90 * u(rng));
+        s.cardGrey = std::min(250, s.deskGrey + 40 + static_cast<int>(90 * u(rng)));
+        s.seed = 100 + i;
+        Frame f = qzframes::MakeFrame(s, 12);
+        int found[4];
+        LIINE_INFO lines[4];
+        int corners[4][2];
+        CQZLineDetector d;
+        d.qzsetMinRegionInfo(0, 0, kIdRatio);
+        ++n;
+        if (d.qzdetectFrameLine3(f.Rows(), fw, fh, f.roi, 0.4, 8, found, lines, corners) == 1) {
+            ++confirmed;
+            within3 += CornerDelta(corners, f) <= 3.0;
+            within5 += CornerDelta(corners, f) <= 5.0;
+        }
+        CQZLineDetector dl;
+        dl.qzsetMinRegionInfo(static_cast<int>(s.cardW * 0.8), static_cast<int>(s.cardH * 0.8), kIdRatio);
+        if (dl.qzdetectFrameLineDrivingLicense(f.Rows(), fw, fh, f.roi, 0.4, 8, found, lines, corners) == 1) {
+            ++licence;
+            licence3 += CornerDelta(corners, f) <= 3.0;
+        }
+    }
+    // Four kinds of frames without a card in the region, 75 each: a clean desk, a card's print without its outline,
+    // a card a fifth of its width beside the region, a card a third smaller inside it.
+    int falseOf[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 300; ++i) {
+        const int kind = i / 75;
+        const bool hd = i % 2 == 1;
+        const int fw = hd ? 1920 : 1280, fh = hd ? 1080 : 720;
+        CardSpec s = Spec(fw, fh, fw * 0.58, fw * 0.58 / kIdRatio, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng));
+        s.deskGrey = 40 + static_cast<int>(90 * u(rng));
+        s.cardGrey = std::min(250, s.deskGrey + 40 + static_cast<int>(90 * u(rng)));
+        s.seed = 1000 + i;
+        if (kind == 0) {
+            s.cardGrey = s.deskGrey;
+            s.text = false;
+        } else if (kind == 1) {
+            s.cardGrey = s.deskGrey;
+        } else if (kind == 2) {
+            s.dx = (u(rng) < 0.5 ? -1 : 1) * s.cardW * 0.2;
+        } else {
+            s.cardW *= 0.67, s.cardH *= 0.67;
+        }
+        Frame f = qzframes::MakeFrame(s, 12);
+        const int cx = fw / 2, cy = fh / 2, hw = static_cast<int>(fw * 0.29), hh = static_cast<int>(hw / kIdRatio);
+        f.roi = tagRECT();
+        f.roi.left = cx - hw - 12, f.roi.right = cx + hw + 12, f.roi.top = cy - hh - 12, f.roi.bottom = cy + hh + 12;
+        int found[4];
+        LIINE_INFO lines[4];
+        int corners[4][2];
+        CQZLineDetector d;
+        d.qzsetMinRegionInfo(0, 0, kIdRatio);
+        falseOf[kind] += d.qzdetectFrameLine3(f.Rows(), fw, fh, f.roi, 0.4, 8, found, lines, corners);
+    }
+    std::printf("identity path: %d frames, confirmed %d, corners within 3 px %d, within 5 px %d\n", n, confirmed,
+                within3, within5);
+    std::printf("licence path on the same frames: confirmed %d, within 3 px %d\n", licence, licence3);
+    std::printf("false confirmations of 75 each: clean desk %d, print without outline %d, card beside the region %d, "
+                "smaller card %d\n",
+                falseOf[0], falseOf[1], falseOf[2], falseOf[3]);
+}
+
+} // namespace
