@@ -65,14 +65,15 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
     std::mt19937 rng(s.seed);
     Frame f;
     f.tiltDeg = s.tiltDeg;
-    // Desk: low-frequency texture plus fine grain.
-    cv::Mat coarse(s.frameH / 24 + 2, s.frameW / 24 + 2, CV_32F);
-    std::uniform_real_distribution<float> u(-14.0f, 14.0f);
-    for (int y = 0; y < coarse.rows; ++y)
-        for (int x = 0; x < coarse.cols; ++x)
-            coarse.at<float>(y, x) = u(rng);
-    cv::Mat tex;
-    cv::resize(coarse, tex, cv::Size(s.frameW, s.frameH), 0, 0, cv::INTER_CUBIC);
+    // Desk: an isotropic low-frequency texture (blurred white noise, about +-14 grey levels) without the grid
+    // ridges that an interpolated coarse lattice would draw along the axes.
+    cv::Mat white(s.frameH, s.frameW, CV_32F), tex;
+    cv::RNG texRng(s.seed * 104729u + 7u);
+    texRng.fill(white, cv::RNG::NORMAL, 0, 1);
+    cv::GaussianBlur(white, tex, cv::Size(0, 0), 8);
+    cv::Scalar mean, sd;
+    cv::meanStdDev(tex, mean, sd);
+    tex *= 7.0 / std::max(sd[0], 1e-6);
     cv::Mat desk(s.frameH, s.frameW, CV_32F, cv::Scalar(s.deskGrey));
     desk += tex;
 
