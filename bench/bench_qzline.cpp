@@ -36,7 +36,8 @@ const Scene& GetScene()
         const double a = 2.0 * CV_PI / 180, c = std::cos(a), sn = std::sin(a);
         std::vector<cv::Point2f> src{{-0.5f, -0.5f}, {759.5f, -0.5f}, {759.5f, 479.5f}, {-0.5f, 479.5f}}, dst;
         for (const cv::Point2f& p : std::vector<cv::Point2f>{{-380, -240}, {380, -240}, {380, 240}, {-380, 240}})
-            dst.emplace_back(static_cast<float>(640 + p.x * c + p.y * sn), static_cast<float>(360 - p.x * sn + p.y * c));
+            dst.emplace_back(static_cast<float>(640 + p.x * c + p.y * sn),
+                             static_cast<float>(360 - p.x * sn + p.y * c));
         const cv::Mat H = cv::getPerspectiveTransform(src, dst);
         cv::Mat warped, cover, ones(480, 760, CV_32F, cv::Scalar(1));
         cv::warpPerspective(card, warped, H, desk.size());

@@ -145,8 +145,8 @@ public:
     // four corners were found and accepted; found flags are -1 on entry, 1 for a side found.
     int qzdetectFrameLine3(unsigned char** rows, int w, int h, tagRECT region, double scale, int nDivisor, int* found,
                            LIINE_INFO* lines, int (*corners)[2]);
-    int qzdetectFrameLineDrivingLicense(unsigned char** rows, int w, int h, tagRECT region, double scale,
-                                        int nDivisor, int* found, LIINE_INFO* lines, int (*corners)[2]);
+    int qzdetectFrameLineDrivingLicense(unsigned char** rows, int w, int h, tagRECT region, double scale, int nDivisor,
+                                        int* found, LIINE_INFO* lines, int (*corners)[2]);
     // Side indexes into ver (left, right) and hor (top, bottom), -1 for a missing side.
     int qzfindFramelineCorners(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int w, int h, int left,
                                int right, int top, int bottom, int nDivisor, int (*corners)[2]);
@@ -164,13 +164,11 @@ public:
                                       int* found, LIINE_INFO* lines, int (*corners)[2]);
     int qzbusinessCardFindLineCorners(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int w, int h,
                                       int left, int right, int top, int bottom, int nDivisor, int (*corners)[2]);
-    void qzBusinessCardMergeLine(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, bool horizontal,
-                                 int gap);
+    void qzBusinessCardMergeLine(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, bool horizontal, int gap);
     void qzBusinessCardMergeLineEx(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, bool horizontal,
                                    int gap);
     int qzdetectFrameLineBusinessCardEx(CRawImage& image, tagRECT region, double scale, tagRECT& result);
-    void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int margin,
-                                 tagRECT& rect);
+    void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int margin, tagRECT& rect);
     // With one or no chosen side, each side takes its nChosen or else its nBest line and gives that line's middle
     // coordinate; a side with neither takes the extreme end of the lines of its two neighbouring sides (smallest x1
     // for the left, largest x2 for the right, smallest y1 for the top, largest y2 for the bottom), and keeps the

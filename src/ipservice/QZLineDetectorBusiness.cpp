@@ -11,8 +11,14 @@ namespace {
 
 enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
-int MidX(const LIINE_INFO& l) { return (l.ptStart.x + l.ptEnd.x) / 2; }
-int MidY(const LIINE_INFO& l) { return (l.ptStart.y + l.ptEnd.y) / 2; }
+int MidX(const LIINE_INFO& l)
+{
+    return (l.ptStart.x + l.ptEnd.x) / 2;
+}
+int MidY(const LIINE_INFO& l)
+{
+    return (l.ptStart.y + l.ptEnd.y) / 2;
+}
 
 tagPOINT Pt(int x, int y)
 {
@@ -225,8 +231,10 @@ int CQZLineDetector::BusinessSide(CRawImage& grey, const tagRECT& region, int nD
     qzBusinessCardMergeLine(hor, ver, !vertical, gap);
     std::vector<LIINE_INFO>& list = vertical ? ver : hor;
     const int minLen = vertical ? rh / 4 : rw / 4;
-    const int target = side == kLeft ? region.left : side == kRight ? region.right : side == kTop ? region.top
-                                                                                                  : region.bottom;
+    const int target = side == kLeft    ? region.left
+                       : side == kRight ? region.right
+                       : side == kTop   ? region.top
+                                        : region.bottom;
     int best = -1, bestDist = INT_MAX;
     for (size_t k = 0; k < list.size(); ++k) {
         LIINE_INFO& l = list[k];
@@ -401,9 +409,8 @@ void CQZLineDetector::qzGetBusinessCardRegion(std::vector<LIINE_INFO>& hor, std:
     qzGetRegionBySideInfo(hor, ver, left, top, right, bottom, margin, rect);
 }
 
-void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
-                                            SIDE_INFO& L, SIDE_INFO& T, SIDE_INFO& R, SIDE_INFO& B, int m,
-                                            tagRECT& rect)
+void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, SIDE_INFO& L,
+                                            SIDE_INFO& T, SIDE_INFO& R, SIDE_INFO& B, int m, tagRECT& rect)
 {
     const bool cL = At(ver, L.nChosen) != nullptr, cR = At(ver, R.nChosen) != nullptr;
     const bool cT = At(hor, T.nChosen) != nullptr, cB = At(hor, B.nChosen) != nullptr;
@@ -429,24 +436,20 @@ void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::v
     } else if (cT && cB) {
         const LIINE_INFO &t = hl(ti), &b = hl(bi);
         if (!cL)
-            li = MissingSide(ver, T.nSupport1, B.nSupport1, L.nBest, true, [&](const LIINE_INFO& l) {
-                return MidX(l) - m < std::min(t.ptStart.x, b.ptStart.x);
-            });
+            li = MissingSide(ver, T.nSupport1, B.nSupport1, L.nBest, true,
+                             [&](const LIINE_INFO& l) { return MidX(l) - m < std::min(t.ptStart.x, b.ptStart.x); });
         if (!cR)
-            ri = MissingSide(ver, T.nSupport2, B.nSupport2, R.nBest, false, [&](const LIINE_INFO& l) {
-                return MidX(l) + m > std::max(t.ptEnd.x, b.ptEnd.x);
-            });
+            ri = MissingSide(ver, T.nSupport2, B.nSupport2, R.nBest, false,
+                             [&](const LIINE_INFO& l) { return MidX(l) + m > std::max(t.ptEnd.x, b.ptEnd.x); });
         middles();
     } else if (cL && cR) {
         const LIINE_INFO &l0 = vl(li), &r0 = vl(ri);
         if (!cT)
-            ti = MissingSide(hor, L.nSupport1, R.nSupport1, T.nBest, true, [&](const LIINE_INFO& l) {
-                return MidY(l) - m < std::min(l0.ptStart.y, r0.ptStart.y);
-            });
+            ti = MissingSide(hor, L.nSupport1, R.nSupport1, T.nBest, true,
+                             [&](const LIINE_INFO& l) { return MidY(l) - m < std::min(l0.ptStart.y, r0.ptStart.y); });
         if (!cB)
-            bi = MissingSide(hor, L.nSupport2, R.nSupport2, B.nBest, false, [&](const LIINE_INFO& l) {
-                return MidY(l) + m > std::max(l0.ptEnd.y, r0.ptEnd.y);
-            });
+            bi = MissingSide(hor, L.nSupport2, R.nSupport2, B.nBest, false,
+                             [&](const LIINE_INFO& l) { return MidY(l) + m > std::max(l0.ptEnd.y, r0.ptEnd.y); });
         middles();
     } else if ((cT || cB) && (cL || cR)) {
         // Two adjacent sides: each opposite side takes the chosen perpendicular line's support on its side, or its

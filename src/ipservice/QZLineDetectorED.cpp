@@ -83,8 +83,8 @@ bool CQZLineDetector::qzDetectSingleEdgeBaseED(CRawImage& image, tagRECT rect, d
     ed.GetLine(eh, ev);
     for (const LINE_INFO& e : horizontal ? eh : ev) {
         const int a = e.nAngle;
-        const bool off = (a >= 16 && a <= 74) || (a >= 106 && a <= 164) || (a >= 196 && a <= 254) ||
-                         (a >= 286 && a <= 344);
+        const bool off =
+            (a >= 16 && a <= 74) || (a >= 106 && a <= 164) || (a >= 196 && a <= 254) || (a >= 286 && a <= 344);
         if (!off)
             out.push_back(FromEdgeLine(*this, e));
     }
@@ -93,8 +93,7 @@ bool CQZLineDetector::qzDetectSingleEdgeBaseED(CRawImage& image, tagRECT rect, d
 }
 
 // Sorted along the axis, each unconsumed line absorbs every later line that continues it.
-void CQZLineDetector::qzMergeLineWithAngle(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
-                                           bool horizontal)
+void CQZLineDetector::qzMergeLineWithAngle(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, bool horizontal)
 {
     std::vector<LIINE_INFO>& list = horizontal ? hor : ver;
     if (list.empty())
@@ -180,8 +179,7 @@ void CQZLineDetector::qzMergeTwoLine(LIINE_INFO& a, LIINE_INFO& b, bool horizont
 
 int CQZLineDetector::qzDetectCardLineBaseED(CRawImage& image, tagRECT /*region*/, tagRECT inner, tagRECT outer,
                                             double scale, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
-                                            std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
-                                            int* found)
+                                            std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* found)
 {
     if (image.IsEmpty() || image.m_nBitCount != 8 || found == nullptr)
         return 0;
@@ -203,8 +201,7 @@ int CQZLineDetector::qzDetectCardLineBaseED(CRawImage& image, tagRECT /*region*/
 
 int CQZLineDetector::qzDetectCardLineBaseED(unsigned char** rows, int w, int h, tagRECT region, double scale,
                                             std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
-                                            std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
-                                            int* found)
+                                            std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* found)
 {
     std::vector<LIINE_INFO>* lists[4] = {&left, &top, &right, &bottom};
     const int sides[4] = {REGION_EDGE_LEFT, REGION_EDGE_TOP, REGION_EDGE_RIGHT, REGION_EDGE_BOTTOM};

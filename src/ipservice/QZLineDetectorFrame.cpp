@@ -11,7 +11,10 @@ namespace {
 
 enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
-bool IsVertical(int side) { return side == kLeft || side == kRight; }
+bool IsVertical(int side)
+{
+    return side == kLeft || side == kRight;
+}
 
 void Shift(std::vector<LIINE_INFO>& lines, int dx, int dy)
 {
@@ -47,8 +50,7 @@ bool CQZLineDetector::SideTiltOk(const LIINE_INFO& line, bool vertical)
     return (vertical ? 90.0 - a : a) <= m_dMaxTilt;
 }
 
-bool CQZLineDetector::StoreAndTestTilt(const tagPOINT& tl, const tagPOINT& tr, const tagPOINT& bl,
-                                       const tagPOINT& br)
+bool CQZLineDetector::StoreAndTestTilt(const tagPOINT& tl, const tagPOINT& tr, const tagPOINT& bl, const tagPOINT& br)
 {
     m_dLeftAngle = qzgetAngle(tl, bl);
     m_dTopAngle = qzgetAngle(tl, tr);
@@ -96,8 +98,7 @@ bool CQZLineDetector::AcceptCorners(const tagPOINT& tl, const tagPOINT& tr, cons
 // Corners of the four chosen lines; one missing side is placed 1.65 card-lengths from its opposite (a width is
 // 1.65 heights), two missing parallel sides span the ends of the other two.
 int CQZLineDetector::qzfindFramelineCorners(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int w, int h,
-                                            int left, int right, int top, int bottom, int nDivisor,
-                                            int (*corners)[2])
+                                            int left, int right, int top, int bottom, int nDivisor, int (*corners)[2])
 {
     auto valid = [](int i, const std::vector<LIINE_INFO>& v) { return i >= 0 && i < static_cast<int>(v.size()); };
     if (corners == nullptr || nDivisor < 1)
@@ -243,7 +244,8 @@ void CQZLineDetector::qzMergeLine(std::vector<LIINE_INFO>& hor, std::vector<LIIN
             const int hi = std::min(along(q.ptEnd), along(l.ptEnd));
             if (lo >= hi)
                 continue;
-            const int mid = ((across1(l.ptStart) + across1(l.ptEnd)) / 2 + (across1(q.ptStart) + across1(q.ptEnd)) / 2) / 2;
+            const int mid =
+                ((across1(l.ptStart) + across1(l.ptEnd)) / 2 + (across1(q.ptStart) + across1(q.ptEnd)) / 2) / 2;
             const int a0 = std::min(along(q.ptStart), along(l.ptStart));
             const int a1 = std::max(along(q.ptEnd), along(l.ptEnd));
             q.ptStart = horizontal ? Pt(a0, mid) : Pt(mid, a0);
@@ -284,8 +286,8 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
             d.qzMergeLine(hor, ver, !IsVertical(s));
         std::vector<LIINE_INFO>& list = IsVertical(s) ? ver : hor;
         Shift(list, band.left, band.top);
-        const int minLen = licence ? (IsVertical(s) ? region.bottom - region.top : region.right - region.left) * 3 / 8
-                                   : -1;
+        const int minLen =
+            licence ? (IsVertical(s) ? region.bottom - region.top : region.right - region.left) * 3 / 8 : -1;
         int best = -1, bestLen = -1;
         for (size_t k = 0; k < list.size(); ++k) {
             const int len = d.qzgetDistance(list[k].ptStart, list[k].ptEnd);

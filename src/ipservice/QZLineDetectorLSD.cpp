@@ -46,8 +46,14 @@ int FoldAngle(int a, Fold fold)
     return a;
 }
 
-int Along(const tagPOINT& p, bool horizontal) { return horizontal ? p.x : p.y; }
-int Across(const tagPOINT& p, bool horizontal) { return horizontal ? p.y : p.x; }
+int Along(const tagPOINT& p, bool horizontal)
+{
+    return horizontal ? p.x : p.y;
+}
+int Across(const tagPOINT& p, bool horizontal)
+{
+    return horizontal ? p.y : p.x;
+}
 
 // Seeds in list order grow forward from their end and backward from their start by the nearest unused piece that
 // continues them; an end only ever moves outward, so a short overlapping piece cannot pull it back.
@@ -183,15 +189,13 @@ void SetLengths(CQZLineDetector& d, std::vector<LIINE_INFO>& lines)
 
 int CQZLineDetector::qzmergeHorLineXY(std::vector<LIINE_INFO>& lines)
 {
-    RunJoin(*this, lines,
-            {true, 2, Fold::HorXY, 10, double(int(50 * m_dScale)), double(int(80 * m_dScale)), false});
+    RunJoin(*this, lines, {true, 2, Fold::HorXY, 10, double(int(50 * m_dScale)), double(int(80 * m_dScale)), false});
     return 1;
 }
 
 int CQZLineDetector::qzmergeVerLineXY(std::vector<LIINE_INFO>& lines)
 {
-    RunJoin(*this, lines,
-            {false, 2, Fold::VerXY, 10, double(int(30 * m_dScale)), double(int(60 * m_dScale)), false});
+    RunJoin(*this, lines, {false, 2, Fold::VerXY, 10, double(int(30 * m_dScale)), double(int(60 * m_dScale)), false});
     return 1;
 }
 
@@ -356,8 +360,8 @@ bool CQZLineDetector::qzDetectCardLineBaseLSDSingleEdge(CRawImage& image, tagREC
     return !out.empty();
 }
 
-int CQZLineDetector::qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT /*region*/, tagRECT inner,
-                                                     tagRECT outer, double scale, std::vector<LIINE_INFO>& left,
+int CQZLineDetector::qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT /*region*/, tagRECT inner, tagRECT outer,
+                                                     double scale, std::vector<LIINE_INFO>& left,
                                                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
                                                      std::vector<LIINE_INFO>& bottom, int* found, bool allRequired)
 {

@@ -96,8 +96,8 @@ bool CQZLineDetector::FilterCardLineAngle(std::vector<LIINE_INFO>& lines)
 }
 
 // Vertical within t of 90 first, then horizontal within t of 0 or 180; the input is emptied.
-bool CQZLineDetector::RTFilterCardLineAngle(std::vector<LIINE_INFO>& lines, int tolerance,
-                                            std::vector<LIINE_INFO>& ver, std::vector<LIINE_INFO>& hor)
+bool CQZLineDetector::RTFilterCardLineAngle(std::vector<LIINE_INFO>& lines, int tolerance, std::vector<LIINE_INFO>& ver,
+                                            std::vector<LIINE_INFO>& hor)
 {
     if (lines.empty())
         return false;

@@ -18,11 +18,11 @@ struct CardSpec
 {
     int frameW = 1280;
     int frameH = 720;
-    double cardW = 760;   // card size in frame pixels
+    double cardW = 760; // card size in frame pixels
     double cardH = 480;
-    double dx = 0;        // card centre offset from the frame centre
+    double dx = 0; // card centre offset from the frame centre
     double dy = 0;
-    double tiltDeg = 0;   // anticlockwise on the screen
+    double tiltDeg = 0; // anticlockwise on the screen
     int cardGrey = 205;
     int deskGrey = 90;
     double blurSigma = 0; // Gaussian blur of the whole frame
@@ -30,7 +30,7 @@ struct CardSpec
     int hiddenSide = -1;  // 0 left, 1 top, 2 right, 3 bottom: the desk beside it takes the card's grey
     int fadedSide = -1;   // that side's desk comes within fadeContrast of the card
     int fadeContrast = 18;
-    bool rule = false;    // a dark rule 20 px inside the border (business cards)
+    bool rule = false; // a dark rule 20 px inside the border (business cards)
     bool text = true;
     unsigned seed = 1;
 };
@@ -87,8 +87,8 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
     for (int side : {s.hiddenSide, s.fadedSide}) {
         if (side < 0)
             continue;
-        const float grey = side == s.hiddenSide ? static_cast<float>(s.cardGrey)
-                                                : static_cast<float>(s.cardGrey - s.fadeContrast);
+        const float grey =
+            side == s.hiddenSide ? static_cast<float>(s.cardGrey) : static_cast<float>(s.cardGrey - s.fadeContrast);
         const float far = static_cast<float>(std::max(s.cardW, s.cardH));
         std::vector<cv::Point2f> poly;
         const int a = side == 0 ? 3 : side - 1; // the side runs from corner a to corner b
@@ -119,8 +119,7 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
             cv::rectangle(card, cv::Rect(x, y, cw / 8 + (k % 3) * 20, ch / 30 + 2), cv::Scalar(s.cardGrey - 110),
                           cv::FILLED);
         }
-        cv::rectangle(card, cv::Rect(cw * 7 / 10, ch / 5, cw / 5, ch * 3 / 5), cv::Scalar(s.cardGrey - 60),
-                      cv::FILLED);
+        cv::rectangle(card, cv::Rect(cw * 7 / 10, ch / 5, cw / 5, ch * 3 / 5), cv::Scalar(s.cardGrey - 60), cv::FILLED);
     }
     if (s.rule)
         cv::rectangle(card, cv::Rect(20, 20, cw - 40, ch - 40), cv::Scalar(s.cardGrey - 120), 2);
@@ -157,7 +156,8 @@ inline double CornerError(const int (*corners)[2], const Frame& f)
 {
     double worst = 0;
     for (int i = 0; i < 4; ++i)
-        worst = std::max(worst, std::hypot(double(corners[i][0]) - f.corners[i].x, double(corners[i][1]) - f.corners[i].y));
+        worst =
+            std::max(worst, std::hypot(double(corners[i][0]) - f.corners[i].x, double(corners[i][1]) - f.corners[i].y));
     return worst;
 }
 

@@ -55,32 +55,83 @@ TEST(QZBusinessJoin, GenerousAndStrongJoins)
         int gap;
         std::vector<LIINE_INFO> in, want;
     } cases[] = {
-        {"collinear pieces 10 apart, gap limit 50", true, false, 50, {L(0, 100, 200, 100), L(210, 100, 400, 100)},
+        {"collinear pieces 10 apart, gap limit 50",
+         true,
+         false,
+         50,
+         {L(0, 100, 200, 100), L(210, 100, 400, 100)},
          {L(0, 100, 400, 100)}},
-        {"collinear pieces 10 apart, gap limit 10", true, false, 10, {L(0, 100, 200, 100), L(210, 100, 400, 100)},
+        {"collinear pieces 10 apart, gap limit 10",
+         true,
+         false,
+         10,
+         {L(0, 100, 200, 100), L(210, 100, 400, 100)},
          {L(0, 100, 200, 100), L(210, 100, 400, 100)}},
-        {"continuing pieces 10 px across join at the mean", true, false, 50,
-         {L(0, 100, 200, 100), L(210, 110, 400, 110)}, {L(0, 105, 400, 105)}},
-        {"overlapping lines 25 px across keep the longer's level", true, false, 50,
-         {L(0, 100, 200, 100), L(100, 125, 400, 125)}, {L(0, 125, 400, 125)}},
-        {"a rule 20 px inside the border leaves the border where it is", false, false, 60,
-         {L(240, 120, 240, 600), L(260, 140, 260, 580)}, {L(240, 120, 240, 600)}},
-        {"31 px across stays apart", true, false, 50, {L(0, 100, 200, 100), L(100, 131, 400, 131)},
+        {"continuing pieces 10 px across join at the mean",
+         true,
+         false,
+         50,
+         {L(0, 100, 200, 100), L(210, 110, 400, 110)},
+         {L(0, 105, 400, 105)}},
+        {"overlapping lines 25 px across keep the longer's level",
+         true,
+         false,
+         50,
+         {L(0, 100, 200, 100), L(100, 125, 400, 125)},
+         {L(0, 125, 400, 125)}},
+        {"a rule 20 px inside the border leaves the border where it is",
+         false,
+         false,
+         60,
+         {L(240, 120, 240, 600), L(260, 140, 260, 580)},
+         {L(240, 120, 240, 600)}},
+        {"31 px across stays apart",
+         true,
+         false,
+         50,
+         {L(0, 100, 200, 100), L(100, 131, 400, 131)},
          {L(0, 100, 200, 100), L(100, 131, 400, 131)}},
-        {"a line is kept when a later one merges", true, false, 20,
+        {"a line is kept when a later one merges",
+         true,
+         false,
+         20,
          {L(0, 100, 100, 100), L(300, 104, 400, 104), L(50, 106, 120, 106)},
          {L(0, 100, 120, 100), L(300, 104, 400, 104)}},
-        {"vertical pieces by middle x, in the longer's direction", false, false, 40,
-         {L(100, 0, 104, 200), L(120, 230, 120, 400)}, {L(109, 0, 117, 400)}},
-        {"a tilted border keeps its direction", true, false, 50, {L(0, 100, 300, 110), L(320, 111, 600, 120)},
+        {"vertical pieces by middle x, in the longer's direction",
+         false,
+         false,
+         40,
+         {L(100, 0, 104, 200), L(120, 230, 120, 400)},
+         {L(109, 0, 117, 400)}},
+        {"a tilted border keeps its direction",
+         true,
+         false,
+         50,
+         {L(0, 100, 300, 110), L(320, 111, 600, 120)},
          {L(0, 105, 600, 125)}},
-        {"strong: short lines dropped", true, true, 150, {L(0, 100, 100, 100), L(0, 300, 400, 300)},
+        {"strong: short lines dropped",
+         true,
+         true,
+         150,
+         {L(0, 100, 100, 100), L(0, 300, 400, 300)},
          {L(0, 300, 400, 300)}},
-        {"strong: the longer merged-in line sets the level", true, true, 100,
-         {L(0, 100, 150, 100), L(140, 104, 500, 106)}, {L(0, 104, 500, 106)}},
-        {"strong: a shorter merged-in line keeps the level", true, true, 100,
-         {L(0, 100, 400, 100), L(390, 104, 550, 106)}, {L(0, 100, 550, 100)}},
-        {"strong vertical at the mean middle x", false, true, 100, {L(100, 0, 100, 300), L(110, 280, 110, 500)},
+        {"strong: the longer merged-in line sets the level",
+         true,
+         true,
+         100,
+         {L(0, 100, 150, 100), L(140, 104, 500, 106)},
+         {L(0, 104, 500, 106)}},
+        {"strong: a shorter merged-in line keeps the level",
+         true,
+         true,
+         100,
+         {L(0, 100, 400, 100), L(390, 104, 550, 106)},
+         {L(0, 100, 550, 100)}},
+        {"strong vertical at the mean middle x",
+         false,
+         true,
+         100,
+         {L(100, 0, 100, 300), L(110, 280, 110, 500)},
          {L(105, 0, 105, 500)}},
     };
     for (const auto& c : cases) {
@@ -141,14 +192,20 @@ TEST(QZBusinessRegion, SupportedLinesFrameTheCard)
         std::vector<LIINE_INFO> hor, ver;
         tagRECT want;
     } cases[] = {
-        {"four supported sides", {L(100, 100, 500, 100), L(100, 340, 500, 340)},
-         {L(100, 100, 100, 340), L(500, 100, 500, 340)}, R(100, 100, 500, 340)},
+        {"four supported sides",
+         {L(100, 100, 500, 100), L(100, 340, 500, 340)},
+         {L(100, 100, 100, 340), L(500, 100, 500, 340)},
+         R(100, 100, 500, 340)},
         // The right side is supported at its top only: a piece ending far left at its lower end's height is no
         // support, so the side is the best single-supported line and gives its middle x.
-        {"right scan looks only near its own x", {L(100, 100, 500, 100), L(100, 340, 300, 340)},
-         {L(100, 100, 100, 340), L(500, 100, 510, 340)}, R(100, 100, 505, 340)},
-        {"no line left of the top and bottom ends: widened", {L(60, 100, 500, 100), L(60, 340, 500, 340)},
-         {L(100, 100, 100, 340), L(500, 100, 500, 340)}, R(60, 100, 500, 340)},
+        {"right scan looks only near its own x",
+         {L(100, 100, 500, 100), L(100, 340, 300, 340)},
+         {L(100, 100, 100, 340), L(500, 100, 510, 340)},
+         R(100, 100, 505, 340)},
+        {"no line left of the top and bottom ends: widened",
+         {L(60, 100, 500, 100), L(60, 340, 500, 340)},
+         {L(100, 100, 100, 340), L(500, 100, 500, 340)},
+         R(60, 100, 500, 340)},
     };
     for (const auto& c : cases) {
         CQZLineDetector d;
@@ -197,10 +254,9 @@ TEST(QZBusinessRegion, RectangleFromSideRecords)
         {"left from the one support there is", Side(-1), Side(0, -1, -1), Side(1), Side(1, -1, 2),
          R(40, 101, 499, 339)},
         {"left from its best line without supports", Side(-1, 2), Side(0), Side(1), Side(1), R(40, 101, 499, 339)},
-        {"no left line at all: widened to the level lines", Side(-1), Side(0), Side(1), Side(1),
-         R(100, 101, 499, 339)},
-        {"different supports, no best: the larger index lies left", Side(-1), Side(0, -1, 0), Side(1),
-         Side(1, -1, 2), R(40, 101, 499, 339)},
+        {"no left line at all: widened to the level lines", Side(-1), Side(0), Side(1), Side(1), R(100, 101, 499, 339)},
+        {"different supports, no best: the larger index lies left", Side(-1), Side(0, -1, 0), Side(1), Side(1, -1, 2),
+         R(40, 101, 499, 339)},
         {"top from the one support there is", Side(0), Side(-1), Side(1, -1, 2), Side(1), R(101, 60, 499, 339)},
         {"adjacent top and left: supports of the chosen lines", Side(0, -1, -1, 1), Side(0, -1, -1, 1), Side(-1),
          Side(-1), R(101, 101, 499, 339)},
@@ -275,9 +331,9 @@ TEST(QZBusinessFrame, WhiteCardWithARuleOnALightDesk)
         int found[4];
         LIINE_INFO lines[4];
         int corners[4][2];
-        ASSERT_EQ(d.qzdetectFrameLineBusinessCard(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines,
-                                                  corners),
-                  1)
+        ASSERT_EQ(
+            d.qzdetectFrameLineBusinessCard(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines, corners),
+            1)
             << tilt;
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(found[s], 1) << tilt;
@@ -296,8 +352,7 @@ TEST(QZBusinessFrame, WhiteCardWithARuleOnALightDesk)
     int found[4];
     LIINE_INFO lines[4];
     int corners[4][2];
-    ASSERT_EQ(d.qzdetectFrameLineBusinessCard(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines,
-                                              corners),
+    ASSERT_EQ(d.qzdetectFrameLineBusinessCard(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines, corners),
               1);
     EXPECT_EQ(found[1], -1);
     const int upper = std::min(lines[0].ptStart.y, lines[2].ptStart.y);

@@ -67,9 +67,9 @@ void RunCorners(const CornerCase& c, bool licence, int minW = 0, int minH = 0)
     d.m_rcROI = c.roi;
     std::vector<LIINE_INFO> hor = c.hor, ver = c.ver;
     int corners[4][2] = {{-9, -9}, {-9, -9}, {-9, -9}, {-9, -9}};
-    const int r = licence ? d.qzdrivingLicenseFindLineCorners(hor, ver, 1280, 720, c.left, c.right, c.top, c.bottom,
-                                                               8, corners)
-                          : d.qzfindFramelineCorners(hor, ver, 1280, 720, c.left, c.right, c.top, c.bottom, 8, corners);
+    const int r =
+        licence ? d.qzdrivingLicenseFindLineCorners(hor, ver, 1280, 720, c.left, c.right, c.top, c.bottom, 8, corners)
+                : d.qzfindFramelineCorners(hor, ver, 1280, 720, c.left, c.right, c.top, c.bottom, 8, corners);
     ASSERT_EQ(r, c.result) << c.name;
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 2; ++k)
@@ -80,39 +80,163 @@ TEST(QZFrameCorners, IdentityCardLineSets)
 {
     const double k = 1.66;
     const CornerCase cases[] = {
-        {"four lines", kRoi, k, {kTop, kBottom}, {kLeft, kRight}, 0, 1, 0, 1, 1,
+        {"four lines",
+         kRoi,
+         k,
+         {kTop, kBottom},
+         {kLeft, kRight},
+         0,
+         1,
+         0,
+         1,
+         1,
          {{{200, 100}, {1030, 100}, {1030, 600}, {200, 600}}}},
         // A missing side is placed 1.65 times the opposite side's length away: 825 px, or 500 / 1.65 = 303.
-        {"left missing", kRoi, k, {kTop, kBottom}, {kRight}, -1, 0, 0, 1, 1,
+        {"left missing",
+         kRoi,
+         k,
+         {kTop, kBottom},
+         {kRight},
+         -1,
+         0,
+         0,
+         1,
+         1,
          {{{205, 100}, {1030, 100}, {1030, 600}, {205, 600}}}},
-        {"right missing", kRoi, k, {kTop, kBottom}, {kLeft}, 0, -1, 0, 1, 1,
+        {"right missing",
+         kRoi,
+         k,
+         {kTop, kBottom},
+         {kLeft},
+         0,
+         -1,
+         0,
+         1,
+         1,
          {{{200, 100}, {1025, 100}, {1025, 600}, {200, 600}}}},
-        {"bottom missing", R(200, 100, 1030, 603), k, {kTop}, {kLeft, kRight}, 0, 1, 0, -1, 1,
+        {"bottom missing",
+         R(200, 100, 1030, 603),
+         k,
+         {kTop},
+         {kLeft, kRight},
+         0,
+         1,
+         0,
+         -1,
+         1,
          {{{200, 100}, {1030, 100}, {1030, 603}, {200, 603}}}},
-        {"top missing", R(200, 97, 1030, 600), k, {kBottom}, {kLeft, kRight}, 0, 1, -1, 0, 1,
+        {"top missing",
+         R(200, 97, 1030, 600),
+         k,
+         {kBottom},
+         {kLeft, kRight},
+         0,
+         1,
+         -1,
+         0,
+         1,
          {{{200, 97}, {1030, 97}, {1030, 600}, {200, 600}}}},
-        {"top and bottom only span the lines", R(190, 100, 1040, 600), 1.7, {kTop, kBottom}, {}, -1, -1, 0, 1, 1,
+        {"top and bottom only span the lines",
+         R(190, 100, 1040, 600),
+         1.7,
+         {kTop, kBottom},
+         {},
+         -1,
+         -1,
+         0,
+         1,
+         1,
          {{{190, 100}, {1040, 100}, {1040, 600}, {190, 600}}}},
-        {"left and right only span the lines", R(200, 90, 1030, 610), 1.6, {}, {kLeft, kRight}, 0, 1, -1, -1, 1,
+        {"left and right only span the lines",
+         R(200, 90, 1030, 610),
+         1.6,
+         {},
+         {kLeft, kRight},
+         0,
+         1,
+         -1,
+         -1,
+         1,
          {{{200, 90}, {1030, 90}, {1030, 610}, {200, 610}}}},
         {"left and top missing", kRoi, k, {kBottom}, {kRight}, -1, 0, -1, 0, 0, {}},
-        {"right side 4.9 degrees off passes", R(200, 100, 1051, 600), k, {kTop, kBottom},
-         {kLeft, L(1030, 100, 1073, 600)}, 0, 1, 0, 1, 1, {{{200, 100}, {1030, 100}, {1073, 600}, {200, 600}}}},
-        {"right side 6 degrees off fails", R(200, 100, 1051, 600), k, {kTop, kBottom},
-         {kLeft, L(1030, 100, 1083, 600)}, 0, 1, 0, 1, 0, {}},
-        {"top and bottom disagree by 6 degrees", kRoi, k, {L(200, 100, 1030, 57), L(200, 600, 1030, 643)},
-         {kLeft, kRight}, 0, 1, 0, 1, 0, {}},
-        {"card beyond region.left + width / 8", R(90, 100, 920, 600), k, {kTop, kBottom}, {kLeft, kRight}, 0, 1, 0, 1,
-         0, {}},
-        {"square card, ratio 1", R(200, 100, 700, 600), 1.0, {L(200, 100, 700, 100), L(200, 600, 700, 600)},
-         {L(200, 100, 200, 600), L(700, 100, 700, 600)}, 0, 1, 0, 1, 1,
+        {"right side 4.9 degrees off passes",
+         R(200, 100, 1051, 600),
+         k,
+         {kTop, kBottom},
+         {kLeft, L(1030, 100, 1073, 600)},
+         0,
+         1,
+         0,
+         1,
+         1,
+         {{{200, 100}, {1030, 100}, {1073, 600}, {200, 600}}}},
+        {"right side 6 degrees off fails",
+         R(200, 100, 1051, 600),
+         k,
+         {kTop, kBottom},
+         {kLeft, L(1030, 100, 1083, 600)},
+         0,
+         1,
+         0,
+         1,
+         0,
+         {}},
+        {"top and bottom disagree by 6 degrees",
+         kRoi,
+         k,
+         {L(200, 100, 1030, 57), L(200, 600, 1030, 643)},
+         {kLeft, kRight},
+         0,
+         1,
+         0,
+         1,
+         0,
+         {}},
+        {"card beyond region.left + width / 8",
+         R(90, 100, 920, 600),
+         k,
+         {kTop, kBottom},
+         {kLeft, kRight},
+         0,
+         1,
+         0,
+         1,
+         0,
+         {}},
+        {"square card, ratio 1",
+         R(200, 100, 700, 600),
+         1.0,
+         {L(200, 100, 700, 100), L(200, 600, 700, 600)},
+         {L(200, 100, 200, 600), L(700, 100, 700, 600)},
+         0,
+         1,
+         0,
+         1,
+         1,
          {{{200, 100}, {700, 100}, {700, 600}, {200, 600}}}},
-        {"1.5 wide card, ratio 1", R(200, 100, 950, 600), 1.0, {L(200, 100, 950, 100), L(200, 600, 950, 600)},
-         {L(200, 100, 200, 600), L(950, 100, 950, 600)}, 0, 1, 0, 1, 0, {}},
+        {"1.5 wide card, ratio 1",
+         R(200, 100, 950, 600),
+         1.0,
+         {L(200, 100, 950, 100), L(200, 600, 950, 600)},
+         {L(200, 100, 200, 600), L(950, 100, 950, 600)},
+         0,
+         1,
+         0,
+         1,
+         0,
+         {}},
         {"zero height", R(190, 100, 1040, 100), 1.0, {kTop, kTop}, {}, -1, -1, 0, 1, 0, {}},
-        {"corners clamped to the image", R(-4, 100, 1286, 600), 2.58,
-         {L(-20, 100, 1300, 100), L(-20, 600, 1300, 600)}, {L(-4, 90, -4, 610), L(1286, 90, 1286, 610)}, 0, 1, 0, 1,
-         1, {{{0, 100}, {1280, 100}, {1280, 600}, {0, 600}}}},
+        {"corners clamped to the image",
+         R(-4, 100, 1286, 600),
+         2.58,
+         {L(-20, 100, 1300, 100), L(-20, 600, 1300, 600)},
+         {L(-4, 90, -4, 610), L(1286, 90, 1286, 610)},
+         0,
+         1,
+         0,
+         1,
+         1,
+         {{{0, 100}, {1280, 100}, {1280, 600}, {0, 600}}}},
     };
     for (const CornerCase& c : cases)
         RunCorners(c, false);
@@ -136,17 +260,52 @@ TEST(QZFrameCorners, DrivingLicenceLineSets)
     // Minimum size 800 x 500: a missing side is completed by 1.6 times the opposite one (800 px), or 830 / 1.6.
     const double k = 1.66;
     const CornerCase cases[] = {
-        {"four lines", kRoi, k, {kTop, kBottom}, {kLeft, kRight}, 0, 1, 0, 1, 1,
+        {"four lines",
+         kRoi,
+         k,
+         {kTop, kBottom},
+         {kLeft, kRight},
+         0,
+         1,
+         0,
+         1,
+         1,
          {{{200, 100}, {1030, 100}, {1030, 600}, {200, 600}}}},
-        {"left missing", kRoi, k, {kTop, kBottom}, {kRight}, -1, 0, 0, 1, 1,
+        {"left missing",
+         kRoi,
+         k,
+         {kTop, kBottom},
+         {kRight},
+         -1,
+         0,
+         0,
+         1,
+         1,
          {{{230, 100}, {1030, 100}, {1030, 600}, {230, 600}}}},
-        {"top missing", kRoi, k, {kBottom}, {kLeft, kRight}, 0, 1, -1, 0, 1,
+        {"top missing",
+         kRoi,
+         k,
+         {kBottom},
+         {kLeft, kRight},
+         0,
+         1,
+         -1,
+         0,
+         1,
          {{{200, 82}, {1030, 82}, {1030, 600}, {200, 600}}}},
         {"top and bottom only fail", R(190, 100, 1040, 600), k, {kTop, kBottom}, {}, -1, -1, 0, 1, 0, {}},
         {"left and right only fail", kRoi, k, {}, {kLeft, kRight}, 0, 1, -1, -1, 0, {}},
         // Crossings round by truncation after adding one half: x = -4 comes out -3.
-        {"corners not clamped", R(-4, 100, 1286, 600), 2.58, {L(-20, 100, 1300, 100), L(-20, 600, 1300, 600)},
-         {L(-4, 90, -4, 610), L(1286, 90, 1286, 610)}, 0, 1, 0, 1, 1,
+        {"corners not clamped",
+         R(-4, 100, 1286, 600),
+         2.58,
+         {L(-20, 100, 1300, 100), L(-20, 600, 1300, 600)},
+         {L(-4, 90, -4, 610), L(1286, 90, 1286, 610)},
+         0,
+         1,
+         0,
+         1,
+         1,
          {{{-3, 100}, {1286, 100}, {1286, 600}, {-3, 600}}}},
     };
     for (const CornerCase& c : cases)
@@ -156,7 +315,16 @@ TEST(QZFrameCorners, DrivingLicenceLineSets)
         const int minH = minW == 0 ? 500 : 0;
         RunCorners({"completion without a size", kRoi, k, {kTop, kBottom}, {kRight}, -1, 0, 0, 1, 0, {}}, true, minW,
                    minH);
-        RunCorners({"four lines without a size", kRoi, k, {kTop, kBottom}, {kLeft, kRight}, 0, 1, 0, 1, 1,
+        RunCorners({"four lines without a size",
+                    kRoi,
+                    k,
+                    {kTop, kBottom},
+                    {kLeft, kRight},
+                    0,
+                    1,
+                    0,
+                    1,
+                    1,
                     {{{200, 100}, {1030, 100}, {1030, 600}, {200, 600}}}},
                    true, minW, minH);
     }
@@ -170,20 +338,27 @@ TEST(QZFrameMerge, OverlapMergeKeepsEveryLine)
         bool horizontal;
         std::vector<LIINE_INFO> in, want;
     } cases[] = {
-        {"overlapping pieces 5 px apart", true,
+        {"overlapping pieces 5 px apart",
+         true,
          {L(0, 100, 200, 100, 7), L(150, 105, 400, 105), L(500, 300, 700, 300)},
          {L(0, 102, 400, 102, 7), L(500, 300, 700, 300)}},
-        {"10 px apart stay apart", true, {L(0, 100, 200, 100), L(150, 110, 400, 110)},
+        {"10 px apart stay apart",
+         true,
+         {L(0, 100, 200, 100), L(150, 110, 400, 110)},
          {L(0, 100, 200, 100), L(150, 110, 400, 110)}},
-        {"touching ends do not overlap", true, {L(0, 100, 200, 100), L(200, 104, 400, 104)},
+        {"touching ends do not overlap",
+         true,
+         {L(0, 100, 200, 100), L(200, 104, 400, 104)},
          {L(0, 100, 200, 100), L(200, 104, 400, 104)}},
         // The second line does not overlap the first, the third does: the second keeps its own result line.
-        {"a line is kept when a later one merges", true,
+        {"a line is kept when a later one merges",
+         true,
          {L(0, 100, 100, 100), L(300, 104, 400, 104), L(50, 106, 120, 106)},
          {L(0, 103, 120, 103), L(300, 104, 400, 104)}},
-        {"vertical pieces 25 px apart", false, {L(100, 0, 100, 300), L(125, 200, 125, 500)},
-         {L(112, 0, 112, 500)}},
-        {"vertical pieces 35 px apart", false, {L(100, 0, 100, 300), L(135, 200, 135, 500)},
+        {"vertical pieces 25 px apart", false, {L(100, 0, 100, 300), L(125, 200, 125, 500)}, {L(112, 0, 112, 500)}},
+        {"vertical pieces 35 px apart",
+         false,
+         {L(100, 0, 100, 300), L(135, 200, 135, 500)},
          {L(100, 0, 100, 300), L(135, 200, 135, 500)}},
         {"empty", true, {}, {}},
     };
@@ -209,11 +384,11 @@ TEST(QZFrameFourLine, LongestNearTheScaledRegionWithoutRescaling)
     CQZLineDetector d;
     d.m_dScale = 0.5;
     d.m_rcROI = R(200, 100, 1000, 600); // scaled (100, 50, 500, 300), reach 100
-    std::vector<LIINE_INFO> hor{L(150, 40, 450, 40),  L(150, 60, 450, 60),   L(120, 70, 470, 70),
-                                L(50, 80, 90, 80),    L(150, 160, 450, 160), L(150, 250, 450, 250),
+    std::vector<LIINE_INFO> hor{L(150, 40, 450, 40),   L(150, 60, 450, 60),   L(120, 70, 470, 70),
+                                L(50, 80, 90, 80),     L(150, 160, 450, 160), L(150, 250, 450, 250),
                                 L(150, 290, 350, 290), L(150, 310, 450, 310)};
-    std::vector<LIINE_INFO> ver{L(90, 60, 90, 290),   L(110, 60, 110, 200),  L(120, 60, 120, 290),
-                                L(480, 60, 480, 290), L(505, 60, 505, 290)};
+    std::vector<LIINE_INFO> ver{L(90, 60, 90, 290), L(110, 60, 110, 200), L(120, 60, 120, 290), L(480, 60, 480, 290),
+                                L(505, 60, 505, 290)};
     for (int call = 0; call < 2; ++call) {
         int index[4] = {-7, -7, -7, -7};
         EXPECT_EQ(d.qzfindFourLine(hor, ver, 0, 0, index), 0);
@@ -377,9 +552,9 @@ TEST(QZFrameLineLicence, SyntheticDrivingLicences)
         int found[4];
         LIINE_INFO lines[4];
         int corners[4][2];
-        ASSERT_EQ(d.qzdetectFrameLineDrivingLicense(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines,
-                                                    corners),
-                  1)
+        ASSERT_EQ(
+            d.qzdetectFrameLineDrivingLicense(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines, corners),
+            1)
             << c.name;
         EXPECT_LE(CornerDelta(corners, f), 3.0) << c.name;
         ExpectInclinations(d, c.spec.tiltDeg, c.name, 0.5, 0.5);
@@ -391,9 +566,8 @@ TEST(QZFrameLineLicence, SyntheticDrivingLicences)
     int found[4];
     LIINE_INFO lines[4];
     int corners[4][2];
-    EXPECT_EQ(d.qzdetectFrameLineDrivingLicense(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines,
-                                                corners),
-              0);
+    EXPECT_EQ(
+        d.qzdetectFrameLineDrivingLicense(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines, corners), 0);
 }
 
 TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
@@ -402,9 +576,8 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
     std::vector<LIINE_INFO> sides[4];
     int found[4] = {7, 7, 7, 7};
     Frame full = qzframes::MakeFrame(Spec(1280, 720, 760, 480, 2, 0.6, 2), 12);
-    ASSERT_EQ(d.qzdetectIDCardLine(full.Rows(), 1280, 720, full.roi, 0.4, sides[0], sides[1], sides[2], sides[3],
-                                   found),
-              1);
+    ASSERT_EQ(
+        d.qzdetectIDCardLine(full.Rows(), 1280, 720, full.roi, 0.4, sides[0], sides[1], sides[2], sides[3], found), 1);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(found[s], 0);
         ASSERT_FALSE(sides[s].empty());
@@ -448,9 +621,8 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
         faint.fadedSide = side;
         faint.fadeContrast = 4;
         Frame f1 = qzframes::MakeFrame(faint, 12);
-        ASSERT_EQ(d.qzdetectIDCardLine(f1.Rows(), 1280, 720, f1.roi, 0.4, sides[0], sides[1], sides[2], sides[3],
-                                       found),
-                  1)
+        ASSERT_EQ(
+            d.qzdetectIDCardLine(f1.Rows(), 1280, 720, f1.roi, 0.4, sides[0], sides[1], sides[2], sides[3], found), 1)
             << side;
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(found[s], s == side ? 1 : 0) << side;

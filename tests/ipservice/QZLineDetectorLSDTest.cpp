@@ -38,13 +38,18 @@ TEST(QZLsdJoin, PassesOnHandMadePieces)
         std::vector<LIINE_INFO> want;
     } cases[] = {
         {"gap 40 joins at 1.0", HorXY, 1.0, {L(0, 10, 60, 10), L(100, 10, 160, 10)}, {L(0, 10, 160, 10)}},
-        {"gap 40 stays apart at 0.4", HorXY, 0.4, {L(0, 10, 60, 10), L(100, 10, 160, 10)},
+        {"gap 40 stays apart at 0.4",
+         HorXY,
+         0.4,
+         {L(0, 10, 60, 10), L(100, 10, 160, 10)},
          {L(0, 10, 60, 10), L(100, 10, 160, 10)}},
         {"joined 80 px is dropped", HorXY, 1.0, {L(0, 0, 40, 0), L(45, 0, 80, 0)}, {}},
         {"overlap of 5 joins", HorXY, 1.0, {L(0, 0, 60, 0), L(55, 0, 120, 0)}, {L(0, 0, 120, 0)}},
-        {"overlap of 6 does not", HorXY, 1.0, {L(0, 0, 100, 0), L(94, 0, 200, 0)},
-         {L(0, 0, 100, 0), L(94, 0, 200, 0)}},
-        {"a short piece before the end does not pull it back", HorXY, 1.0, {L(0, 0, 100, 0), L(97, 0, 99, 0)},
+        {"overlap of 6 does not", HorXY, 1.0, {L(0, 0, 100, 0), L(94, 0, 200, 0)}, {L(0, 0, 100, 0), L(94, 0, 200, 0)}},
+        {"a short piece before the end does not pull it back",
+         HorXY,
+         1.0,
+         {L(0, 0, 100, 0), L(97, 0, 99, 0)},
          {L(0, 0, 100, 0)}},
         {"backward from the seed", HorXY, 1.0, {L(100, 0, 160, 0), L(0, 0, 60, 0)}, {L(0, 0, 160, 0)}},
         {"cross offset 2 joins", HorXY, 1.0, {L(0, 0, 60, 0), L(70, 2, 130, 2)}, {L(0, 0, 130, 2)}},
@@ -53,9 +58,11 @@ TEST(QZLsdJoin, PassesOnHandMadePieces)
         {"angles 11 apart do not", HorXY, 1.0, {L(0, 0, 60, 0, 0), L(70, 0, 130, 0, 11)}, {}},
         {"355 folds beside 2", HorXY, 1.0, {L(0, 0, 60, 0, 355), L(70, 0, 130, 0, 2)}, {L(0, 0, 130, 0, 355)}},
         {"185 folds beside 2", HorXY, 1.0, {L(0, 0, 60, 0, 185), L(70, 0, 130, 0, 2)}, {L(0, 0, 130, 0, 185)}},
-        {"vertical gap 25 joins", VerXY, 1.0, {L(10, 0, 10, 40, 90), L(11, 65, 11, 110, 270)},
-         {L(10, 0, 11, 110, 90)}},
-        {"vertical gap 30 does not", VerXY, 1.0, {L(10, 0, 10, 70, 90), L(10, 100, 10, 170, 90)},
+        {"vertical gap 25 joins", VerXY, 1.0, {L(10, 0, 10, 40, 90), L(11, 65, 11, 110, 270)}, {L(10, 0, 11, 110, 90)}},
+        {"vertical gap 30 does not",
+         VerXY,
+         1.0,
+         {L(10, 0, 10, 70, 90), L(10, 100, 10, 170, 90)},
          {L(10, 0, 10, 70, 90), L(10, 100, 10, 170, 90)}},
         {"plain pass ignores angles", Hor, 1.0, {L(0, 0, 60, 0, 0), L(80, 1, 160, 1, 45)}, {L(0, 0, 160, 1, 0)}},
         {"plain vertical gap 40 does not join", Ver, 1.0, {L(5, 0, 5, 70), L(5, 110, 5, 180)}, {}},
@@ -221,18 +228,16 @@ TEST(QZLsdStrips, FourSidesWithAndWithoutAllRequired)
     outer.left = 20, outer.top = 0, outer.right = 280, outer.bottom = 190;
     std::vector<LIINE_INFO> left, top, right{L(1, 1, 2, 2)}, bottom{L(1, 1, 2, 2)};
     int found[4] = {7, 7, 7, 7};
-    EXPECT_EQ(d.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, 1.0, left, top, right, bottom, found,
-                                                true),
-              0);
+    EXPECT_EQ(
+        d.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, 1.0, left, top, right, bottom, found, true), 0);
     EXPECT_FALSE(left.empty());
     EXPECT_TRUE(top.empty());
     EXPECT_TRUE(right.empty()); // not searched after the top side failed
     EXPECT_TRUE(bottom.empty());
     for (int f : found)
         EXPECT_EQ(f, 0);
-    EXPECT_EQ(d.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, 1.0, left, top, right, bottom, found,
-                                                false),
-              1);
+    EXPECT_EQ(
+        d.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, 1.0, left, top, right, bottom, found, false), 1);
     EXPECT_EQ(found[0], 1);
     EXPECT_EQ(found[1], 0);
     EXPECT_EQ(found[2], 1);

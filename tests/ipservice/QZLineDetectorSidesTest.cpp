@@ -66,8 +66,7 @@ TEST(QZEdgeDrawingJoin, PairMergeAndListJoin)
         {"shorter a, level kept", L(0, 100, 100, 100, 0), L(150, 120, 400, 120, 0), true, L(0, 100, 400, 100, 0)},
         {"longer a takes b's shifted end", L(0, 100, 300, 100, 0), L(320, 120, 400, 124, 358), true,
          L(0, 100, 400, 102, 0)},
-        {"b inside a ends where a ends", L(0, 100, 300, 100, 0), L(50, 101, 250, 101, 0), true,
-         L(0, 100, 300, 100, 0)},
+        {"b inside a ends where a ends", L(0, 100, 300, 100, 0), L(50, 101, 250, 101, 0), true, L(0, 100, 300, 100, 0)},
         {"vertical, shorter a", L(50, 0, 50, 100, 90), L(60, 130, 62, 400, 91), false, L(49, 0, 51, 400, 91)},
     };
     CQZLineDetector d;
@@ -156,7 +155,7 @@ TEST(QZRnfaFilters, AngleSplitsAndBands)
     const struct
     {
         int angle, filterType, rtType; // 0 dropped
-    } angles[] = {{0, 1, 1}, {15, 1, 1}, {16, 0, 1}, {45, 0, 2}, {74, 0, 2}, {75, 2, 2}, {90, 2, 2},
+    } angles[] = {{0, 1, 1},   {15, 1, 1},  {16, 0, 1},  {45, 0, 2},  {74, 0, 2},  {75, 2, 2},  {90, 2, 2},
                   {105, 2, 2}, {106, 0, 2}, {135, 0, 2}, {136, 0, 1}, {164, 0, 1}, {165, 1, 1}, {180, 1, 1}};
     std::vector<LIINE_INFO> lines;
     for (const auto& a : angles)

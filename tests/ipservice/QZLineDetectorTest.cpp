@@ -53,8 +53,8 @@ TEST(QZLineDetector, DefaultsAndSettings)
     {
         int width;
         float scale;
-    } cases[] = {{799, 1.0f}, {800, 0.4f}, {1199, 0.4f}, {1200, 0.3f}, {1600, 0.25f},
-                 {2000, 0.2f}, {2399, 0.2f}, {2400, 0.1f}, {-5, 1.0f}, {0, 1.0f}};
+    } cases[] = {{799, 1.0f},  {800, 0.4f},  {1199, 0.4f}, {1200, 0.3f}, {1600, 0.25f},
+                 {2000, 0.2f}, {2399, 0.2f}, {2400, 0.1f}, {-5, 1.0f},   {0, 1.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(d.CalScale(100, c.width), c.scale) << c.width;
 
@@ -108,9 +108,9 @@ TEST(QZLineDetector, Angles)
         int directed;
         double incline;
     } cases[] = {
-        {P(0, 10), P(10, 0), 45, 45.0},   {P(0, 0), P(10, 10), 315, -45.0}, {P(10, 0), P(0, 10), 225, 45.0},
-        {P(10, 10), P(0, 0), 135, -45.0}, {P(5, 0), P(5, 9), 270, 90.0},    {P(5, 9), P(5, 0), 90, 90.0},
-        {P(0, 3), P(9, 3), 0, 0.0},       {P(9, 3), P(0, 3), 180, 0.0},     {P(4, 4), P(4, 4), 90, 90.0},
+        {P(0, 10), P(10, 0), 45, 45.0},   {P(0, 0), P(10, 10), 315, -45.0},  {P(10, 0), P(0, 10), 225, 45.0},
+        {P(10, 10), P(0, 0), 135, -45.0}, {P(5, 0), P(5, 9), 270, 90.0},     {P(5, 9), P(5, 0), 90, 90.0},
+        {P(0, 3), P(9, 3), 0, 0.0},       {P(9, 3), P(0, 3), 180, 0.0},      {P(4, 4), P(4, 4), 90, 90.0},
         {P(0, 0), P(100, -5), 2, 2.862},  {P(0, 0), P(100, 5), 357, -2.862},
     };
     std::vector<LIINE_INFO> lines;
@@ -139,11 +139,10 @@ TEST(QZLineDetector, Bands)
         int side, divisor;
         tagRECT want;
     } bands[] = {
-        {REGION_EDGE_LEFT, 8, R(0, 38, 233, 662)},     // out 100, in 800 / 6
-        {REGION_EDGE_RIGHT, 8, R(767, 38, 999, 662)},  // right clamped to w - 1
-        {REGION_EDGE_TOP, 8, R(0, 38, 999, 183)},
-        {REGION_EDGE_BOTTOM, 8, R(0, 517, 999, 662)},
-        {REGION_EDGE_LEFT, 3, R(0, 0, 900, 699)},      // in 800 / 1; bottom clamped to h - 1
+        {REGION_EDGE_LEFT, 8, R(0, 38, 233, 662)},    // out 100, in 800 / 6
+        {REGION_EDGE_RIGHT, 8, R(767, 38, 999, 662)}, // right clamped to w - 1
+        {REGION_EDGE_TOP, 8, R(0, 38, 999, 183)},     {REGION_EDGE_BOTTOM, 8, R(0, 517, 999, 662)},
+        {REGION_EDGE_LEFT, 3, R(0, 0, 900, 699)}, // in 800 / 1; bottom clamped to h - 1
     };
     for (const auto& b : bands) {
         tagRECT out = R(-7, -7, -7, -7);
@@ -159,9 +158,14 @@ TEST(QZLineDetector, Bands)
         tagRECT region;
         int w, h, divisor;
     } refused[] = {
-        {R(0, 0, 1001, 100), 1000, 700, 8}, {R(10, 10, 10, 50), 1000, 700, 8}, {R(10, 50, 90, 50), 1000, 700, 8},
-        {region, 1000, 700, 0},             {region, 1000, 700, 1},            {region, 1000, 700, 2},
-        {region, 0, 700, 8},                {region, 1000, 0, 8},
+        {R(0, 0, 1001, 100), 1000, 700, 8},
+        {R(10, 10, 10, 50), 1000, 700, 8},
+        {R(10, 50, 90, 50), 1000, 700, 8},
+        {region, 1000, 700, 0},
+        {region, 1000, 700, 1},
+        {region, 1000, 700, 2},
+        {region, 0, 700, 8},
+        {region, 1000, 0, 8},
     };
     for (const auto& r : refused) {
         tagRECT out = R(-7, -7, -7, -7);
@@ -315,7 +319,10 @@ TEST(QZLineDetector, SquareStretchAndWidthTrim)
     const struct
     {
         int w, h, bits, wantW, wantH;
-    } trims[] = {{401, 50, 8, 400, 49}, {400, 50, 8, 400, 50}, {10, 50, 8, 10, 50}, {401, 10, 8, 401, 10},
+    } trims[] = {{401, 50, 8, 400, 49},
+                 {400, 50, 8, 400, 50},
+                 {10, 50, 8, 10, 50},
+                 {401, 10, 8, 401, 10},
                  {401, 50, 24, 401, 50}};
     for (const auto& t : trims) {
         CRawImage src, dst;
