@@ -144,9 +144,10 @@ TEST(QZBusinessJoin, GenerousAndStrongJoins)
             d.qzBusinessCardMergeLine(hor, ver, c.horizontal, c.gap);
         const std::vector<LIINE_INFO>& got = c.horizontal ? hor : ver;
         ExpectLines(got, c.want, c.name);
-        if (c.strong)
+        if (c.strong) {
             for (const LIINE_INFO& l : got)
                 EXPECT_EQ(l.nLength, d.qzgetDistance(l.ptStart, l.ptEnd)) << c.name;
+        }
     }
 }
 
