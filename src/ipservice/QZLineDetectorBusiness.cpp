@@ -428,6 +428,25 @@ void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::v
         if (bi >= 0)
             rect.bottom = MidY(hl(bi));
     };
+    // Extreme ends of the lines in use: level lines' x1 and x2, upright lines' y1 and y2.
+    struct Extremes
+    {
+        int minX1 = INT_MAX, maxX2 = INT_MIN, minY1 = INT_MAX, maxY2 = INT_MIN;
+    };
+    auto ends = [&]() {
+        Extremes e;
+        for (int i : {ti, bi})
+            if (i >= 0) {
+                e.minX1 = std::min(e.minX1, hl(i).ptStart.x);
+                e.maxX2 = std::max(e.maxX2, hl(i).ptEnd.x);
+            }
+        for (int i : {li, ri})
+            if (i >= 0) {
+                e.minY1 = std::min(e.minY1, vl(i).ptStart.y);
+                e.maxY2 = std::max(e.maxY2, vl(i).ptEnd.y);
+            }
+        return e;
+    };
     if (cL && cR && cT && cB) {
         rect.left = std::max(vl(li).ptStart.x, vl(li).ptEnd.x);
         rect.top = std::max(hl(ti).ptStart.y, hl(ti).ptEnd.y);
@@ -465,17 +484,8 @@ void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::v
         else
             ti = At(hor, vs.nSupport1) ? vs.nSupport1 : (At(hor, T.nBest) ? T.nBest : -1);
         middles();
-        int minX1 = INT_MAX, maxX2 = INT_MIN, minY1 = INT_MAX, maxY2 = INT_MIN;
-        for (int i : {ti, bi})
-            if (i >= 0) {
-                minX1 = std::min(minX1, hl(i).ptStart.x);
-                maxX2 = std::max(maxX2, hl(i).ptEnd.x);
-            }
-        for (int i : {li, ri})
-            if (i >= 0) {
-                minY1 = std::min(minY1, vl(i).ptStart.y);
-                maxY2 = std::max(maxY2, vl(i).ptEnd.y);
-            }
+        const Extremes e = ends();
+        const int minX1 = e.minX1, maxX2 = e.maxX2, minY1 = e.minY1, maxY2 = e.maxY2;
         if (cL && (ri < 0 || maxX2 > rect.right + m)) {
             rect.right = maxX2;
             ri = -1;
@@ -503,17 +513,8 @@ void CQZLineDetector::qzGetRegionBySideInfo(std::vector<LIINE_INFO>& hor, std::v
         if (bi < 0 && At(hor, B.nBest))
             bi = B.nBest;
         middles();
-        int minX1 = INT_MAX, maxX2 = INT_MIN, minY1 = INT_MAX, maxY2 = INT_MIN;
-        for (int i : {ti, bi})
-            if (i >= 0) {
-                minX1 = std::min(minX1, hl(i).ptStart.x);
-                maxX2 = std::max(maxX2, hl(i).ptEnd.x);
-            }
-        for (int i : {li, ri})
-            if (i >= 0) {
-                minY1 = std::min(minY1, vl(i).ptStart.y);
-                maxY2 = std::max(maxY2, vl(i).ptEnd.y);
-            }
+        const Extremes e = ends();
+        const int minX1 = e.minX1, maxX2 = e.maxX2, minY1 = e.minY1, maxY2 = e.maxY2;
         if (li < 0 && minX1 != INT_MAX)
             rect.left = minX1;
         if (ri < 0 && maxX2 != INT_MIN)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/ImageTypes.h"
+#include "ipservice/LiineInfo.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -149,6 +150,29 @@ inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
     f.roi.top = static_cast<int>(std::lround(cy - s.cardH / 2)) - roiMargin;
     f.roi.bottom = static_cast<int>(std::lround(cy + s.cardH / 2)) + roiMargin;
     return f;
+}
+
+// A hand-made line and rectangle for the tables.
+inline LIINE_INFO Line(int x1, int y1, int x2, int y2, int angle = 0, int length = 0)
+{
+    LIINE_INFO l;
+    l.ptStart.x = x1;
+    l.ptStart.y = y1;
+    l.ptEnd.x = x2;
+    l.ptEnd.y = y2;
+    l.nAngle = angle;
+    l.nLength = length;
+    return l;
+}
+
+inline tagRECT Rect(int l, int t, int r, int b)
+{
+    tagRECT rc;
+    rc.left = l;
+    rc.top = t;
+    rc.right = r;
+    rc.bottom = b;
+    return rc;
 }
 
 // Largest distance between found corners (TL, TR, BR, BL) and the frame's true ones.

@@ -13,26 +13,17 @@
 
 namespace {
 
+// A line with its length set.
 LIINE_INFO L(int x1, int y1, int x2, int y2)
 {
-    CQZLineDetector d;
-    LIINE_INFO l;
-    l.ptStart.x = x1;
-    l.ptStart.y = y1;
-    l.ptEnd.x = x2;
-    l.ptEnd.y = y2;
-    l.nLength = d.qzgetDistance(l.ptStart, l.ptEnd);
+    LIINE_INFO l = qzframes::Line(x1, y1, x2, y2);
+    l.nLength = CQZLineDetector().qzgetDistance(l.ptStart, l.ptEnd);
     return l;
 }
 
 tagRECT R(int l, int t, int r, int b)
 {
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
+    return qzframes::Rect(l, t, r, b);
 }
 
 void ExpectLines(const std::vector<LIINE_INFO>& got, const std::vector<LIINE_INFO>& want, const std::string& name)

@@ -19,23 +19,12 @@ using qzframes::Frame;
 
 LIINE_INFO L(int x1, int y1, int x2, int y2, int length = 0)
 {
-    LIINE_INFO l;
-    l.ptStart.x = x1;
-    l.ptStart.y = y1;
-    l.ptEnd.x = x2;
-    l.ptEnd.y = y2;
-    l.nLength = length;
-    return l;
+    return qzframes::Line(x1, y1, x2, y2, 0, length);
 }
 
 tagRECT R(int l, int t, int r, int b)
 {
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
+    return qzframes::Rect(l, t, r, b);
 }
 
 struct Quad

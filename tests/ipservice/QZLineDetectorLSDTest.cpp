@@ -16,13 +16,7 @@ namespace {
 
 LIINE_INFO L(int x1, int y1, int x2, int y2, int angle = 0)
 {
-    LIINE_INFO l;
-    l.ptStart.x = x1;
-    l.ptStart.y = y1;
-    l.ptEnd.x = x2;
-    l.ptEnd.y = y2;
-    l.nAngle = angle;
-    return l;
+    return qzframes::Line(x1, y1, x2, y2, angle);
 }
 
 enum Pass { HorXY, VerXY, Hor, Ver, LinkHor, LinkVer };

@@ -13,16 +13,11 @@
 
 namespace {
 
+// A line with its length set.
 LIINE_INFO L(int x1, int y1, int x2, int y2, int angle = 0, int type = 0)
 {
-    CQZLineDetector d;
-    LIINE_INFO l;
-    l.ptStart.x = x1;
-    l.ptStart.y = y1;
-    l.ptEnd.x = x2;
-    l.ptEnd.y = y2;
-    l.nAngle = angle;
-    l.nLength = d.qzgetDistance(l.ptStart, l.ptEnd);
+    LIINE_INFO l = qzframes::Line(x1, y1, x2, y2, angle);
+    l.nLength = CQZLineDetector().qzgetDistance(l.ptStart, l.ptEnd);
     l.nType = type;
     return l;
 }

@@ -2,6 +2,7 @@
 #include "ipservice/QZLineDetector.h"
 
 #include "MatImage.h"
+#include "QZCardFrames.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -21,12 +22,7 @@ tagPOINT P(int x, int y)
 
 tagRECT R(int l, int t, int r, int b)
 {
-    tagRECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
+    return qzframes::Rect(l, t, r, b);
 }
 
 std::vector<unsigned char*> RowsOf(cv::Mat& m)
