@@ -15,7 +15,7 @@
 
 namespace qzframes {
 
-struct CardSpec
+struct CardScene
 {
     int frameW = 1280;
     int frameH = 720;
@@ -47,7 +47,7 @@ struct Frame
     unsigned char** Rows() { return rows.data(); }
 };
 
-inline std::array<cv::Point2f, 4> CardCorners(const CardSpec& s)
+inline std::array<cv::Point2f, 4> CardCorners(const CardScene& s)
 {
     const double a = s.tiltDeg * CV_PI / 180.0;
     const double c = std::cos(a), sn = std::sin(a);
@@ -61,7 +61,7 @@ inline std::array<cv::Point2f, 4> CardCorners(const CardSpec& s)
     return out;
 }
 
-inline Frame MakeFrame(const CardSpec& s, int roiMargin = 8)
+inline Frame MakeFrame(const CardScene& s, int roiMargin = 8)
 {
     std::mt19937 rng(s.seed);
     Frame f;

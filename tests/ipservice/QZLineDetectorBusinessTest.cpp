@@ -296,9 +296,9 @@ TEST(QZBusinessRegion, PostProcessWidensToLineEnds)
     }
 }
 
-qzframes::CardSpec BusinessSpec(double tilt, unsigned seed)
+qzframes::CardScene BusinessScene(double tilt, unsigned seed)
 {
-    qzframes::CardSpec s;
+    qzframes::CardScene s;
     s.cardW = 800;
     s.cardH = 480;
     s.tiltDeg = tilt;
@@ -318,7 +318,7 @@ const double kBusinessCornerTolerance = 5.0;
 TEST(QZBusinessFrame, WhiteCardWithARuleOnALightDesk)
 {
     for (double tilt : {0.0, 1.5, -2.5}) {
-        qzframes::Frame f = qzframes::MakeFrame(BusinessSpec(tilt, 3), 12);
+        qzframes::Frame f = qzframes::MakeFrame(BusinessScene(tilt, 3), 12);
         CQZLineDetector d;
         int found[4];
         LIINE_INFO lines[4];
@@ -336,7 +336,7 @@ TEST(QZBusinessFrame, WhiteCardWithARuleOnALightDesk)
         }
     }
     // Top hidden: the top corners sit at the higher upper end of the two side lines.
-    qzframes::CardSpec s = BusinessSpec(0, 5);
+    qzframes::CardScene s = BusinessScene(0, 5);
     s.hiddenSide = 1;
     s.rule = false;
     qzframes::Frame f = qzframes::MakeFrame(s, 12);
@@ -366,7 +366,7 @@ TEST(QZBusinessFrame, WholePhotoRectangle)
     EXPECT_EQ(result.right, 640);
     EXPECT_EQ(result.bottom, 480);
 
-    qzframes::CardSpec s = BusinessSpec(0, 7);
+    qzframes::CardScene s = BusinessScene(0, 7);
     s.rule = false;
     s.deskGrey = 120;
     qzframes::Frame f = qzframes::MakeFrame(s, 12);

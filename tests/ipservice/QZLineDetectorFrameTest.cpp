@@ -14,7 +14,7 @@
 
 namespace {
 
-using qzframes::CardSpec;
+using qzframes::CardScene;
 using qzframes::Frame;
 
 LIINE_INFO L(int x1, int y1, int x2, int y2, int length = 0)
@@ -393,13 +393,13 @@ TEST(QZFrameFourLine, LongestNearTheScaledRegionWithoutRescaling)
 struct FrameCase
 {
     std::string name;
-    CardSpec spec;
+    CardScene scene;
 };
 
-CardSpec Spec(int fw, int fh, double cw, double ch, double tilt, double blur, double noise, double dx = 0,
-              double dy = 0)
+CardScene Scene(int fw, int fh, double cw, double ch, double tilt, double blur, double noise, double dx = 0,
+                double dy = 0)
 {
-    CardSpec s;
+    CardScene s;
     s.frameW = fw, s.frameH = fh, s.cardW = cw, s.cardH = ch, s.tiltDeg = tilt;
     s.blurSigma = blur, s.noise = noise, s.dx = dx, s.dy = dy;
     return s;
@@ -438,15 +438,15 @@ const double kIdTiltTolerance = 1.5;
 TEST(QZFrameLine3, SyntheticIdentityCards)
 {
     const FrameCase cases[] = {
-        {"level", Spec(1280, 720, 760, 480, 0, 0, 0)},
-        {"tilt 2, blur", Spec(1280, 720, 760, 480, 2, 1.0, 0)},
-        {"tilt -3, noise", Spec(1280, 720, 760, 480, -3, 0, 6)},
-        {"tilt 3.5, blur and noise", Spec(1280, 720, 750, 473, 3.5, 0.8, 4, 12, -6)},
-        {"full HD tilt 1", Spec(1920, 1080, 1140, 720, 1, 1.2, 3)},
-        {"full HD tilt -3", Spec(1920, 1080, 1120, 707, -3, 0.6, 5, -20, 10)},
+        {"level", Scene(1280, 720, 760, 480, 0, 0, 0)},
+        {"tilt 2, blur", Scene(1280, 720, 760, 480, 2, 1.0, 0)},
+        {"tilt -3, noise", Scene(1280, 720, 760, 480, -3, 0, 6)},
+        {"tilt 3.5, blur and noise", Scene(1280, 720, 750, 473, 3.5, 0.8, 4, 12, -6)},
+        {"full HD tilt 1", Scene(1920, 1080, 1140, 720, 1, 1.2, 3)},
+        {"full HD tilt -3", Scene(1920, 1080, 1120, 707, -3, 0.6, 5, -20, 10)},
     };
     for (const FrameCase& c : cases) {
-        Frame f = qzframes::MakeFrame(c.spec, 12);
+        Frame f = qzframes::MakeFrame(c.scene, 12);
         CQZLineDetector d;
         d.qzsetMinRegionInfo(0, 0, kIdRatio);
         int found[4];
@@ -457,7 +457,7 @@ TEST(QZFrameLine3, SyntheticIdentityCards)
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(found[s], 1) << c.name;
         EXPECT_LE(CornerDelta(corners, f), kIdCornerTolerance) << c.name;
-        ExpectInclinations(d, c.spec.tiltDeg, c.name, kIdTiltTolerance, kIdTiltTolerance);
+        ExpectInclinations(d, c.scene.tiltDeg, c.name, kIdTiltTolerance, kIdTiltTolerance);
         EXPECT_DOUBLE_EQ(d.m_dScale, 0.4);
         EXPECT_EQ(d.m_rcROI.left, f.roi.left);
     }
@@ -468,14 +468,14 @@ TEST(QZFrameLine3, RefusedFrames)
     const struct
     {
         std::string name;
-        CardSpec spec;
+        CardScene scene;
         int shiftRoi;
     } cases[] = {
-        {"tilt 6.5", Spec(1280, 720, 760, 480, 6.5, 0, 0), 0},
-        {"card outside the region", Spec(1280, 720, 760, 480, 1, 0, 0), 130},
+        {"tilt 6.5", Scene(1280, 720, 760, 480, 6.5, 0, 0), 0},
+        {"card outside the region", Scene(1280, 720, 760, 480, 1, 0, 0), 130},
     };
     for (const auto& c : cases) {
-        Frame f = qzframes::MakeFrame(c.spec, 12);
+        Frame f = qzframes::MakeFrame(c.scene, 12);
         f.roi.left += c.shiftRoi;
         f.roi.right += c.shiftRoi;
         CQZLineDetector d;
@@ -488,7 +488,7 @@ TEST(QZFrameLine3, RefusedFrames)
         EXPECT_EQ(corners[0][0], -9) << c.name;
     }
     // A desk without a card.
-    CardSpec empty = Spec(1280, 720, 760, 480, 0, 0, 2);
+    CardScene empty = Scene(1280, 720, 760, 480, 0, 0, 2);
     empty.cardGrey = empty.deskGrey;
     empty.text = false;
     Frame f = qzframes::MakeFrame(empty, 12);
@@ -503,7 +503,7 @@ TEST(QZFrameLine3, RefusedFrames)
 
 TEST(QZFrameLine3, HiddenLeftSideIsCompleted)
 {
-    CardSpec s = Spec(1280, 720, 760, 480, 1, 0.5, 2);
+    CardScene s = Scene(1280, 720, 760, 480, 1, 0.5, 2);
     s.hiddenSide = 0;
     Frame f = qzframes::MakeFrame(s, 12);
     CQZLineDetector d;
@@ -529,15 +529,15 @@ TEST(QZFrameLine3, HiddenLeftSideIsCompleted)
 TEST(QZFrameLineLicence, SyntheticDrivingLicences)
 {
     const FrameCase cases[] = {
-        {"level", Spec(1280, 720, 780, 532, 0, 0.5, 2)},
-        {"tilt -2.5", Spec(1280, 720, 780, 532, -2.5, 1.0, 4)},
-        {"full HD tilt 3", Spec(1920, 1080, 1150, 784, 3, 0.8, 3)},
+        {"level", Scene(1280, 720, 780, 532, 0, 0.5, 2)},
+        {"tilt -2.5", Scene(1280, 720, 780, 532, -2.5, 1.0, 4)},
+        {"full HD tilt 3", Scene(1920, 1080, 1150, 784, 3, 0.8, 3)},
     };
     for (const FrameCase& c : cases) {
-        Frame f = qzframes::MakeFrame(c.spec, 12);
+        Frame f = qzframes::MakeFrame(c.scene, 12);
         CQZLineDetector d;
-        d.qzsetMinRegionInfo(static_cast<int>(c.spec.cardW * 0.8), static_cast<int>(c.spec.cardH * 0.8),
-                             c.spec.cardW / c.spec.cardH);
+        d.qzsetMinRegionInfo(static_cast<int>(c.scene.cardW * 0.8), static_cast<int>(c.scene.cardH * 0.8),
+                             c.scene.cardW / c.scene.cardH);
         int found[4];
         LIINE_INFO lines[4];
         int corners[4][2];
@@ -546,10 +546,10 @@ TEST(QZFrameLineLicence, SyntheticDrivingLicences)
             1)
             << c.name;
         EXPECT_LE(CornerDelta(corners, f), 3.0) << c.name;
-        ExpectInclinations(d, c.spec.tiltDeg, c.name, 0.5, 0.5);
+        ExpectInclinations(d, c.scene.tiltDeg, c.name, 0.5, 0.5);
     }
     // Too small for the minimum size.
-    Frame f = qzframes::MakeFrame(Spec(1280, 720, 780, 532, 0, 0.5, 2), 12);
+    Frame f = qzframes::MakeFrame(Scene(1280, 720, 780, 532, 0, 0.5, 2), 12);
     CQZLineDetector d;
     d.qzsetMinRegionInfo(900, 600, 1.466);
     int found[4];
@@ -564,7 +564,7 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
     CQZLineDetector d;
     std::vector<LIINE_INFO> sides[4];
     int found[4] = {7, 7, 7, 7};
-    Frame full = qzframes::MakeFrame(Spec(1280, 720, 760, 480, 2, 0.6, 2), 12);
+    Frame full = qzframes::MakeFrame(Scene(1280, 720, 760, 480, 2, 0.6, 2), 12);
     ASSERT_EQ(
         d.qzdetectIDCardLine(full.Rows(), 1280, 720, full.roi, 0.4, sides[0], sides[1], sides[2], sides[3], found), 1);
     for (int s = 0; s < 4; ++s) {
@@ -575,7 +575,7 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
     }
 
     // Two sides without lines: 0, the fallback does not run.
-    CardSpec two = Spec(1280, 720, 760, 480, 0, 0.6, 2);
+    CardScene two = Scene(1280, 720, 760, 480, 0, 0.6, 2);
     two.hiddenSide = 1;
     two.fadedSide = 2;
     two.fadeContrast = 0;
@@ -606,7 +606,7 @@ TEST(QZIDCardLine, SideListsAndEdgeMapRefill)
     }
     // A faint side (4 grey levels on a noisy desk) that LSD misses is refilled from the band's edge map.
     for (int side : {1, 3}) {
-        CardSpec faint = Spec(1280, 720, 760, 480, 0, 0.0, 3);
+        CardScene faint = Scene(1280, 720, 760, 480, 0, 0.0, 3);
         faint.fadedSide = side;
         faint.fadeContrast = 4;
         Frame f1 = qzframes::MakeFrame(faint, 12);
@@ -640,7 +640,8 @@ TEST(QZFrameLine3, DISABLED_MeasureConfirmation)
     for (int i = 0; i < 300; ++i) {
         const bool hd = i % 2 == 1;
         const int fw = hd ? 1920 : 1280, fh = hd ? 1080 : 720;
-        CardSpec s = Spec(fw, fh, 0, 0, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng), 40 * u(rng) - 20, 30 * u(rng) - 15);
+        CardScene s =
+            Scene(fw, fh, 0, 0, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng), 40 * u(rng) - 20, 30 * u(rng) - 15);
         s.cardW = fw * (0.55 + 0.07 * u(rng));
         s.cardH = s.cardW / kIdRatio;
         s.deskGrey = 40 + static_cast<int>(90 * u(rng));
@@ -672,7 +673,7 @@ TEST(QZFrameLine3, DISABLED_MeasureConfirmation)
         const int kind = i / 75;
         const bool hd = i % 2 == 1;
         const int fw = hd ? 1920 : 1280, fh = hd ? 1080 : 720;
-        CardSpec s = Spec(fw, fh, fw * 0.58, fw * 0.58 / kIdRatio, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng));
+        CardScene s = Scene(fw, fh, fw * 0.58, fw * 0.58 / kIdRatio, -4 + 8 * u(rng), 1.2 * u(rng), 5 * u(rng));
         s.deskGrey = 40 + static_cast<int>(90 * u(rng));
         s.cardGrey = std::min(250, s.deskGrey + 40 + static_cast<int>(90 * u(rng)));
         s.seed = 1000 + i;

@@ -281,11 +281,11 @@ double LineDistance(cv::Point2f a, cv::Point2f b, cv::Point2f p)
 
 TEST(QZLsdFrameLine, BandLinesBesideOpenCV)
 {
-    qzframes::CardSpec spec;
-    spec.tiltDeg = 2.5;
-    spec.blurSigma = 0.8;
-    spec.noise = 3;
-    qzframes::Frame f = qzframes::MakeFrame(spec);
+    qzframes::CardScene scene;
+    scene.tiltDeg = 2.5;
+    scene.blurSigma = 0.8;
+    scene.noise = 3;
+    qzframes::Frame f = qzframes::MakeFrame(scene);
     cv::Ptr<cv::LineSegmentDetector> cvLsd = cv::createLineSegmentDetector(cv::LSD_REFINE_STD);
     for (int side = 0; side < 4; ++side) {
         const bool vertical = side == 0 || side == 2;

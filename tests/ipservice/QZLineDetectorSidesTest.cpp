@@ -100,9 +100,9 @@ TEST(QZEdgeDrawingSides, WholeImageAndFourBands)
     CRawImage empty;
     EXPECT_EQ(d.qzDetectLinesBaseED4ID(empty, 1.0, 15, 20, hor, ver), 0);
 
-    qzframes::CardSpec spec;
-    spec.tiltDeg = 2;
-    qzframes::Frame f = qzframes::MakeFrame(spec);
+    qzframes::CardScene scene;
+    scene.tiltDeg = 2;
+    qzframes::Frame f = qzframes::MakeFrame(scene);
     CRawImage image = matimage::FromMat(f.grey);
     ASSERT_EQ(d.qzDetectLinesBaseEDNew(image, 0.5, 15, 20, hor, ver), 1);
     ASSERT_FALSE(hor.empty());
@@ -225,10 +225,10 @@ TEST(QZRnfaFilters, AngleSplitsAndBands)
 
 TEST(QZRnfaSides, FramesGreyedInPlaceAndSideBands)
 {
-    qzframes::CardSpec spec;
-    spec.tiltDeg = 1.5;
-    spec.blurSigma = 0.7;
-    qzframes::Frame f = qzframes::MakeFrame(spec);
+    qzframes::CardScene scene;
+    scene.tiltDeg = 1.5;
+    scene.blurSigma = 0.7;
+    qzframes::Frame f = qzframes::MakeFrame(scene);
     cv::Mat colour;
     cv::cvtColor(f.grey, colour, cv::COLOR_GRAY2BGR);
     CQZLineDetector d;
@@ -263,9 +263,9 @@ TEST(QZRnfaSides, FramesGreyedInPlaceAndSideBands)
     }
 
     // Three visible sides: 0 and every flag 0.
-    spec.hiddenSide = 2;
-    spec.text = false;
-    qzframes::Frame hidden = qzframes::MakeFrame(spec);
+    scene.hiddenSide = 2;
+    scene.text = false;
+    qzframes::Frame hidden = qzframes::MakeFrame(scene);
     CRawImage three = matimage::FromMat(hidden.grey);
     EXPECT_EQ(d.qzDetectCardLineBaseRNFALines(three, hidden.roi, sides[0], sides[1], sides[2], sides[3], found), 0);
     for (int s = 0; s < 4; ++s)
