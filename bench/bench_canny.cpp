@@ -29,7 +29,7 @@ const cv::Mat& Picture()
     return picture;
 }
 
-void BM_CannyPLV(benchmark::State& state)
+void BM_CannyPLV_Ours(benchmark::State& state)
 {
     CRawImage source = matimage::FromMat(Picture());
     CRawImage target;
@@ -37,9 +37,9 @@ void BM_CannyPLV(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(canny.Process(&source, target));
 }
-BENCHMARK(BM_CannyPLV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CannyPLV_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCvCanny(benchmark::State& state)
+void BM_CannyPLV_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& picture = Picture();
@@ -49,7 +49,7 @@ void BM_OpenCvCanny(benchmark::State& state)
         benchmark::DoNotOptimize(edges.data);
     }
 }
-BENCHMARK(BM_OpenCvCanny)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CannyPLV_OpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -59,7 +59,7 @@ void BM_ClassifyTD3Page(benchmark::State& state)
 }
 BENCHMARK(BM_ClassifyTD3Page)->Unit(benchmark::kMillisecond);
 
-void BM_ZoneComponents(benchmark::State& state)
+void BM_ZoneComponents_Ours(benchmark::State& state)
 {
     CRawImage image = matimage::BinaryFromMat(ZoneMask());
     for (auto _ : state) {
@@ -69,9 +69,9 @@ void BM_ZoneComponents(benchmark::State& state)
         benchmark::DoNotOptimize(blocks.data());
     }
 }
-BENCHMARK(BM_ZoneComponents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZoneComponents_Ours)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenCV_ZoneComponents(benchmark::State& state)
+void BM_ZoneComponents_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     cv::Mat labels, stats, centroids;
@@ -80,7 +80,7 @@ void BM_OpenCV_ZoneComponents(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_OpenCV_ZoneComponents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZoneComponents_OpenCV)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -29,7 +29,7 @@ std::vector<unsigned char> Scene()
     return f;
 }
 
-void BM_DetectStreamNV21(benchmark::State& state)
+void BM_GlareNV21_Ours(benchmark::State& state)
 {
     std::vector<unsigned char> frame = Scene();
     libIDCardQuelby::CLightSpotDetector det;
@@ -37,9 +37,9 @@ void BM_DetectStreamNV21(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(det.detectStreamNV21(frame.data(), kWidth, kHeight, roi, spot, 0));
 }
-BENCHMARK(BM_DetectStreamNV21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlareNV21_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_OpenCvDecodeAndMask(benchmark::State& state)
+void BM_GlareNV21_OpenCV(benchmark::State& state)
 {
     std::vector<unsigned char> frame = Scene();
     cv::Mat yuv(kHeight * 3 / 2, kWidth, CV_8UC1, frame.data()), bgr, mask;
@@ -49,7 +49,7 @@ void BM_OpenCvDecodeAndMask(benchmark::State& state)
         benchmark::DoNotOptimize(cv::countNonZero(mask));
     }
 }
-BENCHMARK(BM_OpenCvDecodeAndMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlareNV21_OpenCV)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

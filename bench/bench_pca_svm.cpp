@@ -79,7 +79,7 @@ std::string PcaModel()
     return path;
 }
 
-void BM_FilterPCA(benchmark::State& state)
+void BM_PcaFilter_Ours(benchmark::State& state)
 {
     PcaModel();
     CFilterPCA filter;
@@ -107,7 +107,7 @@ void BM_FilterPCA(benchmark::State& state)
         benchmark::DoNotOptimize(filter.Filter(image, 300, 300, templates));
 }
 
-void BM_PcaSampleOpenCV(benchmark::State& state)
+void BM_PcaFilter_OpenCV(benchmark::State& state)
 {
     cv::Mat projection(2, 128 * 128, CV_64F, cv::Scalar(0.001)), mean(128 * 128, 1, CV_64F, cv::Scalar(0.0));
     for (auto _ : state) {
@@ -118,7 +118,7 @@ void BM_PcaSampleOpenCV(benchmark::State& state)
     }
 }
 
-void BM_FeatureExtractPredict(benchmark::State& state)
+void BM_SvmFeatures_Ours(benchmark::State& state)
 {
     const std::string model = Dir() + "/svm.model", range = Dir() + "/svmnormal.txt";
     libIDCardQuelby::CFeatureExtract extract;
@@ -146,7 +146,7 @@ void BM_FeatureExtractPredict(benchmark::State& state)
         benchmark::DoNotOptimize(svm.Predict(image, m, r));
 }
 
-void BM_SvmFeaturesOpenCV(benchmark::State& state)
+void BM_SvmFeatures_OpenCV(benchmark::State& state)
 {
     for (auto _ : state) {
         cv::Mat small, dx, dy;
@@ -164,8 +164,8 @@ const bool kOneThread = [] {
 
 } // namespace
 
-BENCHMARK(BM_FilterPCA)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PcaSampleOpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FeatureExtractPredict)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SvmFeaturesOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcaFilter_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcaFilter_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvmFeatures_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvmFeatures_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

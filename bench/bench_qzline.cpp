@@ -56,7 +56,7 @@ const Scene& GetScene()
     return scene;
 }
 
-void BM_QzFrameLine3(benchmark::State& state)
+void BM_FrameLine3_Ours(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const Scene& s = GetScene();
@@ -73,14 +73,14 @@ void BM_QzFrameLine3(benchmark::State& state)
     }
     state.counters["confirmed"] = ok;
 }
-BENCHMARK(BM_QzFrameLine3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLine3_Ours)->Unit(benchmark::kMillisecond);
 
-// OpenCV's LSD on the same four bands; scale 0.8 is its default (full size), 0.32 matches 0.4 times our 0.8.
-void BM_CvLsdFourBands(benchmark::State& state)
+// OpenCV's LSD on the same four bands at the given scale: 0.8 is its default (full size), 0.32 matches 0.4 times our
+// 0.8.
+void CvLsdFourBands(benchmark::State& state, double scale)
 {
     cv::setNumThreads(1);
     const Scene& s = GetScene();
-    const double scale = state.range(0) / 100.0;
     cv::Ptr<cv::LineSegmentDetector> lsd = cv::createLineSegmentDetector(cv::LSD_REFINE_STD, scale);
     std::vector<cv::Mat> bands;
     for (int side = 0; side < 4; ++side) {
@@ -99,9 +99,19 @@ void BM_CvLsdFourBands(benchmark::State& state)
     }
     state.counters["segments"] = static_cast<double>(n);
 }
-BENCHMARK(BM_CvLsdFourBands)->Arg(80)->Arg(32)->Unit(benchmark::kMillisecond);
+void BM_FrameLine3_OpenCV(benchmark::State& state)
+{
+    CvLsdFourBands(state, 0.8);
+}
+BENCHMARK(BM_FrameLine3_OpenCV)->Unit(benchmark::kMillisecond);
 
-void BM_RTqzRNFALines(benchmark::State& state)
+void BM_CvLsdFourBandsAtMatchedScale(benchmark::State& state)
+{
+    CvLsdFourBands(state, 0.32);
+}
+BENCHMARK(BM_CvLsdFourBandsAtMatchedScale)->Unit(benchmark::kMillisecond);
+
+void BM_RNFASideLines_Ours(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const Scene& s = GetScene();
@@ -119,10 +129,10 @@ void BM_RTqzRNFALines(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(n);
 }
-BENCHMARK(BM_RTqzRNFALines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RNFASideLines_Ours)->Unit(benchmark::kMillisecond);
 
 // OpenCV's LSD on the whole frame at the real-time search's working scale for 1280 px (0.3).
-void BM_CvLsdFrameAtWorkingScale(benchmark::State& state)
+void BM_RNFASideLines_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const Scene& s = GetScene();
@@ -136,7 +146,7 @@ void BM_CvLsdFrameAtWorkingScale(benchmark::State& state)
     }
     state.counters["segments"] = static_cast<double>(n);
 }
-BENCHMARK(BM_CvLsdFrameAtWorkingScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RNFASideLines_OpenCV)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
