@@ -319,12 +319,13 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
     Box b = InkBox(img, (d.ink + d.paper) / 2);
     if (b.right <= b.left)
         return false;
-    // A segmenter's box is tight or one pixel loose on each side.
-    std::uniform_int_distribution<int> loose(0, 1);
-    b.left = std::max(b.left - loose(rng), 0);
-    b.top = std::max(b.top - loose(rng), 0);
-    b.right = std::min(b.right + loose(rng), img.width);
-    b.bottom = std::min(b.bottom + loose(rng), img.height);
+    // The boxes the engine reads come padded by the segmenter: up to three pixels above and below, up to two on
+    // the sides (less where a neighbour is close), and sometimes tight.
+    std::uniform_int_distribution<int> looseY(0, 3), looseX(0, 2);
+    b.left = std::max(b.left - looseX(rng), 0);
+    b.top = std::max(b.top - looseY(rng), 0);
+    b.right = std::min(b.right + looseX(rng), img.width);
+    b.bottom = std::min(b.bottom + looseY(rng), img.height);
     sample.width = b.right - b.left;
     sample.height = b.bottom - b.top;
     sample.pixels.resize(static_cast<size_t>(sample.width) * sample.height);
