@@ -308,7 +308,8 @@ Box InkBox(const GreyImage& image, int threshold, const Box* within)
     return b;
 }
 
-bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample)
+bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample, int looseX,
+                int looseY)
 {
     GreyImage glyph;
     if (!renderer.RenderGlyph(code, pixelSize, glyph))
@@ -319,13 +320,12 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
     Box b = InkBox(img, (d.ink + d.paper) / 2);
     if (b.right <= b.left)
         return false;
-    // The boxes the engine reads come padded by the segmenter: up to three pixels above and below, up to two on
-    // the sides (less where a neighbour is close), and sometimes tight.
-    std::uniform_int_distribution<int> looseY(0, 3), looseX(0, 2);
-    b.left = std::max(b.left - looseX(rng), 0);
-    b.top = std::max(b.top - looseY(rng), 0);
-    b.right = std::min(b.right + looseX(rng), img.width);
-    b.bottom = std::min(b.bottom + looseY(rng), img.height);
+    // Each side tight or loose by up to the given pixels.
+    std::uniform_int_distribution<int> padX(0, looseX), padY(0, looseY);
+    b.left = std::max(b.left - padX(rng), 0);
+    b.top = std::max(b.top - padY(rng), 0);
+    b.right = std::min(b.right + padX(rng), img.width);
+    b.bottom = std::min(b.bottom + padY(rng), img.height);
     sample.width = b.right - b.left;
     sample.height = b.bottom - b.top;
     sample.pixels.resize(static_cast<size_t>(sample.width) * sample.height);
