@@ -74,12 +74,11 @@ CProcess& Engine()
     return engine;
 }
 
-void Load(CProcess& engine, const Photo& p)
+// Whether the photo loaded; a photo that does not load counts as read wrong.
+bool Load(CProcess& engine, const Photo& p)
 {
-    if (p.bytes.empty())
-        engine.LoadImageToMemory(p.path.c_str(), 1);
-    else
-        engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1);
+    return (p.bytes.empty() ? engine.LoadImageToMemory(p.path.c_str(), 1)
+                            : engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1)) == 0;
 }
 
 int RecogniseZone(CProcess& engine, const std::string& format)
@@ -108,12 +107,14 @@ void BM_OursMrz(benchmark::State& state)
     int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
     for (auto _ : state) {
         for (Photo& p : Photos()) {
-            Load(engine, p);
-            const int r = RecogniseZone(engine, p.format);
+            const bool loaded = Load(engine, p);
+            if (verbose && !loaded)
+                std::fprintf(stderr, "%s: not loaded\n", p.file.c_str());
+            const int r = loaded ? RecogniseZone(engine, p.format) : -1;
             bool all = r > 0;
             for (size_t i = 0; i < p.lines.size(); ++i) {
                 wchar_t buf[128] = {};
-                const bool read = engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0;
+                const bool read = loaded && engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0;
                 const bool hit = read && CCommanfuncIDCard::ws2s(buf) == p.lines[i];
                 if (verbose && !hit)
                     std::fprintf(stderr, "%s line %zu: %s\n", p.file.c_str(), i + 1,
@@ -143,8 +144,8 @@ void BM_TesseractOnLocatedZone(benchmark::State& state)
     int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
     for (auto _ : state) {
         for (Photo& p : Photos()) {
-            Load(engine, p);
-            const bool located = RecogniseZone(engine, p.format) > 0 && !engine.RecogImages().empty();
+            const bool located =
+                Load(engine, p) && RecogniseZone(engine, p.format) > 0 && !engine.RecogImages().empty();
             bool all = located;
             CRawImage zone;
             if (located) {
