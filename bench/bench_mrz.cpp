@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,8 +21,10 @@ namespace {
 
 struct Photo
 {
+    std::string file;
     std::string format;
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> bytes; // the encoded JPEG; empty for photos taken through the file loader
+    std::wstring path;
     std::vector<std::string> lines;
 };
 
@@ -37,6 +41,7 @@ std::vector<Photo>& Photos()
             std::string file, l1, l2, l3;
             Photo p;
             std::getline(cells, file, '\t');
+            p.file = file;
             std::getline(cells, p.format, '\t');
             std::getline(cells, l1, '\t');
             std::getline(cells, l2, '\t');
@@ -46,9 +51,12 @@ std::vector<Photo>& Photos()
                 p.lines.push_back(l3);
             std::ifstream in(dir + file, std::ios::binary);
             p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            // The engine takes JPEG and BMP streams; PNG photos are left to the file loader.
-            if (p.bytes.size() > 2 && p.bytes[0] == 0xFF && p.bytes[1] == 0xD8)
-                out.push_back(std::move(p));
+            // The engine takes JPEG and BMP streams; PNG photos go through the file loader.
+            if (p.bytes.size() < 2 || p.bytes[0] != 0xFF || p.bytes[1] != 0xD8) {
+                p.bytes.clear();
+                p.path = CCommanfuncIDCard::s2ws(dir + file);
+            }
+            out.push_back(std::move(p));
         }
         return out;
     }();
@@ -64,6 +72,13 @@ CProcess& Engine()
     }();
     (void)started;
     return engine;
+}
+
+// Whether the photo loaded; a photo that does not load counts as read wrong.
+bool Load(CProcess& engine, const Photo& p)
+{
+    return (p.bytes.empty() ? engine.LoadImageToMemory(p.path.c_str(), 1)
+                            : engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1)) == 0;
 }
 
 int RecogniseZone(CProcess& engine, const std::string& format)
@@ -87,16 +102,23 @@ void Report(benchmark::State& state, int lines, int exactLines, int docs, int ex
 void BM_OursMrz(benchmark::State& state)
 {
     CProcess& engine = Engine();
+    // MRZ_BENCH_VERBOSE lists the lines missed on every pass.
+    const bool verbose = std::getenv("MRZ_BENCH_VERBOSE") != nullptr;
     int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
     for (auto _ : state) {
         for (Photo& p : Photos()) {
-            engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1);
-            const int r = RecogniseZone(engine, p.format);
+            const bool loaded = Load(engine, p);
+            if (verbose && !loaded)
+                std::fprintf(stderr, "%s: not loaded\n", p.file.c_str());
+            const int r = loaded ? RecogniseZone(engine, p.format) : -1;
             bool all = r > 0;
             for (size_t i = 0; i < p.lines.size(); ++i) {
                 wchar_t buf[128] = {};
-                const bool hit = engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0 &&
-                                 CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+                const bool read = loaded && engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0;
+                const bool hit = read && CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+                if (verbose && !hit)
+                    std::fprintf(stderr, "%s line %zu: %s\n", p.file.c_str(), i + 1,
+                                 read ? CCommanfuncIDCard::ws2s(buf).c_str() : "(none)");
                 ++lines;
                 exactLines += hit ? 1 : 0;
                 all = all && hit;
@@ -122,8 +144,8 @@ void BM_TesseractOnLocatedZone(benchmark::State& state)
     int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
     for (auto _ : state) {
         for (Photo& p : Photos()) {
-            engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1);
-            const bool located = RecogniseZone(engine, p.format) > 0 && !engine.RecogImages().empty();
+            const bool located =
+                Load(engine, p) && RecogniseZone(engine, p.format) > 0 && !engine.RecogImages().empty();
             bool all = located;
             CRawImage zone;
             if (located) {

@@ -142,21 +142,28 @@ TEST(GrayToBinary, TargetKeepsSourceResolution)
     EXPECT_EQ(target.m_nResolutionX, 200);
 }
 
-// Method 0 on small pages: the interior histogram is empty, so the walk starts at 255 and only the limit decides.
+// Method 0 on pages of 200 pixels or fewer in a direction (small photos of cards): the 100-pixel margin leaves no
+// interior there, so the histogram comes from the whole extent; paper stays white and a thin dark bar turns black.
+// An empty histogram would put the peak at 0 and the walk at 255 (or at 19): the whole page black, or no text.
 TEST(GrayToBinary, HistogramWalkOnSmallPages)
 {
-    // One side under 200 and the other over it: the limit is negative, the threshold 255.
-    CRawImage tall = MakeGrey(150, 300, [](int x, int) { return x % 2 == 0 ? 254 : 255; });
-    CRawImage out;
-    ASSERT_EQ(tall.GrayToBinary(&out, 0), 1);
-    EXPECT_TRUE(Black(out, 0, 10));
-    EXPECT_FALSE(Black(out, 1, 10));
-    EXPECT_EQ(CountBlack(out), 150 / 2 * 300);
-    // Both sides under 200: the walk stops 19 levels from the peak at level 0.
-    CRawImage small = MakeGrey(150, 150, [](int x, int) { return x % 2 == 0 ? 18 : 19; });
-    ASSERT_EQ(small.GrayToBinary(&out, 0), 1);
-    EXPECT_TRUE(Black(out, 0, 10));
-    EXPECT_FALSE(Black(out, 1, 10));
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{150, 300}, {300, 150}, {150, 150}, {282, 179}, {250, 160}, {201, 201}};
+    for (const auto& c : sizes) {
+        // Paper at 220, a bar of 40 three rows high across the middle of the lower third (well under 1/33).
+        const int barTop = c.height * 2 / 3;
+        CRawImage page = MakeGrey(c.width, c.height, [&](int x, int y) {
+            return y >= barTop && y < barTop + 3 && x >= c.width / 4 && x < c.width * 3 / 4 ? 40 : 220;
+        });
+        CRawImage out;
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height);
+        ASSERT_EQ(page.GrayToBinary(&out, 0), 1) << label;
+        EXPECT_TRUE(Black(out, c.width / 2, barTop + 1)) << label;
+        EXPECT_FALSE(Black(out, 2, 2)) << label;
+        EXPECT_EQ(CountBlack(out), 3L * (c.width * 3 / 4 - c.width / 4)) << label;
+    }
 }
 
 // Method 0 on a bright page (peak at 230, limit 200 * 200 / 33 = 1212 interior pixels): the walk from level 0

@@ -55,7 +55,8 @@ const std::vector<DictionarySpec>& Table()
          {{"digits", CharSource::Text, kDigits, kBitDigit, kOcrB},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kOcrB},
           {"filler", CharSource::Text, "<", kBitPunct, kOcrB}},
-         {10, 2, 16, 64, 8, 1}},
+         // The MRZ zones' boxes come as the segmenter pads them: by up to 3 pixels above and below, 2 on the sides.
+         {10, 2, 16, 64, 8, 1, 2, 3}},
         {"general",
          7,
          "pntQZPENPDA.lib",

@@ -44,6 +44,8 @@ struct TrainingPlan
     int components;  // projected dimension at most (fewer when the set has fewer classes)
     int clusterSize; // templates per cluster on average
     unsigned seed;   // sampling and clustering seed
+    int looseX = 1;  // pixels a sample box may be loose by on the left and right
+    int looseY = 1;  // and at the top and bottom
 };
 
 // One dictionary of the engine directory.

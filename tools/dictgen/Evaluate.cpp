@@ -104,8 +104,8 @@ int main(int argc, char** argv)
                     r = std::make_unique<GlyphRenderer>(FindFont(name));
                 for (int size = 17; size <= 63; size += 2 * spec->plan.sizeStep) {
                     Held h{label, size, {}};
-                    if (MakeSample(*r, classes[label].code, size, rng, h.image) && h.image.width <= 255 &&
-                        h.image.height <= 255)
+                    if (MakeSample(*r, classes[label].code, size, rng, h.image, spec->plan.looseX, spec->plan.looseY) &&
+                        h.image.width <= 255 && h.image.height <= 255)
                         perClass[label].push_back(std::move(h));
                 }
             }

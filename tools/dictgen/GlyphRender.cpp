@@ -308,7 +308,8 @@ Box InkBox(const GreyImage& image, int threshold, const Box* within)
     return b;
 }
 
-bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample)
+bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample, int looseX,
+                int looseY)
 {
     GreyImage glyph;
     if (!renderer.RenderGlyph(code, pixelSize, glyph))
@@ -319,12 +320,12 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
     Box b = InkBox(img, (d.ink + d.paper) / 2);
     if (b.right <= b.left)
         return false;
-    // A segmenter's box is tight or one pixel loose on each side.
-    std::uniform_int_distribution<int> loose(0, 1);
-    b.left = std::max(b.left - loose(rng), 0);
-    b.top = std::max(b.top - loose(rng), 0);
-    b.right = std::min(b.right + loose(rng), img.width);
-    b.bottom = std::min(b.bottom + loose(rng), img.height);
+    // Each side tight or loose by up to the given pixels.
+    std::uniform_int_distribution<int> padX(0, looseX), padY(0, looseY);
+    b.left = std::max(b.left - padX(rng), 0);
+    b.top = std::max(b.top - padY(rng), 0);
+    b.right = std::min(b.right + padX(rng), img.width);
+    b.bottom = std::min(b.bottom + padY(rng), img.height);
     sample.width = b.right - b.left;
     sample.height = b.bottom - b.top;
     sample.pixels.resize(static_cast<size_t>(sample.width) * sample.height);

@@ -74,8 +74,10 @@ GreyImage JpegRoundTrip(const GreyImage& image, int quality);
 // Box of the pixels darker than threshold inside `within` (the whole image when empty); an empty box when none.
 Box InkBox(const GreyImage& image, int threshold, const Box* within = nullptr);
 
-// A character sample cut the way a segmenter cuts it: the ink box of a degraded glyph, each side tight or up to one
-// pixel loose. Returns false when the glyph is missing or shows no ink.
-bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample);
+// A character sample cut the way a segmenter cuts it: the ink box of a degraded glyph, each side tight or loose by
+// up to looseX pixels (left and right) and looseY pixels (top and bottom). Returns false when the glyph is missing
+// or shows no ink.
+bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample,
+                int looseX = 1, int looseY = 1);
 
 } // namespace dictgen

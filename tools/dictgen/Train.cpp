@@ -281,7 +281,8 @@ bool MakeSamples(const Options& o, const std::vector<CharClass>& classes, std::v
                 for (int size = 16; size <= 64; size += o.sizeStep)
                     for (int v = 0; v < o.variations * Weight(cls.code, classes.size()); ++v) {
                         GreyImage s;
-                        if (!MakeSample(*renderer, cls.code, size, rng, s) || s.width > 255 || s.height > 255)
+                        if (!MakeSample(*renderer, cls.code, size, rng, s, spec.plan.looseX, spec.plan.looseY) ||
+                            s.width > 255 || s.height > 255)
                             continue;
                         Sample smp;
                         smp.label = label;

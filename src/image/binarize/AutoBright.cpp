@@ -21,17 +21,20 @@ void CAutoBright::SetBzImgBuf(int /*width*/, int /*height*/, unsigned char** row
 
 // The peak of the interior histogram is found; from the far end of the grey scale (255 for a dark peak, 0 for a
 // bright one) the walk goes towards the peak and stops where the tail it passed holds more than a thirty-third of
-// the interior, or 20 levels before the peak.
+// the interior, or 20 levels before the peak. The interior lies inside a 100-pixel margin; in a direction of 200
+// pixels or fewer the margin would leave nothing, and there the whole extent is counted.
 int CAutoBright::Binarize1()
 {
     if (m_pGrayRows == nullptr || m_pBzRows == nullptr || m_nWidth <= 0 || m_nHeight <= 0)
         return 1;
     binarize::ClearRows(m_pBzRows, m_nWidth, m_nHeight);
 
+    const int marginX = m_nWidth > 200 ? 100 : 0;
+    const int marginY = m_nHeight > 200 ? 100 : 0;
     int64_t h[256] = {};
-    for (int y = 100; y <= m_nHeight - 101; ++y) {
+    for (int y = marginY; y < m_nHeight - marginY; ++y) {
         const unsigned char* p = m_pGrayRows[y];
-        for (int x = 100; x <= m_nWidth - 101; ++x)
+        for (int x = marginX; x < m_nWidth - marginX; ++x)
             ++h[p[x]];
     }
     int peak = 0;
@@ -41,7 +44,7 @@ int CAutoBright::Binarize1()
 
     const int start = peak < 100 ? 255 : 0;
     const int step = peak < 100 ? -1 : 1;
-    const int64_t limit = static_cast<int64_t>(m_nHeight - 200) * (m_nWidth - 200) / 33;
+    const int64_t limit = static_cast<int64_t>(m_nHeight - 2 * marginY) * (m_nWidth - 2 * marginX) / 33;
     int level = start;
     int64_t sum = 0;
     while (level != peak) {

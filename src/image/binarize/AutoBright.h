@@ -22,8 +22,8 @@ public:
 
     void SetGrayImgBuf(int width, int height, unsigned char** rows);
     void SetBzImgBuf(int width, int height, unsigned char** rows);
-    // Thresholds the image at the level found from the histogram of its interior (a 100-pixel margin ignored);
-    // 1.
+    // Thresholds the image at the level found from the histogram of its interior (a 100-pixel margin ignored
+    // where the image is larger than 200 pixels in that direction); 1.
     int Binarize1();
 
     // Tile-based entry: black where the grey level is at most the offset found by AutoSelectBright over the whole

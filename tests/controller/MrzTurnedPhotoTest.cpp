@@ -1,0 +1,78 @@
+// The MRZ recognisers on the specimen passport photos as a host hands them over: upright, half turned, and both
+// tilted by a degree.
+// The fixed zone templates turn a zone that was found upside down before reading it.
+#include "TestData.h"
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The photo turned about its centre by degrees (counter-clockwise), on a canvas large enough to hold all of it.
+cv::Mat Turned(const cv::Mat& photo, double degrees)
+{
+    if (degrees == 180.0) {
+        cv::Mat out;
+        cv::rotate(photo, out, cv::ROTATE_180);
+        return out;
+    }
+    const cv::Point2f centre(photo.cols / 2.0f, photo.rows / 2.0f);
+    cv::Mat m = cv::getRotationMatrix2D(centre, degrees, 1.0);
+    const cv::Rect2f box = cv::RotatedRect(centre, photo.size(), static_cast<float>(degrees)).boundingRect2f();
+    m.at<double>(0, 2) += box.width / 2.0 - centre.x;
+    m.at<double>(1, 2) += box.height / 2.0 - centre.y;
+    cv::Mat out;
+    cv::warpAffine(photo, out, m, box.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+} // namespace
+
+TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
+{
+    const struct
+    {
+        const char* file;
+        bool twoLines36;
+        std::vector<std::string> lines;
+    } photos[] = {
+        {"passport-td3.jpg",
+         false,
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+        {"passport-td2.jpg", true, {"I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<", "D231458907UTO7408122F1204159<<<<<<<6"}},
+    };
+    const double turns[] = {0.0, 180.0, 1.0, 181.0};
+    if (testdata::Document(photos[0].file).empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path scratch = fs::path(testdata::ScratchDir()) / "mrz-turned";
+    fs::create_directories(scratch);
+    CProcess engine;
+    const std::wstring engineDir = CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, engineDir.c_str()));
+    for (const auto& p : photos) {
+        const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty()) << p.file;
+        for (double degrees : turns) {
+            const std::string label = std::string(p.file) + " turned " + std::to_string(degrees);
+            const fs::path file = scratch / (std::to_string(static_cast<int>(degrees)) + "-" + p.file + ".png");
+            ASSERT_TRUE(cv::imwrite(file.string(), Turned(photo, degrees))) << label;
+            ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << label;
+            const int r = p.twoLines36 ? engine.RecogTwoLines36MRZ() : engine.RecogMRZEx();
+            EXPECT_GT(r, 0) << label;
+            for (size_t i = 0; i < p.lines.size(); ++i) {
+                wchar_t buf[128] = {};
+                EXPECT_EQ(0, engine.GetRecogResult(static_cast<int>(i), buf, 128)) << label;
+                EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
+            }
+        }
+    }
+}
