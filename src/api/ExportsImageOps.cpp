@@ -45,4 +45,12 @@ int AutoProcessImage()
     return ExportGuard(-1, [] { return MainProcess.AutoProcessImage(); });
 }
 
+void SetReadAllDG(int value)
+{
+    ExportGuard(0, [&] {
+        MainProcess.SetReadAllDG(value);
+        return 0;
+    });
+}
+
 } // extern "C"

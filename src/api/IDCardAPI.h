@@ -126,6 +126,8 @@ IDCARD_API void SetParameter(int mode, int mainId);
 IDCARD_API void SetProcessType(int type, int value);
 // 0, -1 not initialised, -2 no template of the selected document type.
 IDCARD_API int AutoProcessImage();
+// 1 sets the read-all-data-groups flag, 0 clears it, other values leave it.
+IDCARD_API void SetReadAllDG(int value);
 
 // ---- acquisition device
 // 1 with the device name copied (no terminator when it fills the buffer), 0 before start-up.

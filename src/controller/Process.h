@@ -276,6 +276,14 @@ public:
     const CIDCardTemplate& AutoProcessTemplate() const { return m_AutoProcessTemplate; }
     // ---- end of cropping, orientation and auto-processing
 
+    // The read-all-data-groups flag: 1 sets it, 0 clears it, other values leave it. Nothing reads it.
+    void SetReadAllDG(int value)
+    {
+        if (value == 0 || value == 1)
+            m_bReadAllDG = value == 1;
+    }
+    bool ReadAllDG() const { return m_bReadAllDG; }
+
     // ---- acquisition device (ProcessDevice.cpp)
     // 1 with the device name copied (the whole buffer cleared first, no terminator when the name fills it), 0 when
     // the engine is not initialised.
@@ -391,6 +399,7 @@ private:
     bool m_bAutoProcessLoaded = false;
     // The half-turn answer of the side-line confirmation, handed to the auto-processing units.
     bool m_bConfirmHalfTurn = false;
+    bool m_bReadAllDG = false;
     // Acquisition device (ProcessDevice.cpp): initialised with a device held.
     bool DeviceReady() const;
     // Start-up and shutdown (Process.cpp).

@@ -164,6 +164,7 @@ const char* const kExports[] = {
     "SetParameter",
     "SetProcessType",
     "AutoProcessImage",
+    "SetReadAllDG",
     // acquisition device
     "GetCurrentDevice",
     "CheckDeviceOnline",
@@ -258,7 +259,6 @@ const char* const kNotBuilt[] = {
     "SetDetectIDCardType",
     "SetExpandCardTypeEx",
     "SetPixClearEx",
-    "SetReadAllDG",
     "SetVideoStreamCropTypeEx",
     "SpecialAutoCropImage",
     "SpecialAutoCropImageEx",

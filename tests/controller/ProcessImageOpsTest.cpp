@@ -310,3 +310,13 @@ TEST(ProcessImageOps, ResizeMatchesBilinearResampling)
     EXPECT_EQ(CProcess::ResizeImage(bits, 128, 96), -1);
     EXPECT_EQ(bits.m_nWidth, 64);
 }
+
+TEST(ProcessImageOps, ReadAllDataGroupsFlagTakesOnlyZeroAndOne)
+{
+    CProcess engine;
+    const std::pair<int, bool> steps[] = {{1, true}, {2, true}, {-1, true}, {0, false}, {7, false}, {1, true}};
+    for (auto [value, expected] : steps) {
+        engine.SetReadAllDG(value);
+        EXPECT_EQ(engine.ReadAllDG(), expected) << value;
+    }
+}
