@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -13,10 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct DeviceAnswers
-{
-    int button, grab, cardOn, serial, checkSI, writeSI, readSI, io, online, current, errorCode;
-};
+// The answers of the device calls, in this order: GetButtonDownType, GetGrabSignalType, IsCardOn, GetDeviceSN,
+// CheckDeviceSI, WriteDeviceSI, ReadDeviceSI, SetIOStatus, CheckDeviceOnline, GetCurrentDevice, GetDeviceErrorCode.
+using DeviceAnswers = std::array<int, 11>;
 
 DeviceAnswers Ask(CProcess& engine, wchar_t* buffer, int length)
 {
@@ -33,21 +33,6 @@ DeviceAnswers Ask(CProcess& engine, wchar_t* buffer, int length)
             engine.GetDeviceErrorCode()};
 }
 
-void ExpectAnswers(const DeviceAnswers& got, const DeviceAnswers& want)
-{
-    EXPECT_EQ(got.button, want.button);
-    EXPECT_EQ(got.grab, want.grab);
-    EXPECT_EQ(got.cardOn, want.cardOn);
-    EXPECT_EQ(got.serial, want.serial);
-    EXPECT_EQ(got.checkSI, want.checkSI);
-    EXPECT_EQ(got.writeSI, want.writeSI);
-    EXPECT_EQ(got.readSI, want.readSI);
-    EXPECT_EQ(got.io, want.io);
-    EXPECT_EQ(got.online, want.online);
-    EXPECT_EQ(got.current, want.current);
-    EXPECT_EQ(got.errorCode, want.errorCode);
-}
-
 } // namespace
 
 TEST(ProcessDevice, AnswersBeforeStartUpWithTheNullDeviceAndAfterShutdown)
@@ -61,7 +46,7 @@ TEST(ProcessDevice, AnswersBeforeStartUpWithTheNullDeviceAndAfterShutdown)
     wchar_t buffer[10] = L"keep";
     {
         SCOPED_TRACE("before start-up");
-        ExpectAnswers(Ask(engine, buffer, 10), {-1, -1, -1, 1, 1, 1, 1, 1, 0, 0, -1});
+        EXPECT_EQ(Ask(engine, buffer, 10), (DeviceAnswers{-1, -1, -1, 1, 1, 1, 1, 1, 0, 0, -1}));
         EXPECT_EQ(engine.AcquireAndRecogIDCard(2, 1, 0), -4);
         EXPECT_EQ(engine.AcquireImage(1), 0);
         // No device held: the setters refuse rather than reach one.
@@ -75,8 +60,7 @@ TEST(ProcessDevice, AnswersBeforeStartUpWithTheNullDeviceAndAfterShutdown)
         std::wcscpy(buffer, L"keep");
         // The serial number and SI calls answer 2 without touching the buffer; GetCurrentDevice, asked last,
         // clears it (the null device has no name).
-        DeviceAnswers got = Ask(engine, buffer, 10);
-        ExpectAnswers(got, {0, 0, -1, 2, 2, 2, 2, 2, 1, 1, 0});
+        EXPECT_EQ(Ask(engine, buffer, 10), (DeviceAnswers{0, 0, -1, 2, 2, 2, 2, 2, 1, 1, 0}));
         EXPECT_STREQ(buffer, L"");
         std::wcscpy(buffer, L"keep");
         EXPECT_EQ(engine.GetDeviceSN(buffer, 10), 2);
@@ -99,7 +83,7 @@ TEST(ProcessDevice, AnswersBeforeStartUpWithTheNullDeviceAndAfterShutdown)
     {
         SCOPED_TRACE("after shutdown");
         // The device error code keeps its last value.
-        ExpectAnswers(Ask(engine, buffer, 10), {-1, -1, -1, 1, 1, 1, 1, 1, 0, 0, 0});
+        EXPECT_EQ(Ask(engine, buffer, 10), (DeviceAnswers{-1, -1, -1, 1, 1, 1, 1, 1, 0, 0, 0}));
         EXPECT_EQ(engine.AcquireAndRecogIDCard(2, 1, 0), -4);
         EXPECT_EQ(engine.SetAcquireImageType(1, 1), 1);
     }
