@@ -80,7 +80,8 @@ std::wstring Wide(const fs::path& dir)
 
 void LoadGrey(CProcess& engine, int width, int height, int lightType)
 {
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height);
+    // Rows padded to 4 bytes, as the loader takes them.
+    std::vector<unsigned char> pixels(static_cast<size_t>((width + 3) / 4 * 4) * height);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 7);
     ASSERT_EQ(engine.LoadImageData(pixels.data(), width, height, 8, lightType, 300, 300, 0), 0);
