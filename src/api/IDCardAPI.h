@@ -114,6 +114,61 @@ IDCARD_API int SaveThaiIDBarCodeImage(const wchar_t* path);
 IDCARD_API int GetThaiFeaturePos(int* xs, int* ys);
 IDCARD_API int SetROI(int left, int top, int right, int bottom);
 
+// ---- image operations between loading and recognition
+// Cuts the card out of every image where the service finds one (types 2, 3, 5, 6, 1030 to 1032): 1 when there
+// were images and the step ran, also when no card was found; 0 for another type or without images.
+IDCARD_API int AutoCropImage(int type);
+// 1 AutoCropImage(2), 2 the orientation turn, 3 the colour check; 0 for another operation (not supported).
+IDCARD_API int ProcessImage(int operation);
+// Turns the images upright by the decision on the first: 1 when there were images, also when nothing was turned
+// or the decision failed; 0 without images.
+IDCARD_API int AutoRotateImage(int mode);
+// Select the auto-processing mode and document type, and the type and value handed to its units.
+IDCARD_API void SetParameter(int mode, int mainId);
+IDCARD_API void SetProcessType(int type, int value);
+// 0, -1 not initialised, -2 no template of the selected document type.
+IDCARD_API int AutoProcessImage();
+// 1 sets the read-all-data-groups flag, 0 clears it, other values leave it.
+IDCARD_API void SetReadAllDG(int value);
+
+// ---- acquisition device
+// 1 with the device name copied (no terminator when it fills the buffer), 0 before start-up.
+IDCARD_API int GetCurrentDevice(wchar_t* buf, int len);
+// 1 the device answers, 0 before start-up.
+IDCARD_API int CheckDeviceOnline();
+// The device's answers; -1 before start-up.
+IDCARD_API int GetButtonDownType();
+IDCARD_API int GetGrabSignalType();
+IDCARD_API int IsCardOn();
+// The device's answers (2: the device offers none); 1 before start-up.
+IDCARD_API int GetDeviceSN(wchar_t* buf, int len);
+IDCARD_API int CheckDeviceSI(const wchar_t* text, int len);
+IDCARD_API int WriteDeviceSI(const wchar_t* text, int len);
+IDCARD_API int ReadDeviceSI(wchar_t* buf, int len);
+IDCARD_API int SetIOStatus(int port, bool on);
+// The device's start-up answer; -1 before the first start-up.
+IDCARD_API int GetDeviceErrorCode();
+// RecogIDCardEX over the current images; -4 before start-up.
+IDCARD_API int AcquireAndRecogIDCard(int mainId, int subId, int option);
+
+// ---- text conversions
+// UTF-8 into len wide characters: 0 when len covers the text's bytes and terminator, else that byte count (out
+// untouched).
+IDCARD_API int UTF8CharToWChar(wchar_t* out, const char* in, int len);
+// Wide text into at most len bytes, cut at a character boundary and terminated: the bytes written.
+IDCARD_API int WCharToUTF8Char(char* out, const wchar_t* in, int len);
+
+// ---- business cards: not offered, every call answers -1
+IDCARD_API int RecogBusinessCard();
+IDCARD_API int RecogBusinessImage();
+IDCARD_API int GetBusinessCardResult();
+IDCARD_API int GetBusinessCardFieldName();
+IDCARD_API int GetBusinessCardPosition();
+IDCARD_API int GetBusinessCardResultCount();
+IDCARD_API int GetBCardCharCount();
+IDCARD_API int GetBCardCharPosition();
+IDCARD_API int SetBCardSaveImagePath();
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

@@ -53,4 +53,11 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogIDNu
     return RecogIDNumber();
 }
 
+// Any non-zero Java value turns rejection on.
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetIDCardRejectType(JNIEnv*, jobject,
+                                                                                           jint mainId, jint reject)
+{
+    return SetIDCardRejectType(mainId, reject != 0);
+}
+
 } // extern "C"

@@ -12,6 +12,7 @@
 #include "classify/MoirePredictor.h"
 #include "classify/SIDCopyDistinguish.h"
 #include "classify/UVFibre.h"
+#include "controller/CropService.h"
 #include "controller/Device.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
@@ -252,6 +253,69 @@ public:
     // Checks nothing: 0.
     static int CheckColor() { return 0; }
 
+    // ---- cropping, orientation and auto-processing (ProcessImageOps.cpp)
+    // Cuts the card out of every current image where the service's auto-cropper finds one (types 2, 3, 5, 6,
+    // 1030 to 1032). 1 when there were images and the step ran, also when no card was found; 0 for another type
+    // or without images.
+    int AutoCropImage(int type);
+    int AutoCropImage(int type, ICropService& service);
+    // 1 AutoCropImage(2), 2 RotateImage, 3 CheckColor; 0 for any other operation (not supported).
+    int ProcessImage(int operation);
+    // Decides the orientation on the first image, turns it, and turns every further image the same way. 1 when
+    // there were images, also when the decision failed or nothing needed turning; 0 without images.
+    int AutoRotateImage(int mode);
+    int RotateImage();
+    // Selects the auto-processing mode and document type (when initialised).
+    void SetParameter(int mode, int mainId);
+    // Copies the selected type's template and sets the type and value into the steps of the selected mode.
+    void SetProcessType(int type, int value);
+    // Runs the selected auto-processing units over the current images: 0, -1 not initialised, -2 no template of
+    // the selected main id, or a step's non-zero answer in mode 0 after SetProcessType.
+    int AutoProcessImage();
+    // Scales an 8- or 24-bit image up bilinearly to cover width x height (left alone above 1279 x 959): 0, -1 for
+    // another bit count or an empty image (unchanged).
+    static int ResizeImage(CRawImage& image, int width, int height);
+    bool AutoProcessLoaded() const { return m_bAutoProcessLoaded; }
+    const CIDCardTemplate& AutoProcessTemplate() const { return m_AutoProcessTemplate; }
+    // ---- end of cropping, orientation and auto-processing
+
+    // The read-all-data-groups flag: 1 sets it, 0 clears it, other values leave it. Nothing reads it.
+    void SetReadAllDG(int value)
+    {
+        if (value == 0 || value == 1)
+            m_bReadAllDG = value == 1;
+    }
+    bool ReadAllDG() const { return m_bReadAllDG; }
+
+    // ---- acquisition device (ProcessDevice.cpp)
+    // 1 with the device name copied (the whole buffer cleared first, no terminator when the name fills it), 0 when
+    // the engine is not initialised.
+    int GetCurrentDevice(wchar_t* buffer, int length);
+    // The whole buffer of length characters cleared, then as much of the name (up to its terminator) as fits.
+    static void CopyDeviceName(const libIDCardQuelby::CDeviceInfo& info, wchar_t* buffer, int length);
+    // The device's answer when initialised, else 0.
+    int CheckDeviceOnline();
+    // The device's answers when initialised with a device; otherwise -1 (the first three) or 1.
+    int GetButtonDownType();
+    int GetGrabSignalType();
+    int IsCardOn();
+    int GetDeviceSN(wchar_t* buffer, int length);
+    int CheckDeviceSI(const wchar_t* text, int length);
+    int WriteDeviceSI(const wchar_t* text, int length);
+    int ReadDeviceSI(wchar_t* buffer, int length);
+    int SetIOStatus(int port, bool on);
+    // The device's answer, initialised or not; 1 when no device is held.
+    int SetAcquireImageType(int lightType, int imageType);
+    int SetUserDefinedImageSize(int width, int height);
+    int SetAcquireImageResolution(int x, int y);
+    // 0: the device is not asked.
+    int AcquireImage(int option);
+    // DeviceInit's answer of the last start-up; -1 before the first.
+    int GetDeviceErrorCode() const { return m_nDeviceErrorCode; }
+    // RecogIDCardEX(mainId, subId) over the current images; -4 without a device, -5 when acquisition fails.
+    int AcquireAndRecogIDCard(int mainId, int subId, int option);
+    // ---- end of acquisition device
+
     // ---- read-only views for hosts inside the library and for tests
     bool IsInitialised() const { return m_bInitialised; }
     const CStdStringW& EngineDirectory() const { return m_strEngineDir; }
@@ -328,6 +392,19 @@ private:
     void RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImagePlus>& images, bool convert);
     std::vector<IDCardReType> m_vecRejectType;
     std::vector<CProcessImage> m_vecGlobalUnitsRun;
+    // Cropping, orientation and auto-processing (ProcessImageOps.cpp).
+    int TurnLikeFirst(int mode, unsigned long threeQuarterOption);
+    const CIDCardTemplate* AutoProcessSource() const;
+    int RunAutoProcessUnits(bool stopOnFailure);
+    int m_nProcessType = 7;
+    int m_nProcessValue = 1;
+    CIDCardTemplate m_AutoProcessTemplate;
+    bool m_bAutoProcessLoaded = false;
+    // The half-turn answer of the side-line confirmation, handed to the auto-processing units.
+    bool m_bConfirmHalfTurn = false;
+    bool m_bReadAllDG = false;
+    // Acquisition device (ProcessDevice.cpp): initialised with a device held.
+    bool DeviceReady() const;
     // Start-up and shutdown (Process.cpp).
     // Shutdown; services false leaves the character engine and the image-analysis service alone.
     void ReleaseEngineState(bool services);

@@ -158,6 +158,39 @@ const char* const kExports[] = {
     "FreeClassifier",
     "InitTrainer",
     "Train",
+    // image operations between loading and recognition
+    "AutoCropImage",
+    "ProcessImage",
+    "AutoRotateImage",
+    "SetParameter",
+    "SetProcessType",
+    "AutoProcessImage",
+    "SetReadAllDG",
+    // acquisition device
+    "GetCurrentDevice",
+    "CheckDeviceOnline",
+    "GetButtonDownType",
+    "GetGrabSignalType",
+    "IsCardOn",
+    "GetDeviceSN",
+    "CheckDeviceSI",
+    "WriteDeviceSI",
+    "ReadDeviceSI",
+    "SetIOStatus",
+    "GetDeviceErrorCode",
+    "AcquireAndRecogIDCard",
+    // text conversions and the business-card calls the library does not offer
+    "UTF8CharToWChar",
+    "WCharToUTF8Char",
+    "RecogBusinessCard",
+    "RecogBusinessImage",
+    "GetBusinessCardResult",
+    "GetBusinessCardFieldName",
+    "GetBusinessCardPosition",
+    "GetBusinessCardResultCount",
+    "GetBCardCharCount",
+    "GetBCardCharPosition",
+    "SetBCardSaveImagePath",
     // JNI methods of quelby.idcard.android.IDCardAPI
     "Java_quelby_idcard_android_IDCardAPI_InitIDCard",
     "Java_quelby_idcard_android_IDCardAPI_FreeIDCard",
@@ -191,11 +224,70 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage",
     "Java_quelby_idcard_android_IDCardAPI_GetThaiFeaturePos",
     "Java_quelby_idcard_android_IDCardAPI_SetROI",
+    "Java_quelby_idcard_android_IDCardAPI_SetIDCardRejectType",
+    "Java_quelby_idcard_android_IDCardAPI_AutoCropImage",
+    "Java_quelby_idcard_android_IDCardAPI_ProcessImage",
+    "Java_quelby_idcard_android_IDCardAPI_AutoRotateImage",
+    "Java_quelby_idcard_android_IDCardAPI_SetParameter",
+    "Java_quelby_idcard_android_IDCardAPI_SetProcessType",
+    "Java_quelby_idcard_android_IDCardAPI_AutoProcessImage",
 };
 
-// Operations the library does not offer: no export answers for them.
+// Operations of the interface not built yet: no export answers for them. A name moves to the table above when
+// its operation lands.
 const char* const kNotBuilt[] = {
+    "CheckPicIsClear",
+    "CheckPicIsClearEx",
     "ConfirmSideLine",
+    "ConfirmSideLineEx",
+    "CropBySideLine",
+    "CroppingImagePassportReader",
+    "DetectCardBorderEx",
+    "GetAcquireMRZSignal",
+    "GetAcquireMRZSignalEx",
+    "GetAcquireMRZSignalIOS",
+    "GetAcquireSignalType",
+    "GetAcquireSignalTypeEx",
+    "GetAcquireSignalTypeExt",
+    "GetFourSideLines",
+    "GetIDCardRecogResult",
+    "GetIDCardRecogFieldName",
+    "GetRealTimeFourConersEx",
+    "IsDetect180Rotate",
+    "IsDetectRegionValid",
+    "RecogIDCardID",
+    "RecogNV21ImageEx",
+    "SetConfirmSideMethod",
+    "SetDetectIDCardType",
+    "SetExpandCardTypeEx",
+    "SetPixClearEx",
+    "SetVideoStreamCropTypeEx",
+    "SpecialAutoCropImage",
+    "SpecialAutoCropImageEx",
+    "SpecialAutoCropImageExt",
+    "SplitChineseAddress",
+    "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClear",
+    "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClearEx",
+    "Java_quelby_idcard_android_IDCardAPI_ConfirmSideLine",
+    "Java_quelby_idcard_android_IDCardAPI_ConfirmSideLineEx",
+    "Java_quelby_idcard_android_IDCardAPI_CropBySideLine",
+    "Java_quelby_idcard_android_IDCardAPI_GetAcquireMRZSignal",
+    "Java_quelby_idcard_android_IDCardAPI_GetAcquireMRZSignalEx",
+    "Java_quelby_idcard_android_IDCardAPI_GetAcquireSignalType",
+    "Java_quelby_idcard_android_IDCardAPI_GetAcquireSignalTypeEx",
+    "Java_quelby_idcard_android_IDCardAPI_GetAcquireSignalTypeExt",
+    "Java_quelby_idcard_android_IDCardAPI_GetFourSideLines",
+    "Java_quelby_idcard_android_IDCardAPI_GetRealTimeFourConersEx",
+    "Java_quelby_idcard_android_IDCardAPI_IsDetect180Rotate",
+    "Java_quelby_idcard_android_IDCardAPI_IsDetectRegionValid",
+    "Java_quelby_idcard_android_IDCardAPI_RecogNV21ImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SetConfirmSideMethod",
+    "Java_quelby_idcard_android_IDCardAPI_SetDetectIDCardType",
+    "Java_quelby_idcard_android_IDCardAPI_SetPixClearEx",
+    "Java_quelby_idcard_android_IDCardAPI_SetVideoStreamCropTypeEx",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
 };
 
 // Internal names that must stay inside the library.
@@ -333,5 +425,55 @@ TEST(ExportTable, FlatCallsThroughTheSharedLibrary)
     auto fibrePos = reinterpret_cast<FibrePos>(dlsym(library, "GetFibrePos"));
     ASSERT_TRUE(fibrePos);
     EXPECT_EQ(fibrePos(0, nullptr, nullptr, nullptr, nullptr), 0);
+    dlclose(library);
+}
+
+// The business-card calls answer -1; the text conversions go both ways through the library; the device calls
+// answer their refusals while the engine is down.
+TEST(ExportTable, StubsTextConversionsAndDeviceCallsWithoutEngine)
+{
+    std::string path = std::string(IDCARD_BINARY_DIR) + "/lib/libidcard.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"RecogBusinessCard", "RecogBusinessImage", "GetBusinessCardResult",
+                             "GetBusinessCardFieldName", "GetBusinessCardPosition", "GetBusinessCardResultCount",
+                             "GetBCardCharCount", "GetBCardCharPosition", "SetBCardSaveImagePath"}) {
+        auto stub = reinterpret_cast<int (*)()>(dlsym(library, name));
+        ASSERT_NE(stub, nullptr) << name;
+        EXPECT_EQ(stub(), -1) << name;
+    }
+
+    auto toWide = reinterpret_cast<int (*)(wchar_t*, const char*, int)>(dlsym(library, "UTF8CharToWChar"));
+    auto toUtf8 = reinterpret_cast<int (*)(char*, const wchar_t*, int)>(dlsym(library, "WCharToUTF8Char"));
+    ASSERT_TRUE(toWide && toUtf8);
+    const char utf8[] = "Z\xC3\xBC"
+                        "ri\xE4\xB8\xAD";
+    // The wide buffer must cover the text's bytes and terminator (9), though it needs only 6 characters.
+    wchar_t wide[9];
+    EXPECT_EQ(toWide(wide, utf8, 9), 0);
+    EXPECT_STREQ(wide, L"Z\u00fcri\u4e2d");
+    wchar_t small[8] = {L'a'};
+    EXPECT_EQ(toWide(small, utf8, 8), 9); // too short: the bytes needed, buffer untouched
+    EXPECT_EQ(small[0], L'a');
+    char back[16];
+    EXPECT_EQ(toUtf8(back, wide, 16), static_cast<int>(sizeof utf8) - 1);
+    EXPECT_STREQ(back, utf8);
+    EXPECT_EQ(toUtf8(back, wide, 3), 1); // "Z" and then no room for the two bytes of the next character
+    EXPECT_STREQ(back, "Z");
+
+    auto freeEngine = reinterpret_cast<void (*)()>(dlsym(library, "FreeIDCard"));
+    using NoArgs = int (*)();
+    auto button = reinterpret_cast<NoArgs>(dlsym(library, "GetButtonDownType"));
+    auto online = reinterpret_cast<NoArgs>(dlsym(library, "CheckDeviceOnline"));
+    auto serial = reinterpret_cast<int (*)(wchar_t*, int)>(dlsym(library, "GetDeviceSN"));
+    auto acquire = reinterpret_cast<int (*)(int, int, int)>(dlsym(library, "AcquireAndRecogIDCard"));
+    ASSERT_TRUE(freeEngine && button && online && serial && acquire);
+    freeEngine();
+    wchar_t buffer[10] = L"keep";
+    EXPECT_EQ(button(), -1);
+    EXPECT_EQ(online(), 0);
+    EXPECT_EQ(serial(buffer, 10), 1);
+    EXPECT_STREQ(buffer, L"keep");
+    EXPECT_EQ(acquire(2, 1, 0), -4);
     dlclose(library);
 }

@@ -156,10 +156,21 @@ public class IDCardAPITest {
             written &= xs[i] != 7 && ys[i] != 7;
         check(written, "all six landmark entries written");
 
+        // Image operations: an unknown operation is not supported; the crop and turn steps run over the rows.
+        expect(0, api.ProcessImage(7), "unknown image operation");
+        expect(0, api.AutoCropImage(4), "crop type not supported");
+        expect(1, api.AutoCropImage(2), "crop step ran");
+        expect(1, api.AutoRotateImage(3), "turn step ran");
+        api.SetParameter(1, 987654);
+        api.SetProcessType(7, 1);
+        expect(-2, api.AutoProcessImage(), "auto-processing of a type without a template");
+        expect(0, api.SetIDCardRejectType(2, 1), "rejection switched on");
+
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");
         expect(-1, api.LoadBufferImageEx(frame, 64, 48, 8, 0), "frame after shutdown");
         check("DIVIDE DIZ 6.7.5.5".equals(api.GetVersionInfo()), "version text after shutdown");
+        expect(-1, api.AutoProcessImage(), "auto-processing after shutdown");
         if (failures > 0) {
             System.err.println(failures + " check(s) failed");
             System.exit(1);

@@ -71,4 +71,18 @@ public class IDCardAPI {
     public native int GetThaiFeaturePos(int[] first, int[] second);
 
     public native int SetROI(int left, int top, int right, int bottom);
+
+    public native int AutoCropImage(int type);
+
+    public native int ProcessImage(int operation);
+
+    public native int AutoRotateImage(int mode);
+
+    public native void SetParameter(int mode, int mainId);
+
+    public native void SetProcessType(int type, int value);
+
+    public native int AutoProcessImage();
+
+    public native int SetIDCardRejectType(int mainId, int reject);
 }
