@@ -38,7 +38,10 @@ bool CAutoCrop::GetIDRegion(tagRECT& rect)
     return true;
 }
 
-void CAutoCrop::GetRegion(std::vector<tagRECT>& regions) { regions = m_vecRegion; }
+void CAutoCrop::GetRegion(std::vector<tagRECT>& regions)
+{
+    regions = m_vecRegion;
+}
 
 bool CAutoCrop::sort_text_line_width_reverse(const TextLineInfo& a, const TextLineInfo& b)
 {

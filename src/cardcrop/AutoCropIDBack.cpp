@@ -10,10 +10,22 @@
 
 namespace {
 
-int Width(const tagRECT& r) { return r.right - r.left; }
-int Height(const tagRECT& r) { return r.bottom - r.top; }
-int CentreX(const tagRECT& r) { return (r.left + r.right) / 2; }
-int CentreY(const tagRECT& r) { return (r.top + r.bottom) / 2; }
+int Width(const tagRECT& r)
+{
+    return r.right - r.left;
+}
+int Height(const tagRECT& r)
+{
+    return r.bottom - r.top;
+}
+int CentreX(const tagRECT& r)
+{
+    return (r.left + r.right) / 2;
+}
+int CentreY(const tagRECT& r)
+{
+    return (r.top + r.bottom) / 2;
+}
 
 // Clamps of the projected rectangles: left and top at least 0, right and bottom inside the image.
 struct Clamp
@@ -240,7 +252,8 @@ void CAutoCrop::CardBackResizeRegion(tagRECT title, bool horText, int& backDirec
         if (n < 6 || n > 9)
             continue;
         const tagRECT& r = line.rect;
-        const bool close = horText ? std::abs(CentreY(r) - CentreY(t)) <= 2 * h : std::abs(CentreX(r) - CentreX(t)) <= 2 * w;
+        const bool close =
+            horText ? std::abs(CentreY(r) - CentreY(t)) <= 2 * h : std::abs(CentreX(r) - CentreX(t)) <= 2 * w;
         if (!close || Height(r) <= h / 2 || Width(r) <= w / 2)
             continue;
         sumCentre += horText ? CentreY(r) : CentreX(r);

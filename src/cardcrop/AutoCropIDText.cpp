@@ -10,10 +10,22 @@
 
 namespace {
 
-int Width(const tagRECT& r) { return r.right - r.left; }
-int Height(const tagRECT& r) { return r.bottom - r.top; }
-int CentreX(const tagRECT& r) { return (r.left + r.right) / 2; }
-int CentreY(const tagRECT& r) { return (r.top + r.bottom) / 2; }
+int Width(const tagRECT& r)
+{
+    return r.right - r.left;
+}
+int Height(const tagRECT& r)
+{
+    return r.bottom - r.top;
+}
+int CentreX(const tagRECT& r)
+{
+    return (r.left + r.right) / 2;
+}
+int CentreY(const tagRECT& r)
+{
+    return (r.top + r.bottom) / 2;
+}
 
 tagRECT Union(const tagRECT& a, const tagRECT& b)
 {
