@@ -12,7 +12,9 @@
 //   never mixed with the sums of an earlier analysis.
 //
 // The members are grouped by the file that defines them: AutoCrop.cpp (object, dispatcher, orderings) and
-// AutoCropIDText.cpp (ID-card text analysis, card-back locator, line skew).
+// AutoCropIDText.cpp (ID-card text analysis, line skew), AutoCropIDBack.cpp (card-back locator),
+// AutoCropRefine.cpp (text region, front and back refinement, number-line placement) and AutoCropResize.cpp (edge
+// completion).
 #pragma once
 
 #include "cardcrop/CardGeometry.h"
@@ -57,6 +59,36 @@ public:
     bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horText);
     // Mean of the angles; 0 when either list is empty.
     float CalAngle(std::vector<int>& counts, std::vector<float>& angles);
+
+    // ---- AutoCropRefine.cpp, AutoCropResize.cpp ---------------------------------------------------------------
+    // Narrows region to the text lines and sets m_nTextPos.
+    void CalTextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // Bounding box of the text boxes centred in search, clipped to it; out unchanged when none qualifies.
+    void CalRegionPos(std::vector<tagRECT>& rects, tagRECT& search, bool horText, tagRECT& out);
+    // Front refinement: appends one region (unless its frame box is too small); true when placed by the
+    // citizen-number line. Modes: 0 the nearest frame line, 1 the longest.
+    bool AccurateCrop(CRawImage& image, std::vector<tagRECT>& rects, tagRECT& region, std::vector<LIINE_INFO>& hLines,
+                      std::vector<LIINE_INFO>& vLines, bool horText, bool isSingle, int modeH, int modeV);
+    // Back refinement: always appends one region with direction direct; returns 0.
+    int AccurateCropBackCard(CRawImage& image, tagRECT region, std::vector<LIINE_INFO>& hLines,
+                             std::vector<LIINE_INFO>& vLines, int direct, int modeH, int modeV);
+    void ResizeRegionByID(bool horText, tagRECT& box, int& direct, float& angle);
+    int CalIDRegionElem(int& maxHeight, int& maxWidth, int& avgWidth, int& avgHeight);
+    void CalIDAngle(bool horText, int avgWidth, int avgHeight, float& angle);
+    void ResizeRegionByLine(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, tagRECT& box);
+    void ResizeRegion(bool leftFound, bool topFound, bool rightFound, bool bottomFound, bool isSingle, bool horText,
+                      double ratio, tagRECT& region, tagRECT& box);
+    void ResizeRegionByHealthID(bool horText, tagRECT& box);
+    void ResizeRegionByCandidateLine(std::vector<LIINE_INFO>& hCand, std::vector<LIINE_INFO>& vCand, bool horText,
+                                     double ratio, tagRECT& region, tagRECT& box, bool clampToRegion);
+    void ResizeRegionByRatio(bool leftFound, bool topFound, bool rightFound, bool bottomFound, bool horText,
+                             double ratio, tagRECT& region, tagRECT& box);
+    // Intersection of a and b; false when it is empty (rectangles sharing an edge overlap).
+    bool CalOverLapRegion(tagRECT& a, tagRECT& b, tagRECT& out);
+    // Length of a line, in single precision, truncated.
+    int GetLineLength(LIINE_INFO& line);
+    // Median of three.
+    int mid(int first, int second, int third);
 
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
@@ -106,6 +138,17 @@ public:
     bool m_bProdSpecialCard = false;
 
 private:
+    // The frame lines picked around a region and the box they bound.
+    struct EdgeLines
+    {
+        tagRECT box{};
+        bool left = false, top = false, right = false, bottom = false;
+        std::vector<LIINE_INFO> hCand, vCand;
+    };
+    EdgeLines PickEdgeLines(const tagRECT& region, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                            int modeH, int modeV, bool front);
+    // Left and top at least 1, right and bottom inside the work image.
+    void ClampBox(tagRECT& box) const;
     // The text-analysis members back to their defaults.
     void ResetTextState();
     // The citizen-number line among the layout lines, into m_vecIDRects.
