@@ -16,17 +16,21 @@ void CAutoCrop::ResetTextState()
     m_bBackFound = false;
 }
 
-// Results of the last call only: the three result vectors and the text analysis start empty. The per-type crops
-// are not part of this build yet, so every type reports no region.
+// Results of the last call only: the three result vectors and the text analysis start empty. Types whose crop this
+// build does not hold report no region.
 int CAutoCrop::AutoCrop(CRawImage& image, int type)
 {
-    (void)image;
     m_vecRegion.clear();
     m_vecDirect.clear();
     m_vecAngle.clear();
     ResetTextState();
     m_nCardType = type;
-    return 0;
+    switch (type) {
+    case 0:
+        return AutoCropIDCard(image);
+    default:
+        return 0;
+    }
 }
 
 bool CAutoCrop::GetIDRegion(tagRECT& rect)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "cardcrop/CardGeometry.h"
+#include "cardcrop/FrameLineSource.h"
 #include "image/RawImage.h"
 #include "ipservice/LiineInfo.h"
 #include "ipservice/TextLineInfo.h"
@@ -39,6 +40,20 @@ public:
     // The citizen-number line's rectangle; false (and zeros) when no such line was found.
     bool GetIDRegion(tagRECT& rect);
     void GetRegion(std::vector<tagRECT>& regions);
+
+    // The frame-line detector the crops use; without one they find no frame line.
+    void SetLineSource(IFrameLineSource* source) { m_lineSource = source; }
+
+    // ---- AutoCropIDCard.cpp ---------------------------------------------------------------------------------
+    // Front and back of an ID card, alone or in pairs, front first; always 1.
+    int AutoCropIDCard(CRawImage& image);
+    bool IsSingleEx(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool& splitRows);
+    bool IsSingle(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool& splitRows);
+    bool IsCrossCorner(std::vector<tagRECT>& rects, tagRECT& region, bool& splitRows);
+    bool IsRegionValid(std::vector<tagRECT>& rects, tagRECT& region, bool splitRows);
+    void PostProcessByRegion(bool firstIsFront, bool secondIsFront);
+    // Frame lines of a grey image, level ones sorted by y, upright ones by x.
+    void DetectLine(CRawImage& grey, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, double scale);
 
     // ---- AutoCropIDText.cpp ---------------------------------------------------------------------------------
     // Text lines of a 1-bit image: accepted line rectangles into rects, their direction into horText, the
@@ -138,6 +153,9 @@ public:
     bool m_bProdSpecialCard = false;
 
 private:
+    IFrameLineSource* m_lineSource = nullptr;
+    // One pass of the ID-card crop: binarisation 6 and the first-pass rules, or 8 and the second-pass rules.
+    void AutoCropIDCardPass(CRawImage& image, bool firstPass);
     // The frame lines picked around a region and the box they bound.
     struct EdgeLines
     {
