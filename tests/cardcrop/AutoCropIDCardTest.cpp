@@ -183,6 +183,32 @@ void DrawFront(cv::Mat& grey, int x, int y)
         cv::rectangle(grey, cv::Rect(x + 302 + i * 24, y + 442, 16, 28), cv::Scalar(0), cv::FILLED);
 }
 
+// Lines of n blocks bw x bh, gap apart, from (x, y).
+void DrawBlocks(cv::Mat& grey, int x, int y, int n, int bw, int bh, int gap)
+{
+    for (int i = 0; i < n; ++i)
+        cv::rectangle(grey, cv::Rect(x + i * (bw + gap), y, bw, bh), cv::Scalar(0), cv::FILLED);
+}
+
+// A front with more text lines, and a back of 856 x 540 at (x, y): the letter-spaced title 25 units from the
+// left edge and 15 below the top edge, a smaller line just above it, and text rows below.
+void DrawPairFront(cv::Mat& grey, int x, int y)
+{
+    DrawFront(grey, x, y);
+    DrawBlocks(grey, x + 60, y + 390, 7, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 60, 6, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 130, 6, 26, 28, 8);
+}
+
+void DrawBack(cv::Mat& grey, int x, int y)
+{
+    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
+    DrawBlocks(grey, x + 272, y + 80, 7, 30, 30, 10);  // the line above the title
+    DrawBlocks(grey, x + 252, y + 150, 5, 76, 40, 36); // the title, 524 long
+    for (int r = 0; r < 4; ++r)
+        DrawBlocks(grey, x + 200, y + 280 + r * 50, 9, 26, 28, 8);
+}
+
 double IoU(const tagRECT& a, const cv::Rect& b)
 {
     const cv::Rect ra(a.left, a.top, a.right - a.left, a.bottom - a.top);
@@ -221,6 +247,24 @@ TEST(AutoCropIDCard, UprightAndUpsideDownFront)
         EXPECT_EQ(crop.m_nAvgLineHeight, fresh.m_nAvgLineHeight);
         EXPECT_EQ(crop.m_vecDirect[0], turned ? 3 : 1);
     }
+}
+
+// Front and back side by side: two regions, the front first with its direction from the number line, the back's
+// from its title.
+TEST(AutoCropIDCard, FrontAndBackSideBySide)
+{
+    cv::Mat grey(800, 1900, CV_8UC1, cv::Scalar(255));
+    DrawPairFront(grey, 40, 130);
+    DrawBack(grey, 1000, 130);
+    CRawImage image = matimage::FromMat(grey);
+    CAutoCrop crop;
+    crop.AutoCrop(image, 0);
+    ASSERT_EQ(crop.m_vecRegion.size(), 2u);
+    EXPECT_TRUE(crop.m_bBackFound);
+    EXPECT_EQ(crop.m_vecDirect[0], 1);
+    EXPECT_EQ(crop.m_vecDirect[1], 1);
+    EXPECT_GT(IoU(crop.m_vecRegion[0], cv::Rect(40, 130, 856, 540)), 0.9);
+    EXPECT_GT(IoU(crop.m_vecRegion[1], cv::Rect(1000, 130, 856, 540)), 0.9);
 }
 
 // A photo without text or lines: the whole photo stands for the card when it has a card's shape; of another shape
