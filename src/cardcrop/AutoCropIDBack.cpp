@@ -1,4 +1,5 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,24 +9,9 @@
 // 10 units across, start 20 from the left edge and end 5 above the bottom edge; the title is 52 long, starts 25
 // from the left edge and its top lies 15 below the top edge.
 
-namespace {
+using namespace autocrop;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-int CentreX(const tagRECT& r)
-{
-    return (r.left + r.right) / 2;
-}
-int CentreY(const tagRECT& r)
-{
-    return (r.top + r.bottom) / 2;
-}
+namespace {
 
 // Clamps of the projected rectangles: left and top at least 0, right and bottom inside the image.
 struct Clamp

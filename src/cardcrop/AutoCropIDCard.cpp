@@ -1,32 +1,14 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-namespace {
+using namespace autocrop;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-int CentreX(const tagRECT& r)
-{
-    return (r.left + r.right) / 2;
-}
-int CentreY(const tagRECT& r)
-{
-    return (r.top + r.bottom) / 2;
-}
-int64_t Area(const tagRECT& r)
-{
-    return static_cast<int64_t>(std::max(Width(r), 0)) * std::max(Height(r), 0);
-}
+namespace {
 
 bool StrictlyInside(const tagRECT& inner, const tagRECT& outer)
 {

@@ -1,4 +1,5 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 
 #include "image/ConnectAnalyzer.h"
 #include "ipservice/AutoLayout.h"
@@ -8,24 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+using namespace autocrop;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-int CentreX(const tagRECT& r)
-{
-    return (r.left + r.right) / 2;
-}
-int CentreY(const tagRECT& r)
-{
-    return (r.top + r.bottom) / 2;
-}
+namespace {
 
 tagRECT Union(const tagRECT& a, const tagRECT& b)
 {

@@ -1,36 +1,14 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+using namespace autocrop;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-int CentreX(const tagRECT& r)
-{
-    return (r.left + r.right) / 2;
-}
-int CentreY(const tagRECT& r)
-{
-    return (r.top + r.bottom) / 2;
-}
-int LineX(const LIINE_INFO& l)
-{
-    return (l.ptStart.x + l.ptEnd.x) / 2;
-}
-int LineY(const LIINE_INFO& l)
-{
-    return (l.ptStart.y + l.ptEnd.y) / 2;
-}
+namespace {
 
 bool Inside(int x, int y, const tagRECT& r)
 {

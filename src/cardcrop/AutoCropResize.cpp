@@ -1,52 +1,14 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+using namespace autocrop;
+
 namespace {
-
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-int CentreX(const tagRECT& r)
-{
-    return (r.left + r.right) / 2;
-}
-int CentreY(const tagRECT& r)
-{
-    return (r.top + r.bottom) / 2;
-}
-int LineX(const LIINE_INFO& l)
-{
-    return (l.ptStart.x + l.ptEnd.x) / 2;
-}
-int LineY(const LIINE_INFO& l)
-{
-    return (l.ptStart.y + l.ptEnd.y) / 2;
-}
-
-double Deviation(int w, int h, bool horText, double ratio)
-{
-    const double aspect = horText ? static_cast<double>(w) / std::max(h, 1) : static_cast<double>(h) / std::max(w, 1);
-    return std::fabs(ratio - aspect);
-}
-
-double Deviation(const tagRECT& r, bool horText, double ratio)
-{
-    return Deviation(Width(r), Height(r), horText, ratio);
-}
-
-int64_t Area(const tagRECT& r)
-{
-    return static_cast<int64_t>(std::max(Width(r), 0)) * std::max(Height(r), 0);
-}
 
 // Widens start..end to extent t: the start moves first by half the shortfall, the end then by half of what is
 // left against the moved start.
