@@ -50,8 +50,8 @@ Photo MakePhoto(uint32_t seed)
     const double angle = tilt(rng);
     const cv::Mat rot = cv::getRotationMatrix2D(centre, angle, 1.0);
     cv::warpAffine(p.grey, p.grey, rot, p.grey.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
-    std::vector<cv::Point2f> pts{{float(x), float(y)}, {x + 856.0f, float(y)}, {float(x), y + 540.0f},
-                                 {x + 856.0f, y + 540.0f}};
+    std::vector<cv::Point2f> pts{
+        {float(x), float(y)}, {x + 856.0f, float(y)}, {float(x), y + 540.0f}, {x + 856.0f, y + 540.0f}};
     cv::transform(pts, p.corners, rot);
     p.upsideDown = (seed & 1) != 0;
     if (p.upsideDown) {
