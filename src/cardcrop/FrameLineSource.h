@@ -24,4 +24,18 @@ public:
     // The crossing of the line through p1, p2 with the line through p3, p4, each coordinate in double rounded by
     // adding 0.5 and truncating; (-1, -1) for parallel lines.
     virtual tagPOINT qzgetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4) = 0;
+    // LSD frame lines of an 8-bit image given by its rows, found at a zoom and mapped back: near-level lines into
+    // the first list sorted by start y, near-upright ones into the second sorted by start x; returns 0. A source
+    // without the LSD detector finds no line.
+    virtual int qzlsdFrameLine(unsigned char** rows, int width, int height, double scale,
+                               std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical)
+    {
+        (void)rows;
+        (void)width;
+        (void)height;
+        (void)scale;
+        horizontal.clear();
+        vertical.clear();
+        return 0;
+    }
 };

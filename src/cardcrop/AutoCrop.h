@@ -1,0 +1,174 @@
+// CAutoCrop: finds documents in a still photo by their printed text and reports one rectangle per document with a
+// direction code and a skew value.
+//
+// Direction codes: 0 undecided (found by frame lines only), 1 upright, 2 the card's top edge faces the image's
+// right side, 3 upside down, 4 the top edge faces the image's left side. Skews are radians with RotateEx's sign.
+//
+// Decided here:
+// - Every AutoCrop call starts the text-analysis members (m_bHorText, m_nTextPos, the two line averages,
+//   m_vecIDRects, m_vecTextLine, m_fAngle, m_bBackFound) from their defaults, so an object kept for several calls
+//   answers like a fresh one. The straight-border settings are kept.
+// - The line averages are the mean height and width of the lines one analysis took (0 when it took none); they are
+//   never mixed with the sums of an earlier analysis.
+//
+// The members are grouped by the file that defines them: AutoCrop.cpp (object, dispatcher, orderings) and
+// AutoCropIDText.cpp (ID-card text analysis, line skew), AutoCropIDBack.cpp (card-back locator),
+// AutoCropRefine.cpp (text region, front and back refinement, number-line placement) and AutoCropResize.cpp (edge
+// completion).
+#pragma once
+
+#include "cardcrop/CardGeometry.h"
+#include "cardcrop/FrameLineSource.h"
+#include "image/RawImage.h"
+#include "ipservice/LiineInfo.h"
+#include "ipservice/TextLineInfo.h"
+
+#include <vector>
+
+using libIPLayout::TextLineInfo;
+
+class CAutoCrop
+{
+public:
+    CAutoCrop();
+    ~CAutoCrop();
+
+    // Empties the results, stores the type and runs that type's crop (0 ID card, 1 Taiwan ID card, 2 health card,
+    // 3 driving licence, 4 vehicle licence, 5 passport, 6 organisation certificate). The image is not changed.
+    // Any other type returns 0 with empty results.
+    int AutoCrop(CRawImage& image, int type);
+    // The citizen-number line's rectangle; false (and zeros) when no such line was found.
+    bool GetIDRegion(tagRECT& rect);
+    void GetRegion(std::vector<tagRECT>& regions);
+
+    // The frame-line detector the crops use; without one they find no frame line.
+    void SetLineSource(IFrameLineSource* source) { m_lineSource = source; }
+
+    // ---- AutoCropIDCard.cpp ---------------------------------------------------------------------------------
+    // Front and back of an ID card, alone or in pairs, front first; always 1.
+    int AutoCropIDCard(CRawImage& image);
+    bool IsSingleEx(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool& splitRows);
+    bool IsSingle(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool& splitRows);
+    bool IsCrossCorner(std::vector<tagRECT>& rects, tagRECT& region, bool& splitRows);
+    bool IsRegionValid(std::vector<tagRECT>& rects, tagRECT& region, bool splitRows);
+    void PostProcessByRegion(bool firstIsFront, bool secondIsFront);
+    // Frame lines of a grey image, level ones sorted by y, upright ones by x.
+    void DetectLine(CRawImage& grey, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, double scale);
+
+    // ---- AutoCropIDText.cpp ---------------------------------------------------------------------------------
+    // Text lines of a 1-bit image: accepted line rectangles into rects, their direction into horText, the
+    // citizen-number line into m_vecIDRects, the line averages and the text angle. flag is not read.
+    void JudgeTextDirection_IDCard(CRawImage& image, std::vector<tagRECT>& rects, bool& horText, bool flag);
+    // The same over lines a layout analysis already found in image.
+    void JudgeTextLines_IDCard(CRawImage& image, const std::vector<TextLineInfo>& layout, std::vector<tagRECT>& rects,
+                               bool& horText);
+    // The card back by its two stacked label lines or its spaced title; 1 with backRect and backDirect set.
+    int FindCardBackRegion(CRawImage& image, tagRECT region, bool horText, tagRECT& backRect, int& backDirect);
+    // Card rectangle and direction projected from the label pair; backRect holds the text region on entry.
+    void CardBackResizeRegion(tagRECT first, tagRECT second, bool horText, int& backDirect, tagRECT& backRect);
+    // Card rectangle and direction projected from the title line.
+    void CardBackResizeRegion(tagRECT title, bool horText, int& backDirect, tagRECT& backRect);
+    // Longest chain of neighbouring boxes and its angle in radians; returns the chain length.
+    int CalTextAngle(std::vector<tagRECT>& boxes, bool horText, float& angle);
+    // Whether b continues a's line.
+    bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horText);
+    // Mean of the angles; 0 when either list is empty.
+    float CalAngle(std::vector<int>& counts, std::vector<float>& angles);
+
+    // ---- AutoCropRefine.cpp, AutoCropResize.cpp ---------------------------------------------------------------
+    // Narrows region to the text lines and sets m_nTextPos.
+    void CalTextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // Bounding box of the text boxes centred in search, clipped to it; out unchanged when none qualifies.
+    void CalRegionPos(std::vector<tagRECT>& rects, tagRECT& search, bool horText, tagRECT& out);
+    // Front refinement: appends one region (unless its frame box is too small); true when placed by the
+    // citizen-number line. Modes: 0 the nearest frame line, 1 the longest.
+    bool AccurateCrop(CRawImage& image, std::vector<tagRECT>& rects, tagRECT& region, std::vector<LIINE_INFO>& hLines,
+                      std::vector<LIINE_INFO>& vLines, bool horText, bool isSingle, int modeH, int modeV);
+    // Back refinement: always appends one region with direction direct; returns 0.
+    int AccurateCropBackCard(CRawImage& image, tagRECT region, std::vector<LIINE_INFO>& hLines,
+                             std::vector<LIINE_INFO>& vLines, int direct, int modeH, int modeV);
+    void ResizeRegionByID(bool horText, tagRECT& box, int& direct, float& angle);
+    int CalIDRegionElem(int& maxHeight, int& maxWidth, int& avgWidth, int& avgHeight);
+    void CalIDAngle(bool horText, int avgWidth, int avgHeight, float& angle);
+    void ResizeRegionByLine(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, tagRECT& box);
+    void ResizeRegion(bool leftFound, bool topFound, bool rightFound, bool bottomFound, bool isSingle, bool horText,
+                      double ratio, tagRECT& region, tagRECT& box);
+    void ResizeRegionByHealthID(bool horText, tagRECT& box);
+    void ResizeRegionByCandidateLine(std::vector<LIINE_INFO>& hCand, std::vector<LIINE_INFO>& vCand, bool horText,
+                                     double ratio, tagRECT& region, tagRECT& box, bool clampToRegion);
+    void ResizeRegionByRatio(bool leftFound, bool topFound, bool rightFound, bool bottomFound, bool horText,
+                             double ratio, tagRECT& region, tagRECT& box);
+    // Intersection of a and b; false when it is empty (rectangles sharing an edge overlap).
+    bool CalOverLapRegion(tagRECT& a, tagRECT& b, tagRECT& out);
+    // Length of a line, in single precision, truncated.
+    int GetLineLength(LIINE_INFO& line);
+    // Median of three.
+    int mid(int first, int second, int third);
+
+    // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
+    static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
+    static bool sort_text_left(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.left < b.rect.left; }
+    static bool sort_x(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool sort_y(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.fScore > b.fScore; }
+    static bool sort_text_line_width_reverse(const TextLineInfo& a, const TextLineInfo& b);
+    static bool sort_text_line_width(const TextLineInfo& a, const TextLineInfo& b);
+    static bool sort_text_line_height(const TextLineInfo& a, const TextLineInfo& b);
+    static bool sort_f_valid(float a, float b) { return a < b; }
+    static bool sort_text_long(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b)
+    {
+        return a.size() > b.size();
+    }
+    static bool sort_by_Lx(const LIINE_INFO& a, const LIINE_INFO& b) { return a.ptStart.x < b.ptStart.x; }
+    static bool sort_by_Ly(const LIINE_INFO& a, const LIINE_INFO& b) { return a.ptStart.y < b.ptStart.y; }
+    static bool sort_by_LyMax(const LIINE_INFO& a, const LIINE_INFO& b) { return a.ptStart.y > b.ptStart.y; }
+    static bool sort_by_Len(const LIINE_INFO& a, const LIINE_INFO& b) { return a.nLength > b.nLength; }
+
+    std::vector<tagRECT> m_vecRegion;
+    std::vector<int> m_vecDirect;
+    std::vector<float> m_vecAngle;
+    int m_nTextPos = 0;
+    int m_nAvgLineHeight = 0;
+    int m_nAvgLineWidth = 0;
+    int m_nMinCardWidth = 300;
+    int m_nMinCardHeight = 200;
+    int m_nProdDirect = 0;
+    bool m_bProdJudgeDirect = true;
+    FOUR_POINTS m_nProdCorner{};
+    bool m_bProdQuadCorner = false;
+    int m_nImgWidth = 0;
+    int m_nImgHeight = 0;
+    std::vector<tagRECT> m_vecIDRects;
+    bool m_bHorText = true;
+    int m_nCardType = 0;
+    float m_fAngle = 0.0f;
+    float m_fProdScale = 1.0f;
+    std::vector<TextLineInfo> m_vecTextLine;
+    int m_nProdSrcWidth = 0;
+    CRawImage m_imgWork;
+    bool m_bBackFound = false;
+    int m_nProdCardType = 0;
+    int m_nProdCardHeight = 0;
+    int m_nProdCardWidth = 0;
+    bool m_bProdSpecialCard = false;
+
+private:
+    IFrameLineSource* m_lineSource = nullptr;
+    // One pass of the ID-card crop: binarisation 6 and the first-pass rules, or 8 and the second-pass rules.
+    void AutoCropIDCardPass(CRawImage& image, bool firstPass);
+    // The frame lines picked around a region and the box they bound.
+    struct EdgeLines
+    {
+        tagRECT box{};
+        bool left = false, top = false, right = false, bottom = false;
+        std::vector<LIINE_INFO> hCand, vCand;
+    };
+    EdgeLines PickEdgeLines(const tagRECT& region, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                            int modeH, int modeV, bool front);
+    // Left and top at least 1, right and bottom inside the work image.
+    void ClampBox(tagRECT& box) const;
+    // The text-analysis members back to their defaults.
+    void ResetTextState();
+    // The citizen-number line among the layout lines, into m_vecIDRects.
+    void FindIDNumberLine(CRawImage& image, const std::vector<TextLineInfo>& layout);
+};

@@ -1,0 +1,335 @@
+// The ID-card auto-crop: one card or two, the diagonal and two-card tests, the post-processing of the regions, and
+// whole crops of drawn card photos.
+#include "MatImage.h"
+#include "cardcrop/AutoCrop.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Crop : CAutoCrop
+{
+    Crop()
+    {
+        m_nImgWidth = 1200;
+        m_nImgHeight = 900;
+    }
+    void Add(tagRECT r, int direct)
+    {
+        m_vecRegion.push_back(r);
+        m_vecDirect.push_back(direct);
+        m_vecAngle.push_back(0.01f * direct);
+    }
+};
+
+TEST(AutoCropPost, RegionRules)
+{
+    const tagRECT card{100, 100, 440, 320};  // 340 x 220: 17 / 11
+    const tagRECT other{600, 100, 940, 320}; // same size elsewhere
+    const tagRECT narrow{100, 100, 200, 320};
+    const tagRECT big{0, 0, 1100, 800};
+    struct Case
+    {
+        std::vector<tagRECT> regions;
+        bool first, second;
+        std::vector<int> expect; // directions left, front first
+    } cases[] = {
+        {{card}, false, false, {1}},
+        {{narrow}, false, false, {}},
+        {{narrow}, true, false, {1}},
+        {{card, other}, false, false, {1, 2}},
+        {{card, other}, false, true, {2, 1}},                    // front first
+        {{card, narrow}, false, false, {1}},                     // the wrong shape goes
+        {{card, big}, false, false, {2}},                        // far larger: the larger one
+        {{card, big}, true, false, {1}},                         // far larger: the front
+        {{card, card}, false, false, {2}},                       // overlapping: element 1 on equal areas
+        {{card, tagRECT{100, 100, 100, 320}}, false, true, {2}}, // no area: kept front, no division by zero
+    };
+    for (const Case& c : cases) {
+        Crop crop;
+        for (size_t i = 0; i < c.regions.size(); ++i)
+            crop.Add(c.regions[i], static_cast<int>(i) + 1);
+        crop.PostProcessByRegion(c.first, c.second);
+        EXPECT_EQ(crop.m_vecDirect, c.expect) << c.regions.size() << c.first << c.second;
+        ASSERT_EQ(crop.m_vecRegion.size(), crop.m_vecAngle.size());
+        for (size_t i = 0; i < crop.m_vecDirect.size(); ++i)
+            EXPECT_FLOAT_EQ(crop.m_vecAngle[i], 0.01f * crop.m_vecDirect[i]);
+    }
+
+    // The number line inside both regions keeps the confirmed front only.
+    Crop crop;
+    crop.m_vecIDRects = {{300, 300, 500, 330}};
+    crop.Add({100, 100, 700, 500}, 1);
+    crop.Add({250, 250, 800, 600}, 2);
+    crop.PostProcessByRegion(false, true);
+    EXPECT_EQ(crop.m_vecDirect, std::vector<int>{2});
+}
+
+std::vector<tagRECT> Grid(int x0, int y0, int cols, int rows, int w = 60, int h = 20, int dx = 80, int dy = 40)
+{
+    std::vector<tagRECT> v;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            v.push_back({x0 + c * dx, y0 + r * dy, x0 + c * dx + w, y0 + r * dy + h});
+    return v;
+}
+
+TEST(AutoCropSingle, FirstPassShapeRules)
+{
+    struct Case
+    {
+        std::vector<tagRECT> rects;
+        tagRECT region;
+        bool horText;
+        bool single;
+        bool splitRows;
+    } cases[] = {
+        {Grid(100, 100, 3, 3), {100, 100, 400, 300}, true, true, true},   // fewer than 10 lines
+        {Grid(100, 100, 2, 10), {100, 100, 300, 500}, true, false, true}, // tall: text in both halves
+        {Grid(100, 100, 2, 10), {100, 100, 300, 900}, true, true, true},  // tall: text in the top only
+        {Grid(50, 100, 14, 1), {50, 100, 1180, 300}, true, false, false}, // wide: side by side
+        {Grid(50, 100, 14, 1), {50, 100, 2180, 300}, true, true, true},   // wide: text at the left only
+        {Grid(100, 100, 4, 4), {100, 100, 500, 400}, true, true, true},   // card shaped
+    };
+    for (const Case& c : cases) {
+        Crop crop;
+        crop.m_nAvgLineWidth = 60;
+        crop.m_nAvgLineHeight = 20;
+        std::vector<tagRECT> rects = c.rects;
+        tagRECT region = c.region;
+        bool split = true;
+        EXPECT_EQ(crop.IsSingleEx(rects, region, c.horText, split), c.single)
+            << c.region.right << "," << c.region.bottom;
+        EXPECT_EQ(split, c.splitRows) << c.region.right << "," << c.region.bottom;
+    }
+}
+
+// Text in two diagonal quadrants: two cards lying corner to corner.
+TEST(AutoCropSingle, CrossCorner)
+{
+    Crop crop;
+    std::vector<tagRECT> rects = Grid(100, 100, 3, 3);
+    const std::vector<tagRECT> lower = Grid(700, 600, 3, 3);
+    rects.insert(rects.end(), lower.begin(), lower.end());
+    tagRECT region{100, 100, 1000, 800};
+    bool split = false;
+    EXPECT_TRUE(crop.IsCrossCorner(rects, region, split));
+    EXPECT_TRUE(split);
+
+    std::vector<tagRECT> spread = Grid(100, 100, 10, 10);
+    EXPECT_FALSE(crop.IsCrossCorner(spread, region, split));
+    std::vector<tagRECT> one{{1, 1, 5, 5}};
+    EXPECT_FALSE(crop.IsCrossCorner(one, region, split));
+}
+
+// Text on one side of the middle only: one card, and the region shrinks to that half.
+TEST(AutoCropSingle, RegionValidCutsToTheTextHalf)
+{
+    Crop crop;
+    crop.m_nAvgLineHeight = 20;
+    crop.m_nAvgLineWidth = 60;
+    std::vector<tagRECT> rects = Grid(100, 100, 4, 4);
+    rects.push_back({900, 150, 960, 170});
+    tagRECT region{100, 100, 1000, 300};
+    EXPECT_FALSE(crop.IsRegionValid(rects, region, false));
+    EXPECT_EQ(region.left, 100);
+    EXPECT_EQ(region.right, 400);
+
+    std::vector<tagRECT> both = Grid(100, 100, 4, 4);
+    const std::vector<tagRECT> right = Grid(700, 100, 4, 4);
+    both.insert(both.end(), right.begin(), right.end());
+    tagRECT wide{100, 100, 1000, 300};
+    EXPECT_TRUE(crop.IsRegionValid(both, wide, false));
+}
+
+// A fake frame-line source that answers with fixed lines.
+class FixedLines : public IFrameLineSource
+{
+public:
+    std::vector<LIINE_INFO> h, v;
+    int RTqzDetectCardLineBaseRNFALines(CRawImage&, std::vector<LIINE_INFO>&, std::vector<LIINE_INFO>&) override
+    {
+        return 0;
+    }
+    int qzDetectLinesBaseEDNew(CRawImage&, double, int, int, std::vector<LIINE_INFO>&,
+                               std::vector<LIINE_INFO>&) override
+    {
+        return 0;
+    }
+    tagPOINT qzgetCrossPoint(tagPOINT, tagPOINT, tagPOINT, tagPOINT) override { return {-1, -1}; }
+    int qzlsdFrameLine(unsigned char**, int, int, double, std::vector<LIINE_INFO>& hl,
+                       std::vector<LIINE_INFO>& vl) override
+    {
+        hl = h;
+        vl = v;
+        return 0;
+    }
+};
+
+// A drawn card front of 856 x 540 at (x, y) on a white photo: text lines at the left and the 18-digit line at the
+// bottom, digits 16 x 28 (the height the card's size is read from).
+void DrawFront(cv::Mat& grey, int x, int y)
+{
+    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
+    const int lines[][3] = {{60, 60, 4}, {60, 130, 6}, {60, 200, 8}, {60, 270, 10}, {60, 330, 9}};
+    for (const auto& l : lines)
+        for (int i = 0; i < l[2]; ++i)
+            cv::rectangle(grey, cv::Rect(x + l[0] + i * 34, y + l[1], 26, 28), cv::Scalar(0), cv::FILLED);
+    for (int i = 0; i < 18; ++i)
+        cv::rectangle(grey, cv::Rect(x + 302 + i * 24, y + 442, 16, 28), cv::Scalar(0), cv::FILLED);
+}
+
+// Lines of n blocks bw x bh, gap apart, from (x, y).
+void DrawBlocks(cv::Mat& grey, int x, int y, int n, int bw, int bh, int gap)
+{
+    for (int i = 0; i < n; ++i)
+        cv::rectangle(grey, cv::Rect(x + i * (bw + gap), y, bw, bh), cv::Scalar(0), cv::FILLED);
+}
+
+// A front with more text lines, and a back of 856 x 540 at (x, y): the letter-spaced title 25 units from the
+// left edge and 15 below the top edge, a smaller line just above it, and text rows below.
+void DrawPairFront(cv::Mat& grey, int x, int y)
+{
+    DrawFront(grey, x, y);
+    DrawBlocks(grey, x + 60, y + 390, 7, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 60, 6, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 130, 6, 26, 28, 8);
+}
+
+void DrawBack(cv::Mat& grey, int x, int y)
+{
+    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
+    DrawBlocks(grey, x + 272, y + 80, 7, 30, 30, 10);  // the line above the title
+    DrawBlocks(grey, x + 252, y + 150, 5, 76, 40, 36); // the title, 524 long
+    for (int r = 0; r < 4; ++r)
+        DrawBlocks(grey, x + 200, y + 280 + r * 50, 9, 26, 28, 8);
+}
+
+double IoU(const tagRECT& a, const cv::Rect& b)
+{
+    const cv::Rect ra(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    const double inter = (ra & b).area();
+    return inter / (ra.area() + b.area() - inter);
+}
+
+TEST(AutoCropIDCard, UprightAndUpsideDownFront)
+{
+    for (bool turned : {false, true}) {
+        cv::Mat grey(900, 1200, CV_8UC1, cv::Scalar(255));
+        DrawFront(grey, 170, 180);
+        const cv::Rect truth(170, 180, 856, 540);
+        if (turned)
+            cv::rotate(grey, grey, cv::ROTATE_180);
+        CRawImage image = matimage::FromMat(grey);
+        CAutoCrop crop;
+        EXPECT_EQ(crop.AutoCrop(image, 0), 1);
+        ASSERT_EQ(crop.m_vecRegion.size(), 1u) << turned;
+        EXPECT_EQ(crop.m_vecDirect[0], turned ? 3 : 1);
+        const cv::Rect expect = turned ? cv::Rect(1200 - 170 - 856, 900 - 180 - 540, 856, 540) : truth;
+        EXPECT_GT(IoU(crop.m_vecRegion[0], expect), 0.9) << turned;
+        tagRECT id;
+        EXPECT_TRUE(crop.GetIDRegion(id));
+        EXPECT_TRUE(crop.m_bHorText);
+
+        // The same object again answers like a fresh one; 24 and 1 bits give the same region.
+        CAutoCrop fresh;
+        cv::Mat colour;
+        cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+        CRawImage bgr = matimage::FromMat(colour);
+        crop.AutoCrop(bgr, 0);
+        fresh.AutoCrop(bgr, 0);
+        ASSERT_EQ(crop.m_vecRegion.size(), fresh.m_vecRegion.size());
+        EXPECT_EQ(crop.m_vecRegion[0].left, fresh.m_vecRegion[0].left);
+        EXPECT_EQ(crop.m_nAvgLineHeight, fresh.m_nAvgLineHeight);
+        EXPECT_EQ(crop.m_vecDirect[0], turned ? 3 : 1);
+    }
+}
+
+// Front and back side by side: two regions, the front first with its direction from the number line, the back's
+// from its title.
+TEST(AutoCropIDCard, FrontAndBackSideBySide)
+{
+    cv::Mat grey(800, 1900, CV_8UC1, cv::Scalar(255));
+    DrawPairFront(grey, 40, 130);
+    DrawBack(grey, 1000, 130);
+    CRawImage image = matimage::FromMat(grey);
+    CAutoCrop crop;
+    crop.AutoCrop(image, 0);
+    ASSERT_EQ(crop.m_vecRegion.size(), 2u);
+    EXPECT_TRUE(crop.m_bBackFound);
+    EXPECT_EQ(crop.m_vecDirect[0], 1);
+    EXPECT_EQ(crop.m_vecDirect[1], 1);
+    EXPECT_GT(IoU(crop.m_vecRegion[0], cv::Rect(40, 130, 856, 540)), 0.9);
+    EXPECT_GT(IoU(crop.m_vecRegion[1], cv::Rect(1000, 130, 856, 540)), 0.9);
+}
+
+// A photo without text or lines: the whole photo stands for the card when it has a card's shape; of another shape
+// it is dropped by both passes and nothing is found.
+TEST(AutoCropIDCard, BlankPhotos)
+{
+    cv::Mat card(600, 800, CV_8UC1, cv::Scalar(255));
+    CRawImage cardShaped = matimage::FromMat(card);
+    CAutoCrop crop;
+    EXPECT_EQ(crop.AutoCrop(cardShaped, 0), 1);
+    ASSERT_EQ(crop.m_vecRegion.size(), 1u);
+    EXPECT_EQ(crop.m_vecRegion[0].left, 1);
+    EXPECT_EQ(crop.m_vecRegion[0].right, 799);
+    EXPECT_EQ(crop.m_vecDirect[0], 0);
+
+    cv::Mat grey(400, 1200, CV_8UC1, cv::Scalar(255));
+    CRawImage image = matimage::FromMat(grey);
+    EXPECT_EQ(crop.AutoCrop(image, 0), 1);
+    EXPECT_TRUE(crop.m_vecRegion.empty());
+    EXPECT_TRUE(crop.m_vecDirect.empty());
+    EXPECT_TRUE(crop.m_vecAngle.empty());
+    EXPECT_FALSE(crop.m_bBackFound);
+
+    CRawImage empty;
+    EXPECT_EQ(crop.AutoCrop(empty, 0), 1);
+    EXPECT_TRUE(crop.m_vecRegion.empty());
+}
+
+// Frame lines alone bound the card; a box of the wrong shape is dropped.
+TEST(AutoCropIDCard, FrameLinesOnly)
+{
+    cv::Mat grey(900, 1200, CV_8UC1, cv::Scalar(255));
+    CRawImage image = matimage::FromMat(grey);
+    FixedLines lines;
+    auto h = [](int x1, int x2, int y) {
+        LIINE_INFO l;
+        l.ptStart = {x1, y};
+        l.ptEnd = {x2, y};
+        return l;
+    };
+    auto v = [](int x, int y1, int y2) {
+        LIINE_INFO l;
+        l.ptStart = {x, y1};
+        l.ptEnd = {x, y2};
+        return l;
+    };
+    lines.h = {h(100, 1100, 100), h(100, 1100, 800)};
+    lines.v = {v(100, 100, 800), v(1100, 100, 800)};
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    crop.AutoCrop(image, 0);
+    ASSERT_EQ(crop.m_vecRegion.size(), 1u);
+    EXPECT_EQ(crop.m_vecRegion[0].left, 100);
+    EXPECT_EQ(crop.m_vecRegion[0].top, 100);
+    EXPECT_EQ(crop.m_vecRegion[0].right, 1100);
+    EXPECT_EQ(crop.m_vecRegion[0].bottom, 800);
+    EXPECT_EQ(crop.m_vecDirect[0], 0);
+
+    // A 1000 x 300 frame: ratio 3.3, dropped in both passes.
+    lines.h = {h(100, 1100, 100), h(100, 1100, 400)};
+    lines.v = {v(100, 100, 400), v(1100, 100, 400)};
+    cv::Mat wide(500, 1200, CV_8UC1, cv::Scalar(255));
+    CRawImage wideImage = matimage::FromMat(wide);
+    crop.AutoCrop(wideImage, 0);
+    EXPECT_TRUE(crop.m_vecRegion.empty());
+}
+
+} // namespace
