@@ -61,8 +61,8 @@ public:
     void FilterLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
     int SelectLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
                     std::vector<FOUR_POINTS>& out, std::vector<tagRECT>& boxes);
-    void SelectByParallelLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical,
-                               std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_LIINES>& candidates);
+    void SelectByParallelLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                               std::vector<FOUR_LIINES>& candidates);
     int SelectBestLines(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out,
                         std::vector<tagRECT>& boxes);
     int SelectLinesEx(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,

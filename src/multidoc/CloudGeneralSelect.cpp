@@ -32,8 +32,7 @@ FOUR_LIINES MakeOutline(const LIINE_INFO& l, const LIINE_INFO& r, const LIINE_IN
 }
 
 // Every pair (i < j) of a sorted list that the test accepts.
-template <class Test>
-std::vector<PARALLEL_2LINES> Pairs(const std::vector<LIINE_INFO>& lines, Test accept)
+template <class Test> std::vector<PARALLEL_2LINES> Pairs(const std::vector<LIINE_INFO>& lines, Test accept)
 {
     std::vector<PARALLEL_2LINES> pairs;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -219,7 +218,8 @@ void CCloudGeneral::SelectByParallelLinesEx(std::vector<LIINE_INFO>& vertical, s
     std::stable_sort(horizontal.begin(), horizontal.end(), sort_y);
     const double minDx = 0.2 * m_nWorkWidth;
     const double minDy = 0.2 * m_nWorkHeight;
-    const auto ver = Pairs(vertical, [&](const LIINE_INFO& a, const LIINE_INFO& b) { return MidX(b) - MidX(a) >= minDx; });
+    const auto ver =
+        Pairs(vertical, [&](const LIINE_INFO& a, const LIINE_INFO& b) { return MidX(b) - MidX(a) >= minDx; });
     const auto hor =
         Pairs(horizontal, [&](const LIINE_INFO& a, const LIINE_INFO& b) { return MidY(b) - MidY(a) >= minDy; });
     Combine(ver, hor, candidates);

@@ -157,8 +157,8 @@ bool CCloudGeneral::Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<
     outline.nTextInPercent = 0;
     if (!textPoints.empty()) {
         const int inside = GetNumOfInRect(outline, textPoints);
-        outline.nTextInPercent = static_cast<int>(static_cast<long long>(inside) * 100 /
-                                                  static_cast<long long>(textPoints.size()));
+        outline.nTextInPercent =
+            static_cast<int>(static_cast<long long>(inside) * 100 / static_cast<long long>(textPoints.size()));
     }
     return outline.nTextInPercent >= minText;
 }

@@ -102,11 +102,11 @@ TEST(TextSkew, IdCardDecidesCorrectionAndLargeAngles)
         bool corrected, big;
     };
     const Case cases[] = {
-        {35, true, false},    // 2.005 degrees
-        {33, false, false},   // 1.89 degrees
-        {-35, true, false},   // -2.005 degrees
-        {3639, true, false},  // 19.9993 degrees (over 10000 px)
-        {366, false, true},   // 20.10 degrees
+        {35, true, false},   // 2.005 degrees
+        {33, false, false},  // 1.89 degrees
+        {-35, true, false},  // -2.005 degrees
+        {3639, true, false}, // 19.9993 degrees (over 10000 px)
+        {366, false, true},  // 20.10 degrees
     };
     for (const Case& c : cases) {
         CCloudGeneral cg;

@@ -98,7 +98,7 @@ TEST(FourLineValidity, TrimsOvershootAndMeasures)
     CCloudGeneral cg;
     SetWork(cg, 1000, 800);
     FOUR_LIINES o = Rect(100, 100, 700, 500);
-    o.lines[cardcrop::kSideTop] = Line(70, 100, 700, 100); // starts 30 px left of the corner
+    o.lines[cardcrop::kSideTop] = Line(70, 100, 700, 100);   // starts 30 px left of the corner
     o.lines[cardcrop::kSideLeft] = Line(100, 150, 100, 500); // stops short: not lengthened
     ASSERT_TRUE(cg.Check4LinesValidNew(o, {}, false, 0, 0));
     EXPECT_EQ(o.lines[cardcrop::kSideTop].ptStart.x, 100);
