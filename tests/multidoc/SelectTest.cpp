@@ -373,3 +373,46 @@ TEST(LineSelection, FirstStrategyLeavesTheListsUnfiltered)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineSelection, TextRectangleFromTheChosenReading)
+{
+    std::vector<tagRECT> boxes;
+    for (int row : {100, 200}) {
+        for (int i = 0; i < 6; ++i) {
+            boxes.push_back({100 + 40 * i, row, 120 + 40 * i, row + 30});
+        }
+    }
+    boxes.push_back({600, 400, 652, 434}); // wider than 1.5 x its height (51): dropped
+    boxes.push_back({600, 500, 610, 511}); // lower than 12: dropped
+    for (int rotate : {0, 2, 3}) {
+        CCloudGeneral cg;
+        SetWork(cg, 1000, 800);
+        ASSERT_NE(cg.m_imgWork.Init(1000, 800, 1, 300), 0);
+        cg.m_nRotate = rotate;
+        std::vector<tagRECT> up = rotate >= 2 ? std::vector<tagRECT>{} : boxes;
+        std::vector<tagRECT> down = rotate >= 2 ? boxes : std::vector<tagRECT>{};
+        tagRECT text{};
+        std::vector<tagRECT> kept;
+        cg.GetProximateRect(text, kept, up, down);
+        EXPECT_EQ(kept.size(), 12u) << rotate;
+        EXPECT_EQ(text.left, 100) << rotate;
+        EXPECT_EQ(text.top, 100) << rotate;
+        EXPECT_EQ(text.right, 320) << rotate;
+        EXPECT_EQ(text.bottom, 230) << rotate;
+        EXPECT_TRUE(up.empty() && down.empty()) << rotate;
+    }
+    // No text line: the rectangle stays zero and the source lists are kept.
+    CCloudGeneral cg;
+    SetWork(cg, 1000, 800);
+    ASSERT_NE(cg.m_imgWork.Init(1000, 800, 1, 300), 0);
+    std::vector<tagRECT> up{{100, 100, 120, 130}}, down;
+    tagRECT text{1, 1, 1, 1};
+    std::vector<tagRECT> kept;
+    cg.GetProximateRect(text, kept, up, down);
+    EXPECT_EQ(text.right, 0);
+    EXPECT_EQ(up.size(), 1u);
+}
+
+} // namespace
