@@ -56,22 +56,24 @@ void Combine(const std::vector<PARALLEL_2LINES>& ver, const std::vector<PARALLEL
     }
 }
 
-// Keeps the best-scored candidate's corners; scoring returns false for a candidate it drops.
+// Scores the valid candidates and appends the best one's corners (the first of equal scores, as a stable sort
+// by score would put it first); 0 when no candidate is valid.
 template <class Score> int AppendBest(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out, Score score)
 {
-    std::vector<FOUR_LIINES> kept;
+    const FOUR_LIINES* best = nullptr;
     for (FOUR_LIINES& c : candidates) {
         if (c.bValid && c.nPerimeter > 0) {
             c.fScore = score(c);
-            kept.push_back(c);
+            if (best == nullptr || CCloudGeneral::sort_score(c, *best)) {
+                best = &c;
+            }
         }
     }
-    if (kept.empty()) {
+    if (best == nullptr) {
         return 0;
     }
     out.clear();
-    std::stable_sort(kept.begin(), kept.end(), CCloudGeneral::sort_score);
-    out.push_back(kept.front().corners);
+    out.push_back(best->corners);
     return 1;
 }
 
