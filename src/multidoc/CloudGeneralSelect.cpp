@@ -77,6 +77,20 @@ template <class Score> int AppendBest(std::vector<FOUR_LIINES>& candidates, std:
     return 1;
 }
 
+// Sorts both lists and pairs the lines that enclose the text rectangle: left and right of it, above and below it.
+void PairsAroundText(const tagRECT& text, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                     std::vector<PARALLEL_2LINES>& ver, std::vector<PARALLEL_2LINES>& hor)
+{
+    std::stable_sort(vertical.begin(), vertical.end(), CCloudGeneral::sort_x);
+    std::stable_sort(horizontal.begin(), horizontal.end(), CCloudGeneral::sort_y);
+    ver = Pairs(vertical, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
+        return MidX(a) <= text.left && MidX(b) >= text.right;
+    });
+    hor = Pairs(horizontal, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
+        return MidY(a) <= text.top && MidY(b) >= text.bottom;
+    });
+}
+
 // The line score shared by the slanted choosers: covered share and closeness to the target ratio.
 float LineScore(const FOUR_LIINES& c, bool withRatio)
 {
@@ -285,14 +299,8 @@ void CCloudGeneral::SelectByParallelLines(tagRECT textRect, std::vector<LIINE_IN
     if (vertical.size() < 2 || horizontal.size() < 2) {
         return;
     }
-    std::stable_sort(vertical.begin(), vertical.end(), sort_x);
-    std::stable_sort(horizontal.begin(), horizontal.end(), sort_y);
-    const auto ver = Pairs(vertical, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
-        return MidX(a) <= textRect.left && MidX(b) >= textRect.right;
-    });
-    const auto hor = Pairs(horizontal, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
-        return MidY(a) <= textRect.top && MidY(b) >= textRect.bottom;
-    });
+    std::vector<PARALLEL_2LINES> ver, hor;
+    PairsAroundText(textRect, vertical, horizontal, ver, hor);
     Combine(ver, hor, candidates);
 }
 
@@ -366,14 +374,8 @@ void CCloudGeneral::SelectByOnePar(tagRECT textRect, std::vector<LIINE_INFO>& ve
     if (vertical.size() < 2 || horizontal.size() < 2) {
         return;
     }
-    std::stable_sort(vertical.begin(), vertical.end(), sort_x);
-    std::stable_sort(horizontal.begin(), horizontal.end(), sort_y);
-    const auto ver = Pairs(vertical, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
-        return MidX(a) <= textRect.left && MidX(b) >= textRect.right;
-    });
-    const auto hor = Pairs(horizontal, [&](const LIINE_INFO& a, const LIINE_INFO& b) {
-        return MidY(a) <= textRect.top && MidY(b) >= textRect.bottom;
-    });
+    std::vector<PARALLEL_2LINES> ver, hor;
+    PairsAroundText(textRect, vertical, horizontal, ver, hor);
     const float ratio = m_bDstRatio ? m_fDstRatio : 1.585f;
     auto near = [](const LIINE_INFO& line, const tagPOINT& p) {
         const int d = qzgetDistancePoint2Line(line.ptStart, line.ptEnd, p);

@@ -154,16 +154,26 @@ bool CCloudGeneral::GetAngleProcess(std::vector<TextLineInfo> lines)
     return d >= -20.0f && d <= 20.0f;
 }
 
-bool CCloudGeneral::GetAngle(CRawImage& grey, CRawImage& binary)
+namespace {
+
+// Clears the skew and finds the text lines of a copy of the binary image; false when either image is empty.
+bool LinesForSkew(CCloudGeneral& cg, CRawImage& grey, CRawImage& binary, std::vector<TextLineInfo>& lines)
 {
-    m_fAngle = 0.0f;
+    cg.m_fAngle = 0.0f;
     if (grey.IsEmpty() || binary.IsEmpty()) {
         return false;
     }
     CRawImage copy(binary);
+    cg.GetTextLines(copy, lines);
+    return true;
+}
+
+} // namespace
+
+bool CCloudGeneral::GetAngle(CRawImage& grey, CRawImage& binary)
+{
     std::vector<TextLineInfo> lines;
-    GetTextLines(copy, lines);
-    return GetAngleProcess(lines);
+    return LinesForSkew(*this, grey, binary, lines) && GetAngleProcess(lines);
 }
 
 // True when the skew needs correcting (2 to 20 degrees either way); a skew above 20 degrees, or none measured,
@@ -188,12 +198,6 @@ bool CCloudGeneral::GetAngleIDCardProcess(std::vector<TextLineInfo>& lines)
 
 bool CCloudGeneral::GetAngleIDCard(CRawImage& grey, CRawImage& binary)
 {
-    m_fAngle = 0.0f;
-    if (grey.IsEmpty() || binary.IsEmpty()) {
-        return false;
-    }
-    CRawImage copy(binary);
     std::vector<TextLineInfo> lines;
-    GetTextLines(copy, lines);
-    return GetAngleIDCardProcess(lines);
+    return LinesForSkew(*this, grey, binary, lines) && GetAngleIDCardProcess(lines);
 }
