@@ -9,10 +9,12 @@
 
 #include "cardcrop/CardConventions.h"
 #include "cardcrop/CardGeometry.h"
+#include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
+#include <utility>
 #include <vector>
 
 class CCloudGeneral
@@ -42,6 +44,16 @@ public:
     bool GetAngle(CRawImage& grey, CRawImage& binary);
     bool GetAngleIDCardProcess(std::vector<libIPLayout::TextLineInfo>& lines);
     bool GetAngleIDCard(CRawImage& grey, CRawImage& binary);
+
+    // ---- CloudGeneralBack.cpp: the card back from its title and labels -------------------------------------
+    using KeyList = std::vector<std::pair<OCR_RESULT, int>>;
+    static void SetMap(KeyList& keys);
+    int GetBackRect8Recog(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, tagRECT& back);
+    int GetBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, tagRECT& back)
+    {
+        return GetBackRect8Recog(lines, grey, back);
+    }
+    int GetBackRect(std::vector<libIPLayout::TextLineInfo>& lines, tagRECT& back);
 
     // ---- CloudGeneralSelect.cpp: boundary-line selection ----------------------------------------------------
     int DetectSideLine(CRawImage& image, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
