@@ -416,3 +416,46 @@ TEST(LineSelection, TextRectangleFromTheChosenReading)
 }
 
 } // namespace
+
+namespace {
+
+// A detector that hands out fixed lines and records the scale it was given.
+class FixedLines : public ICGLineSource
+{
+public:
+    int qzlsdFrameLineForCG(unsigned char** rows, int width, int height, double scale,
+                            std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical) override
+    {
+        seenRows = rows != nullptr && width == 300 && height == 200;
+        seenScale = scale;
+        horizontal = hor;
+        vertical = ver;
+        return 0;
+    }
+    std::vector<LIINE_INFO> hor, ver;
+    bool seenRows = false;
+    double seenScale = 0;
+};
+
+TEST(LineSelection, SideLinesComeNormalisedFromTheDetector)
+{
+    CRawImage image;
+    ASSERT_NE(image.Init(300, 200, 8, 300), 0);
+    CCloudGeneral cg;
+    std::vector<LIINE_INFO> ver{Line(1, 1, 1, 9)}, hor{Line(1, 1, 9, 1)};
+    EXPECT_EQ(cg.DetectSideLine(image, ver, hor, 0.5f), 0); // no detector bound
+    EXPECT_TRUE(ver.empty() && hor.empty());
+
+    FixedLines detector;
+    cg.m_pLineSource = &detector;
+    EXPECT_EQ(cg.DetectSideLine(image, ver, hor, 0.6f), 0); // nothing found
+    detector.hor = {Line(250, 20, 10, 25, 178)};
+    EXPECT_EQ(cg.DetectSideLine(image, ver, hor, 0.6f), 1);
+    EXPECT_TRUE(detector.seenRows);
+    EXPECT_NEAR(detector.seenScale, 0.6, 1e-6);
+    ASSERT_EQ(hor.size(), 1u);
+    EXPECT_EQ(hor[0].ptStart.x, 10);
+    EXPECT_EQ(hor[0].nAngle, 2);
+}
+
+} // namespace
