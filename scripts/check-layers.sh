@@ -53,7 +53,10 @@ ipservice     image $ENGINE_FLAT locate/FrameLine.h
 # detectors and layout analyser.
 ipservice/ImageProcess*   cardcrop multidoc
 cardcrop      image ipservice
-multidoc      image ipservice
+# multidoc: the multi-document cropper works on the card finders' outline records and corner geometry and confirms
+# each crop with the card-side check and the orientation judge's text lines; the back anchoring keeps the
+# recogniser's character records (OCR_RESULT).
+multidoc      image ipservice cardcrop engine/QuelbyTypes.h
 controller    $BELOW_CONTROLLER
 api           controller $BELOW_CONTROLLER
 EOF

@@ -71,6 +71,8 @@ TEST(CheckLayers, RefusesIncludesTheTableDoesNotAllow)
         {"ipservice/Frames.cpp", "locate/FrameLine.h", true},
         {"ipservice/Fields.cpp", "locate/Base.h", false},
         {"multidoc/Crop.cpp", "ipservice/ImageProcess.h", true},
+        {"multidoc/Select.cpp", "cardcrop/CardGeometry.h", true},
+        {"cardcrop/Side.cpp", "multidoc/CloudGeneral.h", false},
         {"controller/Drive.cpp", "multidoc/Crop.h", true},
         {"controller/Host.cpp", "api/IDCardAPI.h", false},
         {"api/Exports.cpp", "controller/Process.h", true},

@@ -1,0 +1,126 @@
+// CCloudGeneral: the still-photo multi-document cropper. It scales the photo into a work image, straightens it by
+// the slant of its text, picks four boundary lines per document and rectifies each document from the
+// full-resolution source. Conventions: multidoc/MultiDocConventions.h.
+//
+// Boundary lines: a horizontal line runs left to right (start is its left end), a vertical line top to bottom,
+// and after ResetLinePoint its angle is the deviation from its axis in degrees (0..90). The first further int of
+// a line (nAux1) carries the single score of the per-side search.
+#pragma once
+
+#include "cardcrop/CardConventions.h"
+#include "cardcrop/CardGeometry.h"
+#include "engine/QuelbyTypes.h"
+#include "image/RawImage.h"
+#include "ipservice/TextLineInfo.h"
+#include "multidoc/MultiDocSeams.h"
+
+#include <utility>
+#include <vector>
+
+class CCloudGeneral
+{
+public:
+    CCloudGeneral() = default;
+    ~CCloudGeneral() = default;
+    CCloudGeneral(const CCloudGeneral&) = delete;
+    CCloudGeneral& operator=(const CCloudGeneral&) = delete;
+
+    // ---- CloudGeneralValidity.cpp: four-line candidate validity ---------------------------------------------
+    bool Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<tagPOINT>& textPoints, bool positionTest,
+                             int minCovered, int minText);
+    bool SlantCheck4LinesValid(FOUR_LIINES& outline);
+    bool Check4LinesValid(FOUR_LIINES& outline);
+    bool CheckAngle(FOUR_POINTS corners);
+    bool IsImgRectSmall(FOUR_POINTS& corners);
+    static bool CheckLinePosition(const FOUR_LIINES& outline);
+
+    // ---- CloudGeneralSkew.cpp: text skew --------------------------------------------------------------------
+    int GetTextLines(CRawImage& binary, std::vector<libIPLayout::TextLineInfo>& lines);
+    int CalTextAngle(std::vector<tagRECT>& boxes, bool horizontal, float& angle);
+    static bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static bool VsIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static float CalAngle(const std::vector<int>& lengths, const std::vector<float>& angles);
+    bool GetAngleProcess(std::vector<libIPLayout::TextLineInfo> lines);
+    bool GetAngle(CRawImage& grey, CRawImage& binary);
+    bool GetAngleIDCardProcess(std::vector<libIPLayout::TextLineInfo>& lines);
+    bool GetAngleIDCard(CRawImage& grey, CRawImage& binary);
+
+    // ---- CloudGeneralBack.cpp: the card back from its title and labels -------------------------------------
+    using KeyList = std::vector<std::pair<OCR_RESULT, int>>;
+    static void SetMap(KeyList& keys);
+    int GetBackRect8Recog(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, tagRECT& back);
+    int GetBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, tagRECT& back)
+    {
+        return GetBackRect8Recog(lines, grey, back);
+    }
+    int GetBackRect(std::vector<libIPLayout::TextLineInfo>& lines, tagRECT& back);
+
+    // ---- CloudGeneralSelect.cpp: boundary-line selection ----------------------------------------------------
+    int DetectSideLine(CRawImage& image, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                       float scale);
+    static void ResetLinePoint(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    void GetProximateRect(tagRECT& textRect, std::vector<tagRECT>& kept, std::vector<tagRECT>& upBoxes,
+                          std::vector<tagRECT>& downBoxes);
+    int SelectLineProcess(tagRECT textRect, std::vector<tagRECT>& boxes, std::vector<LIINE_INFO>& vertical,
+                          std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
+    int SelectLinesNew(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<FOUR_POINTS>& out, std::vector<tagRECT>& boxes, bool positionTest, int minCovered,
+                       int minText);
+    void SelectByParallelLinesEx(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                                 std::vector<FOUR_LIINES>& candidates);
+    int SelectBestLinesNew(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out,
+                           std::vector<tagRECT>& boxes, bool positionTest, int minCovered, int minText);
+    void FilterLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    int SelectLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                    std::vector<FOUR_POINTS>& out, std::vector<tagRECT>& boxes);
+    void SelectByParallelLines(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                               std::vector<FOUR_LIINES>& candidates);
+    int SelectBestLines(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out,
+                        std::vector<tagRECT>& boxes);
+    int SelectLinesEx(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                      std::vector<FOUR_POINTS>& out);
+    static int checkCropSize(const tagRECT& rect);
+    int SlantSelectLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                         std::vector<FOUR_POINTS>& out);
+    int SlantSelectBestLines(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out);
+    void SelectByOnePar(tagRECT textRect, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<FOUR_LIINES>& candidates);
+
+    static bool sort_x(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_y(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_singlescore(const LIINE_INFO& a, const LIINE_INFO& b) { return a.nAux1 > b.nAux1; }
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.fScore > b.fScore; }
+    static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+
+    // The corner geometry over the work image.
+    cardcrop::CCardGeometry Geometry() const;
+
+    std::vector<tagRECT> m_vecKeyRects;
+    CRawImage m_imgWork;
+    CRawImage m_imgSource;
+    int m_nWorkWidth = 0;
+    int m_nWorkHeight = 0;
+    int m_nDstWidth = 0;
+    int m_nDstHeight = 0;
+    float m_fDstRatio = 0.0f;
+    bool m_bDstRatio = false;
+    int m_nRotate = 0;
+    float m_fAngle = 0.0f;
+    bool m_bMRZFound = false;
+    bool m_bPointDone = false;
+    float m_fScale = 1.0f;
+    int m_nBackLimitY = 0;
+    bool m_bBigAngle = false;
+    bool m_bMRZTop = false;
+    bool m_bDeskewed = false;
+    float m_fCharHeight = 10.0f;
+    tagPOINT m_ptModel[4] = {};
+
+    // The service's frame-line detector; none finds no line.
+    ICGLineSource* m_pLineSource = nullptr;
+
+private:
+    bool CheckSkeleton(FOUR_LIINES& outline, float sideLimit, float ratioTolerance, bool positionTest,
+                       bool landscapeOnly, FOUR_POINTS& corners);
+};
