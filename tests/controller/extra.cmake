@@ -4,3 +4,5 @@
 target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:idcard_core>,--no-whole-archive")
 # The SVM classification tests train their models with the SVM tool's core.
 target_link_libraries(${target} PRIVATE svmtrain)
+# The identity-card tests read specimen cards drawn by the card renderer.
+target_link_libraries(${target} PRIVATE idcardgen)

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine from the field places that
+IdCardGen.cpp draws at on its 1280 x 808 card. Run by hand when the layout changes:
+    tools/idcardgen/write_templates.py data/engine
+"""
+import sys
+
+W, H = 1280, 808
+
+BIN = '''<vecProcessImage>
+{i}  <CProcessImage processType="1">
+{i}    <CTrueColorToGrayEx nFilter="0"/>
+{i}  </CProcessImage>
+{i}  <CProcessImage processType="2">
+{i}    <CGrayToBinaryEx>
+{i}      <vecBinaryParam nFusionMethod="0">
+{i}        <BINARYPARAM nMethod="7" nBlockNum="1"/>
+{i}      </vecBinaryParam>
+{i}    </CGrayToBinaryEx>
+{i}  </CProcessImage>
+{i}</vecProcessImage>'''
+
+GREY = '''<vecProcessImage>
+{i}  <CProcessImage processType="1">
+{i}    <CTrueColorToGrayEx nFilter="0"/>
+{i}  </CProcessImage>
+{i}</vecProcessImage>'''
+
+LIGHT = '<vecImageLightType>\n{i}  <LIGHTTYPE>1</LIGHTTYPE>\n{i}</vecImageLightType>'
+
+
+def ind(text, n):
+    return text.format(i=' ' * n)
+
+
+def locate_info(n, minn, maxn, minw, maxw, minh, maxh, maxspace, split, methods):
+    pad = ' ' * n
+    out = [pad + ('<CLocateInfo nNumType="0" nMinElementNum="%d" nMaxElementNum="%d" nMinWidth="%d" nMaxWidth="%d" '
+                  'nMinHeight="%d" nMaxHeight="%d" nMinSpace="0" nMaxSpace="%d" nMinWHRatio="0" nMaxWHRatio="300" '
+                  'nSplitWHRatio="2000" bSplit="%d" bWidth="1" bHeight="1" bSpace="0" bPostProcess="1" '
+                  'bRemoveLineNoise="0" bEraseStart="0" bCheckSpace="0" bAngleCorrection="1" bInpaintLine="0" '
+                  'bCheckHeight="0" nStandardHeight="0" bRemoveInValidLine="0" nSmooth="1">')
+           % (minn, maxn, minw, maxw, minh, maxh, maxspace, split)]
+    out.append(pad + '  ' + ind(LIGHT, n + 2))
+    out.append(pad + '  <vecCLocateMethod>')
+    for m in methods:
+        out.append(pad + '    <CLocateMethod nLocateMethod="%d">' % m)
+        out.append(pad + '      ' + ind(BIN, n + 6))
+        out.append(pad + '    </CLocateMethod>')
+    out.append(pad + '  </vecCLocateMethod>')
+    out.append(pad + '</CLocateInfo>')
+    return '\n'.join(out)
+
+
+def sx(x):
+    return round(x * 10000 / W)
+
+
+def sy(y):
+    return round(y * 10000 / H)
+
+
+def region(index, field, ratios):
+    """field: (left, top, right, bottom) in card pixels, min and max characters, ideographs."""
+    (l, t, r, b), minc, maxc, chinese = field
+    L, T, R, B = sx(l), sy(t), sx(r), sy(b)
+    pad = ' ' * 6
+    rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
+                            for c in ratios)
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
+{pad}  {ind(GREY, 8)}
+{pad}  {ind(LIGHT, 8)}
+{pad}  <CLocateRegion bAccurateLocate="0">
+{pad}    {ind(LIGHT, 10)}
+{pad}    {ind(GREY, 10)}
+{pad}    {rect}
+{pad}    <vecAnchorLocateInfo>
+{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{L}" anchorType="1"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{R}" anchorType="2"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{T}" anchorType="3"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{B}" anchorType="4"/>
+{pad}    </vecAnchorLocateInfo>
+{pad}    <vecCLocateAnchor/>
+{pad}  </CLocateRegion>
+{pad}  <CLocateLine>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (1, 4))}
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}  </CLocateLine>
+{pad}  <vecLine>
+{pad}    <CLine nIndex="0" bExist="0" bNeedRecog="1" bStartOffset="0" bEndOffset="0" nCheckKeyWord="0">
+{pad}      {rect}
+{pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
+{pad}      <CRecogInfo bMatchRegExp="0" charOrder="" bConfirmParams="0" bIgnorePoint="1" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}        {ind(LIGHT, 14)}
+{locate_info(14, minc, maxc, 5, 800, 150, 1500, 1500, 1, (2, 1))}
+{pad}        <vecQuelby>
+{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="65535" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}            <vecCharRatio>
+{ratio_lines}
+{pad}            </vecCharRatio>
+{pad}          </CQuelbyInfo>
+{pad}        </vecQuelby>
+{pad}      </CRecogInfo>
+{pad}      <vecRecogUnit>
+{pad}        <CRecogUnit nIndex="{index}" bLocate="0" bRecog="0">
+{pad}          <vecCInsertChar/>
+{pad}        </CRecogUnit>
+{pad}      </vecRecogUnit>
+{pad}      <vecLineKeyWord/>
+{pad}      <vecCLocateAnchor/>
+{pad}    </CLine>
+{pad}  </vecLine>
+{pad}</CRegion>'''
+
+
+# Field places on the card (pixels) with their character counts, output names and recognition types.
+FRONT = [
+    ((215, 62, 1000, 150), 2, 4, True, '姓名', 'Name', 0),
+    ((215, 180, 420, 250), 1, 1, True, '性别', 'Sex', 1),
+    ((585, 180, 900, 250), 1, 2, True, '民族', 'Nationality', 20),
+    ((215, 290, 1000, 360), 8, 11, True, '出生', 'Date of birth', 20),
+    ((215, 398, 1260, 470), 6, 40, True, '住址', 'Address', 6),
+    ((415, 660, 1260, 740), 18, 18, False, '公民身份号码', 'ID number', 7),
+]
+BACK = [
+    ((465, 540, 1260, 610), 3, 20, True, '签发机关', 'Issuing authority', 16),
+    ((465, 660, 1260, 730), 21, 21, False, '有效期限', 'Validity', 20),
+]
+
+CHINESE_RATIOS = [(1, 100), (2, 55)]
+DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
+
+
+def template(main_id, name, eng, fields):
+    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), CHINESE_RATIOS if f[3] else DIGIT_RATIOS)
+                        for i, f in enumerate(fields))
+    outputs = '\n'.join(
+        '      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
+        'nOutputNumber="0" bMainField="%d" bFormatResult="0" bRecogOand0="0" nRejectThresh="30" bCountryCode="0"/>'
+        % (i, f[6], f[4], f[5], 1 if i == 0 else 0) for i, f in enumerate(fields))
+    derive = '\n'.join('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="0" nEndCharIndex="-1">'
+                       '<vecFlagFind/></CDeriveUnit>' % (i, i) for i in range(len(fields)))
+    return f'''<?xml version="1.0" encoding="UTF-8"?>
+<IDCARD>
+  <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
+    <vecAutoProcess/>
+    <vecProcessImage/>
+    <vecRegion>
+{regions}
+    </vecRegion>
+    <vecDeriveUnit/>
+    <vecAnchor>
+      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
+      <CAnchor nIndex="1" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
+    </vecAnchor>
+    <vecOutPutResult>
+{outputs}
+    </vecOutPutResult>
+    <vecMergeUnit/>
+    <vecSubTemplate/>
+  </CIDCardTemplate>
+</IDCARD>
+'''
+
+
+if __name__ == '__main__':
+    out = sys.argv[1] if len(sys.argv) > 1 else 'data/engine'
+    with open(out + '/2.xml', 'w', encoding='utf-8') as f:
+        f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
+    with open(out + '/3.xml', 'w', encoding='utf-8') as f:
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK))
