@@ -6,6 +6,8 @@
 #include "postprocess/FieldDictionary.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace idcardgen {
 
@@ -39,6 +41,24 @@ dictgen::GreyImage Blank()
     return page;
 }
 
+// Lines of a UTF-16LE text file with its byte-order mark; empty when it does not open.
+std::vector<std::wstring> Utf16Lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::wstring> lines(1);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (c == L'\n')
+            lines.emplace_back();
+        else if (c != L'\r')
+            lines.back() += c;
+    }
+    lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
+    return lines;
+}
+
 } // namespace
 
 wchar_t CheckCharacter(const std::wstring& first17)
@@ -55,6 +75,7 @@ wchar_t CheckCharacter(const std::wstring& first17)
 CardRenderer::CardRenderer(const std::string& engineDir)
     : m_font(dictgen::FindFont("wqy-microhei.ttc"))
 {
+    m_authorities = Utf16Lines(engineDir + "SidIssueAuthority.txt");
     CFieldDictionaries dics;
     CAddress address;
     const CStdStr<wchar_t> path((CCommanfuncIDCard::s2ws(engineDir) + L"ProvName.txt").c_str());
@@ -91,8 +112,7 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
         number += static_cast<wchar_t>(L'0' + rng() % 10);
     number += static_cast<wchar_t>(L'0' + (male ? 1 + 2 * (rng() % 5) : 2 * (rng() % 5)));
     t.number = number + CheckCharacter(number);
-    // A municipality's city is the one-character "市": its authority is the county's.
-    t.authority = (place.city.size() > 1 ? place.city : place.county) + L"公安局";
+    t.authority = m_authorities[rng() % m_authorities.size()];
     const int from = 2005 + static_cast<int>(rng() % 15);
     const std::wstring md = L"." + Two(month) + L"." + Two(day);
     t.validity = std::to_wstring(from) + md + L"-" + std::to_wstring(from + 20) + md;

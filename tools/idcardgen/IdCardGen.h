@@ -1,6 +1,6 @@
 // Specimen resident identity cards, front and back, drawn in grey with WenQuanYi Micro Hei: names from the name
 // frequency lists, addresses from the generated province tree ("ProvName.txt"), numbers with their ISO 7064
-// MOD 11-2 check character, issuing authorities named after the address's city, validity periods. The field
+// MOD 11-2 check character, issuing authorities from the engine's authority list, validity periods. The field
 // places are the ones the engine's templates 2 (front) and 3 (back) look in. Photographs come from docpages.
 #pragma once
 
@@ -30,9 +30,10 @@ wchar_t CheckCharacter(const std::wstring& first17);
 class CardRenderer
 {
 public:
-    // Loads the font and the address paths from the engine directory's "ProvName.txt" (with a trailing '/').
+    // Loads the font, the address paths of the engine directory's "ProvName.txt" and its authorities (the
+    // directory with a trailing '/').
     explicit CardRenderer(const std::string& engineDir);
-    bool ok() const { return m_font.ok() && !m_places.empty(); }
+    bool ok() const { return m_font.ok() && !m_places.empty() && !m_authorities.empty(); }
 
     // Draws the texts of one card from rng.
     CardText Draw(std::mt19937& rng) const;
@@ -47,6 +48,7 @@ private:
     };
     dictgen::GlyphRenderer m_font;
     std::vector<Place> m_places;
+    std::vector<std::wstring> m_authorities;
 };
 
 // A photograph of a page the way the measure takes it: docpages' random shot (shifts, scale, tilt to 2 degrees,

@@ -60,14 +60,15 @@ def sy(y):
     return round(y * 10000 / H)
 
 
-def region(index, field, ratios):
-    """field: (left, top, right, bottom) in card pixels, min and max characters, ideographs."""
-    (l, t, r, b), minc, maxc, chinese = field
+def region(index, field, order):
+    """field: (left, top, right, bottom) in card pixels, min and max characters, class mask of the general
+    engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation)."""
+    (l, t, r, b), minc, maxc, classes = field
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
-                            for c in ratios)
+                            for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
     return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
@@ -86,18 +87,18 @@ def region(index, field, ratios):
 {pad}  <CLocateLine>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
-{locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (1, 4))}
+{locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1))}
 {pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
 {pad}  </CLocateLine>
 {pad}  <vecLine>
 {pad}    <CLine nIndex="0" bExist="0" bNeedRecog="1" bStartOffset="0" bEndOffset="0" nCheckKeyWord="0">
 {pad}      {rect}
 {pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
-{pad}      <CRecogInfo bMatchRegExp="0" charOrder="" bConfirmParams="0" bIgnorePoint="1" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{1 if classes >= 256 else 0}" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
 {pad}        {ind(LIGHT, 14)}
-{locate_info(14, minc, maxc, 5, 800, 150, 1500, 1500, 1, (2, 1))}
+{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (2, 1))}
 {pad}        <vecQuelby>
-{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="65535" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
 {pad}            <vecCharRatio>
 {ratio_lines}
 {pad}            </vecCharRatio>
@@ -118,16 +119,16 @@ def region(index, field, ratios):
 
 # Field places on the card (pixels) with their character counts, output names and recognition types.
 FRONT = [
-    ((215, 62, 1000, 150), 2, 4, True, '姓名', 'Name', 0),
-    ((215, 180, 420, 250), 1, 1, True, '性别', 'Sex', 1),
-    ((585, 180, 900, 250), 1, 2, True, '民族', 'Nationality', 20),
-    ((215, 290, 1000, 360), 8, 11, True, '出生', 'Date of birth', 20),
-    ((215, 398, 1260, 470), 6, 40, True, '住址', 'Address', 6),
-    ((415, 660, 1260, 740), 18, 18, False, '公民身份号码', 'ID number', 7),
+    ((215, 55, 1000, 170), 2, 4, 257, '姓名', 'Name', 0),
+    ((215, 172, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
+    ((585, 172, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
+    ((215, 282, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
+    ((215, 392, 1260, 490), 6, 40, 257, '住址', 'Address', 6),
+    ((415, 650, 1260, 752), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
-    ((465, 540, 1260, 610), 3, 20, True, '签发机关', 'Issuing authority', 16),
-    ((465, 660, 1260, 730), 21, 21, False, '有效期限', 'Validity', 20),
+    ((465, 528, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
+    ((465, 650, 1260, 752), 21, 21, 9, '有效期限', 'Validity', 20, r'\D{4}.\D{2}.\D{2}-\D{4}.\D{2}.\D{2}'),
 ]
 
 CHINESE_RATIOS = [(1, 100), (2, 55)]
@@ -135,7 +136,7 @@ DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
 
 def template(main_id, name, eng, fields):
-    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), CHINESE_RATIOS if f[3] else DIGIT_RATIOS)
+    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '')
                         for i, f in enumerate(fields))
     outputs = '\n'.join(
         '      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
