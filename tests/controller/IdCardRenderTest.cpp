@@ -2,8 +2,8 @@
 // templates 2 and 3 of the build's engine directory.
 #include "IdCardGen.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
 #include "classify/FeatureExtract.h"
+#include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,9 @@ TEST(IdCardRender, CheckCharacterOfTheNumber)
     EXPECT_EQ(L'4', idcardgen::CheckCharacter(L"44052418800101001"));
 }
 
-// Photographed specimen cards with small shifts and tilts: the number of the front and the validity of the back are
-// read exactly through RecogIDCard.
-TEST(IdCardRender, NumberAndValidityAreRead)
+// Photographed specimen cards with small shifts and tilts: the number of the front and the issuing authority of the
+// back are read exactly through RecogIDCard.
+TEST(IdCardRender, NumberAndAuthorityAreRead)
 {
     idcardgen::CardRenderer renderer(EngineDir());
     ASSERT_TRUE(renderer.ok()) << "font, ProvName.txt or SidIssueAuthority.txt missing";
@@ -71,7 +71,7 @@ TEST(IdCardRender, NumberAndValidityAreRead)
         ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
         EXPECT_EQ(card.number, Field(engine, 5)) << n;
         ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
-        EXPECT_EQ(card.validity, Field(engine, 1)) << n;
+        EXPECT_EQ(card.authority, Field(engine, 0)) << n;
     }
 }
 

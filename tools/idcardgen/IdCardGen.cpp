@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kPaper = docpages::kPaper;
 
-const wchar_t* const kNations[] = {L"汉", L"汉", L"汉", L"汉", L"回", L"满", L"壮", L"苗", L"藏", L"彝", L"土家", L"蒙古"};
+const wchar_t* const kNations[] = {L"汉", L"汉", L"汉", L"汉", L"回",   L"满",
+                                   L"壮", L"苗", L"藏", L"彝", L"土家", L"蒙古"};
 
 std::wstring Text(const DicEntry& e)
 {
@@ -48,8 +49,8 @@ std::vector<std::wstring> Utf16Lines(const std::string& path)
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::wstring> lines(1);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const wchar_t c =
+            static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (c == L'\n')
             lines.emplace_back();
         else if (c != L'\r')
@@ -72,8 +73,7 @@ wchar_t CheckCharacter(const std::wstring& first17)
     return check == 10 ? L'X' : static_cast<wchar_t>(L'0' + check);
 }
 
-CardRenderer::CardRenderer(const std::string& engineDir)
-    : m_font(dictgen::FindFont("wqy-microhei.ttc"))
+CardRenderer::CardRenderer(const std::string& engineDir) : m_font(dictgen::FindFont("wqy-microhei.ttc"))
 {
     m_authorities = Utf16Lines(engineDir + "SidIssueAuthority.txt");
     CFieldDictionaries dics;
@@ -102,8 +102,8 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
     t.birth = std::to_wstring(year) + L"年" + std::to_wstring(month) + L"月" + std::to_wstring(day) + L"日";
     const Place& place = m_places[rng() % m_places.size()];
     const wchar_t* const streets[] = {L"人民路", L"解放路", L"中山路", L"建设街", L"和平路"};
-    t.address = place.province + place.city + place.county + streets[rng() % 5] + std::to_wstring(1 + rng() % 200) +
-                L"号";
+    t.address =
+        place.province + place.city + place.county + streets[rng() % 5] + std::to_wstring(1 + rng() % 200) + L"号";
     std::wstring number;
     for (int i = 0; i < 6; ++i)
         number += static_cast<wchar_t>(L'0' + (i == 0 ? 1 + rng() % 6 : rng() % 10));
@@ -127,8 +127,8 @@ dictgen::GreyImage CardRenderer::Front(const CardText& t)
     {
         const char32_t* label;
         double x, y;
-    } labels[] = {{U"姓名", 70, 90}, {U"性别", 70, 200}, {U"民族", 450, 200}, {U"出生", 70, 310},
-                  {U"住址", 70, 420}, {U"公民身份号码", 70, 682}};
+    } labels[] = {{U"姓名", 70, 90},  {U"性别", 70, 200}, {U"民族", 450, 200},
+                  {U"出生", 70, 310}, {U"住址", 70, 420}, {U"公民身份号码", 70, 682}};
     for (const auto& l : labels)
         PageRenderer::DrawText(page, m_font, l.label, l.x, l.y, 24, false);
     PageRenderer::DrawText(page, m_font, U32(t.name), 230, 84, 40, false);

@@ -66,6 +66,9 @@ def region(index, field, order):
     (l, t, r, b), minc, maxc, classes = field
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
+    # Lines of one or two ideographs are found by method 4 first and may be narrow and short.
+    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1)) if maxc <= 2 else
+                 locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (1, 4)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
@@ -87,7 +90,7 @@ def region(index, field, order):
 {pad}  <CLocateLine>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
-{locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1))}
+{line_info}
 {pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
 {pad}  </CLocateLine>
 {pad}  <vecLine>
@@ -128,7 +131,7 @@ FRONT = [
 ]
 BACK = [
     ((465, 528, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
-    ((465, 650, 1260, 752), 21, 21, 9, '有效期限', 'Validity', 20, r'\D{4}.\D{2}.\D{2}-\D{4}.\D{2}.\D{2}'),
+    ((465, 650, 1260, 752), 17, 21, 9, '有效期限', 'Validity', 20),
 ]
 
 CHINESE_RATIOS = [(1, 100), (2, 55)]
