@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -46,6 +47,29 @@ std::wstring Field(CProcess& engine, int index)
     wchar_t buf[256] = {};
     return engine.GetRecogResult(index, buf, 256) == 0 ? std::wstring(buf) : std::wstring(L"<none>");
 }
+
+// The field as the engine read it, before the field checks.
+std::wstring RawField(CProcess& engine, int index)
+{
+    std::wstring raw;
+    for (const COutPutResult& f : engine.CurrentTemplate().vecOutPutResult)
+        if (f.nIndex == index)
+            for (const CRecogUnit& u : f.vecRecogUnit)
+                raw += u.strRawResult.c_str();
+    return raw;
+}
+
+// Fields read exactly before and after the checks, and right readings the checks spoil.
+struct Tally
+{
+    int raw = 0, checked = 0, spoilt = 0;
+    void Add(const std::wstring& truth, const std::wstring& rawText, const std::wstring& checkedText)
+    {
+        raw += rawText == truth ? 1 : 0;
+        checked += checkedText == truth ? 1 : 0;
+        spoilt += rawText == truth && checkedText != truth ? 1 : 0;
+    }
+};
 
 } // namespace
 
@@ -121,18 +145,24 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     std::mt19937 rng(2121);
     const fs::path dir = Scratch("measure");
     const int cards = 300;
-    int names = 0, addresses = 0, numbers = 0, validities = 0, read = 0;
+    Tally names, addresses, numbers, authorities;
+    int fronts = 0, backs = 0;
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         if (Recognise(engine, idcardgen::Shoot(renderer.Front(card), false, rng), 2, dir / "front.png") == 2) {
-            ++read;
-            names += Field(engine, 0) == card.name ? 1 : 0;
-            addresses += Field(engine, 4) == card.address ? 1 : 0;
-            numbers += Field(engine, 5) == card.number ? 1 : 0;
+            ++fronts;
+            names.Add(card.name, RawField(engine, 0), Field(engine, 0));
+            addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
+            numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
         }
-        if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3)
-            validities += Field(engine, 1) == card.validity ? 1 : 0;
+        if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
+            ++backs;
+            authorities.Add(card.authority, RawField(engine, 0), Field(engine, 0));
+        }
     }
-    std::printf("%d cards, %d fronts recognised; exact: names %d, addresses %d, numbers %d, validities %d\n", cards,
-                read, names, addresses, numbers, validities);
+    std::printf("%d cards, %d fronts and %d backs recognised\n", cards, fronts, backs);
+    const std::pair<const char*, const Tally*> rows[] = {
+        {"names", &names}, {"addresses", &addresses}, {"numbers", &numbers}, {"authorities", &authorities}};
+    for (const auto& [what, t] : rows)
+        std::printf("%-12s exact raw %d, checked %d, spoilt by the checks %d\n", what, t->raw, t->checked, t->spoilt);
 }
