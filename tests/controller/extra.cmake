@@ -7,3 +7,5 @@ target_link_libraries(${target} PRIVATE svmtrain)
 # The source-type test reads the copy models the build trains and draws cards with their renderer.
 target_link_libraries(${target} PRIVATE copyrender)
 add_dependencies(${target} copymodels_files)
+# The identity-card tests read specimen cards drawn by the card renderer.
+target_link_libraries(${target} PRIVATE idcardgen)

@@ -215,7 +215,12 @@ dictgen::GreyImage PageRenderer::Render(Kind kind, int dpi, std::mt19937& rng)
 void PageRenderer::DrawText(dictgen::GreyImage& page, dictgen::GlyphRenderer& font, const std::string& text, double x,
                             double y, double size, bool width)
 {
-    std::u32string wide(text.begin(), text.end());
+    DrawText(page, font, std::u32string(text.begin(), text.end()), x, y, size, width);
+}
+
+void PageRenderer::DrawText(dictgen::GreyImage& page, dictgen::GlyphRenderer& font, const std::u32string& wide,
+                            double x, double y, double size, bool width)
+{
     dictgen::GreyImage probe;
     std::vector<dictgen::Box> boxes;
     const int reference = 100;

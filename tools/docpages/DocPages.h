@@ -42,6 +42,8 @@ public:
     // Draws text with its ink top at y; size is the cap height, or with `width` the width of the whole line.
     static void DrawText(dictgen::GreyImage& page, dictgen::GlyphRenderer& font, const std::string& text, double x,
                          double y, double size, bool width);
+    static void DrawText(dictgen::GreyImage& page, dictgen::GlyphRenderer& font, const std::u32string& text, double x,
+                         double y, double size, bool width);
 
 private:
     dictgen::GlyphRenderer m_ocrb;

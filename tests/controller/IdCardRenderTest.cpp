@@ -1,0 +1,168 @@
+// Specimen identity cards through the recognition driver: a drawn front and back, photographed, are read by the
+// templates 2 and 3 of the build's engine directory.
+#include "IdCardGen.h"
+#include "TestData.h"
+#include "classify/FeatureExtract.h"
+#include "controller/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EngineDir()
+{
+    return (fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/";
+}
+
+fs::path Scratch(const std::string& name)
+{
+    fs::path dir = fs::path(testdata::ScratchDir()) / "idcard" / name;
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Loads a page into the engine and recognises it as mainId; the answer of RecogIDCard.
+int Recognise(CProcess& engine, const dictgen::GreyImage& page, int mainId, const fs::path& file)
+{
+    if (!docpages::SavePng(page, file.string()))
+        return -1000;
+    int sub[] = {0};
+    if (engine.SetIDCardID(mainId, sub, 1) != 0 || engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
+        return -1001;
+    return engine.RecogIDCard();
+}
+
+std::wstring Field(CProcess& engine, int index)
+{
+    wchar_t buf[256] = {};
+    return engine.GetRecogResult(index, buf, 256) == 0 ? std::wstring(buf) : std::wstring(L"<none>");
+}
+
+// The field as the engine read it, before the field checks.
+std::wstring RawField(CProcess& engine, int index)
+{
+    std::wstring raw;
+    for (const COutPutResult& f : engine.CurrentTemplate().vecOutPutResult)
+        if (f.nIndex == index)
+            for (const CRecogUnit& u : f.vecRecogUnit)
+                raw += u.strRawResult.c_str();
+    return raw;
+}
+
+// Fields read exactly before and after the checks, and right readings the checks spoil.
+struct Tally
+{
+    int raw = 0, checked = 0, spoilt = 0;
+    void Add(const std::wstring& truth, const std::wstring& rawText, const std::wstring& checkedText)
+    {
+        raw += rawText == truth ? 1 : 0;
+        checked += checkedText == truth ? 1 : 0;
+        spoilt += rawText == truth && checkedText != truth ? 1 : 0;
+    }
+};
+
+} // namespace
+
+TEST(IdCardRender, CheckCharacterOfTheNumber)
+{
+    // Published specimen numbers and their check characters.
+    EXPECT_EQ(L'X', idcardgen::CheckCharacter(L"11010519491231002"));
+    EXPECT_EQ(L'4', idcardgen::CheckCharacter(L"44052418800101001"));
+}
+
+// Photographed specimen cards with small shifts and tilts: the number of the front and the issuing authority of the
+// back are read exactly through RecogIDCard.
+TEST(IdCardRender, NumberAndAuthorityAreRead)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok()) << "font, ProvName.txt or SidIssueAuthority.txt missing";
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    std::mt19937 rng(21);
+    const fs::path dir = Scratch("read");
+    for (int n = 0; n < 3; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
+        EXPECT_EQ(card.number, Field(engine, 5)) << n;
+        ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
+        EXPECT_EQ(card.authority, Field(engine, 0)) << n;
+    }
+}
+
+namespace {
+
+CRawImage ToImage(const dictgen::GreyImage& g)
+{
+    CRawImage image;
+    image.Init(g.width, g.height, 8, 300);
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(g.pixels.data() + static_cast<size_t>(y) * g.width, g.width, image.Row(y));
+    return image;
+}
+
+} // namespace
+
+// The card-side model the build trains tells fronts (1) from backs (0) on renders it has not seen.
+TEST(IdCardRender, CardSideModelTellsFrontFromBack)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CStdStr<wchar_t> model(CCommanfuncIDCard::s2ws(EngineDir() + "CloudClassify/2_3.model").c_str());
+    CStdStr<wchar_t> range(CCommanfuncIDCard::s2ws(EngineDir() + "CloudClassify/2_3normal.txt").c_str());
+    libIDCardQuelby::CFeatureExtract predictor;
+    std::mt19937 rng(977); // the build trains on seed 23
+    int right = 0, total = 0;
+    for (int n = 0; n < 10; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        CRawImage front = ToImage(idcardgen::Shoot(renderer.Front(card), false, rng));
+        CRawImage back = ToImage(idcardgen::Shoot(renderer.Back(card), false, rng));
+        right += predictor.Predict(front, model, range) == 1 ? 1 : 0;
+        right += predictor.Predict(back, model, range) == 0 ? 1 : 0;
+        total += 2;
+    }
+    EXPECT_GE(right, total - 1) << right << " of " << total;
+}
+
+// The measure of the identity card on a few hundred photographed specimen cards (random shifts, scales, tilts to
+// 2 degrees, light, blur, noise, JPEG): names, addresses and numbers read exactly through RecogIDCard. Not part of
+// the suite; run with --gtest_also_run_disabled_tests --gtest_filter='*Measure*'.
+TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    std::mt19937 rng(2121);
+    const fs::path dir = Scratch("measure");
+    const int cards = 300;
+    Tally names, addresses, numbers, authorities;
+    int fronts = 0, backs = 0;
+    for (int n = 0; n < cards; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        if (Recognise(engine, idcardgen::Shoot(renderer.Front(card), false, rng), 2, dir / "front.png") == 2) {
+            ++fronts;
+            names.Add(card.name, RawField(engine, 0), Field(engine, 0));
+            addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
+            numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
+        }
+        if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
+            ++backs;
+            authorities.Add(card.authority, RawField(engine, 0), Field(engine, 0));
+        }
+    }
+    std::printf("%d cards, %d fronts and %d backs recognised\n", cards, fronts, backs);
+    const std::pair<const char*, const Tally*> rows[] = {
+        {"names", &names}, {"addresses", &addresses}, {"numbers", &numbers}, {"authorities", &authorities}};
+    for (const auto& [what, t] : rows)
+        std::printf("%-12s exact raw %d, checked %d, spoilt by the checks %d\n", what, t->raw, t->checked, t->spoilt);
+}

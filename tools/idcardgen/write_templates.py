@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine from the field places that
+IdCardGen.cpp draws at on its 1280 x 808 card. Run by hand when the layout changes:
+    tools/idcardgen/write_templates.py data/engine
+"""
+import sys
+
+W, H = 1280, 808
+
+BIN = '''<vecProcessImage>
+{i}  <CProcessImage processType="1">
+{i}    <CTrueColorToGrayEx nFilter="0"/>
+{i}  </CProcessImage>
+{i}  <CProcessImage processType="2">
+{i}    <CGrayToBinaryEx>
+{i}      <vecBinaryParam nFusionMethod="0">
+{i}        <BINARYPARAM nMethod="7" nBlockNum="1"/>
+{i}      </vecBinaryParam>
+{i}    </CGrayToBinaryEx>
+{i}  </CProcessImage>
+{i}</vecProcessImage>'''
+
+GREY = '''<vecProcessImage>
+{i}  <CProcessImage processType="1">
+{i}    <CTrueColorToGrayEx nFilter="0"/>
+{i}  </CProcessImage>
+{i}</vecProcessImage>'''
+
+LIGHT = '<vecImageLightType>\n{i}  <LIGHTTYPE>1</LIGHTTYPE>\n{i}</vecImageLightType>'
+
+
+def ind(text, n):
+    return text.format(i=' ' * n)
+
+
+def locate_info(n, minn, maxn, minw, maxw, minh, maxh, maxspace, split, methods):
+    pad = ' ' * n
+    out = [pad + ('<CLocateInfo nNumType="0" nMinElementNum="%d" nMaxElementNum="%d" nMinWidth="%d" nMaxWidth="%d" '
+                  'nMinHeight="%d" nMaxHeight="%d" nMinSpace="0" nMaxSpace="%d" nMinWHRatio="0" nMaxWHRatio="300" '
+                  'nSplitWHRatio="2000" bSplit="%d" bWidth="1" bHeight="1" bSpace="0" bPostProcess="1" '
+                  'bRemoveLineNoise="0" bEraseStart="0" bCheckSpace="0" bAngleCorrection="1" bInpaintLine="0" '
+                  'bCheckHeight="0" nStandardHeight="0" bRemoveInValidLine="0" nSmooth="1">')
+           % (minn, maxn, minw, maxw, minh, maxh, maxspace, split)]
+    out.append(pad + '  ' + ind(LIGHT, n + 2))
+    out.append(pad + '  <vecCLocateMethod>')
+    for m in methods:
+        out.append(pad + '    <CLocateMethod nLocateMethod="%d">' % m)
+        out.append(pad + '      ' + ind(BIN, n + 6))
+        out.append(pad + '    </CLocateMethod>')
+    out.append(pad + '  </vecCLocateMethod>')
+    out.append(pad + '</CLocateInfo>')
+    return '\n'.join(out)
+
+
+def sx(x):
+    return round(x * 10000 / W)
+
+
+def sy(y):
+    return round(y * 10000 / H)
+
+
+def region(index, field, order):
+    """field: (left, top, right, bottom) in card pixels, min and max characters, class mask of the general
+    engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation)."""
+    (l, t, r, b), minc, maxc, classes = field
+    L, T, R, B = sx(l), sy(t), sx(r), sy(b)
+    pad = ' ' * 6
+    # Lines of one or two ideographs are found by method 4 first and may be narrow and short.
+    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1)) if maxc <= 2 else
+                 locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (1, 4)))
+    rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
+                            for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
+{pad}  {ind(GREY, 8)}
+{pad}  {ind(LIGHT, 8)}
+{pad}  <CLocateRegion bAccurateLocate="0">
+{pad}    {ind(LIGHT, 10)}
+{pad}    {ind(GREY, 10)}
+{pad}    {rect}
+{pad}    <vecAnchorLocateInfo>
+{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{L}" anchorType="1"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{R}" anchorType="2"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{T}" anchorType="3"/>
+{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{B}" anchorType="4"/>
+{pad}    </vecAnchorLocateInfo>
+{pad}    <vecCLocateAnchor/>
+{pad}  </CLocateRegion>
+{pad}  <CLocateLine>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{line_info}
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}  </CLocateLine>
+{pad}  <vecLine>
+{pad}    <CLine nIndex="0" bExist="0" bNeedRecog="1" bStartOffset="0" bEndOffset="0" nCheckKeyWord="0">
+{pad}      {rect}
+{pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
+{pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{1 if classes >= 256 else 0}" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}        {ind(LIGHT, 14)}
+{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (2, 1))}
+{pad}        <vecQuelby>
+{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}            <vecCharRatio>
+{ratio_lines}
+{pad}            </vecCharRatio>
+{pad}          </CQuelbyInfo>
+{pad}        </vecQuelby>
+{pad}      </CRecogInfo>
+{pad}      <vecRecogUnit>
+{pad}        <CRecogUnit nIndex="{index}" bLocate="0" bRecog="0">
+{pad}          <vecCInsertChar/>
+{pad}        </CRecogUnit>
+{pad}      </vecRecogUnit>
+{pad}      <vecLineKeyWord/>
+{pad}      <vecCLocateAnchor/>
+{pad}    </CLine>
+{pad}  </vecLine>
+{pad}</CRegion>'''
+
+
+# Field places on the card (pixels) with their character counts, output names and recognition types.
+FRONT = [
+    ((215, 55, 1000, 170), 2, 4, 257, '姓名', 'Name', 0),
+    ((215, 172, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
+    ((585, 172, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
+    ((215, 282, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
+    ((215, 392, 1260, 490), 6, 40, 257, '住址', 'Address', 6),
+    ((415, 650, 1260, 752), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
+]
+BACK = [
+    ((465, 528, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
+    ((465, 650, 1260, 752), 17, 21, 9, '有效期限', 'Validity', 20),
+]
+
+CHINESE_RATIOS = [(1, 100), (2, 55)]
+DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
+
+
+def template(main_id, name, eng, fields):
+    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '')
+                        for i, f in enumerate(fields))
+    outputs = '\n'.join(
+        '      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
+        'nOutputNumber="0" bMainField="%d" bFormatResult="0" bRecogOand0="0" nRejectThresh="30" bCountryCode="0"/>'
+        % (i, f[6], f[4], f[5], 1 if i == 0 else 0) for i, f in enumerate(fields))
+    derive = '\n'.join('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="0" nEndCharIndex="-1">'
+                       '<vecFlagFind/></CDeriveUnit>' % (i, i) for i in range(len(fields)))
+    return f'''<?xml version="1.0" encoding="UTF-8"?>
+<IDCARD>
+  <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
+    <vecAutoProcess/>
+    <vecProcessImage/>
+    <vecRegion>
+{regions}
+    </vecRegion>
+    <vecDeriveUnit/>
+    <vecAnchor>
+      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
+      <CAnchor nIndex="1" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
+    </vecAnchor>
+    <vecOutPutResult>
+{outputs}
+    </vecOutPutResult>
+    <vecMergeUnit/>
+    <vecSubTemplate/>
+  </CIDCardTemplate>
+</IDCARD>
+'''
+
+
+if __name__ == '__main__':
+    out = sys.argv[1] if len(sys.argv) > 1 else 'data/engine'
+    with open(out + '/2.xml', 'w', encoding='utf-8') as f:
+        f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
+    with open(out + '/3.xml', 'w', encoding='utf-8') as f:
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK))
