@@ -599,8 +599,8 @@ void BM_Service_IPConfirmSideLine(benchmark::State& state)
     state.counters["confirmed%"] = 100.0 * confirmed / std::max<int64_t>(1, state.iterations());
 }
 
-// CheckDirect2017 with the bound orientation judge on the 856 x 540 card, upright and after each quarter turn
-// (an 856 x 540 image either way: the turned card is the canvas of the turned placement).
+// CheckDirect2017 with the bound orientation judge on the 856 x 540 Latin card, upright and after a half turn; the
+// counters give the last answer for each.
 void BM_Service_CheckDirect2017(benchmark::State& state)
 {
     UseDictionaries();
@@ -615,15 +615,18 @@ void BM_Service_CheckDirect2017(benchmark::State& state)
         grey[i].GrayToBinary(&binary[i], 6);
     const CIPFinders finders = CImageProcess::BoundFinders();
     int right = 0, runs = 0;
+    int answers[2] = {-1, -1};
     for (auto _ : state) {
         for (int i = 0; i < 2; ++i) {
             CDetectDirectNew judge(finders.rotateJudges);
-            const int direction = judge.CheckDirect2017(grey[i], binary[i], false, 12);
-            right += direction == (i == 0 ? 0 : 2) ? 1 : 0;
+            answers[i] = judge.CheckDirect2017(grey[i], binary[i], false, static_cast<int>(state.range(0)));
+            right += answers[i] == (i == 0 ? 0 : 2) ? 1 : 0;
             ++runs;
         }
     }
     state.counters["right%"] = runs ? 100.0 * right / runs : 0;
+    state.counters["upright"] = answers[0];
+    state.counters["halfTurned"] = answers[1];
     state.SetItemsProcessed(runs);
 }
 
@@ -663,5 +666,5 @@ BENCHMARK(BM_Service_IPGetFourCornersRT_IDFront)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_IPGetFourCornersRT_Licence)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_OpenCvQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_IPConfirmSideLine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Service_CheckDirect2017)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_CheckDirect2017)->Arg(12)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
