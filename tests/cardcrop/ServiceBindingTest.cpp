@@ -158,4 +158,22 @@ TEST_F(ServiceBinding, OutlineRecordOfThePreview)
     EXPECT_EQ(Search(f.grey).code, 6);
 }
 
+// The service's orientation judge carries the layout judge: its quarter-turn decision works through the seam (a
+// judge without one answers -1), and a card lying on its side is turned by a quarter.
+TEST_F(ServiceBinding, RotateJudgeDecidesQuarterTurns)
+{
+    const CIPFinders finders = CImageProcess::BoundFinders();
+    ASSERT_TRUE(finders.rotateJudges);
+    const cv::Mat card = cardgen::RenderCard({cardgen::CardKind::kLatinCard, false, 1}).canvas;
+    cv::Mat onSide;
+    cv::rotate(card, onSide, cv::ROTATE_90_COUNTERCLOCKWISE);
+    CRawImage upright = matimage::FromMat(card), turned = matimage::FromMat(onSide);
+    const int level = finders.rotateJudges()->AutoRotate(upright, 3);
+    const int quarter = finders.rotateJudges()->AutoRotate(turned, 3);
+    ASSERT_NE(level, -1);
+    ASSERT_NE(quarter, -1);
+    EXPECT_EQ(level & 1, 0);
+    EXPECT_EQ(quarter & 1, 1);
+}
+
 } // namespace
