@@ -454,7 +454,8 @@ bool CornersWithin(const std::array<cv::Point2d, 4>& found, const std::array<cv:
 }
 
 // Pairs of one kind through IPGetFourCornersRT (the global service, one pair after another as a preview would
-// show them): accepted pairs, the share with every corner within 1.5 %, wrong sides; then the same pairs blurred
+// show them): accepted pairs, the share with every corner within 1.5 %, wrong sides, sharp pairs the sharpness
+// gate refused; then the same pairs blurred
 // (sigma 2) on a freshly started service each: the share refused, and refused by the sharpness gate (-143).
 void ServiceCorners(benchmark::State& state, cardgen::CardKind kind)
 {
@@ -464,9 +465,9 @@ void ServiceCorners(benchmark::State& state, cardgen::CardKind kind)
     for (int i = 0; i < pairs; ++i)
         samples.push_back(MakeSample(kind, 100 + static_cast<uint32_t>(i), i % 4));
     const int type = TypeOf(kind);
-    int accepted = 0, within = 0, wrongSide = 0, refused = 0, gated = 0, sharpAccepted = 0;
+    int accepted = 0, within = 0, wrongSide = 0, refused = 0, gated = 0, sharpGated = 0;
     for (auto _ : state) {
-        accepted = within = wrongSide = refused = gated = sharpAccepted = 0;
+        accepted = within = wrongSide = refused = gated = sharpGated = 0;
         if (!engine.empty())
             IPSetQuelbyDirectory(engine.c_str());
         IPResetInit();
@@ -476,8 +477,10 @@ void ServiceCorners(benchmark::State& state, cardgen::CardKind kind)
         for (Sample& s : samples) {
             FlatSearch(s.frame.grey);
             const ServiceAnswer a = FlatSearch(s.frame.grey);
-            if (a.code < 1)
+            if (a.code < 1) {
+                sharpGated += a.code == -143 ? 1 : 0;
                 continue;
+            }
             ++accepted;
             within += CornersWithin(a.corners, s.frame.truth.corners) ? 1 : 0;
             if (type == 0 && a.code != (s.frame.truth.side == 4 ? 2 : 3))
@@ -503,6 +506,7 @@ void ServiceCorners(benchmark::State& state, cardgen::CardKind kind)
     state.counters["within1.5%"] = accepted ? 100.0 * within / accepted : 0;
     state.counters["allWithin%"] = 100.0 * within / pairs;
     state.counters["wrongSide"] = wrongSide;
+    state.counters["sharpGated"] = sharpGated;
     state.counters["blurRefused%"] = 100.0 * refused / pairs;
     state.counters["blurGate%"] = 100.0 * gated / pairs;
     state.counters["dictionaries"] = engine.empty() ? 0 : 1;
