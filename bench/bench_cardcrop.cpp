@@ -532,34 +532,33 @@ void BM_Service_Corners_LatinCard(benchmark::State& s)
     ServiceCorners(s, cardgen::CardKind::kLatinCard);
 }
 
-// One still frame after another through IPGetFourCornersRT: loading and the whole search of a 1280 x 720 frame.
-void ServiceCornerTime(benchmark::State& state, cardgen::CardKind kind)
+// The card of a video-stream kind as the timing pairs use it: 0 identity-card front, 6 vehicle licence.
+cardgen::CardKind KindOfType(int64_t type)
+{
+    return type == 6 ? cardgen::CardKind::kLicence : cardgen::CardKind::kIDFront;
+}
+
+// One still frame after another through IPGetFourCornersRT: loading and the whole search of a 1280 x 720 frame of
+// the card kind given as the argument.
+void BM_ServiceCornersRT_Ours(benchmark::State& state)
 {
     const std::wstring engine = EngineDirectory();
     if (!engine.empty())
         IPSetQuelbyDirectory(engine.c_str());
     IPResetInit();
-    IPSetVideoStreamDetectSideLineMethod(TypeOf(kind));
+    IPSetVideoStreamDetectSideLineMethod(static_cast<int>(state.range(0)));
     IPSetIDCardType(0);
-    Sample s = MakeSample(kind, 3, 0);
+    Sample s = MakeSample(KindOfType(state.range(0)), 3, 0);
     int accepted = 0;
     for (auto _ : state)
         accepted += FlatSearch(s.frame.grey).code >= 1 ? 1 : 0;
     IPResetInit();
     state.counters["accepted%"] = 100.0 * accepted / std::max<int64_t>(1, state.iterations());
 }
-void BM_Service_IPGetFourCornersRT_IDFront(benchmark::State& s)
-{
-    ServiceCornerTime(s, cardgen::CardKind::kIDFront);
-}
-void BM_Service_IPGetFourCornersRT_Licence(benchmark::State& s)
-{
-    ServiceCornerTime(s, cardgen::CardKind::kLicence);
-}
 // The reference: OpenCV's largest four-sided contour of the Canny edges of the same frame.
-void BM_Service_OpenCvQuad(benchmark::State& state)
+void BM_ServiceCornersRT_OpenCV(benchmark::State& state)
 {
-    Sample s = MakeSample(cardgen::CardKind::kLicence, 3, 0);
+    Sample s = MakeSample(KindOfType(state.range(0)), 3, 0);
     int quads = 0;
     for (auto _ : state) {
         cv::Mat edges;
@@ -666,9 +665,8 @@ BENCHMARK(BM_Service_Corners_IDBack)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Service_Corners_Licence)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_Corners_BusinessCard)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_Corners_LatinCard)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Service_IPGetFourCornersRT_IDFront)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Service_IPGetFourCornersRT_Licence)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Service_OpenCvQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceCornersRT_Ours)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceCornersRT_OpenCV)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_IPConfirmSideLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_CheckDirect2017)->Arg(12)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
