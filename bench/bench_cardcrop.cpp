@@ -1,12 +1,19 @@
 // The real-time card corner search and the side-line checks on generated 1280 x 720 NV21 frames, beside OpenCV's
-// segment detector (the stand-in frame-line source) on the same frames. CornerAccuracy runs generated frame pairs
-// of every card type through the search and reports, as counters, how many frames were accepted, how many of
+// segment detector (a stand-in frame-line source) on the same frames, and with the service's own frame-line detector
+// and layout judge behind the seams (the "QZ" runs, the pieces the service binds). CornerAccuracy runs generated frame
+// pairs of every card type through the search and reports, as counters, how many frames were accepted, how many of
 // those had every corner within 1.5 % of the frame diagonal, wrong sides, wrong directions and false accepts on
-// frames without a card; Jitter reports how often a card whose outline moves by a few pixels is accepted.
+// frames without a card; the Service runs search the same pairs through the service's flat functions with the
+// bound finders, and time its corner search, side-line confirmation and text-direction judge; Jitter reports how often
+// a card whose outline moves by a few pixels is accepted.
 #include "CardFixtures.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ConfirmSideByID.h"
 #include "cardcrop/DetectRegionValid.h"
+#include "cardcrop/ServiceSources.h"
+#include "ipservice/DetectDirectNew.h"
+#include "ipservice/IPExports.h"
+#include "ipservice/ImageProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,13 +92,15 @@ int TypeOf(cardgen::CardKind kind)
 }
 
 // One frame pair through the search with a fresh record: the second frame's answer.
-int SearchPair(IFrameLineSource& lines, CRawImage& grey, int type, CConfirmIDCardCorners& last)
+int SearchPair(IFrameLineSource& lines, CRawImage& grey, int type, CConfirmIDCardCorners& last,
+               ILayModeJudge* layMode = nullptr)
 {
     COutlineRecord record;
     for (int i = 0; i < 2; ++i) {
         CConfirmIDCardCorners finder;
         finder.SetOutlineRecord(&record);
         finder.SetLineSource(&lines);
+        finder.SetLayModeJudge(layMode);
         const int r = finder.RTFindCorners(grey, type, 0, type == 1);
         if (i == 1) {
             last.m_vecCorners = finder.m_vecCorners;
@@ -102,14 +111,20 @@ int SearchPair(IFrameLineSource& lines, CRawImage& grey, int type, CConfirmIDCar
     return 0;
 }
 
-void RTFindCornersFrame(benchmark::State& state, int type, bool scripted)
+enum class Source { kScripted, kOpenCv, kQZ };
+
+void RTFindCornersFrame(benchmark::State& state, int type, Source source)
 {
     const bool dictionaries = UseDictionaries();
     Sample s = MakeSample(type == 0 ? cardgen::CardKind::kIDFront : cardgen::CardKind::kLatinCard, 3, 0);
     cardtest::FakeLineSource script;
     script.lines = cardtest::LinesOf(cardtest::Rounded(s.frame.truth.corners));
     cardtest::CvLineSource opencv;
-    IFrameLineSource& lines = scripted ? static_cast<IFrameLineSource&>(script) : opencv;
+    CQZLineSource qz;
+    CLayModeSource layMode;
+    IFrameLineSource& lines = source == Source::kScripted ? static_cast<IFrameLineSource&>(script)
+                              : source == Source::kOpenCv ? static_cast<IFrameLineSource&>(opencv)
+                                                          : qz;
     COutlineRecord record;
     int accepted = 0, frames = 0;
     for (auto _ : state) {
@@ -121,6 +136,7 @@ void RTFindCornersFrame(benchmark::State& state, int type, bool scripted)
         CConfirmIDCardCorners finder;
         finder.SetOutlineRecord(&record);
         finder.SetLineSource(&lines);
+        finder.SetLayModeJudge(source == Source::kQZ ? &layMode : nullptr);
         const int r = finder.RTFindCorners(grey, type, 0, false);
         accepted += (type == 5 ? r == 0 : r >= 1) ? 1 : 0;
         ++frames;
@@ -133,19 +149,27 @@ void RTFindCornersFrame(benchmark::State& state, int type, bool scripted)
 
 void BM_RTFindCorners_Type5_ScriptedLines(benchmark::State& s)
 {
-    RTFindCornersFrame(s, 5, true);
+    RTFindCornersFrame(s, 5, Source::kScripted);
 }
 void BM_RTFindCorners_Type0_ScriptedLines(benchmark::State& s)
 {
-    RTFindCornersFrame(s, 0, true);
+    RTFindCornersFrame(s, 0, Source::kScripted);
 }
 void BM_RTFindCorners_Type5_OpenCvLines(benchmark::State& s)
 {
-    RTFindCornersFrame(s, 5, false);
+    RTFindCornersFrame(s, 5, Source::kOpenCv);
 }
 void BM_RTFindCorners_Type0_OpenCvLines(benchmark::State& s)
 {
-    RTFindCornersFrame(s, 0, false);
+    RTFindCornersFrame(s, 0, Source::kOpenCv);
+}
+void BM_RTFindCorners_Type5_QZLines(benchmark::State& s)
+{
+    RTFindCornersFrame(s, 5, Source::kQZ);
+}
+void BM_RTFindCorners_Type0_QZLines(benchmark::State& s)
+{
+    RTFindCornersFrame(s, 0, Source::kQZ);
 }
 // The reference's share: OpenCV's segment detector alone on the half-size frame, as the stand-in source runs it.
 void BM_OpenCvLsdOnly(benchmark::State& state)
@@ -193,8 +217,9 @@ void BM_ConfirmSide(benchmark::State& state)
     state.counters["confirmed"] = benchmark::Counter(100.0 * confirmed / std::max<int64_t>(1, state.iterations()));
 }
 
-// Corner accuracy and decisions over generated frame pairs of one card kind through the OpenCV line source.
-void CornerAccuracy(benchmark::State& state, cardgen::CardKind kind)
+// Corner accuracy and decisions over generated frame pairs of one card kind through the OpenCV line source, or
+// through the service's detector and layout judge.
+void CornerAccuracy(benchmark::State& state, cardgen::CardKind kind, Source source = Source::kOpenCv)
 {
     UseDictionaries();
     const int pairs = 40;
@@ -206,12 +231,16 @@ void CornerAccuracy(benchmark::State& state, cardgen::CardKind kind)
         empty.push_back(MakeSample(kind, 900 + static_cast<uint32_t>(i), 0, false));
     const int type = TypeOf(kind);
     int accepted = 0, within = 0, wrongSide = 0, wrongDir = 0, falseAccepts = 0;
-    cardtest::CvLineSource lines;
+    cardtest::CvLineSource opencv;
+    CQZLineSource qz;
+    CLayModeSource judge;
+    IFrameLineSource& lines = source == Source::kQZ ? static_cast<IFrameLineSource&>(qz) : opencv;
+    ILayModeJudge* layMode = source == Source::kQZ ? &judge : nullptr;
     for (auto _ : state) {
         accepted = within = wrongSide = wrongDir = falseAccepts = 0;
         for (Sample& s : samples) {
             CConfirmIDCardCorners last;
-            const int r = SearchPair(lines, s.grey, type, last);
+            const int r = SearchPair(lines, s.grey, type, last, layMode);
             if (r < 1)
                 continue;
             ++accepted;
@@ -234,7 +263,7 @@ void CornerAccuracy(benchmark::State& state, cardgen::CardKind kind)
         }
         for (Sample& s : empty) {
             CConfirmIDCardCorners last;
-            falseAccepts += SearchPair(lines, s.grey, type, last) >= 1 ? 1 : 0;
+            falseAccepts += SearchPair(lines, s.grey, type, last, layMode) >= 1 ? 1 : 0;
         }
     }
     state.counters["pairs"] = pairs;
@@ -268,6 +297,31 @@ void BM_CornerAccuracy_InnerFrame(benchmark::State& s)
 void BM_CornerAccuracy_LatinCard(benchmark::State& s)
 {
     CornerAccuracy(s, cardgen::CardKind::kLatinCard);
+}
+
+void BM_CornerAccuracy_IDFront_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kIDFront, Source::kQZ);
+}
+void BM_CornerAccuracy_IDBack_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kIDBack, Source::kQZ);
+}
+void BM_CornerAccuracy_Licence_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kLicence, Source::kQZ);
+}
+void BM_CornerAccuracy_BusinessCard_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kBusinessCard, Source::kQZ);
+}
+void BM_CornerAccuracy_InnerFrame_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kInnerFrame, Source::kQZ);
+}
+void BM_CornerAccuracy_LatinCard_QZ(benchmark::State& s)
+{
+    CornerAccuracy(s, cardgen::CardKind::kLatinCard, Source::kQZ);
 }
 
 // A card whose outline moves by `step` px from frame to frame (scripted lines): the share of frames accepted.
@@ -304,12 +358,289 @@ void BM_Jitter25px(benchmark::State& s)
     Jitter(s, 25);
 }
 
+// The same through the service's detector: the frame itself shifts by `step` px every other frame (Latin card,
+// type 1), and the share of frames accepted is counted.
+void JitterQZ(benchmark::State& state, int step)
+{
+    UseDictionaries();
+    Sample s = MakeSample(cardgen::CardKind::kLatinCard, 7, 0);
+    cv::Mat shifted;
+    const cv::Matx23d move(1, 0, step, 0, 1, 0);
+    cv::warpAffine(s.frame.grey, shifted, move, s.frame.grey.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    CRawImage frames[2] = {matimage::FromMat(s.frame.grey), matimage::FromMat(shifted)};
+    CQZLineSource lines;
+    CLayModeSource layMode;
+    int accepted = 0, count = 0;
+    for (auto _ : state) {
+        COutlineRecord record;
+        accepted = count = 0;
+        for (int i = 0; i < 40; ++i) {
+            CRawImage grey = frames[i % 2];
+            CConfirmIDCardCorners finder;
+            finder.SetOutlineRecord(&record);
+            finder.SetLineSource(&lines);
+            finder.SetLayModeJudge(&layMode);
+            accepted += finder.RTFindCorners(grey, 1, 0, false) >= 1 ? 1 : 0;
+            ++count;
+        }
+    }
+    state.counters["acceptedShare"] = count ? 100.0 * accepted / count : 0;
+}
+void BM_Jitter3px_QZ(benchmark::State& s)
+{
+    JitterQZ(s, 3);
+}
+void BM_Jitter25px_QZ(benchmark::State& s)
+{
+    JitterQZ(s, 25);
+}
+
+// ---- through the service with its bound finders ------------------------------------------------------------
+
+// The engine directory for the service when the build made the dictionaries; empty otherwise.
+std::wstring EngineDirectory()
+{
+    const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
+    if (!std::filesystem::exists(dir + "dravo_sid.lib"))
+        return std::wstring();
+    return std::wstring(dir.begin(), dir.end());
+}
+
+struct ServiceAnswer
+{
+    int code = 0;
+    std::array<cv::Point2d, 4> corners;
+};
+
+ServiceAnswer ServiceSearch(CImageProcess& service, const cv::Mat& grey)
+{
+    cv::Mat packed = grey.isContinuous() ? grey : grey.clone();
+    service.LoadImageData(packed.data, packed.cols, packed.rows, 8);
+    int x[4] = {}, y[4] = {};
+    ServiceAnswer a;
+    a.code = service.RTFindFourConers(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+    for (size_t i = 0; i < 4; ++i)
+        a.corners[i] = cv::Point2d(x[i], y[i]);
+    return a;
+}
+
+ServiceAnswer FlatSearch(const cv::Mat& grey)
+{
+    cv::Mat packed = grey.isContinuous() ? grey : grey.clone();
+    IPLoadImageData(packed.data, packed.cols, packed.rows, 8);
+    int x[4] = {}, y[4] = {};
+    ServiceAnswer a;
+    a.code = IPGetFourCornersRT(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+    for (size_t i = 0; i < 4; ++i)
+        a.corners[i] = cv::Point2d(x[i], y[i]);
+    return a;
+}
+
+// True when every true corner has a distinct reported corner within 1.5 % of the diagonal (the service reports
+// corners in the card's own order, so the match is by nearest corner).
+bool CornersWithin(const std::array<cv::Point2d, 4>& found, const std::array<cv::Point2d, 4>& truth)
+{
+    const double limit = 0.015 * std::hypot(1280.0, 720.0);
+    std::array<bool, 4> used{};
+    for (const cv::Point2d& t : truth) {
+        bool matched = false;
+        for (size_t i = 0; i < 4 && !matched; ++i)
+            if (!used[i] && cv::norm(found[i] - t) <= limit)
+                used[i] = matched = true;
+        if (!matched)
+            return false;
+    }
+    return true;
+}
+
+// Pairs of one kind through IPGetFourCornersRT (the global service, one pair after another as a preview would
+// show them): accepted pairs, the share with every corner within 1.5 %, wrong sides, sharp pairs the sharpness
+// gate refused; then the same pairs blurred
+// (sigma 2) on a freshly started service each: the share refused, and refused by the sharpness gate (-143).
+void ServiceCorners(benchmark::State& state, cardgen::CardKind kind)
+{
+    const std::wstring engine = EngineDirectory();
+    const int pairs = 40;
+    std::vector<Sample> samples;
+    for (int i = 0; i < pairs; ++i)
+        samples.push_back(MakeSample(kind, 100 + static_cast<uint32_t>(i), i % 4));
+    const int type = TypeOf(kind);
+    int accepted = 0, within = 0, wrongSide = 0, refused = 0, gated = 0, sharpGated = 0;
+    for (auto _ : state) {
+        accepted = within = wrongSide = refused = gated = sharpGated = 0;
+        if (!engine.empty())
+            IPSetQuelbyDirectory(engine.c_str());
+        IPResetInit();
+        IPSetVideoStreamDetectSideLineMethod(type);
+        IPSetIDCardType(0);
+        IPIsDetect180Rotate(true);
+        for (Sample& s : samples) {
+            FlatSearch(s.frame.grey);
+            const ServiceAnswer a = FlatSearch(s.frame.grey);
+            if (a.code < 1) {
+                sharpGated += a.code == -143 ? 1 : 0;
+                continue;
+            }
+            ++accepted;
+            within += CornersWithin(a.corners, s.frame.truth.corners) ? 1 : 0;
+            if (type == 0 && a.code != (s.frame.truth.side == 4 ? 2 : 3))
+                ++wrongSide;
+        }
+        for (Sample& s : samples) {
+            cv::Mat blurred;
+            cv::GaussianBlur(s.frame.grey, blurred, cv::Size(0, 0), 2.0);
+            CImageProcess service;
+            if (!engine.empty())
+                service.SetQuelbyDirectory(engine.c_str());
+            service.SetVideoStreamDetectSideLineMethod(type);
+            service.IsDetect180Rotate(true);
+            ServiceSearch(service, blurred);
+            const int code = ServiceSearch(service, blurred).code;
+            refused += code < 1 ? 1 : 0;
+            gated += code == -143 ? 1 : 0;
+        }
+    }
+    IPResetInit();
+    state.counters["pairs"] = pairs;
+    state.counters["accepted"] = accepted;
+    state.counters["within1.5%"] = accepted ? 100.0 * within / accepted : 0;
+    state.counters["allWithin%"] = 100.0 * within / pairs;
+    state.counters["wrongSide"] = wrongSide;
+    state.counters["sharpGated"] = sharpGated;
+    state.counters["blurRefused%"] = 100.0 * refused / pairs;
+    state.counters["blurGate%"] = 100.0 * gated / pairs;
+    state.counters["dictionaries"] = engine.empty() ? 0 : 1;
+}
+void BM_Service_Corners_IDFront(benchmark::State& s)
+{
+    ServiceCorners(s, cardgen::CardKind::kIDFront);
+}
+void BM_Service_Corners_IDBack(benchmark::State& s)
+{
+    ServiceCorners(s, cardgen::CardKind::kIDBack);
+}
+void BM_Service_Corners_Licence(benchmark::State& s)
+{
+    ServiceCorners(s, cardgen::CardKind::kLicence);
+}
+void BM_Service_Corners_BusinessCard(benchmark::State& s)
+{
+    ServiceCorners(s, cardgen::CardKind::kBusinessCard);
+}
+void BM_Service_Corners_LatinCard(benchmark::State& s)
+{
+    ServiceCorners(s, cardgen::CardKind::kLatinCard);
+}
+
+// The card of a video-stream kind as the timing pairs use it: 0 identity-card front, 6 vehicle licence.
+cardgen::CardKind KindOfType(int64_t type)
+{
+    return type == 6 ? cardgen::CardKind::kLicence : cardgen::CardKind::kIDFront;
+}
+
+// One still frame after another through IPGetFourCornersRT: loading and the whole search of a 1280 x 720 frame of
+// the card kind given as the argument.
+void BM_ServiceCornersRT_Ours(benchmark::State& state)
+{
+    const std::wstring engine = EngineDirectory();
+    if (!engine.empty())
+        IPSetQuelbyDirectory(engine.c_str());
+    IPResetInit();
+    IPSetVideoStreamDetectSideLineMethod(static_cast<int>(state.range(0)));
+    IPSetIDCardType(0);
+    Sample s = MakeSample(KindOfType(state.range(0)), 3, 0);
+    int accepted = 0;
+    for (auto _ : state)
+        accepted += FlatSearch(s.frame.grey).code >= 1 ? 1 : 0;
+    IPResetInit();
+    state.counters["accepted%"] = 100.0 * accepted / std::max<int64_t>(1, state.iterations());
+}
+// The reference: OpenCV's largest four-sided contour of the Canny edges of the same frame.
+void BM_ServiceCornersRT_OpenCV(benchmark::State& state)
+{
+    Sample s = MakeSample(KindOfType(state.range(0)), 3, 0);
+    int quads = 0;
+    for (auto _ : state) {
+        cv::Mat edges;
+        cv::Canny(s.frame.grey, edges, 50, 150);
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        double best = 0;
+        for (const auto& c : contours) {
+            std::vector<cv::Point> poly;
+            cv::approxPolyDP(c, poly, 0.02 * cv::arcLength(c, true), true);
+            if (poly.size() == 4)
+                best = std::max(best, std::fabs(cv::contourArea(poly)));
+        }
+        quads += best > 0 ? 1 : 0;
+        benchmark::DoNotOptimize(best);
+    }
+    state.counters["found%"] = 100.0 * quads / std::max<int64_t>(1, state.iterations());
+}
+
+// IPConfirmSideLine on a 1280 x 720 colour frame of an identity-card front inside the guide region (method 0).
+void BM_Service_IPConfirmSideLine(benchmark::State& state)
+{
+    const std::wstring engine = EngineDirectory();
+    if (!engine.empty())
+        IPSetQuelbyDirectory(engine.c_str());
+    IPResetInit();
+    Sample s = MakeSample(cardgen::CardKind::kIDFront, 5, 0, true, true);
+    const cv::Rect r = s.frame.truth.roi;
+    // The guide region hugs the card (12 px on every side), with the card's proportions as the region ratio.
+    IPSetROI(std::max(0, r.x - 12), std::max(0, r.y - 12), std::min(1279, r.x + r.width + 12),
+             std::min(719, r.y + r.height + 12));
+    IPSetMinRegionInfo(0, 0, 856.0 / 540.0);
+    IPSetDetectSideLineMethod(0);
+    cv::Mat bgr = s.frame.bgr.clone();
+    int confirmed = 0;
+    for (auto _ : state) {
+        float a1 = 0, a2 = 0, a3 = 0, a4 = 0;
+        confirmed += IPConfirmSideLine(bgr.data, bgr.cols, bgr.rows, 24, a1, a2, a3, a4) == 1 ? 1 : 0;
+    }
+    IPResetInit();
+    state.counters["confirmed%"] = 100.0 * confirmed / std::max<int64_t>(1, state.iterations());
+}
+
+// CheckDirect2017 with the bound orientation judge on the 856 x 540 Latin card, upright and after a half turn; the
+// counters give the last answer for each.
+void BM_Service_CheckDirect2017(benchmark::State& state)
+{
+    UseDictionaries();
+    const cardgen::Card card = cardgen::RenderCard({cardgen::CardKind::kLatinCard, false, 1});
+    CRawImage grey[2];
+    grey[0] = matimage::FromMat(card.canvas);
+    cv::Mat turned;
+    cv::rotate(card.canvas, turned, cv::ROTATE_180);
+    grey[1] = matimage::FromMat(turned);
+    CRawImage binary[2];
+    for (int i = 0; i < 2; ++i)
+        grey[i].GrayToBinary(&binary[i], 6);
+    const CIPFinders finders = CImageProcess::BoundFinders();
+    int right = 0, runs = 0;
+    int answers[2] = {-1, -1};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            CDetectDirectNew judge(finders.rotateJudges);
+            answers[i] = judge.CheckDirect2017(grey[i], binary[i], false, static_cast<int>(state.range(0)));
+            right += answers[i] == (i == 0 ? 0 : 2) ? 1 : 0;
+            ++runs;
+        }
+    }
+    state.counters["right%"] = runs ? 100.0 * right / runs : 0;
+    state.counters["upright"] = answers[0];
+    state.counters["halfTurned"] = answers[1];
+    state.SetItemsProcessed(runs);
+}
+
 } // namespace
 
 BENCHMARK(BM_RTFindCorners_Type5_ScriptedLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTFindCorners_Type0_ScriptedLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTFindCorners_Type5_OpenCvLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTFindCorners_Type0_OpenCvLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTFindCorners_Type5_QZLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTFindCorners_Type0_QZLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvLsdOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectValid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfirmSide)->Unit(benchmark::kMillisecond);
@@ -319,6 +650,23 @@ BENCHMARK(BM_CornerAccuracy_Licence)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_CornerAccuracy_BusinessCard)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CornerAccuracy_InnerFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CornerAccuracy_LatinCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_IDFront_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_IDBack_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_Licence_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_BusinessCard_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_InnerFrame_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornerAccuracy_LatinCard_QZ)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jitter3px)->Iterations(1);
 BENCHMARK(BM_Jitter25px)->Iterations(1);
+BENCHMARK(BM_Jitter3px_QZ)->Iterations(1);
+BENCHMARK(BM_Jitter25px_QZ)->Iterations(1);
+BENCHMARK(BM_Service_Corners_IDFront)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_Corners_IDBack)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_Corners_Licence)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_Corners_BusinessCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_Corners_LatinCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceCornersRT_Ours)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceCornersRT_OpenCV)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_IPConfirmSideLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_CheckDirect2017)->Arg(12)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,25 @@
 // The finders the service's drivers run in this build. A family without a maker answers as a finder that found
 // nothing (ImageProcess.h).
 #include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBindings.h"
+#include "ipservice/QZLineDetector.h"
+
+namespace {
+
+template <class B, class I> std::function<std::unique_ptr<I>()> Maker()
+{
+    return []() -> std::unique_ptr<I> { return std::make_unique<B>(); };
+}
+
+} // namespace
 
 CIPFinders CImageProcess::BoundFinders()
 {
-    return CIPFinders{};
+    CIPFinders finders;
+    finders.frameLines = MakeFrameLineDetectors<CQZLineDetector>();
+    finders.cardCorners = Maker<CIPCardCornerBinding, IIPCardCornerFinder>();
+    finders.regionValid = Maker<CIPRegionValidBinding, IIPRegionValid>();
+    finders.sideByID = Maker<CIPSideByIDBinding, IIPSideByID>();
+    finders.rotateJudges = Maker<CIPRotateImageBinding, IIPRotateJudge>();
+    return finders;
 }

@@ -174,6 +174,7 @@ TEST(ImageProcessMeasure, JudgeTextDirect)
     EXPECT_EQ(service.JudgeTextDirect(nullptr, 200, 60, 8, 1, direction), 0);
     EXPECT_EQ(service.JudgeTextDirect(image.Bits(), 200, 60, 16, 1, direction), 0); // another depth
     // Without a judge the image cannot be judged: no direction is made up.
+    service.m_finders.rotateJudges = nullptr;
     direction = 5;
     EXPECT_EQ(service.JudgeTextDirect(image.Bits(), 200, 60, 8, 1, direction), 0);
     EXPECT_EQ(direction, 0);
