@@ -274,10 +274,7 @@ bool CRotateProcessor::PrepareAngleTarget(CRawImage& target, int bitCount)
         if (!imageops::PrepareTarget(target, w, h, bitCount, CDib::kDefaultResolution))
             return false;
         // The padding after the pixels holds the background too, as a target filled whole would.
-        const unsigned char fill = m_nBackground ? 0xFF : 0x00;
-        const size_t used = static_cast<size_t>(w) * static_cast<size_t>(bitCount / 8);
-        for (int y = 0; y < h; ++y)
-            std::memset(target.Row(y) + used, fill, static_cast<size_t>(target.m_nLineLength) - used);
+        FillRowPadding(target, m_nBackground ? 0xFF : 0x00);
     }
     target.m_nLightType = m_pSource->m_nLightType;
     if (bitCount == 1) {

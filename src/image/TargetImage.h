@@ -1,6 +1,7 @@
 // Helpers shared by the image operators of this folder.
 #pragma once
 
+#include "image/OperatorTarget.h"
 #include "image/RawImage.h"
 
 #include <cstring>
@@ -12,17 +13,23 @@
 #define IDCARD_VECTOR_CLONES
 #endif
 
-// Gives target the size and bit count of a filter's result, as Init does. A target that already has that geometry
-// is reused without clearing its pixels, which the caller overwrites in full; only the bytes after the last pixel of
-// each row are cleared. Returns false when the target cannot be initialised.
+// Sets the bytes after the last pixel of each row of an 8- or 24-bit image to value.
+inline void FillRowPadding(CRawImage& image, unsigned char value)
+{
+    const size_t used = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nBitCount / 8);
+    for (int y = 0; y < image.m_nHeight; ++y)
+        std::memset(image.Row(y) + used, value, static_cast<size_t>(image.m_nLineLength) - used);
+}
+
+// Gives target the size and bit count of a filter's result, as Init does. A byte image target that already has that
+// geometry is reused without clearing its pixels, which the caller overwrites in full; only the bytes after the last
+// pixel of each row are cleared. Returns false when the target cannot be initialised.
 inline bool PrepareFilterTarget(CRawImage& target, int width, int height, int bitCount, int resolution)
 {
-    if (!target.IsEmpty() && target.m_nWidth == width && target.m_nHeight == height && target.m_nBitCount == bitCount &&
-        target.m_nStoreType == CDib::kStoreNormal && bitCount % 8 == 0) {
-        const int used = width * (bitCount / 8);
-        for (int y = 0; y < height; ++y)
-            std::memset(target.Row(y) + used, 0, static_cast<size_t>(target.m_nLineLength - used));
-        return true;
-    }
-    return target.Init(width, height, bitCount, resolution) != 0;
+    if (bitCount % 8 != 0)
+        return target.Init(width, height, bitCount, resolution) != 0;
+    if (!imageops::PrepareTarget(target, width, height, bitCount, resolution))
+        return false;
+    FillRowPadding(target, 0);
+    return true;
 }
