@@ -602,12 +602,14 @@ void BM_Service_IPConfirmSideLine(benchmark::State& state)
     state.counters["confirmed%"] = 100.0 * confirmed / std::max<int64_t>(1, state.iterations());
 }
 
-// CheckDirect2017 with the bound orientation judge on the 856 x 540 Latin card, upright and after a half turn; the
-// counters give the last answer for each.
+// CheckDirect2017 with the bound orientation judge on a drawn card (second argument: the card kind), upright and
+// after a half turn; the counters give the last answer for each. The judge reads digits and Chinese characters
+// only: a Latin card (kind 5) gives it no real evidence, its letters read as Chinese characters by chance.
 void BM_Service_CheckDirect2017(benchmark::State& state)
 {
     UseDictionaries();
-    const cardgen::Card card = cardgen::RenderCard({cardgen::CardKind::kLatinCard, false, 1});
+    const auto kind = static_cast<cardgen::CardKind>(state.range(1));
+    const cardgen::Card card = cardgen::RenderCard({kind, false, 1});
     CRawImage grey[2];
     grey[0] = matimage::FromMat(card.canvas);
     cv::Mat turned;
@@ -668,5 +670,8 @@ BENCHMARK(BM_Service_Corners_LatinCard)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_ServiceCornersRT_Ours)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServiceCornersRT_OpenCV)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Service_IPConfirmSideLine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Service_CheckDirect2017)->Arg(12)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Service_CheckDirect2017)
+    ->ArgsProduct({{12, 7}, {0, 1, 2, 5}})
+    ->ArgNames({"subType", "kind"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "cardcrop/ExclusiveCard.h"
 #include "cardcrop/IPRotateImage.h"
+#include "ipservice/DetectDirectNew.h"
+#include "ipservice/ImageProcess.h"
 
 #include "CardFixtures.h"
 
@@ -56,6 +58,24 @@ TEST_F(WithDictionaries, SideCheckOnRenderedCards)
         const int r = check.RTprocess(Canvas(c.kind, c.turned), c.side);
         EXPECT_EQ(r >= 1, c.confirmed) << static_cast<int>(c.kind) << " turned " << c.turned << " gave " << r;
     }
+}
+
+// The service's 2017 judge with the bound orientation judge tells a half turn of the Chinese cards with both
+// general dictionaries; it reads digits and Chinese characters only.
+TEST_F(WithDictionaries, CheckDirect2017TellsHalfTurnsOfChineseCards)
+{
+    const CIPFinders finders = CImageProcess::BoundFinders();
+    ASSERT_TRUE(finders.rotateJudges);
+    for (const cardgen::CardKind kind :
+         {cardgen::CardKind::kIDFront, cardgen::CardKind::kIDBack, cardgen::CardKind::kLicence})
+        for (const int subType : {12, 7})
+            for (const bool turned : {false, true}) {
+                CRawImage grey = Canvas(kind, turned), binary;
+                grey.GrayToBinary(&binary, 6);
+                CDetectDirectNew judge(finders.rotateJudges);
+                EXPECT_EQ(judge.CheckDirect2017(grey, binary, false, subType), turned ? 2 : 0)
+                    << "kind " << static_cast<int>(kind) << " sub type " << subType << " turned " << turned;
+            }
 }
 
 } // namespace
