@@ -22,74 +22,55 @@ inline unsigned char Median3(unsigned char a, unsigned char b, unsigned char c)
     return Max(Min(a, b), Min(Max(a, b), c));
 }
 
-// Sorts each vertical triple a[j], b[j], c[j] into lo, mid and hi.
-IDCARD_VECTOR_CLONES void SortColumns(const unsigned char* __restrict a, const unsigned char* __restrict b,
-                                      const unsigned char* __restrict c, unsigned char* __restrict lo,
-                                      unsigned char* __restrict mid, unsigned char* __restrict hi, int n)
+// The median of the 3 x 3 window whose columns are bytes l, m and r of the rows a, b and c. With each column of
+// three sorted into low, middle and high, the median of the nine is the median of (largest low, median of the
+// middles, smallest high).
+inline unsigned char WindowMedian(const unsigned char* a, const unsigned char* b, const unsigned char* c, int l, int m,
+                                  int r)
 {
-    for (int j = 0; j < n; ++j) {
-        const unsigned char p = a[j], q = b[j], r = c[j];
-        const unsigned char l = Min(p, q), h = Max(p, q);
-        lo[j] = Min(l, r);
-        hi[j] = Max(h, r);
-        mid[j] = Max(l, Min(h, r));
+    unsigned char lo[3], mid[3], hi[3];
+    const int at[3] = {l, m, r};
+    for (int k = 0; k < 3; ++k) {
+        const unsigned char p = a[at[k]], q = b[at[k]], s = c[at[k]];
+        const unsigned char low = Min(p, q), high = Max(p, q);
+        lo[k] = Min(low, s);
+        hi[k] = Max(high, s);
+        mid[k] = Max(low, Min(high, s));
     }
+    return Median3(Max(Max(lo[0], lo[1]), lo[2]), Median3(mid[0], mid[1], mid[2]), Min(Min(hi[0], hi[1]), hi[2]));
 }
 
-// One output row from the sorted columns; channels is the byte distance between horizontal neighbours.
+// One output row's interior (bytes from .. to - 1) straight from the three source rows: each window sorts its own
+// columns, so nothing but the rows passes through memory. channels is the byte distance between neighbours.
 template <int channels>
-IDCARD_VECTOR_CLONES void MedianOfColumns(const unsigned char* __restrict lo, const unsigned char* __restrict mid,
-                                          const unsigned char* __restrict hi, unsigned char* __restrict out, int n)
+IDCARD_VECTOR_CLONES void MedianOfRows(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                                       const unsigned char* __restrict c, unsigned char* __restrict out, int from,
+                                       int to)
 {
-    for (int j = 0; j < n; ++j) {
-        const unsigned char maxLo = Max(Max(lo[j], lo[j + channels]), lo[j + 2 * channels]);
-        const unsigned char minHi = Min(Min(hi[j], hi[j + channels]), hi[j + 2 * channels]);
-        const unsigned char midMid = Median3(mid[j], mid[j + channels], mid[j + 2 * channels]);
-        out[j] = Median3(maxLo, midMid, minHi);
-    }
+    for (int j = from; j < to; ++j)
+        out[j] = WindowMedian(a, b, c, j - channels, j, j + channels);
 }
 
-// Median of 3 x 3 by sorted columns: with each column of three sorted into low, middle and high, the median of the
-// nine is the median of (largest low, median of the middles, smallest high). Columns are sorted once per row and
-// shared by the three windows that use them; a row is done in chunks that stay in the first-level cache. Rows and
-// columns beyond the edge repeat the edge.
+// The whole image; rows beyond the edge repeat the edge row, and the first and last pixel of a row stand in for
+// their missing outer neighbour.
 template <int channels> void FilterRows(const CRawImage& source, CRawImage& target)
 {
-    constexpr int kChunk = 1024;
     const int height = source.m_nHeight;
     const int n = source.m_nWidth * channels;
-    unsigned char lo[kChunk + 2 * channels];
-    unsigned char mid[kChunk + 2 * channels];
-    unsigned char hi[kChunk + 2 * channels];
+    const bool interior = n > 2 * channels;
     for (int y = 0; y < height; ++y) {
         const unsigned char* a = source.Row(std::max(y - 1, 0));
         const unsigned char* b = source.Row(y);
         const unsigned char* c = source.Row(std::min(y + 1, height - 1));
         unsigned char* out = target.Row(y);
-        for (int j0 = 0; j0 < n; j0 += kChunk) {
-            const int len = std::min(kChunk, n - j0);
-            // Sorted columns of bytes j0 - channels .. j0 + len + channels - 1, stored from index 0.
-            const int first = j0 - channels;
-            const int from = std::max(first, 0);
-            const int to = std::min(j0 + len + channels, n);
-            SortColumns(a + from, b + from, c + from, lo + (from - first), mid + (from - first), hi + (from - first),
-                        to - from);
-            if (first < 0) {
-                for (int k = 0; k < channels; ++k) {
-                    lo[k] = lo[k + channels];
-                    mid[k] = mid[k + channels];
-                    hi[k] = hi[k + channels];
-                }
-            }
-            if (j0 + len + channels > n) {
-                const int edge = n - first; // index of byte n
-                for (int k = 0; k < channels; ++k) {
-                    lo[edge + k] = lo[edge - channels + k];
-                    mid[edge + k] = mid[edge - channels + k];
-                    hi[edge + k] = hi[edge - channels + k];
-                }
-            }
-            MedianOfColumns<channels>(lo, mid, hi, out + j0, len);
+        if (interior)
+            MedianOfRows<channels>(a, b, c, out, channels, n - channels);
+        for (int j = 0; j < n; ++j) {
+            if (interior && j == channels)
+                j = n - channels;
+            const int l = j - channels >= 0 ? j - channels : j;
+            const int r = j + channels < n ? j + channels : j;
+            out[j] = WindowMedian(a, b, c, l, j, r);
         }
     }
 }
