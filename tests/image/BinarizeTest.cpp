@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -570,3 +571,53 @@ TEST(Sauvola, CandidatesWithoutBackgroundStayWhite)
     CSauvolaBinary empty;
     EXPECT_EQ(empty.Binarize(), 0);
 }
+
+namespace {
+
+// The packers against their one-pixel definitions: every clamp, fill and threshold relation, row lengths around
+// the vector width, and the bits after the last pixel left alone.
+TEST(BinarizeRows, PackersMatchThePixelRule)
+{
+    struct Case
+    {
+        int clamp, fill, threshold;
+    };
+    const Case cases[] = {
+        {200, 150, 128}, // fill white: the clamp only lowers the threshold
+        {200, 100, 128}, // fill black: everything above the clamp turns black
+        {100, 90, 128},  // clamp below the threshold, fill black
+        {100, 140, 128}, // clamp below the threshold, fill white
+        {255, 0, 128},   // no level above the clamp
+        {0, 0, 1},       {0, 255, 255}, {128, 127, 128}, {127, 128, 128}, {200, 10, 256}, {200, 10, 0},
+    };
+    std::mt19937 rng(7);
+    for (const int width : {1, 7, 8, 15, 16, 17, 31, 33, 64, 70}) {
+        std::vector<unsigned char> grey(static_cast<size_t>(width));
+        for (unsigned char& g : grey)
+            g = static_cast<unsigned char>(rng() & 0xFF);
+        const size_t bytes = static_cast<size_t>((width + 7) / 8);
+        for (const Case& c : cases) {
+            std::vector<unsigned char> clamped(bytes, 0xA5), plain(bytes, 0xA5);
+            binarize::PackClampedBelow(grey.data(), width, c.clamp, static_cast<unsigned char>(c.fill), c.threshold,
+                                       clamped.data());
+            binarize::PackBelow(grey.data(), width, c.threshold, plain.data());
+            for (int x = 0; x < static_cast<int>(bytes) * 8; ++x) {
+                const bool gotClamped = (clamped[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+                const bool gotPlain = (plain[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+                if (x >= width) { // untouched bits of 0xA5
+                    const bool old = (0xA5 >> (7 - x % 8)) & 1;
+                    EXPECT_EQ(gotClamped, old) << "width " << width << " bit " << x;
+                    EXPECT_EQ(gotPlain, old) << "width " << width << " bit " << x;
+                    continue;
+                }
+                const int g = grey[static_cast<size_t>(x)];
+                const int v = g > c.clamp ? c.fill : g;
+                EXPECT_EQ(gotClamped, v < c.threshold) << "width " << width << " x " << x << " grey " << g << " clamp "
+                                                       << c.clamp << " fill " << c.fill << " threshold " << c.threshold;
+                EXPECT_EQ(gotPlain, g < c.threshold) << "width " << width << " x " << x << " grey " << g;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -66,17 +66,22 @@ void PackBelow(const unsigned char* grey, int width, int threshold, unsigned cha
 void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
                       unsigned char* out)
 {
+    // A level above the clamp reads as fill. When fill is white at this threshold the clamp only lowers the
+    // threshold to clamp + 1; when it is black, every level above the clamp is black as well.
+    if (clamp >= 0 && (clamp >= 255 || fill >= threshold)) {
+        PackBelow(grey, width, std::min(threshold, clamp + 1), out);
+        return;
+    }
     int x = 0;
 #if defined(__SSE2__)
     if (threshold >= 1 && threshold <= 255 && clamp >= 0 && clamp <= 255) {
         const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
         const __m128i top = _mm_set1_epi8(static_cast<char>(clamp));
-        const __m128i value = _mm_set1_epi8(static_cast<char>(fill));
         for (; x + 16 <= width; x += 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
-            const __m128i keep = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v); // v <= clamp
-            v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, value));
-            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+            const int dark = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+            const int kept = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)); // v <= clamp
+            const int mask = dark | (~kept & 0xFFFF);
             out[x >> 3] = kReverse.v[mask & 0xFF];
             out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
         }
@@ -129,11 +134,18 @@ void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hi
     for (int y = 0; y < height; ++y) {
         const unsigned char* p = rows[y];
         int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ++h0[p[x]];
-            ++h1[p[x + 1]];
-            ++h2[p[x + 2]];
-            ++h3[p[x + 3]];
+        // Eight pixels per load, their bytes taken apart by shifts.
+        for (; x + 8 <= width; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + x, sizeof v);
+            ++h0[v & 0xFF];
+            ++h1[(v >> 8) & 0xFF];
+            ++h2[(v >> 16) & 0xFF];
+            ++h3[(v >> 24) & 0xFF];
+            ++h0[(v >> 32) & 0xFF];
+            ++h1[(v >> 40) & 0xFF];
+            ++h2[(v >> 48) & 0xFF];
+            ++h3[v >> 56];
         }
         for (; x < width; ++x)
             ++h0[p[x]];
