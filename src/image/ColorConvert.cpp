@@ -4,8 +4,13 @@
 #include "image/OperatorTarget.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -56,30 +61,61 @@ void GreyRowToColourWords(const unsigned char* src, unsigned char* dst, int widt
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// The same as a plain loop, which the compiler turns into AVX2 byte shuffles.
+// Sixteen grey pixels into 48 colour bytes by three byte shuffles of one load. With stream set the stores bypass
+// the cache (for targets far larger than it, where they would only evict the source); the first pixels are then
+// written one by one until the target is 16-byte aligned.
 __attribute__((target("avx2"))) void GreyRowToColourAvx2(const unsigned char* __restrict src,
-                                                         unsigned char* __restrict dst, int width)
+                                                         unsigned char* __restrict dst, int width, bool stream)
 {
-    for (int x = 0; x < width; ++x) {
-        dst[3 * x] = src[x];
-        dst[3 * x + 1] = src[x];
-        dst[3 * x + 2] = src[x];
+    const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i third = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const auto store = [stream](unsigned char* at, __m128i v) __attribute__((target("avx2")))
+    {
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    };
+    int x = 0;
+    if (stream)
+        for (; x < width && (reinterpret_cast<uintptr_t>(dst) & 15) != 0; ++x, dst += 3)
+            dst[0] = dst[1] = dst[2] = src[x];
+    for (; x + 16 <= width; x += 16, dst += 48) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        store(dst, _mm_shuffle_epi8(v, first));
+        store(dst + 16, _mm_shuffle_epi8(v, second));
+        store(dst + 32, _mm_shuffle_epi8(v, third));
     }
+    GreyRowToColourWords(src + x, dst, width - x);
 }
 
-void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width)
+void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bool stream)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        GreyRowToColourAvx2(src, dst, width);
+        GreyRowToColourAvx2(src, dst, width, stream);
     else
         GreyRowToColourWords(src, dst, width);
 }
+
+// Streaming stores pay off once the colour target is this large.
+constexpr size_t kStreamBytes = size_t{16} << 20;
+
+void FinishStreaming(bool stream)
+{
+    if (stream)
+        _mm_sfence();
+}
 #else
-void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width)
+void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bool /*stream*/)
 {
     GreyRowToColourWords(src, dst, width);
 }
+
+constexpr size_t kStreamBytes = SIZE_MAX;
+
+void FinishStreaming(bool /*stream*/) {}
 #endif
 
 } // namespace
@@ -93,9 +129,10 @@ int CGrayToTrueColor::ProcessTo(CRawImage* target)
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
-    for (int y = 0; y < height; ++y) {
-        GreyRowToColour(m_pSource->Row(y), target->Row(y), width);
-    }
+    const bool stream = target->BlockSize() >= kStreamBytes;
+    for (int y = 0; y < height; ++y)
+        GreyRowToColour(m_pSource->Row(y), target->Row(y), width, stream);
+    FinishStreaming(stream);
     return 1;
 }
 

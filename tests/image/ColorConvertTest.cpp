@@ -22,7 +22,9 @@ cv::Mat GreyPhoto(int maxSide = 500)
 
 TEST(ColorConvert, GrayToTrueColorMatchesCvtColor)
 {
-    for (const cv::Mat& grey : {GreyPhoto(), opsmat::Pattern(37, 5, 1), opsmat::Pattern(1, 1, 1)}) {
+    // The last two give targets large enough for streaming stores, one with rows that start off 16-byte boundaries.
+    for (const cv::Mat& grey : {GreyPhoto(), opsmat::Pattern(37, 5, 1), opsmat::Pattern(1, 1, 1),
+                                opsmat::Pattern(2403, 2411, 1), opsmat::Pattern(2400, 2400, 1)}) {
         CRawImage image = FromMat(grey), colour;
         image.m_nResolutionX = 96;
         ASSERT_EQ(image.GrayToTrueColor(&colour), 1);
