@@ -5,6 +5,8 @@
 #include "image/OperatorTarget.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +39,23 @@ struct Turn
     }
 };
 
+// Copies n pixels down a source column (step bytes from one to the next) into consecutive target pixels. Colour
+// pixels move as one 4-byte word whose last byte the next pixel overwrites; the run's last pixel moves as three
+// bytes, and the word is read only where the source pixel has a right neighbour in its row (wide).
+template <int Bytes> inline void CopyColumn(const unsigned char* s, ptrdiff_t step, unsigned char* d, int n, bool wide)
+{
+    int i = 0;
+    if (Bytes == 3 && wide)
+        for (; i + 1 < n; ++i, s += step, d += Bytes) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            std::memcpy(d, &v, 4);
+        }
+    for (; i < n; ++i, s += step, d += Bytes)
+        for (int c = 0; c < Bytes; ++c)
+            d[c] = s[c];
+}
+
 // Byte-pixel turn in square tiles, so that both the rows read and the rows written stay in cache. Inside a tile each
 // target row is written left to right from one column of the source tile.
 template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const Turn& turn)
@@ -63,19 +82,12 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
             for (int x = x0; x < x1; ++x) {
                 // Source column x becomes target row x (clockwise) or w - 1 - x (anticlockwise); source row y goes
                 // to target column h - 1 - y (clockwise) or y (anticlockwise).
-                if (clockwise) {
-                    const unsigned char* s = src.Row(y1 - 1) + static_cast<size_t>(x) * Bytes;
-                    unsigned char* d = dst.Row(x) + static_cast<size_t>(h - y1) * Bytes;
-                    for (int y = y1 - 1; y >= y0; --y, s -= stride, d += Bytes)
-                        for (int c = 0; c < Bytes; ++c)
-                            d[c] = s[c];
-                } else {
-                    const unsigned char* s = src.Row(y0) + static_cast<size_t>(x) * Bytes;
-                    unsigned char* d = dst.Row(w - 1 - x) + static_cast<size_t>(y0) * Bytes;
-                    for (int y = y0; y < y1; ++y, s += stride, d += Bytes)
-                        for (int c = 0; c < Bytes; ++c)
-                            d[c] = s[c];
-                }
+                if (clockwise)
+                    CopyColumn<Bytes>(src.Row(y1 - 1) + static_cast<size_t>(x) * Bytes, -stride,
+                                      dst.Row(x) + static_cast<size_t>(h - y1) * Bytes, y1 - y0, x + 1 < w);
+                else
+                    CopyColumn<Bytes>(src.Row(y0) + static_cast<size_t>(x) * Bytes, stride,
+                                      dst.Row(w - 1 - x) + static_cast<size_t>(y0) * Bytes, y1 - y0, x + 1 < w);
             }
         }
     }

@@ -91,6 +91,26 @@ TEST(Rotate, QuarterTurnsAndFlipMatchOpenCV)
     }
 }
 
+// Colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one more,
+// and single rows and columns.
+TEST(Rotate, ColourQuarterTurnsAtTileAndBlockEdges)
+{
+    for (const cv::Size size :
+         {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3)}) {
+        const cv::Mat colour = opsmat::Pattern(size.width, size.height, 3);
+        for (const auto& [option, code] :
+             {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+            CRawImage source = FromMat(colour), target;
+            ASSERT_EQ(source.Rotate(&target, option, 0.0), 1);
+            cv::Mat expected;
+            cv::rotate(colour, expected, code);
+            const cv::Mat got = ToMat(target);
+            ASSERT_EQ(got.size(), expected.size()) << size << " option " << option;
+            EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0) << size << " option " << option;
+        }
+    }
+}
+
 // A 3 x 2 image turned clockwise: its first row is the source's first column read bottom to top.
 TEST(Rotate, SmallQuarterTurnAndZeroAngle)
 {
