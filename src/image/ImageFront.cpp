@@ -14,25 +14,38 @@ namespace {
 ::PerspectiveTransform m_transformer;
 
 // 8-bit (Channels 1) or 24-bit (Channels 3) block reduction: a 2 x 2 block averaged with a shift, a 3 x 3 block
-// divided by 9, and for larger factors the 4 x 4 pixels at the block's top-left corner divided by 16.
-template <int Channels> void ReduceBytes(const CRawImage& src, CRawImage& dst, int n)
+// divided by 9, and for larger factors the 4 x 4 pixels at the block's top-left corner divided by 16. Side is the
+// block side summed; n the reduction factor.
+template <int Channels, int Side> void ReduceBlocks(const CRawImage& src, CRawImage& dst, int n)
 {
-    const int side = n == 2 ? 2 : (n == 3 ? 3 : 4);
+    const size_t step = static_cast<size_t>(n) * Channels;
     for (int i = 0; i < dst.m_nHeight; ++i) {
+        const unsigned char* rows[Side];
+        for (int r = 0; r < Side; ++r)
+            rows[r] = src.Row(i * n + r);
         unsigned char* out = dst.Row(i);
         for (int j = 0; j < dst.m_nWidth; ++j) {
+            const size_t base = static_cast<size_t>(j) * step;
             for (int c = 0; c < Channels; ++c) {
                 int sum = 0;
-                for (int r = 0; r < side; ++r) {
-                    const unsigned char* row = src.Row(i * n + r) + static_cast<size_t>(j) * n * Channels + c;
-                    for (int k = 0; k < side; ++k)
-                        sum += row[k * Channels];
-                }
-                int v = side == 2 ? (sum >> 2) : (side == 3 ? sum / 9 : (sum >> 4));
+                for (int r = 0; r < Side; ++r)
+                    for (int k = 0; k < Side; ++k)
+                        sum += rows[r][base + static_cast<size_t>(k * Channels + c)];
+                const int v = Side == 2 ? (sum >> 2) : (Side == 3 ? sum / 9 : (sum >> 4));
                 out[j * Channels + c] = static_cast<unsigned char>(v);
             }
         }
     }
+}
+
+template <int Channels> void ReduceBytes(const CRawImage& src, CRawImage& dst, int n)
+{
+    if (n == 2)
+        ReduceBlocks<Channels, 2>(src, dst, n);
+    else if (n == 3)
+        ReduceBlocks<Channels, 3>(src, dst, n);
+    else
+        ReduceBlocks<Channels, 4>(src, dst, n);
 }
 
 // 1-bit block reduction: 255 less floor(255 / n^2) per black pixel of the n x n block.

@@ -2,6 +2,8 @@
 #include "image/RawImage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include <functional>
@@ -124,18 +126,19 @@ TEST(ReduceImage, GreyAndColourBlocks)
             EXPECT_EQ(out.Row(i)[j], sum / 4);
         }
 
-    // By 3 and by 5 on a real photo: 3 x 3 means, and for 5 the mean of the 4 x 4 pixels at the block's corner.
+    // By 2 to 5 on a real photo: 2 x 2 and 3 x 3 means, and for 4 and 5 the mean of the 4 x 4 pixels at the
+    // block's corner.
     cv::Mat photo = opsmat::ReadDocument("id-che.jpg");
     if (photo.empty())
         photo = opsmat::Pattern(120, 80, 3);
     CRawImage colour = FromMat(photo);
-    for (int n : {3, 5}) {
+    for (int n : {2, 3, 4, 5}) {
         CRawImage reduced;
         colour.ReduceImage(&reduced, n);
         ASSERT_EQ(reduced.m_nWidth, photo.cols / n);
         ASSERT_EQ(reduced.m_nHeight, photo.rows / n);
         ASSERT_EQ(reduced.m_nBitCount, 24);
-        const int side = n == 3 ? 3 : 4;
+        const int side = std::min(n, 4);
         cv::Mat sums;
         cv::boxFilter(photo, sums, CV_32S, cv::Size(side, side), cv::Point(0, 0), false, cv::BORDER_REPLICATE);
         for (int i = 0; i < reduced.m_nHeight; ++i)

@@ -156,6 +156,35 @@ TEST(GeometryUnits, ResizeTowardsTheNominalSize)
     EXPECT_EQ(30, bits.m_nWidth);
 }
 
+// Doubling blends each output pixel from the source pixels at x / 2 and y / 2 and their right and lower
+// neighbours; the last column and row repeat. Colour channels blend on their own.
+TEST(GeometryUnits, ResizeBlendsNeighboursBilinearly)
+{
+    const unsigned char source[2][2] = {{0, 100}, {200, 40}};
+    const int expected[4][4] = {{0, 50, 100, 100}, {100, 85, 70, 70}, {200, 120, 40, 40}, {200, 120, 40, 40}};
+    CRawImage grey, colour;
+    grey.Init(2, 2, 8, 300);
+    colour.Init(2, 2, 24, 300);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            grey.Row(y)[x] = source[y][x];
+            colour.Row(y)[3 * x] = source[y][x];
+            colour.Row(y)[3 * x + 1] = static_cast<unsigned char>(255 - source[y][x]);
+            colour.Row(y)[3 * x + 2] = 7;
+        }
+    ASSERT_EQ(0, CReSizeImage::ResizeImage(grey, 2.0f));
+    ASSERT_EQ(0, CReSizeImage::ResizeImage(colour, 2.2f));
+    ASSERT_EQ(4, grey.m_nWidth);
+    ASSERT_EQ(4, colour.m_nHeight);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(expected[y][x], grey.Row(y)[x]) << x << "," << y;
+            EXPECT_EQ(expected[y][x], colour.Row(y)[3 * x]) << x << "," << y;
+            EXPECT_EQ(255 - expected[y][x], colour.Row(y)[3 * x + 1]) << x << "," << y;
+            EXPECT_EQ(7, colour.Row(y)[3 * x + 2]) << x << "," << y;
+        }
+}
+
 TEST(GeometryUnits, ResizeExScalesToTheNominalWidthBothWays)
 {
     CReSizeImageEx resize;

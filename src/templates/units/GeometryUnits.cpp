@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
 namespace {
@@ -379,31 +380,52 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     if (!out.Init(w * k, h * k, image.m_nBitCount, CDib::kDefaultResolution))
         return -1;
     const int bpp = BytesPerPixel(image);
-    std::vector<int> x0(static_cast<size_t>(w) * k), x1(x0.size()), fx(x0.size());
+    const size_t outBytes = static_cast<size_t>(w) * k * bpp;
+    // Per output byte: the two source bytes blended across and the weight of the right one.
+    std::vector<int> left(outBytes), right(outBytes);
+    std::vector<uint32_t> weight(outBytes);
     for (int x = 0; x < w * k; ++x) {
         const int a = std::min(x / k, w - 1);
-        x0[static_cast<size_t>(x)] = a;
-        x1[static_cast<size_t>(x)] = std::min(a + 1, w - 1);
-        fx[static_cast<size_t>(x)] = static_cast<int>((static_cast<double>(x) / k - a) * 2048);
+        const int b = std::min(a + 1, w - 1);
+        const auto fx = static_cast<uint32_t>(static_cast<int>((static_cast<double>(x) / k - a) * 2048));
+        for (int c = 0; c < bpp; ++c) {
+            const auto i = static_cast<size_t>(x) * bpp + c;
+            left[i] = a * bpp + c;
+            right[i] = b * bpp + c;
+            weight[i] = fx;
+        }
     }
+    // The blend across of a source row, kept for the output rows that read it; the vertical blend of two such rows
+    // is the bilinear value, its sum below 2^32.
+    const auto blendAcross = [&](int y, std::vector<uint32_t>& row) {
+        const unsigned char* src = image.Row(y);
+        for (size_t i = 0; i < outBytes; ++i)
+            row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
+    };
+    std::vector<uint32_t> upper(outBytes), lower(outBytes);
+    int upperRow = -1, lowerRow = -1;
     for (int y = 0; y < h * k; ++y) {
         const int y0 = std::min(y / k, h - 1);
         const int y1 = std::min(y0 + 1, h - 1);
         const auto fy = static_cast<uint32_t>((static_cast<double>(y) / k - y0) * 2048);
-        const unsigned char* r0 = image.Row(y0);
-        const unsigned char* r1 = image.Row(y1);
-        unsigned char* o = out.Row(y);
-        for (int x = 0; x < w * k; ++x) {
-            const auto i = static_cast<size_t>(x);
-            const auto wx = static_cast<uint32_t>(fx[i]);
-            for (int c = 0; c < bpp; ++c) {
-                const uint32_t p00 = r0[x0[i] * bpp + c], p10 = r0[x1[i] * bpp + c];
-                const uint32_t p01 = r1[x0[i] * bpp + c], p11 = r1[x1[i] * bpp + c];
-                const uint64_t v = static_cast<uint64_t>(2048 - fy) * ((2048 - wx) * p00 + wx * p10) +
-                                   static_cast<uint64_t>(fy) * ((2048 - wx) * p01 + wx * p11);
-                o[x * bpp + c] = static_cast<unsigned char>(std::min<uint64_t>(v >> 22, 255));
+        if (upperRow != y0) {
+            if (lowerRow == y0) {
+                upper.swap(lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                blendAcross(y0, upper);
+                upperRow = y0;
             }
         }
+        if (lowerRow != y1) {
+            blendAcross(y1, lower);
+            lowerRow = y1;
+        }
+        unsigned char* o = out.Row(y);
+        const uint32_t* u = upper.data();
+        const uint32_t* l = lower.data();
+        for (size_t i = 0; i < outBytes; ++i)
+            o[i] = static_cast<unsigned char>(std::min<uint32_t>(((2048 - fy) * u[i] + fy * l[i]) >> 22, 255));
     }
     out.m_nLightType = image.m_nLightType;
     image = out;
