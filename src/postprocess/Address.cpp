@@ -1,10 +1,12 @@
 #include "postprocess/Address.h"
 
 #include "locate/LocateChar.h"
+#include "postprocess/Gb2unicode.h"
 #include "postprocess/NameCH.h"
 #include "postprocess/TextMatch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -110,6 +112,37 @@ std::vector<tagRECT> addr::WidePieces(const std::vector<tagRECT>& parts, int min
         if (b.right - b.left >= std::max(minWidth, 1))
             out.push_back(b);
     return out;
+}
+
+void CAddress::CheckByFrequency(std::vector<OCR_RESULT>& chars)
+{
+    const CCharFrequency frequency;
+    CNameCH::ReRankByFrequency(
+        chars, [&frequency](size_t, uint16_t code) { return frequency.GetAddrFreqDist(code); },
+        [](size_t) { return charfreq::kAddrScoreLast; });
+}
+
+bool CAddress::CheckCharIsSecondChinese(uint16_t code)
+{
+    return CGb2unicode::Unicode2GBcode(code) > 0xD7FF;
+}
+
+void CAddress::CheckChineseChar(OCR_RESULT& c)
+{
+    const auto ideograph = [](uint16_t code) { return code >= 0x4E00 && code <= 0x9FA5; };
+    if (!ideograph(c.wCode[0]))
+        return;
+    for (int k = 0; k < kQuelbyCandidates; ++k) {
+        const uint16_t code = c.wCode[k];
+        if (code == 0 || code == kQuelbyEmptyCode)
+            break;
+        const unsigned gb = CGb2unicode::Unicode2GBcode(code);
+        if (gb != 0 && gb <= 0xD7FF) {
+            std::swap(c.wCode[0], c.wCode[k]);
+            return;
+        }
+    }
+    c.wCode[0] = L'*';
 }
 
 int CAddress::cacuRecogConf(const std::vector<OCR_RESULT>& chars)

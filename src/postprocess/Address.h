@@ -101,6 +101,14 @@ public:
     bool EnsureTree(CFieldDictionaries& dics, const CStdStr<wchar_t>& provPath);
 
     static int cacuRecogConf(const std::vector<OCR_RESULT>& chars);
+    // The re-ranking of close first candidates by frequency, as for names, with the address scores and over every
+    // character. Nothing in the check calls it.
+    static void CheckByFrequency(std::vector<OCR_RESULT>& chars);
+    // An ideograph (U+4E00 to U+9FA5) takes as first candidate the first of its candidates that has a GB2312 code
+    // not above 0xD7FF (the first level and the symbols), or "*" when none has. Nothing calls it.
+    static void CheckChineseChar(OCR_RESULT& c);
+    // True when the character's GB2312 code lies above 0xD7FF (the second level).
+    static bool CheckCharIsSecondChinese(uint16_t code);
     static int MatchChars(const std::vector<wchar_t>& text, int skip, const std::vector<wchar_t>& name,
                           std::vector<CMatch>& matches);
     // First and last positions of the text that scored and the name positions they align with; 1 when none.
@@ -127,7 +135,34 @@ public:
     int FindMaxMatchThird(const std::vector<wchar_t>& rest, const CSecondAddress& city, std::vector<FoundCounty>& out);
     int FindMaxMatchFourth(const std::vector<wchar_t>& rest, const CThirdAddress& county, std::vector<int>& out);
 
+    // The same searches over a caller's province tree instead of the checker's own. Their character matcher
+    // MatchCharsEx aligns nothing and scores 0, so they keep only what needs no score (every province, as the
+    // province search does when none matches). Nothing in the check calls them.
+    static void LoadProvinceFileEx(const DicList& lines, CProvinceTree& provinces);
+    int FindMaxMatchAddressEx(CUnitChars& list, Found& found, const CProvinceTree& provinces);
+    bool FindMainAddressEx(CUnitChars& list, std::vector<wchar_t>& main, bool& flag);
+    int FindMaxMatchMainAddressEx(const std::vector<wchar_t>& text, Found& found, const CProvinceTree& provinces);
+    void FindMatchProvinceEx(const std::vector<wchar_t>& text, std::vector<int>& out, const CProvinceTree& provinces);
+    int FindMaxMatchSecondEx(const std::vector<wchar_t>& text, int province, std::vector<FoundCity>& out,
+                             const CProvinceTree& provinces);
+    int FindMaxMatchSpecialAddressEx(const std::vector<wchar_t>& rest, Found& found, const CProvinceTree& provinces);
+    int FindMaxMatchThirdEx(const std::vector<wchar_t>& rest, const CSecondAddress& city,
+                            std::vector<FoundCounty>& out);
+    int FindMaxMatchFourthEx(const std::vector<wchar_t>& rest, const CThirdAddress& county, std::vector<int>& out);
+    static std::vector<wchar_t> FindSpecialAddressEx(const CUnitChars& list, size_t skip);
+    // Clears the alignment and scores 0.
+    static int MatchCharsEx(const std::vector<wchar_t>& text, int skip, const std::vector<wchar_t>& name,
+                            std::vector<CMatch>& matches);
+
 private:
+    // The tree the searches read: the caller's during an Ex search, else the checker's own.
+    const CProvinceTree& SearchTree() const { return m_pSearchTree != nullptr ? *m_pSearchTree : m_Tree; }
+    // The alignment score of name within text by the matcher of the current search.
+    int ScoreOf(const std::vector<wchar_t>& text, const std::vector<wchar_t>& name,
+                std::vector<CMatch>* m = nullptr) const;
+    // Runs one search over the caller's tree with the Ex matcher.
+    template <class Search> auto OverTree(const CProvinceTree* provinces, Search search);
+
     bool FindDriveMainAddress(std::vector<wchar_t>& province, std::vector<wchar_t>& city) const;
     int MatchDriveAddress(const std::vector<wchar_t>& province, const std::vector<wchar_t>& city,
                           wchar_t& abbreviation) const;
@@ -137,6 +172,8 @@ private:
     CCharReader* m_pReader;
     CCharFrequency m_Frequency;
     CProvinceTree m_Tree;
+    // Set (to the caller's tree, or the checker's own) only while an Ex search runs.
+    const CProvinceTree* m_pSearchTree = nullptr;
     bool m_bTreeBuilt = false;
     const DicList* m_pTreeSource = nullptr;
     size_t m_nTreeSourceSize = 0;

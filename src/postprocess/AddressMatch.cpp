@@ -18,12 +18,6 @@ std::vector<wchar_t> Concat(const std::vector<wchar_t>& a, const std::vector<wch
     return r;
 }
 
-int Score(const std::vector<wchar_t>& text, const std::vector<wchar_t>& name, std::vector<CMatch>* m = nullptr)
-{
-    std::vector<CMatch> local;
-    return CAddress::MatchChars(text, 0, name, m != nullptr ? *m : local);
-}
-
 // The alignment starts at position 0 of both and ends at the same position in both.
 bool SameSpan(const std::vector<CMatch>& m, bool fromZero)
 {
@@ -36,6 +30,13 @@ bool SameSpan(const std::vector<CMatch>& m, bool fromZero)
 }
 
 } // namespace
+
+int CAddress::ScoreOf(const std::vector<wchar_t>& text, const std::vector<wchar_t>& name, std::vector<CMatch>* m) const
+{
+    std::vector<CMatch> local;
+    std::vector<CMatch>& out = m != nullptr ? *m : local;
+    return m_pSearchTree != nullptr ? MatchCharsEx(text, 0, name, out) : MatchChars(text, 0, name, out);
+}
 
 std::vector<wchar_t> CAddress::FindSpecialAddress(const CUnitChars& list, size_t skip)
 {
@@ -109,11 +110,11 @@ void CAddress::FindMatchProvince(const std::vector<wchar_t>& textIn, std::vector
         text.erase(sheng + 1, text.end());
     out.clear();
     bool exact = false;
-    const std::vector<CGroupAddress>& provinces = m_Tree.provinces;
+    const std::vector<CGroupAddress>& provinces = SearchTree().provinces;
     for (size_t p = 0; p < provinces.size(); ++p) {
         const std::vector<wchar_t>& name = provinces[p].name;
         std::vector<CMatch> m;
-        const int s = Score(text, name, &m);
+        const int s = ScoreOf(text, name, &m);
         const int len = static_cast<int>(name.size());
         bool prefix = len <= static_cast<int>(m.size());
         for (int i = 0; prefix && i < len; ++i)
@@ -135,12 +136,12 @@ void CAddress::FindMatchProvince(const std::vector<wchar_t>& textIn, std::vector
 int CAddress::FindMaxMatchSecond(const std::vector<wchar_t>& text, int province, std::vector<FoundCity>& out)
 {
     out.clear();
-    const CGroupAddress& prov = m_Tree.provinces[static_cast<size_t>(province)];
-    const int base = Score(text, prov.name);
+    const CGroupAddress& prov = SearchTree().provinces[static_cast<size_t>(province)];
+    const int base = ScoreOf(text, prov.name);
     int best = base, bestGain = 0;
     for (size_t c = 0; c < prov.vecSecond.size(); ++c) {
         const std::vector<wchar_t>& name = prov.vecSecond[c].name;
-        const int s = Score(text, Concat(prov.name, name));
+        const int s = ScoreOf(text, Concat(prov.name, name));
         if (s < best || s <= 0)
             continue;
         const int gain = (s - base) / std::max(static_cast<int>(name.size()), 1);
@@ -187,7 +188,7 @@ int CAddress::FindMaxMatchThird(const std::vector<wchar_t>& rest, const CSecondA
     for (size_t k = 0; k < city.vecThird.size(); ++k) {
         const std::vector<wchar_t>& name = city.vecThird[k].name;
         std::vector<CMatch> m;
-        const int s = Score(rest, name, &m);
+        const int s = ScoreOf(rest, name, &m);
         if (s / std::max(static_cast<int>(name.size()), 1) <= 59 || !SameSpan(m, true) || s < best)
             continue;
         FoundCounty f;
@@ -203,12 +204,12 @@ int CAddress::FindMaxMatchThird(const std::vector<wchar_t>& rest, const CSecondA
 int CAddress::FindMaxMatchFourth(const std::vector<wchar_t>& rest, const CThirdAddress& county, std::vector<int>& out)
 {
     out.clear();
-    const int base = Score(rest, county.name);
+    const int base = ScoreOf(rest, county.name);
     int best = base, bestGain = 0;
     for (size_t k = 0; k < county.vecFourth.size(); ++k) {
         const std::vector<wchar_t>& name = county.vecFourth[k];
         std::vector<CMatch> m;
-        const int s = Score(rest, Concat(county.name, name), &m);
+        const int s = ScoreOf(rest, Concat(county.name, name), &m);
         if (s < best || s <= 0 || !SameSpan(m, false))
             continue;
         const int gain = (s - base) / std::max(static_cast<int>(name.size()), 1);
@@ -230,7 +231,7 @@ int CAddress::FindMaxMatchSpecialAddress(const std::vector<wchar_t>& rest, Found
     int overall = 0;
     std::vector<int> provScore(found.size(), 0);
     for (size_t p = 0; p < found.size(); ++p) {
-        const CGroupAddress& prov = m_Tree.provinces[static_cast<size_t>(found[p].province)];
+        const CGroupAddress& prov = SearchTree().provinces[static_cast<size_t>(found[p].province)];
         std::vector<int> cityScore(found[p].cities.size(), 0);
         int provBest = 0;
         for (size_t c = 0; c < found[p].cities.size(); ++c) {
@@ -281,7 +282,7 @@ int CAddress::FindMaxMatchAddress(CUnitChars& list, Found& found)
     if (s1 <= 0)
         return 0;
     if (!flag && !found.empty()) {
-        const CGroupAddress& prov = m_Tree.provinces[static_cast<size_t>(found[0].province)];
+        const CGroupAddress& prov = SearchTree().provinces[static_cast<size_t>(found[0].province)];
         main = prov.name;
         if (!found[0].cities.empty()) {
             const std::vector<wchar_t>& city = prov.vecSecond[static_cast<size_t>(found[0].cities[0].city)].name;
@@ -296,7 +297,7 @@ std::vector<std::vector<wchar_t>> CAddress::CandidateNames(const Found& found) c
 {
     std::vector<std::vector<wchar_t>> names;
     for (const FoundProvince& fp : found) {
-        const CGroupAddress& prov = m_Tree.provinces[static_cast<size_t>(fp.province)];
+        const CGroupAddress& prov = SearchTree().provinces[static_cast<size_t>(fp.province)];
         if (fp.cities.empty()) {
             names.push_back(prov.name);
             continue;
@@ -339,7 +340,7 @@ int CAddress::MatchAddress(CUnitChars& list)
         names = CandidateNames(found);
         for (const std::vector<wchar_t>& name : names) {
             aligned.emplace_back();
-            Score(text, name, &aligned.back());
+            ScoreOf(text, name, &aligned.back());
         }
         if (names.size() < 2)
             break;
@@ -359,7 +360,7 @@ int CAddress::MatchAddress(CUnitChars& list)
                         continue;
                     std::vector<wchar_t> trial = text;
                     trial[p] = static_cast<wchar_t>(ch.wCode[k]);
-                    if (Score(trial, names[c]) > score) {
+                    if (ScoreOf(trial, names[c]) > score) {
                         std::swap(ch.wCode[0], ch.wCode[k]);
                         improved = true;
                         break;

@@ -315,20 +315,28 @@ void CNameCH::CheckNameByFrequency(std::vector<OCR_RESULT>& chars)
 {
     if (chars.size() > 4)
         return;
+    ReRankByFrequency(
+        chars,
+        [this](size_t i, uint16_t code) {
+            return i == 0 ? m_Frequency.GetSurnameFreqDist(code) : m_Frequency.GetNameFreqDist(code);
+        },
+        [](size_t i) { return i == 0 ? charfreq::kSurnameScoreLast : charfreq::kNameScoreLast; });
+}
+
+void CNameCH::ReRankByFrequency(std::vector<OCR_RESULT>& chars, const std::function<int(size_t, uint16_t)>& score,
+                                const std::function<int(size_t)>& highest)
+{
     auto close = [](uint16_t d0, uint16_t dk) { return d0 <= dk && (dk - d0) / static_cast<double>(d0) <= 0.1; };
     for (size_t i = 0; i < chars.size(); ++i) {
         OCR_RESULT& c = chars[i];
         const uint16_t d0 = c.wDistance[0];
         if (d0 == 0 || !close(d0, c.wDistance[1]) || IsPass(c))
             continue;
-        auto score = [&](uint16_t code) {
-            return i == 0 ? m_Frequency.GetSurnameFreqDist(code) : m_Frequency.GetNameFreqDist(code);
-        };
-        const int highest = i == 0 ? charfreq::kSurnameScoreLast : charfreq::kNameScoreLast;
-        int scores[3] = {highest, highest, highest};
+        const int top = highest(i);
+        int scores[3] = {top, top, top};
         int64_t e = 0, f = 0;
         for (int k = 0; k < 3 && ValidCode(c.wCode[k]); ++k) {
-            scores[k] = score(c.wCode[k]);
+            scores[k] = score(i, c.wCode[k]);
             e += c.wDistance[k];
             f += scores[k];
         }

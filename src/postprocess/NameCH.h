@@ -11,6 +11,7 @@
 #include "postprocess/UnitChars.h"
 #include "templates/IDCardTemplate.h"
 
+#include <functional>
 #include <vector>
 
 class CNameCH
@@ -32,6 +33,10 @@ public:
     static int ConfirmConfidence(const std::vector<OCR_RESULT>& chars, int first, int last, int& meanD0);
     int CheckFamilyName(OCR_RESULT& c);
     void CheckNameByFrequency(std::vector<OCR_RESULT>& chars);
+    // The re-ranking of CheckNameByFrequency over every character, with score(position, code) for a candidate and
+    // highest(position) for one that was not scored.
+    static void ReRankByFrequency(std::vector<OCR_RESULT>& chars, const std::function<int(size_t, uint16_t)>& score,
+                                  const std::function<int(size_t)>& highest);
     // 1 when the first two candidates are a known confusion pair (品/晶, 玉/王).
     static int IsPass(const OCR_RESULT& c);
     // Keeps the longest run of characters whose neighbours differ in vertical centre by at most a quarter of the

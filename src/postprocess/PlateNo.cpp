@@ -106,6 +106,21 @@ int CPlateNo::IsPlateGua(CUnitChars& chars)
     return 0;
 }
 
+int CPlateNo::mid(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+int CPlateNo::FilterMedian(CLocateInfo& info)
+{
+    std::vector<tagRECT>& boxes = info.vecCharRect;
+    for (size_t i = 1; i + 1 < boxes.size(); ++i) {
+        boxes[i].top = mid(boxes[i - 1].top, boxes[i].top, boxes[i + 1].top);
+        boxes[i].bottom = mid(boxes[i - 1].bottom, boxes[i].bottom, boxes[i + 1].bottom);
+    }
+    return 0;
+}
+
 int CPlateNo::CheckFirstChar(OCR_RESULT& c)
 {
     for (int k = 0; k < 5; ++k)

@@ -34,6 +34,12 @@ public:
     // The brand check's split, then each part's top and bottom moved in past rows without black pixels.
     static int SplitCcW(CRawImage& image, std::vector<tagRECT>& rects, int index);
 
+    // Smooths the located boxes: left to right, the top and bottom of each inner box become the medians of its own
+    // and its two neighbours' values (the left neighbour already smoothed). Always 0.
+    static int FilterMedian(CLocateInfo& info);
+    // The median of three values.
+    static int mid(int a, int b, int c);
+
     static bool IsProvince(uint16_t c);
     static bool IsPlateChar(uint16_t c);
     static bool IsPlateLetter(uint16_t c);

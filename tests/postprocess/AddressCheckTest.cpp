@@ -454,3 +454,67 @@ TEST(AddressGenerated, MisreadDivisionsAreRewrittenToTheirNames)
         ADD_FAILURE() << CCommanfuncIDCard::ws2s(f.c_str());
     EXPECT_EQ(exact, total);
 }
+
+namespace {
+
+// The helpers nothing in the check calls: second-level characters, the first-level candidate of an ideograph, and
+// the frequency re-ranking with address scores at any position of a long address.
+TEST(AddressCheck, LevelAndFrequencyHelpers)
+{
+    EXPECT_FALSE(CAddress::CheckCharIsSecondChinese(L'啊')); // GB2312 B0A1
+    EXPECT_TRUE(CAddress::CheckCharIsSecondChinese(L'亍'));  // D8A1
+    EXPECT_FALSE(CAddress::CheckCharIsSecondChinese(L'A'));
+    const struct
+    {
+        std::wstring candidates;
+        wchar_t first;
+    } cases[] = {{L"亍丁", L'丁'}, {L"丁亍", L'丁'}, {L"亍丌", L'*'}, {L"亍", L'*'}, {L"A亍", L'A'}};
+    for (const auto& c : cases) {
+        OCR_RESULT r = fixture::Char(c.candidates);
+        CAddress::CheckChineseChar(r);
+        EXPECT_EQ(static_cast<uint16_t>(c.first), r.wCode[0]) << CCommanfuncIDCard::ws2s(c.candidates);
+    }
+
+    // 件 closes the address list, 市 opens it: with distances within a tenth the common 市 comes first, also in
+    // the sixth place; distances further apart keep the reading.
+    std::vector<OCR_RESULT> chars = fixture::Chars(L"北京市东城");
+    chars.push_back(fixture::Char(L"件市", 5, 1000));
+    chars.push_back(fixture::Char(L"件市", 6, 50));
+    CAddress::CheckByFrequency(chars);
+    EXPECT_EQ(static_cast<uint16_t>(L'市'), chars[5].wCode[0]);
+    EXPECT_EQ(static_cast<uint16_t>(L'件'), chars[5].wCode[1]);
+    EXPECT_EQ(static_cast<uint16_t>(L'件'), chars[6].wCode[0]);
+}
+
+// The Ex searches read the caller's tree with the matcher that scores nothing: the province search falls back to
+// every province, no city is found; afterwards the checker's own search scores as before.
+TEST(AddressCheck, SearchesOverACallersTreeScoreNothing)
+{
+    CFieldDictionaries dics;
+    const Dir d = Dictionaries("addr-ex");
+    CAddress checker;
+    ASSERT_TRUE(checker.EnsureTree(dics, d.prov));
+    CProvinceTree callers;
+    CAddress::LoadProvinceFileEx(dics.ProvinceLines(), callers);
+    ASSERT_EQ(callers.provinces.size(), 3u);
+    const std::wstring s = L"广东省广州市";
+    const std::vector<wchar_t> text(s.begin(), s.end());
+    std::vector<int> plain, ex;
+    checker.FindMatchProvince(text, plain);
+    ASSERT_EQ(plain, std::vector<int>{0});
+    checker.FindMatchProvinceEx(text, ex, callers);
+    EXPECT_EQ(ex, (std::vector<int>{0, 1, 2}));
+    std::vector<CAddress::FoundCity> cities;
+    EXPECT_EQ(0, checker.FindMaxMatchSecondEx(text, 0, cities, callers));
+    EXPECT_TRUE(cities.empty());
+    EXPECT_EQ(0, checker.FindMaxMatchSecondEx(text, 7, cities, callers)); // no such province
+    std::vector<CMatch> m(2);
+    EXPECT_EQ(0, CAddress::MatchCharsEx(text, 0, text, m));
+    EXPECT_TRUE(m.empty());
+    plain.clear();
+    checker.FindMatchProvince(text, plain);
+    EXPECT_EQ(plain, std::vector<int>{0});
+    EXPECT_GT(checker.FindMaxMatchSecond(text, 0, cities), 0);
+}
+
+} // namespace

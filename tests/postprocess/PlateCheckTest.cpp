@@ -314,3 +314,30 @@ TEST(PlateCheck, ProvinceBoxReadAgain)
     CPlateNo(reader).CheckPlateNumber(fields, 0);
     EXPECT_EQ(FieldText(fields[0]), L"*B12345");
 }
+
+namespace {
+
+// The box smoother: an inner box whose top or bottom sticks out of its neighbours' is pulled back to the median;
+// the ends keep theirs, and the running left neighbour is the smoothed one.
+TEST(PlateCheck, MedianBoxSmoother)
+{
+    CLocateInfo info;
+    info.vecCharRect = {{0, 10, 9, 40}, {10, 2, 19, 60}, {20, 11, 29, 41}, {30, 12, 39, 42}, {40, 30, 49, 39}};
+    EXPECT_EQ(0, CPlateNo::FilterMedian(info));
+    const int tops[] = {10, 10, 11, 12, 30};
+    const int bottoms[] = {40, 41, 41, 41, 39};
+    for (size_t i = 0; i < info.vecCharRect.size(); ++i) {
+        EXPECT_EQ(tops[i], info.vecCharRect[i].top) << i;
+        EXPECT_EQ(bottoms[i], info.vecCharRect[i].bottom) << i;
+        EXPECT_EQ(static_cast<int>(10 * i), info.vecCharRect[i].left) << i;
+    }
+    CLocateInfo two;
+    two.vecCharRect = {{0, 5, 9, 50}, {10, 0, 19, 90}};
+    EXPECT_EQ(0, CPlateNo::FilterMedian(two));
+    EXPECT_EQ(0, two.vecCharRect[1].top);
+    EXPECT_EQ(3, CPlateNo::mid(3, 1, 7));
+    EXPECT_EQ(3, CPlateNo::mid(7, 3, 1));
+    EXPECT_EQ(2, CPlateNo::mid(2, 2, 9));
+}
+
+} // namespace
