@@ -32,16 +32,20 @@ struct Sample
     cardgen::CardKind kind;
 };
 
+// The frame's card lies wholly inside it, 4 pixels off every border: a card cut by the frame's edge has no fourth
+// side to find, so placements that push it out are drawn again.
+bool InsideFrame(const cardgen::Frame& f)
+{
+    for (const cv::Point2d& c : f.truth.corners)
+        if (c.x < 4 || c.y < 4 || c.x > f.grey.cols - 5 || c.y > f.grey.rows - 5)
+            return false;
+    return true;
+}
+
 Sample MakeSample(cardgen::CardKind kind, uint32_t seed, int turns, bool card = true, bool level = false)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> angle(-5, 5), shift(-40, 40), share(0.55, 0.7);
-    cardgen::Placement p;
-    p.angleDegrees = level ? 0.0 : angle(rng);
-    p.centreShift = {shift(rng), shift(rng)};
-    p.cardWidthShare = share(rng);
-    p.quarterTurns = turns;
-    p.tilt = level ? 0.0 : 0.03;
     cardgen::Degrade d;
     d.blurSigma = 0.7;
     d.noiseSigma = 3;
@@ -52,11 +56,19 @@ Sample MakeSample(cardgen::CardKind kind, uint32_t seed, int turns, bool card = 
     cardgen::Card c = cardgen::RenderCard({kind, kind == cardgen::CardKind::kBusinessCard && (seed & 1), seed});
     if (!card)
         c.canvas.setTo(cv::Scalar(0)); // pasted with zero coverage below
-    Sample s{card ? cardgen::MakeFrame(c, p, d, rng) : cardgen::Frame{}, CRawImage(), kind};
-    if (!card) {
-        cardgen::Placement none = p;
-        none.cardWidthShare = 1e-6;
-        s.frame = cardgen::MakeFrame(c, none, d, rng);
+    Sample s{cardgen::Frame{}, CRawImage(), kind};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        cardgen::Placement p;
+        p.angleDegrees = level ? 0.0 : angle(rng);
+        p.centreShift = {shift(rng), shift(rng)};
+        p.cardWidthShare = share(rng);
+        p.quarterTurns = turns;
+        p.tilt = level ? 0.0 : 0.03;
+        if (!card)
+            p.cardWidthShare = 1e-6;
+        s.frame = cardgen::MakeFrame(c, p, d, rng);
+        if (!card || InsideFrame(s.frame))
+            break;
     }
     s.grey = matimage::FromMat(s.frame.grey);
     return s;
