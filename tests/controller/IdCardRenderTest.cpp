@@ -81,7 +81,8 @@ TEST(IdCardRender, CheckCharacterOfTheNumber)
 }
 
 // Photographed specimen cards with small shifts and tilts: the number of the front and the issuing authority of the
-// back are read exactly through RecogIDCard.
+// back are read exactly through RecogIDCard, and most names (their line is found by projection when its components
+// do not make one).
 TEST(IdCardRender, NumberAndAuthorityAreRead)
 {
     idcardgen::CardRenderer renderer(EngineDir());
@@ -90,13 +91,16 @@ TEST(IdCardRender, NumberAndAuthorityAreRead)
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     std::mt19937 rng(21);
     const fs::path dir = Scratch("read");
+    int names = 0;
     for (int n = 0; n < 3; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
         EXPECT_EQ(card.number, Field(engine, 5)) << n;
+        names += card.name == Field(engine, 0) ? 1 : 0;
         ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
         EXPECT_EQ(card.authority, Field(engine, 0)) << n;
     }
+    EXPECT_GE(names, 2);
 }
 
 namespace {

@@ -66,9 +66,11 @@ def region(index, field, order):
     (l, t, r, b), minc, maxc, classes = field
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
-    # Lines of one or two ideographs are found by method 4 first and may be narrow and short.
+    # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
+    # or two ideographs may be narrow and short. The region's one line is required and counted from the top, so
+    # that a line the projection finds is placed on it.
     line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1)) if maxc <= 2 else
-                 locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (1, 4)))
+                 locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (4, 1)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
@@ -94,7 +96,7 @@ def region(index, field, order):
 {pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
 {pad}  </CLocateLine>
 {pad}  <vecLine>
-{pad}    <CLine nIndex="0" bExist="0" bNeedRecog="1" bStartOffset="0" bEndOffset="0" nCheckKeyWord="0">
+{pad}    <CLine nIndex="0" bExist="1" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
 {pad}      {rect}
 {pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
 {pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{1 if classes >= 256 else 0}" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
