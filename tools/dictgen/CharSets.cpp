@@ -17,6 +17,9 @@ const std::vector<const char*> kOcrB = {"OCRB.otf"};
 const std::vector<const char*> kDejaVu = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                                           "DejaVuSerif.ttf"};
 const std::vector<const char*> kMicroHei = {"wqy-microhei.ttc"};
+// Digits of Latin faces and of the Hei face the Chinese text around them is printed in.
+const std::vector<const char*> kDigitFaces = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                              "DejaVuSerif.ttf", "wqy-microhei.ttc"};
 const std::vector<const char*> kZenHei = {"wqy-zenhei.ttc"};
 const std::vector<const char*> kMing = {"uming.ttc"};
 const std::vector<const char*> kKai = {"gkai00mp.ttf"};
@@ -62,7 +65,7 @@ const std::vector<DictionarySpec>& Table()
          "pntQZPENPDA.lib",
          "any printed text: Latin letters, digits and punctuation, and the GB2312 level-1 characters; the filter "
          "is the class mask itself (511 all, 257 digits and Chinese characters)",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kDejaVu},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
