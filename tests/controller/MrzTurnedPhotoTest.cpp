@@ -1,6 +1,6 @@
 // The MRZ recognisers on the specimen passport photos as a host hands them over: upright, half turned, and both
-// tilted by a degree.
-// The fixed zone templates turn a zone that was found upside down before reading it.
+// tilted by one and two degrees either way.
+// The fixed zone templates level a tilted zone and turn a zone that was found upside down before reading it.
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
@@ -50,7 +50,7 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
          {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
         {"passport-td2.jpg", true, {"I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<", "D231458907UTO7408122F1204159<<<<<<<6"}},
     };
-    const double turns[] = {0.0, 180.0, 1.0, 181.0};
+    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
     const fs::path scratch = fs::path(testdata::ScratchDir()) / "mrz-turned";
