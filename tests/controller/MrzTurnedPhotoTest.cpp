@@ -20,11 +20,18 @@ namespace {
 // The photo turned about its centre by degrees (counter-clockwise), on a canvas large enough to hold all of it.
 cv::Mat Turned(const cv::Mat& photo, double degrees)
 {
-    if (degrees == 180.0) {
-        cv::Mat out;
-        cv::rotate(photo, out, cv::ROTATE_180);
-        return out;
-    }
+    const struct
+    {
+        double degrees;
+        int code;
+    } quarterTurns[] = {
+        {90.0, cv::ROTATE_90_COUNTERCLOCKWISE}, {180.0, cv::ROTATE_180}, {270.0, cv::ROTATE_90_CLOCKWISE}};
+    for (const auto& q : quarterTurns)
+        if (degrees == q.degrees) {
+            cv::Mat out;
+            cv::rotate(photo, out, q.code);
+            return out;
+        }
     const cv::Point2f centre(photo.cols / 2.0f, photo.rows / 2.0f);
     cv::Mat m = cv::getRotationMatrix2D(centre, degrees, 1.0);
     const cv::Rect2f box = cv::RotatedRect(centre, photo.size(), static_cast<float>(degrees)).boundingRect2f();
@@ -71,6 +78,49 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
             for (size_t i = 0; i < p.lines.size(); ++i) {
                 wchar_t buf[128] = {};
                 EXPECT_EQ(0, engine.GetRecogResult(static_cast<int>(i), buf, 128)) << label;
+                EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
+            }
+        }
+    }
+}
+
+// The passport template on photos of passports as hosts hand them over: lying on either side, upside down and
+// tilted. Its preprocessing turns the page upright and levels it before the zone's two lines are read.
+TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedAndTiltedPages)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<std::string> lines;
+    } photos[] = {
+        {"passport-td3.jpg",
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+        {"pass-cze.jpg",
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
+    };
+    const double turns[] = {0.0, 90.0, 180.0, 270.0, 2.0, -2.0};
+    if (testdata::Document(photos[0].file).empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path scratch = fs::path(testdata::ScratchDir()) / "passport-turned";
+    fs::create_directories(scratch);
+    CProcess engine;
+    const std::wstring engineDir = CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, engineDir.c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
+    for (const auto& p : photos) {
+        const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty()) << p.file;
+        for (double degrees : turns) {
+            const std::string label = std::string(p.file) + " turned " + std::to_string(degrees);
+            const fs::path file = scratch / (std::to_string(static_cast<int>(degrees)) + "-" + p.file + ".png");
+            ASSERT_TRUE(cv::imwrite(file.string(), Turned(photo, degrees))) << label;
+            ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << label;
+            EXPECT_EQ(13, engine.RecogIDCard()) << label;
+            // Fields 10 and 11 hold the zone's two lines whole.
+            for (size_t i = 0; i < p.lines.size(); ++i) {
+                wchar_t buf[128] = {};
+                EXPECT_EQ(0, engine.GetRecogResult(10 + static_cast<int>(i), buf, 128)) << label;
                 EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
             }
         }
