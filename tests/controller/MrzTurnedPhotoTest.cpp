@@ -84,9 +84,10 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
     }
 }
 
-// The passport template on photos of passports as hosts hand them over: lying on either side, upside down and
-// tilted. Its preprocessing turns the page upright and levels it before the zone's two lines are read.
-TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedAndTiltedPages)
+// The passport template on photos of passports as hosts hand them over: lying on either side, upside down, tilted,
+// small (300 pixels high) and large (3000 pixels high, 12 megapixels). Its preprocessing brings the page to its
+// working size, turns it upright and levels it before the zone's two lines are read.
+TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
 {
     const struct
     {
@@ -98,7 +99,11 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedAndTiltedPages)
         {"pass-cze.jpg",
          {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
     };
-    const double turns[] = {0.0, 90.0, 180.0, 270.0, 2.0, -2.0};
+    const struct
+    {
+        double degrees;
+        int height; // 0 keeps the photo's size
+    } views[] = {{0.0, 0}, {90.0, 0}, {180.0, 0}, {270.0, 0}, {2.0, 0}, {-2.0, 0}, {0.0, 300}, {0.0, 3000}};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
     const fs::path scratch = fs::path(testdata::ScratchDir()) / "passport-turned";
@@ -111,10 +116,17 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedAndTiltedPages)
     for (const auto& p : photos) {
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
-        for (double degrees : turns) {
-            const std::string label = std::string(p.file) + " turned " + std::to_string(degrees);
-            const fs::path file = scratch / (std::to_string(static_cast<int>(degrees)) + "-" + p.file + ".png");
-            ASSERT_TRUE(cv::imwrite(file.string(), Turned(photo, degrees))) << label;
+        for (const auto& v : views) {
+            const std::string label =
+                std::string(p.file) + " turned " + std::to_string(v.degrees) + " at height " + std::to_string(v.height);
+            cv::Mat view = photo;
+            if (v.height > 0) {
+                const double s = static_cast<double>(v.height) / photo.rows;
+                cv::resize(photo, view, cv::Size(), s, s, s < 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
+            }
+            const fs::path file = scratch / (std::to_string(static_cast<int>(v.degrees)) + "-" +
+                                             std::to_string(v.height) + "-" + p.file + ".bmp");
+            ASSERT_TRUE(cv::imwrite(file.string(), Turned(view, v.degrees))) << label;
             ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << label;
             EXPECT_EQ(13, engine.RecogIDCard()) << label;
             // Fields 10 and 11 hold the zone's two lines whole.
