@@ -42,6 +42,20 @@ cv::Mat Turned(const cv::Mat& photo, double degrees)
     return out;
 }
 
+// A scratch folder of the test's own under the shared scratch directory.
+fs::path Scratch(const char* name)
+{
+    const fs::path dir = fs::path(testdata::ScratchDir()) / name;
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The engine directory the build fills.
+std::wstring EngineDir()
+{
+    return CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
+}
+
 } // namespace
 
 TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
@@ -60,11 +74,9 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
     const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
-    const fs::path scratch = fs::path(testdata::ScratchDir()) / "mrz-turned";
-    fs::create_directories(scratch);
+    const fs::path scratch = Scratch("mrz-turned");
     CProcess engine;
-    const std::wstring engineDir = CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
-    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, engineDir.c_str()));
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
     for (const auto& p : photos) {
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
@@ -106,11 +118,9 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
     } views[] = {{0.0, 0}, {90.0, 0}, {180.0, 0}, {270.0, 0}, {2.0, 0}, {-2.0, 0}, {0.0, 300}, {0.0, 3000}};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
-    const fs::path scratch = fs::path(testdata::ScratchDir()) / "passport-turned";
-    fs::create_directories(scratch);
+    const fs::path scratch = Scratch("passport-turned");
     CProcess engine;
-    const std::wstring engineDir = CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
-    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, engineDir.c_str()));
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
     int sub[] = {0};
     ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
     for (const auto& p : photos) {
