@@ -1,6 +1,6 @@
-// The MRZ recognisers on the specimen passport photos as a host hands them over: upright, half turned, and both
-// tilted by one and two degrees either way.
-// The fixed zone templates level a tilted zone and turn a zone that was found upside down before reading it.
+// The MRZ recognisers, and the passport template, on photos of passports as hosts hand them over: turned, tilted
+// and scaled by the tests themselves. The fixed zone templates level a tilted zone and turn a zone that was found
+// upside down before reading it.
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
@@ -58,6 +58,8 @@ std::wstring EngineDir()
 
 } // namespace
 
+// The two specimen zones through their recognisers: upright, half turned, tilted by a degree and by two degrees
+// either way.
 TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
 {
     const struct
