@@ -2,6 +2,8 @@
 // recognisers of the engine (the 44, 36 and 30 character zones tried in the order of the photo's format), and beside
 // it Tesseract through our librecog.so reading the same located zone, cut into the format's number of lines.
 // Counters: the share of MRZ lines and the number of documents read exactly against mrz.tsv, and the time per photo.
+// A third run reads the photos of passports (two lines of 44) through the passport template, as a host that asks
+// for it does: request 13, load, recognise, and the zone's lines from its fields 10 and 11.
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "engine/Tesseract400.h"
@@ -99,37 +101,76 @@ void Report(benchmark::State& state, int lines, int exactLines, int docs, int ex
         benchmark::Counter(static_cast<double>(docs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+struct Tally
+{
+    int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
+};
+
+// Compares the fields from firstField on with the photo's lines; the document counts when the recogniser answered
+// and every line is exact. With verbose, each line missed is listed with what was read.
+void Score(CProcess& engine, const Photo& p, bool loaded, bool answered, int firstField, bool verbose, Tally& t)
+{
+    bool all = loaded && answered;
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        wchar_t buf[128] = {};
+        const bool read = loaded && engine.GetRecogResult(firstField + static_cast<int>(i), buf, 128) == 0;
+        const bool hit = read && CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+        if (verbose && !hit)
+            std::fprintf(stderr, "%s line %zu: %s\n", p.file.c_str(), i + 1,
+                         read ? CCommanfuncIDCard::ws2s(buf).c_str() : "(none)");
+        ++t.lines;
+        t.exactLines += hit ? 1 : 0;
+        all = all && hit;
+    }
+    ++t.docs;
+    t.exactDocs += all ? 1 : 0;
+}
+
+// MRZ_BENCH_VERBOSE lists the lines missed on every pass.
+bool Verbose()
+{
+    return std::getenv("MRZ_BENCH_VERBOSE") != nullptr;
+}
+
 void BM_OursMrz(benchmark::State& state)
 {
     CProcess& engine = Engine();
-    // MRZ_BENCH_VERBOSE lists the lines missed on every pass.
-    const bool verbose = std::getenv("MRZ_BENCH_VERBOSE") != nullptr;
-    int lines = 0, exactLines = 0, docs = 0, exactDocs = 0;
+    const bool verbose = Verbose();
+    Tally t;
     for (auto _ : state) {
         for (Photo& p : Photos()) {
             const bool loaded = Load(engine, p);
             if (verbose && !loaded)
                 std::fprintf(stderr, "%s: not loaded\n", p.file.c_str());
-            const int r = loaded ? RecogniseZone(engine, p.format) : -1;
-            bool all = r > 0;
-            for (size_t i = 0; i < p.lines.size(); ++i) {
-                wchar_t buf[128] = {};
-                const bool read = loaded && engine.GetRecogResult(static_cast<int>(i), buf, 128) == 0;
-                const bool hit = read && CCommanfuncIDCard::ws2s(buf) == p.lines[i];
-                if (verbose && !hit)
-                    std::fprintf(stderr, "%s line %zu: %s\n", p.file.c_str(), i + 1,
-                                 read ? CCommanfuncIDCard::ws2s(buf).c_str() : "(none)");
-                ++lines;
-                exactLines += hit ? 1 : 0;
-                all = all && hit;
-            }
-            ++docs;
-            exactDocs += all ? 1 : 0;
+            Score(engine, p, loaded, loaded && RecogniseZone(engine, p.format) > 0, 0, verbose, t);
         }
     }
-    Report(state, lines, exactLines, docs, exactDocs);
+    Report(state, t.lines, t.exactLines, t.docs, t.exactDocs);
 }
 BENCHMARK(BM_OursMrz)->Unit(benchmark::kMillisecond);
+
+void BM_OursPassportTemplate(benchmark::State& state)
+{
+    CProcess engine;
+    const std::wstring dir = CCommanfuncIDCard::s2ws(std::string(IDCARD_BINARY_DIR) + "/engine/");
+    int sub[] = {0};
+    if (engine.InitIDCard(nullptr, 1, dir.c_str()) != 0 || engine.SetIDCardID(13, sub, 1) != 0) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    const bool verbose = Verbose();
+    Tally t;
+    for (auto _ : state) {
+        for (Photo& p : Photos()) {
+            if (p.format != "TD3")
+                continue;
+            const bool loaded = Load(engine, p);
+            Score(engine, p, loaded, loaded && engine.RecogIDCard() > 0, 10, verbose, t);
+        }
+    }
+    Report(state, t.lines, t.exactLines, t.docs, t.exactDocs);
+}
+BENCHMARK(BM_OursPassportTemplate)->Unit(benchmark::kMillisecond);
 
 // Tesseract reads the zone our line search located, cut into equal bands, one per MRZ line.
 void BM_TesseractOnLocatedZone(benchmark::State& state)

@@ -1,6 +1,6 @@
-// The MRZ recognisers on the specimen passport photos as a host hands them over: upright, half turned, and both
-// tilted by a degree.
-// The fixed zone templates turn a zone that was found upside down before reading it.
+// The MRZ recognisers, and the passport template, on photos of passports as hosts hand them over: turned, tilted
+// and scaled by the tests themselves. The fixed zone templates level a tilted zone and turn a zone that was found
+// upside down before reading it.
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
@@ -20,11 +20,18 @@ namespace {
 // The photo turned about its centre by degrees (counter-clockwise), on a canvas large enough to hold all of it.
 cv::Mat Turned(const cv::Mat& photo, double degrees)
 {
-    if (degrees == 180.0) {
-        cv::Mat out;
-        cv::rotate(photo, out, cv::ROTATE_180);
-        return out;
-    }
+    const struct
+    {
+        double degrees;
+        int code;
+    } quarterTurns[] = {
+        {90.0, cv::ROTATE_90_COUNTERCLOCKWISE}, {180.0, cv::ROTATE_180}, {270.0, cv::ROTATE_90_CLOCKWISE}};
+    for (const auto& q : quarterTurns)
+        if (degrees == q.degrees) {
+            cv::Mat out;
+            cv::rotate(photo, out, q.code);
+            return out;
+        }
     const cv::Point2f centre(photo.cols / 2.0f, photo.rows / 2.0f);
     cv::Mat m = cv::getRotationMatrix2D(centre, degrees, 1.0);
     const cv::Rect2f box = cv::RotatedRect(centre, photo.size(), static_cast<float>(degrees)).boundingRect2f();
@@ -35,8 +42,24 @@ cv::Mat Turned(const cv::Mat& photo, double degrees)
     return out;
 }
 
+// A scratch folder of the test's own under the shared scratch directory.
+fs::path Scratch(const char* name)
+{
+    const fs::path dir = fs::path(testdata::ScratchDir()) / name;
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The engine directory the build fills.
+std::wstring EngineDir()
+{
+    return CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
+}
+
 } // namespace
 
+// The two specimen zones through their recognisers: upright, half turned, tilted by a degree and by two degrees
+// either way.
 TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
 {
     const struct
@@ -50,14 +73,12 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
          {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
         {"passport-td2.jpg", true, {"I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<", "D231458907UTO7408122F1204159<<<<<<<6"}},
     };
-    const double turns[] = {0.0, 180.0, 1.0, 181.0};
+    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
-    const fs::path scratch = fs::path(testdata::ScratchDir()) / "mrz-turned";
-    fs::create_directories(scratch);
+    const fs::path scratch = Scratch("mrz-turned");
     CProcess engine;
-    const std::wstring engineDir = CCommanfuncIDCard::s2ws((fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/");
-    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, engineDir.c_str()));
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
     for (const auto& p : photos) {
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
@@ -71,6 +92,59 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
             for (size_t i = 0; i < p.lines.size(); ++i) {
                 wchar_t buf[128] = {};
                 EXPECT_EQ(0, engine.GetRecogResult(static_cast<int>(i), buf, 128)) << label;
+                EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
+            }
+        }
+    }
+}
+
+// The passport template on photos of passports as hosts hand them over: lying on either side, upside down, tilted,
+// small (300 pixels high) and large (3000 pixels high, 12 megapixels). Its preprocessing brings the page to its
+// working size, turns it upright and levels it before the zone's two lines are read.
+TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<std::string> lines;
+    } photos[] = {
+        {"passport-td3.jpg",
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+        {"pass-cze.jpg",
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
+    };
+    const struct
+    {
+        double degrees;
+        int height; // 0 keeps the photo's size
+    } views[] = {{0.0, 0}, {90.0, 0}, {180.0, 0}, {270.0, 0}, {2.0, 0}, {-2.0, 0}, {0.0, 300}, {0.0, 3000}};
+    if (testdata::Document(photos[0].file).empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path scratch = Scratch("passport-turned");
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
+    for (const auto& p : photos) {
+        const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty()) << p.file;
+        for (const auto& v : views) {
+            const std::string label =
+                std::string(p.file) + " turned " + std::to_string(v.degrees) + " at height " + std::to_string(v.height);
+            cv::Mat view = photo;
+            if (v.height > 0) {
+                const double s = static_cast<double>(v.height) / photo.rows;
+                cv::resize(photo, view, cv::Size(), s, s, s < 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
+            }
+            const fs::path file = scratch / (std::to_string(static_cast<int>(v.degrees)) + "-" +
+                                             std::to_string(v.height) + "-" + p.file + ".bmp");
+            ASSERT_TRUE(cv::imwrite(file.string(), Turned(view, v.degrees))) << label;
+            ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << label;
+            EXPECT_EQ(13, engine.RecogIDCard()) << label;
+            // Fields 10 and 11 hold the zone's two lines whole.
+            for (size_t i = 0; i < p.lines.size(); ++i) {
+                wchar_t buf[128] = {};
+                EXPECT_EQ(0, engine.GetRecogResult(10 + static_cast<int>(i), buf, 128)) << label;
                 EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
             }
         }

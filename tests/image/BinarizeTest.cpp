@@ -190,6 +190,19 @@ TEST(GrayToBinary, HistogramWalkOnBrightPage)
     }
 }
 
+// Method 0 on a page printed in pure black: level 0 alone holds more than the limit (1600 of 1212 interior
+// pixels), so the walk stops at its first level; the ink must still turn black rather than leave a blank page.
+TEST(GrayToBinary, HistogramWalkOnPureBlackInk)
+{
+    CRawImage page =
+        MakeGrey(400, 400, [](int x, int y) { return x >= 180 && x < 220 && y >= 180 && y < 220 ? 0 : 230; });
+    CRawImage out;
+    ASSERT_EQ(page.GrayToBinary(&out, 0), 1);
+    EXPECT_EQ(CountBlack(out), 1600L);
+    EXPECT_TRUE(Black(out, 200, 200));
+    EXPECT_FALSE(Black(out, 100, 100));
+}
+
 TEST(GrayToBinary, NiblackSmallImages)
 {
     // Narrower than 8 pixels: a fixed threshold at 128.

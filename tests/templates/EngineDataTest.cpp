@@ -170,8 +170,13 @@ const std::set<std::string> kPlainIntegerAttributes = {
     "regionCode",  "sizeType",   "code",      "Left",           "Top",           "Right",    "Bottom",
 };
 
+// Attributes with an "n" prefix that the units read as decimal numbers (the tilt unit's angle range).
+const std::set<std::string> kDecimalAttributes = {"nMinAngle", "nMaxAngle"};
+
 bool IsIntegerAttribute(const std::string& name)
 {
+    if (kDecimalAttributes.count(name) != 0)
+        return false;
     if (name.size() >= 2 && (name[0] == 'n' || name[0] == 'b') && std::isupper(static_cast<unsigned char>(name[1])))
         return true;
     return kPlainIntegerAttributes.count(name) != 0;

@@ -22,7 +22,9 @@ void CAutoBright::SetBzImgBuf(int /*width*/, int /*height*/, unsigned char** row
 // The peak of the interior histogram is found; from the far end of the grey scale (255 for a dark peak, 0 for a
 // bright one) the walk goes towards the peak and stops where the tail it passed holds more than a thirty-third of
 // the interior, or 20 levels before the peak. The interior lies inside a 100-pixel margin; in a direction of 200
-// pixels or fewer the margin would leave nothing, and there the whole extent is counted.
+// pixels or fewer the margin would leave nothing, and there the whole extent is counted. Pixels below the level
+// turn black; when the walk up from 0 stops at once (level 0 alone holds more than the share, as on a page printed
+// in pure black) level 0 is taken too, or the ink of the page would vanish.
 int CAutoBright::Binarize1()
 {
     if (m_pGrayRows == nullptr || m_pBzRows == nullptr || m_nWidth <= 0 || m_nHeight <= 0)
@@ -53,6 +55,8 @@ int CAutoBright::Binarize1()
             break;
         level += step;
     }
+    if (step > 0 && level == start && start != peak)
+        level = start + 1;
     for (int y = 0; y < m_nHeight; ++y)
         binarize::PackBelow(m_pGrayRows[y], m_nWidth, level, m_pBzRows[y]);
     return 1;
