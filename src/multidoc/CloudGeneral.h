@@ -52,6 +52,8 @@ public:
     int ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int GetIDCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
     void GetIDRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& binary);
+    bool CompleteCard(const std::vector<libIPLayout::TextLineInfo>& lines, const tagRECT& found, bool stacked,
+                      tagRECT& completed) const;
     bool CheckIsSingle(tagRECT block, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
     int GetIDCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
     int GetDstImgIDCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);

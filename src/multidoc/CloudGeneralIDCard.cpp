@@ -189,47 +189,14 @@ int CCloudGeneral::GetIDCardRectFast(CRawImage grey, CRawImage binary, bool& sin
     bool back = GetBackRectFast(candidates, grey, K) != 0;
 
     if (!single && front != back) {
-        const tagRECT R = front ? F : K;
-        const int Rw = R.right - R.left;
-        const int Rh = R.bottom - R.top;
-        long long sx = 0;
-        long long sy = 0;
-        int m = 0;
-        for (const TextLineInfo& line : lines) {
-            if (!CentreOutside(line.rect, R)) {
-                continue;
-            }
-            const tagPOINT c = Centre(line.rect);
-            const bool beside = stacked ? (c.x >= R.left && c.x <= R.right) : (c.y >= R.top && c.y <= R.bottom);
-            if (beside) {
-                sx += c.x;
-                sy += c.y;
-                ++m;
-            }
-        }
-        // The mean is taken only over enough lines to stand for a card (and never over none).
-        if (m >= 4 && Rw > 0 && Rh > 0) {
-            const int cx = static_cast<int>(sx / m);
-            const int cy = static_cast<int>(sy / m);
-            tagRECT N{};
-            bool built = false;
-            if (!stacked && (cx <= R.left || cx >= R.right)) {
-                N = tagRECT{std::max(1, cx - Rw / 2), R.top, std::min(W - 1, cx + Rw / 2), R.bottom};
-                built = true;
-            } else if (stacked && (cy <= R.top || cy >= R.bottom)) {
-                N = tagRECT{R.left, std::max(1, cy - Rh / 2), R.right, std::min(H - 1, cy + Rh / 2)};
-                built = true;
-            }
-            const float share = static_cast<float>(static_cast<double>(N.right - N.left) * (N.bottom - N.top) /
-                                                   (static_cast<double>(Rw) * Rh));
-            if (built && share > 0.9f && share < 1.1f) {
-                if (front) {
-                    K = N;
-                    back = true;
-                } else {
-                    F = N;
-                    front = true;
-                }
+        tagRECT N{};
+        if (CompleteCard(lines, front ? F : K, stacked, N)) {
+            if (front) {
+                K = N;
+                back = true;
+            } else {
+                F = N;
+                front = true;
             }
         }
     }
@@ -240,6 +207,46 @@ int CCloudGeneral::GetIDCardRectFast(CRawImage grey, CRawImage binary, bool& sin
         rects.push_back(K);
     }
     return 0;
+}
+
+// The second card of a pair from the text beside (or, stacked, above or below) the card R found: a rectangle of
+// R's size centred on the mean centre of at least four such lines, refused when clipping changed its area by a
+// tenth or more.
+bool CCloudGeneral::CompleteCard(const std::vector<TextLineInfo>& lines, const tagRECT& R, bool stacked, tagRECT& N) const
+{
+    const int W = m_nWorkWidth;
+    const int H = m_nWorkHeight;
+    const int Rw = R.right - R.left;
+    const int Rh = R.bottom - R.top;
+    long long sx = 0;
+    long long sy = 0;
+    int m = 0;
+    for (const TextLineInfo& line : lines) {
+        if (!CentreOutside(line.rect, R)) {
+            continue;
+        }
+        const tagPOINT c = Centre(line.rect);
+        if (stacked ? (c.x >= R.left && c.x <= R.right) : (c.y >= R.top && c.y <= R.bottom)) {
+            sx += c.x;
+            sy += c.y;
+            ++m;
+        }
+    }
+    if (m < 4 || Rw <= 0 || Rh <= 0) {
+        return false;
+    }
+    const int cx = static_cast<int>(sx / m);
+    const int cy = static_cast<int>(sy / m);
+    if (!stacked && (cx <= R.left || cx >= R.right)) {
+        N = tagRECT{std::max(1, cx - Rw / 2), R.top, std::min(W - 1, cx + Rw / 2), R.bottom};
+    } else if (stacked && (cy <= R.top || cy >= R.bottom)) {
+        N = tagRECT{R.left, std::max(1, cy - Rh / 2), R.right, std::min(H - 1, cy + Rh / 2)};
+    } else {
+        return false;
+    }
+    const float share = static_cast<float>(static_cast<double>(N.right - N.left) * (N.bottom - N.top) /
+                                           (static_cast<double>(Rw) * Rh));
+    return share > 0.9f && share < 1.1f;
 }
 
 // The 18-character ID-number line: the line nearest 18 characters whose boxes do not overlap (or, with merged
