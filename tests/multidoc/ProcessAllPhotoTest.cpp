@@ -7,6 +7,7 @@
 #include "MatImage.h"
 #include "MultiDocFakes.h"
 #include "PhotoOracle.h"
+#include "ipservice/ImageProcess.h"
 #include "ipservice/ImageProcessBindings.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,54 @@ TEST_F(PhotoPath, StrongTiltGoesToTheRealTimeSearch)
     services.searchOutcome = -2; // the search finds nothing: nothing else is tried
     EXPECT_EQ(cg.ProcessAll(out, image, 0, kOutH, kOutW), -5);
     EXPECT_TRUE(out.empty());
+}
+
+// The big-angle search runs on a service object of its own: a still photo gives the same answer whether or not
+// preview frames of another card have left an outline in the live service, and the live service's next preview
+// frame answers as if the still photo had never been searched.
+TEST_F(PhotoPath, BigAngleSearchLeavesThePreviewStateAlone)
+{
+    std::mt19937 rng(5);
+    const cardgen::Card other = cardgen::RenderCard({cardgen::CardKind::kIDBack, false, 2});
+    cardgen::Placement preview;
+    preview.frame = {1280, 720};
+    const cardgen::Frame frame = cardgen::MakeFrame(other, preview, cardgen::Degrade{}, rng);
+    CRawImage previewImage = matimage::FromMat(frame.bgr);
+    const cardgen::Card card = cardgen::RenderCard({cardgen::CardKind::kIDFront, false, 3});
+    const cardgen::Photo still = cardgen::MakePhoto({card}, {At(0.5, 25, 0, 0)}, cardgen::Degrade{}, rng);
+    const CRawImage stillImage = matimage::FromMat(still.bgr);
+
+    auto previewFrame = [&previewImage](CImageProcess& live, int c[8]) {
+        live.LoadImageData(previewImage.Bits(), previewImage.m_nWidth, previewImage.m_nHeight, 24);
+        return live.RTFindFourConers(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    };
+    int fresh[8] = {}, afterPreview[8] = {};
+    CIPCloudGeneralServices services;
+    const int a = services.RTFindFourConers(stillImage, kOutW, kOutH, fresh);
+    CImageProcess live, twin;
+    for (CImageProcess* s : {&live, &twin}) {
+        s->SetVideoStreamDetectSideLineMethod(0);
+        int c[8];
+        for (int i = 0; i < 3; ++i) {
+            previewFrame(*s, c);
+        }
+    }
+    ASSERT_NE(live.m_pRTOutline, nullptr);
+    const IIPFinderRecord* kept = live.m_pRTOutline.get();
+
+    const int b = services.RTFindFourConers(stillImage, kOutW, kOutH, afterPreview);
+    EXPECT_EQ(a, b);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(fresh[i], afterPreview[i]) << i;
+    }
+    EXPECT_EQ(live.m_pRTOutline.get(), kept);
+    EXPECT_EQ(live.m_nPix1, twin.m_nPix1);
+    EXPECT_EQ(live.m_nPixFalseNum, twin.m_nPixFalseNum);
+    int c1[8], c2[8];
+    EXPECT_EQ(previewFrame(live, c1), previewFrame(twin, c2));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(c1[i], c2[i]) << i;
+    }
 }
 
 } // namespace
