@@ -132,8 +132,8 @@ void BM_IDCardStage(benchmark::State& state)
         benchmark::DoNotOptimize(out.size());
         state.ResumeTiming();
     }
-    static const char* const kNames[kStages] = {"prepare", "work images", "orientation", "skew",
-                                                "rectangles", "cards", "side check"};
+    static const char* const kNames[kStages] = {"prepare",    "work images", "orientation", "skew",
+                                                "rectangles", "cards",       "side check"};
     state.SetLabel(kNames[stage]);
 }
 BENCHMARK(BM_IDCardStage)->DenseRange(0, kStages - 1)->Unit(benchmark::kMillisecond);
@@ -219,17 +219,16 @@ cardgen::Photo MakeSample(Kind kind, uint32_t seed)
                                   {At(frame, share(rng), tilt(rng), shift(rng), shift(rng))}, d, rng);
     case Kind::kBeside: {
         const bool frontLeft = sign(rng) == 1;
-        return cardgen::MakePhoto({render(frontLeft ? CardKind::kIDFront : CardKind::kIDBack, 0),
-                                   render(frontLeft ? CardKind::kIDBack : CardKind::kIDFront, 1)},
-                                  {At(frame, 0.4, tilt(rng) / 2, -480, shift(rng)),
-                                   At(frame, 0.4, tilt(rng) / 2, 480, shift(rng))},
-                                  d, rng);
+        return cardgen::MakePhoto(
+            {render(frontLeft ? CardKind::kIDFront : CardKind::kIDBack, 0),
+             render(frontLeft ? CardKind::kIDBack : CardKind::kIDFront, 1)},
+            {At(frame, 0.4, tilt(rng) / 2, -480, shift(rng)), At(frame, 0.4, tilt(rng) / 2, 480, shift(rng))}, d, rng);
     }
     case Kind::kStacked:
-        return cardgen::MakePhoto({render(CardKind::kIDFront, 0), render(CardKind::kIDBack, 1)},
-                                  {At(frame, 0.35, tilt(rng) / 2, shift(rng), -360),
-                                   At(frame, 0.35, tilt(rng) / 2, shift(rng), 360)},
-                                  d, rng);
+        return cardgen::MakePhoto(
+            {render(CardKind::kIDFront, 0), render(CardKind::kIDBack, 1)},
+            {At(frame, 0.35, tilt(rng) / 2, shift(rng), -360), At(frame, 0.35, tilt(rng) / 2, shift(rng), 360)}, d,
+            rng);
     case Kind::kStrongTilt:
         return cardgen::MakePhoto({render(CardKind::kIDFront, 0)},
                                   {At(frame, 0.45, (sign(rng) ? 1 : -1) * strong(rng), shift(rng), shift(rng))}, d,

@@ -43,7 +43,8 @@ int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage&, int, int)
 
 int CIPCloudGeneralServices::CheckDirect2017(CRawImage grey, CRawImage binary, bool flag, int subType)
 {
-    CDetectDirectNew judge([]() -> std::unique_ptr<IIPRotateJudge> { return std::make_unique<CIPRotateImageBinding>(); });
+    CDetectDirectNew judge(
+        []() -> std::unique_ptr<IIPRotateJudge> { return std::make_unique<CIPRotateImageBinding>(); });
     return judge.CheckDirect2017(grey, binary, flag, subType);
 }
 

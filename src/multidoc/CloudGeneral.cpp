@@ -72,16 +72,16 @@ int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& 
 
 // The service's model detector rectifies the input and the side check sorts the result. A detector that finds
 // nothing gives -5 with nothing appended; nothing is written to disk.
-int CCloudGeneral::ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image,
-                                        int type, int height, int width)
+int CCloudGeneral::ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image, int type,
+                                        int height, int width)
 {
     ResetTemporary();
     CRawImage copy(image);
     int c[8] = {};
     m_nDstWidth = width;
     m_nDstHeight = height;
-    const int r = service.m_sidDetector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight,
-                                                          copy.m_nBitCount / 8, c);
+    const int r =
+        service.m_sidDetector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
     if (r != 1) {
         return kFailNotFound;
     }

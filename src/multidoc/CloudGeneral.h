@@ -65,8 +65,8 @@ public:
     int DetectLineIDCard(tagRECT rect, CRawImage& image, float zoom, std::vector<LIINE_INFO>& top,
                          std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
                          std::vector<LIINE_INFO>& right);
-    bool DetectSideLineSimple(CRawImage& image, tagRECT band, std::vector<LIINE_INFO>& list, float zoom,
-                              int direction, int method);
+    bool DetectSideLineSimple(CRawImage& image, tagRECT band, std::vector<LIINE_INFO>& list, float zoom, int direction,
+                              int method);
     void FiltRoteLine(CRawImage& image, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
                       std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom);
     void FiltRoteLineTY(CRawImage& image, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
@@ -86,10 +86,9 @@ public:
     int ProcessPassport(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int BCProcess(CRawImage& photo, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2,
-                  int& x3, int& y3, int& x4, int& y4);
-    int HCPProcess(CRawImage& photo, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
-                   int& y4);
+    int BCProcess(CRawImage& photo, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2, int& x3,
+                  int& y3, int& x4, int& y4);
+    int HCPProcess(CRawImage& photo, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 
     // ---- CloudGeneralValidity.cpp: four-line candidate validity ---------------------------------------------
     bool Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<tagPOINT>& textPoints, bool positionTest,

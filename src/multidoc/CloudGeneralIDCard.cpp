@@ -212,7 +212,8 @@ int CCloudGeneral::GetIDCardRectFast(CRawImage grey, CRawImage binary, bool& sin
 // The second card of a pair from the text beside (or, stacked, above or below) the card R found: a rectangle of
 // R's size centred on the mean centre of at least four such lines, refused when clipping changed its area by a
 // tenth or more.
-bool CCloudGeneral::CompleteCard(const std::vector<TextLineInfo>& lines, const tagRECT& R, bool stacked, tagRECT& N) const
+bool CCloudGeneral::CompleteCard(const std::vector<TextLineInfo>& lines, const tagRECT& R, bool stacked,
+                                 tagRECT& N) const
 {
     const int W = m_nWorkWidth;
     const int H = m_nWorkHeight;
@@ -244,8 +245,8 @@ bool CCloudGeneral::CompleteCard(const std::vector<TextLineInfo>& lines, const t
     } else {
         return false;
     }
-    const float share = static_cast<float>(static_cast<double>(N.right - N.left) * (N.bottom - N.top) /
-                                           (static_cast<double>(Rw) * Rh));
+    const float share =
+        static_cast<float>(static_cast<double>(N.right - N.left) * (N.bottom - N.top) / (static_cast<double>(Rw) * Rh));
     return share > 0.9f && share < 1.1f;
 }
 
@@ -271,8 +272,7 @@ void CCloudGeneral::GetIDRect(std::vector<TextLineInfo>& lines, CRawImage& binar
         if (n <= 14) {
             CRawImage piece;
             tagRECT r = line.rect;
-            if (!ClipToImage(r, binary.m_nWidth, binary.m_nHeight) || binary.Crop(&piece, r) == 0 ||
-                piece.IsEmpty()) {
+            if (!ClipToImage(r, binary.m_nWidth, binary.m_nHeight) || binary.Crop(&piece, r) == 0 || piece.IsEmpty()) {
                 continue;
             }
             CConnectAnalyzer analyzer(&piece);
@@ -370,8 +370,7 @@ int CCloudGeneral::GetIDCardDstRcFast(std::vector<CRawImage>& out, CRawImage& gr
 
 // One rectified card (or upright crop) per card rectangle, the front's ID line guiding the first. No work-scale
 // cut goes ahead of them: every output is taken from the full-resolution source.
-int CCloudGeneral::GetDstImgIDCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects,
-                                   int type)
+int CCloudGeneral::GetDstImgIDCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type)
 {
     out.clear();
     if (grey.IsEmpty()) {

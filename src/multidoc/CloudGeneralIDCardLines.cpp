@@ -93,8 +93,8 @@ bool CCloudGeneral::DetectSideLineSimple(CRawImage& image, tagRECT band, std::ve
     }
     std::vector<LIINE_INFO> horizontal;
     std::vector<LIINE_INFO> vertical;
-    if (m_pLineSource->qzlsdFrameLineForCG(piece.Rows(), piece.m_nWidth, piece.m_nHeight, zoom, horizontal,
-                                           vertical) != 0) {
+    if (m_pLineSource->qzlsdFrameLineForCG(piece.Rows(), piece.m_nWidth, piece.m_nHeight, zoom, horizontal, vertical) !=
+        0) {
         return false;
     }
     if (method == 2) {
@@ -151,22 +151,20 @@ void CCloudGeneral::FiltRoteLineTY(CRawImage& image, std::vector<LIINE_INFO>& ho
     }
     const float W = static_cast<float>(image.m_nWidth);
     const float H = static_cast<float>(image.m_nHeight);
-    horizontal.erase(std::remove_if(horizontal.begin(), horizontal.end(),
-                                    [&](const LIINE_INFO& l) {
-                                        return ((l.ptStart.y < 0.1f * H || l.ptEnd.y < 0.1f * H) &&
-                                                ProdCheckLine(image, l, 0)) ||
-                                               ((l.ptStart.y > 0.9f * H || l.ptEnd.y > 0.9f * H) &&
-                                                ProdCheckLine(image, l, 1));
-                                    }),
-                     horizontal.end());
-    vertical.erase(std::remove_if(vertical.begin(), vertical.end(),
-                                  [&](const LIINE_INFO& l) {
-                                      return ((l.ptStart.x < 0.1f * W || l.ptEnd.x < 0.1f * W) &&
-                                              ProdCheckLine(image, l, 2)) ||
-                                             ((l.ptStart.x > 0.9f * W || l.ptEnd.x > 0.9f * W) &&
-                                              ProdCheckLine(image, l, 3));
-                                  }),
-                   vertical.end());
+    horizontal.erase(
+        std::remove_if(horizontal.begin(), horizontal.end(),
+                       [&](const LIINE_INFO& l) {
+                           return ((l.ptStart.y < 0.1f * H || l.ptEnd.y < 0.1f * H) && ProdCheckLine(image, l, 0)) ||
+                                  ((l.ptStart.y > 0.9f * H || l.ptEnd.y > 0.9f * H) && ProdCheckLine(image, l, 1));
+                       }),
+        horizontal.end());
+    vertical.erase(
+        std::remove_if(vertical.begin(), vertical.end(),
+                       [&](const LIINE_INFO& l) {
+                           return ((l.ptStart.x < 0.1f * W || l.ptEnd.x < 0.1f * W) && ProdCheckLine(image, l, 2)) ||
+                                  ((l.ptStart.x > 0.9f * W || l.ptEnd.x > 0.9f * W) && ProdCheckLine(image, l, 3));
+                       }),
+        vertical.end());
 }
 
 // True when the grey image 5 pixels outside the line (above, below, left or right of it for sides 0 to 3) is
@@ -213,12 +211,8 @@ bool CCloudGeneral::ProdCheckLine(const CRawImage& image, LIINE_INFO line, int s
 void CCloudGeneral::FiltBigAngleLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
                                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom)
 {
-    auto steep = [](const LIINE_INFO& l) {
-        return !(std::abs(l.nAngle - 90) <= 14 || std::abs(l.nAngle - 270) <= 14);
-    };
-    auto flat = [](const LIINE_INFO& l) {
-        return !(l.nAngle <= 9 || std::abs(l.nAngle - 180) <= 9 || l.nAngle > 350);
-    };
+    auto steep = [](const LIINE_INFO& l) { return !(std::abs(l.nAngle - 90) <= 14 || std::abs(l.nAngle - 270) <= 14); };
+    auto flat = [](const LIINE_INFO& l) { return !(l.nAngle <= 9 || std::abs(l.nAngle - 180) <= 9 || l.nAngle > 350); };
     left.erase(std::remove_if(left.begin(), left.end(), steep), left.end());
     right.erase(std::remove_if(right.begin(), right.end(), steep), right.end());
     top.erase(std::remove_if(top.begin(), top.end(), flat), top.end());

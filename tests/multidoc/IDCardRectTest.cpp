@@ -97,8 +97,11 @@ TEST(IDCardLayout, OneCardOrTwo)
         bool stacked;
     };
     const Case cases[] = {
-        {"nine lines", {0, 0, 100, 600}, std::vector<TextLineInfo>(stackedLines.begin(), stackedLines.end() - 1),
-         true, true},
+        {"nine lines",
+         {0, 0, 100, 600},
+         std::vector<TextLineInfo>(stackedLines.begin(), stackedLines.end() - 1),
+         true,
+         true},
         {"tall block, five above and five below", {0, 0, 100, 600}, stackedLines, false, true},
         {"wide block, five left and five right", {0, 0, 1000, 200}, besideLines, false, false},
         {"tall block split three to seven", {0, 0, 100, 700}, lopsided, true, true},

@@ -82,8 +82,8 @@ TEST(CropperFrame, TargetRatioOnlyBetweenHalfAndTwo)
         int w, h;
         float ratio;
     };
-    const Case cases[] = {{1000, 400, 0.0f}, {1000, 500, 2.0f}, {500, 1000, 0.5f}, {499, 1000, 0.0f},
-                          {856, 540, 856.0f / 540.0f}, {0, 540, 0.0f}, {856, 0, 0.0f}};
+    const Case cases[] = {{1000, 400, 0.0f},           {1000, 500, 2.0f}, {500, 1000, 0.5f}, {499, 1000, 0.0f},
+                          {856, 540, 856.0f / 540.0f}, {0, 540, 0.0f},    {856, 0, 0.0f}};
     for (const Case& c : cases) {
         CCloudGeneral cg;
         cg.m_fDstRatio = 9.0f;
