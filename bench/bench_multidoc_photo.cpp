@@ -240,17 +240,6 @@ cardgen::Photo MakeSample(Kind kind, uint32_t seed)
     return {};
 }
 
-cv::Mat Grey(const CRawImage& image)
-{
-    cv::Mat m(image.m_nHeight, image.m_nWidth, image.m_nBitCount == 24 ? CV_8UC3 : CV_8UC1);
-    const size_t bytes = static_cast<size_t>(image.m_nWidth) * (image.m_nBitCount / 8);
-    for (int y = 0; y < image.m_nHeight; ++y)
-        std::memcpy(m.ptr(y), image.Row(y), bytes);
-    if (m.channels() == 3)
-        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
-    return m;
-}
-
 // Cards with every corner within 1.5 % of their diagonal (front first, back second, as the path orders them),
 // crops beyond the cards of the photo, and for other cards the photos left without any crop.
 void CornerShare(benchmark::State& state, Kind kind)
@@ -280,7 +269,7 @@ void CornerShare(benchmark::State& state, Kind kind)
                 continue;
             extra += out.size() > truth.size() ? static_cast<int>(out.size() - truth.size()) : 0;
             for (size_t k = 0; k < truth.size() && k < out.size(); ++k)
-                within += mdtest::CornerError(Grey(out[k]), photo.grey, *truth[k]) <= 0.015 ? 1 : 0;
+                within += mdtest::CornerError(mdtest::CropGrey(out[k]), photo.grey, *truth[k]) <= 0.015 ? 1 : 0;
         }
     }
     if (kind == Kind::kOtherCard) {
@@ -293,36 +282,12 @@ void CornerShare(benchmark::State& state, Kind kind)
     state.counters["extraCrops"] = extra;
 }
 
-void BM_CornerShare_Front(benchmark::State& s)
-{
-    CornerShare(s, Kind::kFront);
-}
-void BM_CornerShare_Back(benchmark::State& s)
-{
-    CornerShare(s, Kind::kBack);
-}
-void BM_CornerShare_Beside(benchmark::State& s)
-{
-    CornerShare(s, Kind::kBeside);
-}
-void BM_CornerShare_Stacked(benchmark::State& s)
-{
-    CornerShare(s, Kind::kStacked);
-}
-void BM_CornerShare_StrongTilt(benchmark::State& s)
-{
-    CornerShare(s, Kind::kStrongTilt);
-}
-void BM_CornerShare_OtherCard(benchmark::State& s)
-{
-    CornerShare(s, Kind::kOtherCard);
-}
-BENCHMARK(BM_CornerShare_Front)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CornerShare_Back)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CornerShare_Beside)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CornerShare_Stacked)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CornerShare_StrongTilt)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CornerShare_OtherCard)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, Front, Kind::kFront)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, Back, Kind::kBack)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, Beside, Kind::kBeside)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, Stacked, Kind::kStacked)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, StrongTilt, Kind::kStrongTilt)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CornerShare, OtherCard, Kind::kOtherCard)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

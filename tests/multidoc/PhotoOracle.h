@@ -3,14 +3,30 @@
 #pragma once
 
 #include "CardGen.h"
+#include "image/RawImage.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace mdtest {
+
+// A crop as an 8-bit grey matrix (colour crops turned grey).
+inline cv::Mat CropGrey(const CRawImage& image)
+{
+    cv::Mat m(image.m_nHeight, image.m_nWidth, image.m_nBitCount == 24 ? CV_8UC3 : CV_8UC1);
+    const size_t bytes = static_cast<size_t>(image.m_nWidth) * (image.m_nBitCount / 8);
+    for (int y = 0; y < image.m_nHeight; ++y) {
+        std::memcpy(m.ptr(y), image.Row(y), bytes);
+    }
+    if (m.channels() == 3) {
+        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
+    }
+    return m;
+}
 
 // The card's own corners (its printed top-left, top-right, bottom-left, bottom-right) in the photo.
 inline std::array<cv::Point2d, 4> OwnCorners(const cardgen::FrameTruth& t)

@@ -20,19 +20,6 @@ namespace {
 constexpr int kOutW = 856;
 constexpr int kOutH = 540;
 
-cv::Mat Grey(const CRawImage& image)
-{
-    cv::Mat m(image.m_nHeight, image.m_nWidth, image.m_nBitCount == 24 ? CV_8UC3 : CV_8UC1);
-    const size_t bytes = static_cast<size_t>(image.m_nWidth) * (image.m_nBitCount / 8);
-    for (int y = 0; y < image.m_nHeight; ++y) {
-        std::memcpy(m.ptr(y), image.Row(y), bytes);
-    }
-    if (m.channels() == 3) {
-        cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
-    }
-    return m;
-}
-
 struct PhotoCase
 {
     const char* what;
@@ -105,7 +92,7 @@ TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
         }
         ASSERT_EQ(out.size(), truth.size()) << c.what;
         for (size_t i = 0; i < out.size(); ++i) {
-            cv::Mat got = Grey(out[i]);
+            cv::Mat got = mdtest::CropGrey(out[i]);
             ASSERT_EQ(got.cols, kOutW) << c.what;
             ASSERT_EQ(got.rows, kOutH) << c.what;
             const cv::Mat want = mdtest::TrueFace(photo.grey, *truth[i], got.size());
@@ -154,7 +141,7 @@ TEST_F(PhotoPath, StrongTiltGoesToTheRealTimeSearch)
     EXPECT_EQ(services.searchWidth, kOutW);
     EXPECT_EQ(services.searchHeight, kOutH);
     ASSERT_EQ(out.size(), 1u);
-    const cv::Mat got = Grey(out[0]);
+    const cv::Mat got = mdtest::CropGrey(out[0]);
     EXPECT_GT(mdtest::SmoothNcc(got, mdtest::TrueFace(photo.grey, t, got.size())), 0.9);
     EXPECT_LT(mdtest::CornerError(got, photo.grey, t), 0.005);
 
