@@ -66,7 +66,7 @@ TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
         {"front tilted 1.9 degrees", {CardKind::kIDFront}, {At(0.5, 1.9, 0, 0)}},
         {"back tilted 2 degrees", {CardKind::kIDBack}, {At(0.5, 2, 0, 0)}},
         {"front a quarter turn", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 1)}},
-        {"front filling 95 percent", {CardKind::kIDFront}, {At(0.975, 0, 0, 0)}},
+        {"front filling 90 percent of the width", {CardKind::kIDFront}, {At(0.975, 0, 0, 0)}},
     };
     std::mt19937 rng(7);
     for (const PhotoCase& c : cases) {
