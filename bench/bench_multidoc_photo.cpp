@@ -4,6 +4,7 @@
 // (fronts, backs, pairs side by side and stacked, strong tilts, and other cards that must be refused), the share of
 // cards whose corners lie within 1.5 % of the card's diagonal and the share of non-card photos left without a crop.
 // The glyph recogniser of the card tests stands in for the engine's character dictionaries.
+// MULTIDOC_BENCH_VERBOSE=1 names every card outside the limit and every photo with a card missing.
 #include "multidoc/CloudGeneral.h"
 
 #include "CardFixtures.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -268,8 +271,16 @@ void CornerShare(benchmark::State& state, Kind kind)
             if (r != 0)
                 continue;
             extra += out.size() > truth.size() ? static_cast<int>(out.size() - truth.size()) : 0;
-            for (size_t k = 0; k < truth.size() && k < out.size(); ++k)
-                within += mdtest::CornerError(mdtest::CropGrey(out[k]), photo.grey, *truth[k]) <= 0.015 ? 1 : 0;
+            for (size_t k = 0; k < truth.size() && k < out.size(); ++k) {
+                const double e = mdtest::CornerError(mdtest::CropGrey(out[k]), photo.grey, *truth[k]);
+                within += e <= 0.015 ? 1 : 0;
+                if (e > 0.015 && std::getenv("MULTIDOC_BENCH_VERBOSE"))
+                    std::fprintf(stderr, "kind %d photo %d card %zu: corner error %.4f\n", static_cast<int>(kind), i, k,
+                                 e);
+            }
+            if (out.size() < truth.size() && std::getenv("MULTIDOC_BENCH_VERBOSE"))
+                std::fprintf(stderr, "kind %d photo %d: %zu of %zu cards, result %d\n", static_cast<int>(kind), i,
+                             out.size(), truth.size(), r);
         }
     }
     if (kind == Kind::kOtherCard) {
