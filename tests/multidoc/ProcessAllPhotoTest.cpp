@@ -30,7 +30,7 @@ struct PhotoCase
 cardgen::Placement At(double share, double angle, double dx, double dy, int turns = 0)
 {
     cardgen::Placement p;
-    p.frame = {2000, 1500};
+    p.frame = {1600, 1200};
     p.cardWidthShare = share;
     p.angleDegrees = angle;
     p.quarterTurns = turns;
@@ -60,8 +60,8 @@ TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
         {"front", {CardKind::kIDFront}, {At(0.5, 0, 0, 0)}},
         {"back", {CardKind::kIDBack}, {At(0.5, 0, 0, 0)}},
         {"front tilted 12 degrees", {CardKind::kIDFront}, {At(0.5, 12, 0, 0)}},
-        {"pair side by side", {CardKind::kIDBack, CardKind::kIDFront}, {At(0.4, 0, -480, 0), At(0.4, 0, 480, 0)}},
-        {"pair stacked", {CardKind::kIDFront, CardKind::kIDBack}, {At(0.35, 0, 0, -360), At(0.35, 0, 0, 360)}},
+        {"pair side by side", {CardKind::kIDBack, CardKind::kIDFront}, {At(0.4, 0, -384, 0), At(0.4, 0, 384, 0)}},
+        {"pair stacked", {CardKind::kIDFront, CardKind::kIDBack}, {At(0.35, 0, 0, -288), At(0.35, 0, 0, 288)}},
         {"front upside down", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 2)}},
         {"front tilted 1.9 degrees", {CardKind::kIDFront}, {At(0.5, 1.9, 0, 0)}},
         {"back tilted 2 degrees", {CardKind::kIDBack}, {At(0.5, 2, 0, 0)}},
@@ -137,7 +137,7 @@ TEST_F(PhotoPath, StrongTiltGoesToTheRealTimeSearch)
     std::vector<CRawImage> out;
     ASSERT_EQ(cg.ProcessAll(out, image, 0, kOutH, kOutW), 0);
     EXPECT_TRUE(cg.m_bBigAngle);
-    EXPECT_EQ(services.seenPhoto, 2000 * 10000 + 1500); // the caller's photo, not the scaled work image
+    EXPECT_EQ(services.seenPhoto, 1600 * 10000 + 1200); // the caller's photo, not the scaled work image
     EXPECT_EQ(services.searchWidth, kOutW);
     EXPECT_EQ(services.searchHeight, kOutH);
     ASSERT_EQ(out.size(), 1u);
