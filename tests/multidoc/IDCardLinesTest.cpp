@@ -318,4 +318,43 @@ TEST(IDCardLines, EveryCutComesFromTheSource)
     EXPECT_TRUE(out.empty());
 }
 
+TEST(IDCardLines, ACardFillingThePhotoIsTheWholeSource)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<tagRECT> rects;
+        int result;
+        int height;   // of the first output, 0 for none
+        int searches; // band searches run
+    };
+    // Work image 400 x 300 at scale 0.5 of an 800 x 600 source.
+    const Case cases[] = {
+        {"no card", {}, -5, 0, 0},
+        {"95 % of the photo", {{0, 0, 400, 285}}, 0, 600, 0},
+        {"94 % goes to the line search", {{0, 0, 400, 282}}, 0, 564, 4},
+        {"two rectangles are never the whole photo", {{0, 0, 400, 300}, {0, 0, 10, 10}}, 0, 600, 8},
+    };
+    for (const Case& c : cases) {
+        CCloudGeneral cg;
+        NoLines lines;
+        cg.m_pLineSource = &lines;
+        mdtest::SetWork(cg, 400, 300);
+        cg.m_fScale = 0.5f;
+        cg.m_imgSource.Init(800, 600, 24, 300);
+        CRawImage grey;
+        grey.Init(400, 300, 8, 300);
+        std::vector<CRawImage> out;
+        EXPECT_EQ(cg.GetIDCardDstRcFast(out, grey, c.rects, 0), c.result) << c.what;
+        EXPECT_EQ(lines.calls, c.searches) << c.what;
+        if (c.height == 0) {
+            EXPECT_TRUE(out.empty()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(out.empty()) << c.what;
+        EXPECT_EQ(out[0].m_nWidth, 800) << c.what;
+        EXPECT_EQ(out[0].m_nHeight, c.height) << c.what;
+    }
+}
+
 } // namespace
