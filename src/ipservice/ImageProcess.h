@@ -35,6 +35,7 @@
 #include "ipservice/LiineInfo.h"
 #include "ipservice/RotateJudgeSeam.h"
 #include "ipservice/SIDDLCrop.h"
+#include "multidoc/SIDDetector.h"
 
 #include <memory>
 #include <vector>
@@ -310,6 +311,8 @@ public:
     double m_dMinROIRatio[4] = {};
     double m_dMaxROIRatio[4] = {};
     CSIDDLCrop m_dlCrop;
+    // The learned identity-card detector slot of the multi-document cropper's model path.
+    CSIDDetector m_sidDetector;
     int m_nPixClear = 80;
     CRawImage m_imgPerspective;
     int m_nCardScaleW = 0;

@@ -1,5 +1,9 @@
 #include "ipservice/ImageProcessBindings.h"
 
+#include "cardcrop/ExclusiveCard.h"
+#include "ipservice/DetectDirectNew.h"
+#include "ipservice/ImageProcess.h"
+
 namespace {
 // The finder-found-nothing code of the corner searches.
 constexpr int kNothingFound = -101;
@@ -35,4 +39,32 @@ int CIPCardCornerBinding::VsFindCorners(CRawImage&, tagRECT, bool, int, int, int
 int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage&, int, int)
 {
     return kNothingFound;
+}
+
+int CIPCloudGeneralServices::CheckDirect2017(CRawImage grey, CRawImage binary, bool flag, int subType)
+{
+    CDetectDirectNew judge(
+        []() -> std::unique_ptr<IIPRotateJudge> { return std::make_unique<CIPRotateImageBinding>(); });
+    return judge.CheckDirect2017(grey, binary, flag, subType);
+}
+
+int CIPCloudGeneralServices::RTFindFourConers(const CRawImage& photo, int width, int height, int corners[8])
+{
+    // The general-document kind of the real-time search; its card ratio comes from the card scale.
+    constexpr int kGeneralDocument = 7;
+    constexpr int kPixClear = 20;
+    CImageProcess service;
+    service.SetVideoStreamDetectSideLineMethod(kGeneralDocument);
+    service.SetPixClear(kPixClear);
+    service.SetCardScale(width, height);
+    if (service.LoadImageData(photo.Bits(), photo.m_nWidth, photo.m_nHeight, photo.m_nBitCount) != 1)
+        return 0;
+    int* c = corners;
+    return service.RTFindFourConers(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+}
+
+int CIPCloudGeneralServices::ExclusiveCard(CRawImage image, int side)
+{
+    ::ExclusiveCard check(nullptr);
+    return check.process(image, side);
 }

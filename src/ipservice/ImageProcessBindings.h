@@ -9,7 +9,10 @@
 #include "cardcrop/OutlineRecord.h"
 #include "cardcrop/ServiceSources.h"
 #include "ipservice/CardCornerSeam.h"
+#include "ipservice/CropperSeam.h"
+#include "ipservice/QZLineDetector.h"
 #include "ipservice/RotateJudgeSeam.h"
+#include "multidoc/CloudGeneral.h"
 
 // The real-time search's outline record as the service holds it.
 struct CIPOutlineSlot : IIPFinderRecord
@@ -85,4 +88,68 @@ public:
 
 private:
     CLayModeSource m_layMode;
+};
+
+// What the multi-document cropper reaches of the service: the LSD and Edge Drawing frame lines, the orientation
+// judge with the card cropper's half-turn judge, the real-time corner search on a clean service object of its own
+// (so a still photo neither reads nor moves the live preview's stored outline or blur history) and the card-side
+// check.
+class CIPCloudGeneralServices : public ICGLineSource, public ICGServices
+{
+public:
+    int qzlsdFrameLineForCG(unsigned char** rows, int width, int height, double scale,
+                            std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical) override
+    {
+        m_lines.qzlsdFrameLineForCG(rows, width, height, scale, horizontal, vertical);
+        return 0;
+    }
+    int qzDetectLinesBaseED4ID(CRawImage& image, double scale, int a, int b, std::vector<LIINE_INFO>& horizontal,
+                               std::vector<LIINE_INFO>& vertical) override
+    {
+        return m_lines.qzDetectLinesBaseED4ID(image, scale, a, b, horizontal, vertical);
+    }
+    int CheckDirect2017(CRawImage grey, CRawImage binary, bool flag, int subType) override;
+    int RTFindFourConers(const CRawImage& photo, int width, int height, int corners[8]) override;
+    int ExclusiveCard(CRawImage image, int side) override;
+
+private:
+    CQZLineDetector m_lines;
+};
+
+// The multi-document cropper over the service's detectors, one per request.
+class CIPCloudGeneralBinding : public IIPCloudGeneral
+{
+public:
+    CIPCloudGeneralBinding()
+    {
+        m_cropper.m_pLineSource = &m_services;
+        m_cropper.m_pServices = &m_services;
+    }
+    CIPCloudGeneralBinding(const CIPCloudGeneralBinding&) = delete;
+    CIPCloudGeneralBinding& operator=(const CIPCloudGeneralBinding&) = delete;
+
+    int ProcessAll(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width) override
+    {
+        return m_cropper.ProcessAll(out, image, type, height, width);
+    }
+    int ProcessAllDL(CSIDDLCrop& slot, std::vector<CRawImage>& out, CRawImage& image, int type, int height,
+                     int width) override
+    {
+        return m_cropper.ProcessAllDL(slot, out, image, type, height, width);
+    }
+    int HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
+                   int& y4) override
+    {
+        return m_cropper.HCPProcess(image, type, x1, y1, x2, y2, x3, y3, x4, y4);
+    }
+    int BCProcess(CRawImage& image, int type, bool& flag, float& value, int& x1, int& y1, int& x2, int& y2, int& x3,
+                  int& y3, int& x4, int& y4) override
+    {
+        return m_cropper.BCProcess(image, type, flag, value, x1, y1, x2, y2, x3, y3, x4, y4);
+    }
+    CCloudGeneral& Cropper() { return m_cropper; }
+
+private:
+    CIPCloudGeneralServices m_services;
+    CCloudGeneral m_cropper;
 };

@@ -10,12 +10,16 @@
 #include "cardcrop/CardConventions.h"
 #include "cardcrop/CardGeometry.h"
 #include "engine/QuelbyTypes.h"
+#include "image/ConnectAnalyzer.h"
 #include "image/RawImage.h"
+#include "ipservice/SIDDLCrop.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
 #include <utility>
 #include <vector>
+
+class CImageProcess;
 
 class CCloudGeneral
 {
@@ -24,6 +28,67 @@ public:
     ~CCloudGeneral() = default;
     CCloudGeneral(const CCloudGeneral&) = delete;
     CCloudGeneral& operator=(const CCloudGeneral&) = delete;
+
+    // ---- CloudGeneral.cpp: the frame ----------------------------------------------------------------------------
+    int ProcessAll(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessAllDL(CSIDDLCrop& cropper, std::vector<CRawImage>& out, CRawImage& image, int type, int height,
+                     int width);
+    int ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& out, CRawImage& image, int type, int height,
+                        int width);
+    int ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image, int type,
+                             int height, int width);
+    void ResetTemporary();
+    int PreProcess(bool& scaled, float& scale);
+    void GetCGRatio();
+    void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
+    int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
+    static void ResizeUseImg(CRawImage& image);
+    void GetDLPoints(tagPOINT& tl, tagPOINT& tr, tagPOINT& bl, tagPOINT& br) const;
+    // The scale band of a work image of p pixels.
+    static float ScaleForPixels(long long p);
+
+    // ---- CloudGeneralIDCard.cpp: identity cards, card rectangles ----------------------------------------------
+    int ProcessIDCard(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int GetIDCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    void GetIDRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& binary);
+    bool CompleteCard(const std::vector<libIPLayout::TextLineInfo>& lines, const tagRECT& found, bool stacked,
+                      tagRECT& completed) const;
+    bool CheckIsSingle(tagRECT block, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
+    int GetIDCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
+    int GetDstImgIDCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
+    int IDCardExcluDst(std::vector<CRawImage>& images, int type);
+    // Resizes every image whose width is off the output width by a factor outside 0.8..1.2 to that width.
+    void RescaleToOutputWidth(std::vector<CRawImage>& images) const;
+
+    // ---- CloudGeneralIDCardLines.cpp: boundary lines of a card rectangle --------------------------------------
+    int DetectLineIDCard(tagRECT rect, CRawImage& image, float zoom, std::vector<LIINE_INFO>& top,
+                         std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                         std::vector<LIINE_INFO>& right);
+    bool DetectSideLineSimple(CRawImage& image, tagRECT band, std::vector<LIINE_INFO>& list, float zoom, int direction,
+                              int method);
+    void FiltRoteLine(CRawImage& image, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom);
+    void FiltRoteLineTY(CRawImage& image, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    static bool ProdCheckLine(const CRawImage& image, LIINE_INFO line, int side);
+    static void FiltBigAngleLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                 std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom);
+    static int reCheck4LAngle(std::vector<LIINE_INFO>& list, bool horizontal);
+    bool GetIDRectAndLine(tagRECT& rect, LIINE_INFO& line);
+    bool CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate) const;
+    bool SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
+                          bool idSide);
+
+    // ---- paths of the other document types
+    int ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessPassport(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int BCProcess(CRawImage& photo, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2, int& x3,
+                  int& y3, int& x4, int& y4);
+    int HCPProcess(CRawImage& photo, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 
     // ---- CloudGeneralValidity.cpp: four-line candidate validity ---------------------------------------------
     bool Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<tagPOINT>& textPoints, bool positionTest,
@@ -92,6 +157,18 @@ public:
     static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.fScore > b.fScore; }
     static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
     static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_tx(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b)
+    {
+        return a.rect.left < b.rect.left;
+    }
+    static bool sort_block_y(const CBlockConnect& a, const CBlockConnect& b) { return a.top < b.top; }
+    static bool sort_block_bottom_y(const CBlockConnect& a, const CBlockConnect& b) { return a.bottom > b.bottom; }
+    static bool sort_block_size(const CBlockConnect& a, const CBlockConnect& b) { return a.count > b.count; }
+    static bool sort_text_long(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b)
+    {
+        return a.size() > b.size();
+    }
+    static bool sort_f_valid(float a, float b) { return a < b; }
 
     // The corner geometry over the work image.
     cardcrop::CCardGeometry Geometry() const;
@@ -117,8 +194,10 @@ public:
     float m_fCharHeight = 10.0f;
     tagPOINT m_ptModel[4] = {};
 
-    // The service's frame-line detector; none finds no line.
+    // The service's frame-line detectors, and its orientation judge, real-time search and side check
+    // (MultiDocSeams.h); none finds, turns and confirms nothing.
     ICGLineSource* m_pLineSource = nullptr;
+    ICGServices* m_pServices = nullptr;
 
 private:
     bool CheckSkeleton(FOUR_LIINES& outline, float sideLimit, float ratioTolerance, bool positionTest,

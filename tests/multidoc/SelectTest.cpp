@@ -432,6 +432,13 @@ public:
         vertical = ver;
         return 0;
     }
+    int qzDetectLinesBaseED4ID(CRawImage&, double, int, int, std::vector<LIINE_INFO>& horizontal,
+                               std::vector<LIINE_INFO>& vertical) override
+    {
+        horizontal.clear();
+        vertical.clear();
+        return 1;
+    }
     std::vector<LIINE_INFO> hor, ver;
     bool seenRows = false;
     double seenScale = 0;

@@ -258,12 +258,12 @@ std::array<cv::Point2d, 4> StoredCorners(const std::array<cv::Point2d, 4>& own, 
 
 } // namespace
 
-Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& degrade, std::mt19937& rng)
+namespace {
+
+// Pastes a card into the picture by h, its paper a little warmer than grey.
+void PasteCard(cv::Mat& bgr, const Card& card, const cv::Matx33d& h)
 {
-    Frame f;
-    const cv::Size frame = placement.frame;
-    const cv::Matx33d h = PlacementHomography(card.canvas.size(), placement);
-    cv::Mat bgr = Background(frame, degrade, rng);
+    const cv::Size frame = bgr.size();
     cv::Mat cardBgr;
     cv::cvtColor(card.canvas, cardBgr, cv::COLOR_GRAY2BGR);
     cardBgr.forEach<cv::Vec3b>([](cv::Vec3b& p, const int*) { p[0] = cv::saturate_cast<uint8_t>(p[0] - 6); });
@@ -280,6 +280,12 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
                 for (int k = 0; k < 3; ++k)
                     out[x][k] = cv::saturate_cast<uint8_t>(out[x][k] * (1.0f - m[x]) + in[x][k] * m[x]);
     }
+}
+
+// Light gradient, blur, noise and the JPEG round trip of a camera picture.
+void DegradePicture(cv::Mat& bgr, const Degrade& degrade, std::mt19937& rng)
+{
+    const cv::Size frame = bgr.size();
     if (degrade.lighting > 0.0) {
         for (int y = 0; y < frame.height; ++y) {
             cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
@@ -306,15 +312,11 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
         cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, degrade.jpegQuality});
         bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
     }
-    f.bgr = bgr;
-    if (degrade.nv21) {
-        f.nv21 = BgrToNv21(bgr);
-        f.grey = Nv21ToGrey(f.nv21, frame.width, frame.height);
-    } else {
-        cv::cvtColor(bgr, f.grey, cv::COLOR_BGR2GRAY);
-    }
+}
 
-    FrameTruth& t = f.truth;
+FrameTruth CardTruth(const Card& card, const Placement& placement, const cv::Matx33d& h)
+{
+    FrameTruth t;
     t.homography = h;
     const double cw = card.canvas.cols, ch = card.canvas.rows;
     const std::array<cv::Point2d, 4> own = {Map(h, 0, 0), Map(h, cw, 0), Map(h, 0, ch), Map(h, cw, ch)};
@@ -333,7 +335,49 @@ Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& deg
                                   Map(h, bx.x + bx.width, bx.y + bx.height)};
         t.glyphs.push_back({gt.code, Bounds(q, 4)});
     }
+    return t;
+}
+
+} // namespace
+
+Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& degrade, std::mt19937& rng)
+{
+    Frame f;
+    const cv::Size frame = placement.frame;
+    const cv::Matx33d h = PlacementHomography(card.canvas.size(), placement);
+    cv::Mat bgr = Background(frame, degrade, rng);
+    PasteCard(bgr, card, h);
+    DegradePicture(bgr, degrade, rng);
+    f.bgr = bgr;
+    if (degrade.nv21) {
+        f.nv21 = BgrToNv21(bgr);
+        f.grey = Nv21ToGrey(f.nv21, frame.width, frame.height);
+    } else {
+        cv::cvtColor(bgr, f.grey, cv::COLOR_BGR2GRAY);
+    }
+    f.truth = CardTruth(card, placement, h);
     return f;
+}
+
+Photo MakePhoto(const std::vector<Card>& cards, const std::vector<Placement>& placements, const Degrade& degrade,
+                std::mt19937& rng)
+{
+    Photo p;
+    const size_t n = std::min(cards.size(), placements.size());
+    if (n == 0)
+        return p;
+    const cv::Size frame = placements[0].frame;
+    p.bgr = Background(frame, degrade, rng);
+    for (size_t i = 0; i < n; ++i) {
+        Placement placement = placements[i];
+        placement.frame = frame;
+        const cv::Matx33d h = PlacementHomography(cards[i].canvas.size(), placement);
+        PasteCard(p.bgr, cards[i], h);
+        p.cards.push_back(CardTruth(cards[i], placement, h));
+    }
+    DegradePicture(p.bgr, degrade, rng);
+    cv::cvtColor(p.bgr, p.grey, cv::COLOR_BGR2GRAY);
+    return p;
 }
 
 std::vector<uint8_t> BgrToNv21(const cv::Mat& bgr)

@@ -99,6 +99,20 @@ cv::Matx33d PlacementHomography(cv::Size canvas, const Placement& placement);
 // Pastes a card into a frame and degrades it; rng draws the background, edges and noise.
 Frame MakeFrame(const Card& card, const Placement& placement, const Degrade& degrade, std::mt19937& rng);
 
+// A still photo of several cards (an identity card's front and back side by side or stacked), each with its
+// truth in the order given.
+struct Photo
+{
+    cv::Mat grey; // 8-bit
+    cv::Mat bgr;  // 8-bit, 3 channels
+    std::vector<FrameTruth> cards;
+};
+
+// Pastes each card by its own placement into one photo of the first placement's frame size (one background, one
+// degradation for the whole photo). A card turned or shifted out of the frame is clipped, its truth kept.
+Photo MakePhoto(const std::vector<Card>& cards, const std::vector<Placement>& placements, const Degrade& degrade,
+                std::mt19937& rng);
+
 // NV21 bytes of a BGR image (BT.601, full range as the engine's decoder reads them) and back to grey.
 std::vector<uint8_t> BgrToNv21(const cv::Mat& bgr);
 cv::Mat Nv21ToGrey(const std::vector<uint8_t>& nv21, int width, int height);

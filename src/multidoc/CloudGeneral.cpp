@@ -1,0 +1,231 @@
+// The cropper's frame: the entries and their dispatch by document type, the preparation every path shares (reset,
+// scale by pixel count, target ratio, grey and binary work images), the big-angle fall-back and the model paths.
+#include "multidoc/CloudGeneral.h"
+
+#include "ipservice/ImageProcess.h"
+#include "ipservice/ImageScale.h"
+#include "multidoc/MultiDocConventions.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace multidoc;
+
+namespace {
+
+// Document types with a path of their own.
+constexpr int kTypeDrivingLicence = 5;
+constexpr int kTypeVehicleLicence = 6;
+constexpr int kTypePassport = 13;
+constexpr int kTypeJapanVehicleLicence = 2051;
+
+// Longer side of the images ResizeUseImg makes.
+constexpr float kUseImageSide = 1280.0f;
+
+} // namespace
+
+int CCloudGeneral::ProcessAll(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
+{
+    out.clear();
+    switch (type) {
+    case kTypeIDCard:
+        return ProcessIDCard(out, image, type, height, width);
+    case kTypeDrivingLicence:
+        return ProcessDrivingLicense(out, image, type, height, width);
+    case kTypeVehicleLicence:
+        return ProcessVehicleLicense(out, image, type, height, width);
+    case kTypePassport:
+        return ProcessPassport(out, image, type, height, width);
+    case kTypeJapanVehicleLicence:
+        return ProcessJaPanVehicleLicense(out, image, type, height, width);
+    default:
+        return ProcessGeneral(out, image, type, height, width);
+    }
+}
+
+int CCloudGeneral::ProcessAllDL(CSIDDLCrop& cropper, std::vector<CRawImage>& out, CRawImage& image, int type,
+                                int height, int width)
+{
+    out.clear();
+    if (type == kTypeIDCard) {
+        return ProcessIDCardDL(cropper, out, image, type, height, width);
+    }
+    return ProcessGeneral(out, image, type, height, width);
+}
+
+// The outside model cropper's corners rectify the input; its own code otherwise.
+int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& out, CRawImage& image, int type,
+                                   int height, int width)
+{
+    ResetTemporary();
+    CRawImage copy(image);
+    int c[8] = {};
+    const int r = cropper.AutoCrop(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
+    if (r != 1) {
+        return r;
+    }
+    CRawImage card;
+    image.PerspectiveTransform(&card, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], width, height);
+    out.push_back(card);
+    return type;
+}
+
+// The service's model detector rectifies the input and the side check sorts the result. A detector that finds
+// nothing gives -5 with nothing appended; nothing is written to disk.
+int CCloudGeneral::ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image, int type,
+                                        int height, int width)
+{
+    ResetTemporary();
+    CRawImage copy(image);
+    int c[8] = {};
+    m_nDstWidth = width;
+    m_nDstHeight = height;
+    const int r =
+        service.m_sidDetector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
+    if (r != 1) {
+        return kFailNotFound;
+    }
+    CRawImage card;
+    image.PerspectiveTransform(&card, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], width, height);
+    out.push_back(card);
+    RescaleToOutputWidth(out);
+    return IDCardExcluDst(out, type);
+}
+
+void CCloudGeneral::ResetTemporary()
+{
+    m_imgWork.Unload();
+    m_imgSource.Unload();
+    m_nWorkWidth = 0;
+    m_nWorkHeight = 0;
+    m_nDstWidth = 0;
+    m_nDstHeight = 0;
+    m_fDstRatio = 0.0f;
+    m_bDstRatio = false;
+    m_nRotate = 0;
+    m_fAngle = 0.0f;
+    m_bMRZFound = false;
+    m_bMRZTop = false;
+    m_bPointDone = false;
+    m_fScale = 1.0f;
+    m_nBackLimitY = 0;
+    m_bBigAngle = false;
+    m_vecKeyRects.clear();
+    m_fCharHeight = 10.0f;
+}
+
+float CCloudGeneral::ScaleForPixels(long long p)
+{
+    struct Band
+    {
+        long long above;
+        float scale;
+    };
+    static constexpr Band kShrink[] = {{15009999, 0.2f}, {10009999, 0.25f}, {7009999, 0.3f},
+                                       {5009999, 0.5f},  {3009999, 0.6f},   {2009999, 0.9f}};
+    for (const Band& b : kShrink) {
+        if (p > b.above) {
+            return b.scale;
+        }
+    }
+    static constexpr Band kGrow[] = {{299999, 2.0f}, {399999, 1.8f}, {599999, 1.5f}, {699999, 1.2f}};
+    for (const Band& b : kGrow) {
+        if (p <= b.above) {
+            return b.scale;
+        }
+    }
+    return 1.0f;
+}
+
+// Brings the work image into the size band the line and layout steps were tuned for; a rescaled colour image
+// becomes grey first.
+int CCloudGeneral::PreProcess(bool& scaled, float& scale)
+{
+    scale = 1.0f;
+    if (m_imgWork.IsEmpty()) {
+        return -1;
+    }
+    scale = ScaleForPixels(static_cast<long long>(m_imgWork.m_nWidth) * m_imgWork.m_nHeight);
+    if (scale < 0.999999f || scale > 1.000001f) {
+        if (m_imgWork.m_nBitCount == 24) {
+            m_imgWork.TrueColorToGray(nullptr, 0);
+        }
+        CImageScale::ResizeImage(m_imgWork, scale);
+        scaled = true;
+    }
+    m_nWorkWidth = m_imgWork.m_nWidth;
+    m_nWorkHeight = m_imgWork.m_nHeight;
+    GetCGRatio();
+    return 0;
+}
+
+void CCloudGeneral::GetCGRatio()
+{
+    m_fDstRatio = 0.0f;
+    m_bDstRatio = false;
+    if (m_nDstWidth == 0 || m_nDstHeight == 0) {
+        return;
+    }
+    const float r = static_cast<float>(static_cast<double>(m_nDstWidth) / m_nDstHeight);
+    if (r >= 0.5f && r <= 2.0f) {
+        m_fDstRatio = r;
+        m_bDstRatio = true;
+    }
+}
+
+void CCloudGeneral::GetGrayBinImg(CRawImage& grey, CRawImage& binary)
+{
+    if (m_imgWork.IsEmpty()) {
+        return;
+    }
+    switch (m_imgWork.m_nBitCount) {
+    case 24:
+        m_imgWork.TrueColorToGray(&grey, -1);
+        grey.GrayToBinary(&binary, 6);
+        break;
+    case 8:
+        grey = m_imgWork;
+        grey.GrayToBinary(&binary, 6);
+        break;
+    case 1:
+        binary = m_imgWork;
+        binary.BinToGray(&grey);
+        break;
+    default:
+        break;
+    }
+}
+
+// The fall-back for strongly tilted photos: the service's real-time corner search, set for a general document of
+// the output size, on a private service object; 1 with the photo rectified into result when it found a card.
+int CCloudGeneral::ToBigAngle(CRawImage photo, CRawImage& result, int height, int width)
+{
+    if (m_pServices == nullptr || photo.IsEmpty()) {
+        return 0;
+    }
+    int c[8] = {};
+    if (m_pServices->RTFindFourConers(photo, width, height, c) <= 0) {
+        return 0;
+    }
+    photo.PerspectiveTransform(&result, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], width, height);
+    return 1;
+}
+
+void CCloudGeneral::ResizeUseImg(CRawImage& image)
+{
+    if (image.IsEmpty()) {
+        return;
+    }
+    if (image.m_nBitCount == 24) {
+        image.TrueColorToGray(nullptr, 0);
+    }
+    CImageScale::ResizeImage(image, kUseImageSide / static_cast<float>(std::max(image.m_nWidth, image.m_nHeight)));
+}
+
+void CCloudGeneral::GetDLPoints(tagPOINT& tl, tagPOINT& tr, tagPOINT& bl, tagPOINT& br) const
+{
+    tl = m_ptModel[0];
+    tr = m_ptModel[1];
+    bl = m_ptModel[2];
+    br = m_ptModel[3];
+}

@@ -1,0 +1,243 @@
+// The cropper's frame: scale bands, target ratio, work images, dispatch, the big-angle fall-back and the model
+// paths.
+#include "multidoc/CloudGeneral.h"
+
+#include "MultiDocFakes.h"
+#include "ipservice/ImageProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using mdtest::FakeServices;
+
+CRawImage Image(int w, int h, int bits, unsigned char value = 128)
+{
+    CRawImage image;
+    image.Init(w, h, bits, 300);
+    std::memset(image.Bits(), value, image.BlockSize());
+    return image;
+}
+
+TEST(CropperFrame, ScaleBandEdges)
+{
+    struct Case
+    {
+        long long pixels;
+        float scale;
+    };
+    const Case cases[] = {
+        {15010000, 0.2f}, {15009999, 0.25f}, {10010000, 0.25f}, {10009999, 0.3f}, {7010000, 0.3f},
+        {7009999, 0.5f},  {5010000, 0.5f},   {5009999, 0.6f},   {3010000, 0.6f},  {3009999, 0.9f},
+        {2010000, 0.9f},  {2009999, 1.0f},   {700000, 1.0f},    {699999, 1.2f},   {600000, 1.2f},
+        {599999, 1.5f},   {400000, 1.5f},    {399999, 1.8f},    {300000, 1.8f},   {299999, 2.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(CCloudGeneral::ScaleForPixels(c.pixels), c.scale) << c.pixels;
+    }
+}
+
+TEST(CropperFrame, PreProcessScalesOnlyOutsideTheMiddleBandAndGreysWhatItScales)
+{
+    struct Case
+    {
+        int w, h;
+        int bits;
+        float scale;
+        int workW, workH, workBits;
+    };
+    const Case cases[] = {
+        {1000, 1000, 24, 1.0f, 1000, 1000, 24}, // one megapixel keeps its colour
+        {2000, 1750, 24, 0.6f, 1200, 1050, 8},  // 3.5 megapixels: grey at 0.6
+        {600, 600, 8, 1.8f, 1080, 1080, 8},     // small photos grow
+    };
+    for (const Case& c : cases) {
+        CCloudGeneral cg;
+        cg.m_nDstWidth = 856;
+        cg.m_nDstHeight = 540;
+        cg.m_imgWork = Image(c.w, c.h, c.bits);
+        bool scaled = false;
+        float scale = 0.0f;
+        ASSERT_EQ(cg.PreProcess(scaled, scale), 0);
+        EXPECT_FLOAT_EQ(scale, c.scale);
+        EXPECT_EQ(scaled, c.scale != 1.0f);
+        EXPECT_EQ(cg.m_nWorkWidth, c.workW);
+        EXPECT_EQ(cg.m_nWorkHeight, c.workH);
+        EXPECT_EQ(cg.m_imgWork.m_nBitCount, c.workBits);
+        EXPECT_TRUE(cg.m_bDstRatio);
+    }
+    CCloudGeneral empty;
+    bool scaled = false;
+    float scale = 0.0f;
+    EXPECT_EQ(empty.PreProcess(scaled, scale), -1);
+    EXPECT_FLOAT_EQ(scale, 1.0f);
+}
+
+TEST(CropperFrame, TargetRatioOnlyBetweenHalfAndTwo)
+{
+    struct Case
+    {
+        int w, h;
+        float ratio;
+    };
+    const Case cases[] = {{1000, 400, 0.0f},           {1000, 500, 2.0f}, {500, 1000, 0.5f}, {499, 1000, 0.0f},
+                          {856, 540, 856.0f / 540.0f}, {0, 540, 0.0f},    {856, 0, 0.0f}};
+    for (const Case& c : cases) {
+        CCloudGeneral cg;
+        cg.m_fDstRatio = 9.0f;
+        cg.m_bDstRatio = true;
+        cg.m_nDstWidth = c.w;
+        cg.m_nDstHeight = c.h;
+        cg.GetCGRatio();
+        EXPECT_FLOAT_EQ(cg.m_fDstRatio, c.ratio) << c.w << "x" << c.h;
+        EXPECT_EQ(cg.m_bDstRatio, c.ratio > 0.0f) << c.w << "x" << c.h;
+    }
+}
+
+TEST(CropperFrame, GreyAndBinaryWorkImagesPerDepth)
+{
+    for (int bits : {24, 8, 1}) {
+        CCloudGeneral cg;
+        cg.m_imgWork = Image(64, 48, bits, bits == 1 ? 0 : 200);
+        CRawImage grey, binary;
+        cg.GetGrayBinImg(grey, binary);
+        EXPECT_EQ(grey.m_nBitCount, 8) << bits;
+        EXPECT_EQ(binary.m_nBitCount, 1) << bits;
+        EXPECT_EQ(grey.m_nWidth, 64);
+        EXPECT_EQ(binary.m_nHeight, 48);
+    }
+    CCloudGeneral cg;
+    CRawImage grey, binary;
+    cg.GetGrayBinImg(grey, binary);
+    EXPECT_TRUE(grey.IsEmpty());
+    EXPECT_TRUE(binary.IsEmpty());
+}
+
+TEST(CropperFrame, ResetAndUseImage)
+{
+    CCloudGeneral cg;
+    cg.m_imgWork = Image(60, 60, 8);
+    cg.m_vecKeyRects.push_back({1, 2, 3, 4});
+    cg.m_fScale = 0.5f;
+    cg.m_bBigAngle = cg.m_bMRZFound = cg.m_bMRZTop = cg.m_bPointDone = cg.m_bDeskewed = true;
+    cg.m_nBackLimitY = 7;
+    cg.m_fCharHeight = 31.0f;
+    cg.ResetTemporary();
+    EXPECT_TRUE(cg.m_imgWork.IsEmpty());
+    EXPECT_TRUE(cg.m_vecKeyRects.empty());
+    EXPECT_FLOAT_EQ(cg.m_fScale, 1.0f);
+    EXPECT_FLOAT_EQ(cg.m_fCharHeight, 10.0f);
+    EXPECT_FALSE(cg.m_bBigAngle || cg.m_bMRZFound || cg.m_bMRZTop || cg.m_bPointDone);
+    EXPECT_TRUE(cg.m_bDeskewed); // left to the paths that read it
+    EXPECT_EQ(cg.m_nBackLimitY, 0);
+
+    CRawImage colour = Image(640, 480, 24);
+    CCloudGeneral::ResizeUseImg(colour);
+    EXPECT_EQ(colour.m_nWidth, 1280);
+    EXPECT_EQ(colour.m_nHeight, 960);
+    EXPECT_EQ(colour.m_nBitCount, 8);
+}
+
+TEST(CropperFrame, ProcessAllEmptiesTheOutputAndAnswersTheIDCardCodes)
+{
+    CCloudGeneral cg;
+    std::vector<CRawImage> out(2, Image(10, 10, 8));
+    CRawImage narrow = Image(50, 400, 8);
+    EXPECT_EQ(cg.ProcessAll(out, narrow, 0, 540, 856), -1);
+    EXPECT_TRUE(out.empty());
+    out.assign(1, Image(10, 10, 8));
+    CRawImage plain = Image(400, 300, 8, 230); // no text at all
+    EXPECT_EQ(cg.ProcessAll(out, plain, 0, 540, 856), -5);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CropperFrame, BigAngleFallBackRectifiesOnlyWhatTheSearchFound)
+{
+    CRawImage photo = Image(400, 300, 8, 90);
+    for (int y = 50; y < 250; ++y) {
+        std::memset(photo.Row(y) + 100, 240, 200);
+    }
+    FakeServices services;
+    CCloudGeneral cg;
+    cg.m_pServices = &services;
+    CRawImage result = Image(5, 5, 8);
+    services.searchOutcome = -3;
+    EXPECT_EQ(cg.ToBigAngle(photo, result, 54, 86), 0);
+    EXPECT_EQ(result.m_nWidth, 5); // untouched
+
+    services.searchOutcome = 1;
+    services.corners = {100, 50, 299, 50, 100, 249, 299, 249};
+    EXPECT_EQ(cg.ToBigAngle(photo, result, 54, 86), 1);
+    EXPECT_EQ(services.searchWidth, 86);
+    EXPECT_EQ(services.searchHeight, 54);
+    ASSERT_EQ(result.m_nWidth, 86);
+    ASSERT_EQ(result.m_nHeight, 54);
+    EXPECT_GT(result.Row(27)[43], 200); // the bright card, not the background
+
+    CCloudGeneral unbound;
+    EXPECT_EQ(unbound.ToBigAngle(photo, result, 54, 86), 0);
+}
+
+int FakeCrop(unsigned char*, int w, int h, int, int* out)
+{
+    const int c[8] = {10, 10, w - 10, 10, 10, h - 10, w - 10, h - 10};
+    std::memcpy(out, c, sizeof c);
+    return 1;
+}
+
+int FakeRefuse(unsigned char*, int, int, int, int*)
+{
+    return -7;
+}
+
+TEST(CropperFrame, ModelPaths)
+{
+    CRawImage photo = Image(200, 150, 24);
+    CSIDDLCrop slot;
+    const bool wasInit = CSIDDLCrop::bIsInit;
+    CSIDDLCrop::bIsInit = true;
+    slot.m_pCrop = FakeCrop;
+    CCloudGeneral cg;
+    std::vector<CRawImage> out(3);
+    EXPECT_EQ(cg.ProcessAllDL(slot, out, photo, 0, 54, 86), 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m_nWidth, 86);
+    EXPECT_EQ(out[0].m_nHeight, 54);
+    slot.m_pCrop = FakeRefuse;
+    EXPECT_EQ(cg.ProcessAllDL(slot, out, photo, 0, 54, 86), -7);
+    EXPECT_TRUE(out.empty());
+    CSIDDLCrop::bIsInit = wasInit;
+
+    // The model detector finds nothing: -5, nothing appended, nothing written anywhere.
+    CImageProcess service;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cg.ProcessIDCardDLModel(service, out, photo, 0, 54, 86), -5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(cg.m_nDstWidth, 86);
+}
+
+TEST(CropperFrame, OrderingPredicates)
+{
+    LIINE_INFO a, b;
+    a.nAux1 = 5;
+    b.nAux1 = 3;
+    EXPECT_TRUE(CCloudGeneral::sort_singlescore(a, b));
+    CBlockConnect p{}, q{};
+    p.top = 1;
+    q.top = 2;
+    p.bottom = 9;
+    q.bottom = 4;
+    p.count = 10;
+    q.count = 20;
+    EXPECT_TRUE(CCloudGeneral::sort_block_y(p, q));
+    EXPECT_TRUE(CCloudGeneral::sort_block_bottom_y(p, q));
+    EXPECT_TRUE(CCloudGeneral::sort_block_size(q, p));
+    EXPECT_TRUE(CCloudGeneral::sort_text_long(std::vector<tagRECT>(3), std::vector<tagRECT>(2)));
+    EXPECT_TRUE(CCloudGeneral::sort_f_valid(0.5f, 1.0f));
+    EXPECT_FALSE(CCloudGeneral::sort_f_valid(1.0f, 1.0f));
+}
+
+} // namespace

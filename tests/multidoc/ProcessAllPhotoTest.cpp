@@ -1,0 +1,201 @@
+// The identity-card path end to end on generated photos: fronts and backs alone or in pairs, level or tilted,
+// through the service's own detectors, orientation judge and side check (with the glyph recogniser in place of
+// the engine). Each crop is compared with the true face warped from the photo by OpenCV.
+#include "multidoc/CloudGeneral.h"
+
+#include "CardFixtures.h"
+#include "MatImage.h"
+#include "MultiDocFakes.h"
+#include "PhotoOracle.h"
+#include "ipservice/ImageProcess.h"
+#include "ipservice/ImageProcessBindings.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+
+namespace {
+
+constexpr int kOutW = 856;
+constexpr int kOutH = 540;
+
+struct PhotoCase
+{
+    const char* what;
+    std::vector<cardgen::CardKind> kinds;
+    std::vector<cardgen::Placement> placements;
+};
+
+cardgen::Placement At(double share, double angle, double dx, double dy, int turns = 0)
+{
+    cardgen::Placement p;
+    p.frame = {1600, 1200};
+    p.cardWidthShare = share;
+    p.angleDegrees = angle;
+    p.quarterTurns = turns;
+    p.centreShift = {dx, dy};
+    return p;
+}
+
+class PhotoPath : public ::testing::Test
+{
+protected:
+    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
+    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
+
+    // Runs the path; answers its result with the crops.
+    static int Run(const cardgen::Photo& photo, std::vector<CRawImage>& out)
+    {
+        CIPCloudGeneralBinding binding;
+        CRawImage image = matimage::FromMat(photo.bgr);
+        return binding.ProcessAll(out, image, 0, kOutH, kOutW);
+    }
+};
+
+TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
+{
+    using cardgen::CardKind;
+    const PhotoCase cases[] = {
+        {"front", {CardKind::kIDFront}, {At(0.5, 0, 0, 0)}},
+        {"back", {CardKind::kIDBack}, {At(0.5, 0, 0, 0)}},
+        {"front tilted 12 degrees", {CardKind::kIDFront}, {At(0.5, 12, 0, 0)}},
+        {"pair side by side", {CardKind::kIDBack, CardKind::kIDFront}, {At(0.4, 0, -384, 0), At(0.4, 0, 384, 0)}},
+        {"pair stacked", {CardKind::kIDFront, CardKind::kIDBack}, {At(0.35, 0, 0, -288), At(0.35, 0, 0, 288)}},
+        {"front upside down", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 2)}},
+        {"front tilted 1.9 degrees", {CardKind::kIDFront}, {At(0.5, 1.9, 0, 0)}},
+        {"back tilted 2 degrees", {CardKind::kIDBack}, {At(0.5, 2, 0, 0)}},
+        {"front a quarter turn", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 1)}},
+        {"front filling 90 percent of the width", {CardKind::kIDFront}, {At(0.975, 0, 0, 0)}},
+    };
+    std::mt19937 rng(7);
+    for (const PhotoCase& c : cases) {
+        std::vector<cardgen::Card> cards;
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            cards.push_back(cardgen::RenderCard({c.kinds[i], false, static_cast<uint32_t>(3 + i)}));
+        }
+        cardgen::Degrade d;
+        d.noiseSigma = 3;
+        d.jpegQuality = 90;
+        const cardgen::Photo photo = cardgen::MakePhoto(cards, c.placements, d, rng);
+        std::vector<CRawImage> out;
+        const int r = Run(photo, out);
+        ASSERT_EQ(r, 0) << c.what;
+        // Front first, then back; the truth in the same order.
+        std::vector<const cardgen::FrameTruth*> truth;
+        for (int side : {4, 5}) {
+            for (const cardgen::FrameTruth& t : photo.cards) {
+                if (t.side == side) {
+                    truth.push_back(&t);
+                }
+            }
+        }
+        ASSERT_EQ(out.size(), truth.size()) << c.what;
+        for (size_t i = 0; i < out.size(); ++i) {
+            cv::Mat got = mdtest::CropGrey(out[i]);
+            ASSERT_EQ(got.cols, kOutW) << c.what;
+            ASSERT_EQ(got.rows, kOutH) << c.what;
+            const cv::Mat want = mdtest::TrueFace(photo.grey, *truth[i], got.size());
+            // The right card the right way up (a wrong side or a turned face puts corners half a diagonal off),
+            // its corners near the true ones; the share within 1.5 % is measured over many photos by the benchmark.
+            EXPECT_GT(mdtest::SmoothNcc(got, want), 0.4) << c.what << " crop " << i;
+            EXPECT_LT(mdtest::CornerError(got, photo.grey, *truth[i]), 0.03) << c.what << " crop " << i;
+        }
+    }
+}
+
+// A text skew above 20 degrees leaves the text layout and hands the unturned photo to the real-time search; what
+// it finds is rectified to the output size and side-checked like every other crop.
+TEST_F(PhotoPath, StrongTiltGoesToTheRealTimeSearch)
+{
+    std::mt19937 rng(11);
+    const cardgen::Card card = cardgen::RenderCard({cardgen::CardKind::kIDFront, false, 5});
+    const cardgen::Photo photo = cardgen::MakePhoto({card}, {At(0.45, 35, 0, 0)}, cardgen::Degrade{}, rng);
+    const cardgen::FrameTruth& t = photo.cards[0];
+    const auto own = mdtest::OwnCorners(t);
+
+    struct Search : mdtest::FakeServices
+    {
+        int RTFindFourConers(const CRawImage& photo, int width, int height, int c[8]) override
+        {
+            seenPhoto = photo.m_nWidth * 10000 + photo.m_nHeight;
+            return FakeServices::RTFindFourConers(photo, width, height, c);
+        }
+        int seenPhoto = 0;
+    } services;
+    services.searchOutcome = 13;
+    for (int i = 0; i < 4; ++i) {
+        services.corners[2 * i] = static_cast<int>(own[i].x + 0.5);
+        services.corners[2 * i + 1] = static_cast<int>(own[i].y + 0.5);
+    }
+    services.sideCheck = [](const CRawImage&, int side) { return side == 4 ? 1 : 0; };
+    CIPCloudGeneralServices lines;
+    CCloudGeneral cg;
+    cg.m_pServices = &services;
+    cg.m_pLineSource = &lines;
+    CRawImage image = matimage::FromMat(photo.bgr);
+    std::vector<CRawImage> out;
+    ASSERT_EQ(cg.ProcessAll(out, image, 0, kOutH, kOutW), 0);
+    EXPECT_TRUE(cg.m_bBigAngle);
+    EXPECT_EQ(services.seenPhoto, 1600 * 10000 + 1200); // the caller's photo, not the scaled work image
+    EXPECT_EQ(services.searchWidth, kOutW);
+    EXPECT_EQ(services.searchHeight, kOutH);
+    ASSERT_EQ(out.size(), 1u);
+    const cv::Mat got = mdtest::CropGrey(out[0]);
+    EXPECT_GT(mdtest::SmoothNcc(got, mdtest::TrueFace(photo.grey, t, got.size())), 0.9);
+    EXPECT_LT(mdtest::CornerError(got, photo.grey, t), 0.005);
+
+    services.searchOutcome = -2; // the search finds nothing: nothing else is tried
+    EXPECT_EQ(cg.ProcessAll(out, image, 0, kOutH, kOutW), -5);
+    EXPECT_TRUE(out.empty());
+}
+
+// The big-angle search runs on a service object of its own: a still photo gives the same answer whether or not
+// preview frames of another card have left an outline in the live service, and the live service's next preview
+// frame answers as if the still photo had never been searched.
+TEST_F(PhotoPath, BigAngleSearchLeavesThePreviewStateAlone)
+{
+    std::mt19937 rng(5);
+    const cardgen::Card other = cardgen::RenderCard({cardgen::CardKind::kIDBack, false, 2});
+    cardgen::Placement preview;
+    preview.frame = {1280, 720};
+    const cardgen::Frame frame = cardgen::MakeFrame(other, preview, cardgen::Degrade{}, rng);
+    CRawImage previewImage = matimage::FromMat(frame.bgr);
+    const cardgen::Card card = cardgen::RenderCard({cardgen::CardKind::kIDFront, false, 3});
+    const cardgen::Photo still = cardgen::MakePhoto({card}, {At(0.5, 25, 0, 0)}, cardgen::Degrade{}, rng);
+    const CRawImage stillImage = matimage::FromMat(still.bgr);
+
+    auto previewFrame = [&previewImage](CImageProcess& live, int c[8]) {
+        live.LoadImageData(previewImage.Bits(), previewImage.m_nWidth, previewImage.m_nHeight, 24);
+        return live.RTFindFourConers(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    };
+    int fresh[8] = {}, afterPreview[8] = {};
+    CIPCloudGeneralServices services;
+    const int a = services.RTFindFourConers(stillImage, kOutW, kOutH, fresh);
+    CImageProcess live, twin;
+    for (CImageProcess* s : {&live, &twin}) {
+        s->SetVideoStreamDetectSideLineMethod(0);
+        int c[8];
+        for (int i = 0; i < 3; ++i) {
+            previewFrame(*s, c);
+        }
+    }
+    ASSERT_NE(live.m_pRTOutline, nullptr);
+    const IIPFinderRecord* kept = live.m_pRTOutline.get();
+
+    const int b = services.RTFindFourConers(stillImage, kOutW, kOutH, afterPreview);
+    EXPECT_EQ(a, b);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(fresh[i], afterPreview[i]) << i;
+    }
+    EXPECT_EQ(live.m_pRTOutline.get(), kept);
+    EXPECT_EQ(live.m_nPix1, twin.m_nPix1);
+    EXPECT_EQ(live.m_nPixFalseNum, twin.m_nPixFalseNum);
+    int c1[8], c2[8];
+    EXPECT_EQ(previewFrame(live, c1), previewFrame(twin, c2));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(c1[i], c2[i]) << i;
+    }
+}
+
+} // namespace
