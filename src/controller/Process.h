@@ -14,6 +14,7 @@
 #include "classify/UVFibre.h"
 #include "controller/CropService.h"
 #include "controller/Device.h"
+#include "controller/FrameService.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
 #include "engine/QuelbyTypes.h"
@@ -25,6 +26,7 @@
 #include "templates/IDCardTemplate.h"
 #include "templates/ProcessImage.h"
 #include "templates/ProcessImgBase.h"
+#include "templates/units/AutoProcessUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -287,6 +289,73 @@ public:
     }
     bool ReadAllDG() const { return m_bReadAllDG; }
 
+    // ---- camera-frame signals and frame recognition (ProcessCamera.cpp)
+    // Frames are packed 8-bit rows of width bytes (the luma of an NV21 frame), never modified. A null frame or a
+    // width or height of 0 answers 0 with no state changed. None of these tests the engine's start-up.
+    // Presence signals: 1 once, on the fifth qualifying frame in a row; the three forms share one count.
+    int GetAcquireSignalType(const unsigned char* frame, int width, int height);
+    int GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height);
+    // kind other than 3: 0, count untouched.
+    int GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height, int kind);
+    // 1 with the rectangle of two or more long text lines written, else 0 with the outputs untouched.
+    int GetAcquireMRZSignal(const unsigned char* frame, int width, int height, int& left, int& top, int& right,
+                            int& bottom);
+    // The zone kind shown in the rectangle (note the order left, right, top, bottom; right and bottom exclusive),
+    // reported on the fourth frame of one kind: 1 long two-line, 2 medium two-line, 3 three-line, else 0. A
+    // rectangle not inside the frame answers 0 with the counters untouched. The IOS form takes 24-bit rows.
+    int GetAcquireMRZSignalEx(const unsigned char* frame, int width, int height, int left, int right, int top,
+                              int bottom, int rotation);
+    int GetAcquireMRZSignalIOS(unsigned char* const* rows, int width, int height, int left, int right, int top,
+                               int bottom, int rotation);
+    // The rectangle of the frame, turned by rotation (1 anticlockwise, 2 half, 3 clockwise), becomes the only
+    // current image and is recognised as (mainId, subId): RecogActual's code; 0 for a refused frame or a rectangle
+    // not inside the frame (current images kept).
+    int RecogNV21ImageEx(const unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
+                         int rotation, int mainId, int subId);
+    // ---- end of camera-frame signals and frame recognition
+
+    // ---- card side lines, corners and picture clarity (ProcessCameraSide.cpp)
+    // The service these calls reach; null puts the library's own back.
+    void UseFrameService(IFrameService* service);
+    // The service's answers (0).
+    int SetConfirmSideMethod(int method);
+    int IsDetectRegionValid(bool on);
+    int IsDetect180Rotate(bool on);
+    int SetDetectIDCardType(int type);
+    // Stored for the corner search (default 80); the clarity tests use their own limit.
+    void SetPixClear(int threshold);
+    // 0 still-image corner search inside the region of interest, else real-time tracking.
+    void SetVideoStreamCropType(int type);
+    // Product type and expected card size of the border detection.
+    void SetExpandCardType(int productType, int width, int height);
+    // Sends the region of interest and the least card size, then the service's confirmation, passed on; the
+    // confirmed region and its angle (the last output) are kept.
+    int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float& a1, float& a2, float& a3,
+                        float& angle);
+    // Corner search (when the selected mode holds a perspective step) or side-line confirmation on the frame:
+    // 0 side lines confirmed, 1033, 1034, 1036 an MRZ of that fixed template, the corner search's own answer, -1
+    // not initialised, -2 no template for the auto-process main id, -3 no image or the service refused it, -4
+    // nothing confirmed (also a corner-search answer of -1, -2 or -3).
+    int ConfirmSideLineEx(int option);
+    // Crops the first image to the confirmed region: 0, or -1 not initialised or without a loaded image.
+    int CropBySideLine();
+    // 1 when the measured half of the confirmed region has a gradient above 80, else 0.
+    int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount);
+    // 0 sharp (or the corner search has judged it), -2 gradient below 81, -1 not initialised.
+    int CheckPicIsClearEx();
+    // The drawing corners of the last real-time search: 1, or -1 with all outputs 0 when there are none.
+    int GetRealTimeFourConersEx(int (&corners)[8]);
+    // The service's four side lines (x1, y1, x2, y2 each): 0, -2 not found, -1 not initialised.
+    int GetFourSideLines(int (&lines)[16]);
+    // The service's border detection with the expected card size; direction and angle as the service reports them.
+    int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool& quadrilateral, bool& flag2,
+                           int (&corners)[8], bool option1, float value, int& direction, float& angle, bool option2);
+    const tagRECT& ConfirmedRegion() const { return m_rcConfirm; }
+    bool CornersValid() const { return m_bCornersValid; }
+    bool Classified() const { return m_bClassified; }
+    const PerspectiveTransformIDCard* PerspectiveUnit() const { return m_pPerspectiveUnit.get(); }
+    // ---- end of card side lines, corners and picture clarity
+
     // ---- acquisition device (ProcessDevice.cpp)
     // 1 with the device name copied (the whole buffer cleared first, no terminator when the name fills it), 0 when
     // the engine is not initialised.
@@ -403,6 +472,29 @@ private:
     // The half-turn answer of the side-line confirmation, handed to the auto-processing units.
     bool m_bConfirmHalfTurn = false;
     bool m_bReadAllDG = false;
+    // Camera-frame signals (ProcessCamera.cpp). The presence state: 0 idle, 1 counting, -1 fired.
+    int CountPresenceFrame(bool qualifying);
+    int ConfirmZoneKind(CRawImage& work, int rotation);
+    int m_nSignalStatus = 0;
+    int m_nSignalFrames = 0;
+    // Frames counted of the long two-line, medium two-line and three-line zone kinds.
+    int m_nZoneCounts[3] = {0, 0, 0};
+    // Card side lines, corners and clarity (ProcessCameraSide.cpp).
+    void SendMinimumRegion();
+    void ReadConfirmedRegion();
+    void SendGradientRegion(bool turned);
+    CIPFrameService m_LibraryFrameService;
+    IFrameService* m_pFrameService = &m_LibraryFrameService;
+    int m_nClarityThreshold = 80;
+    int m_nVideoStreamCropType = 0;
+    int m_nExpandProductType = 0;
+    int m_nExpandWidth = 0;
+    int m_nExpandHeight = 0;
+    // Corners for display from the real-time search, in the order of the frame corners.
+    int m_nDrawCorners[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float m_fSideLineAngle = 0.0f;
+    // A copy of the selected mode's perspective step, when it has one.
+    std::unique_ptr<PerspectiveTransformIDCard> m_pPerspectiveUnit;
     // Acquisition device (ProcessDevice.cpp): initialised with a device held.
     bool DeviceReady() const;
     // Start-up and shutdown (Process.cpp).
