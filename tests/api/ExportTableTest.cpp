@@ -231,17 +231,12 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetParameter",
     "Java_quelby_idcard_android_IDCardAPI_SetProcessType",
     "Java_quelby_idcard_android_IDCardAPI_AutoProcessImage",
-};
-
-// Operations of the interface not built yet: no export answers for them. A name moves to the table above when
-// its operation lands.
-const char* const kNotBuilt[] = {
+    // camera and video
     "CheckPicIsClear",
     "CheckPicIsClearEx",
     "ConfirmSideLine",
     "ConfirmSideLineEx",
     "CropBySideLine",
-    "CroppingImagePassportReader",
     "DetectCardBorderEx",
     "GetAcquireMRZSignal",
     "GetAcquireMRZSignalEx",
@@ -250,22 +245,16 @@ const char* const kNotBuilt[] = {
     "GetAcquireSignalTypeEx",
     "GetAcquireSignalTypeExt",
     "GetFourSideLines",
-    "GetIDCardRecogResult",
-    "GetIDCardRecogFieldName",
     "GetRealTimeFourConersEx",
     "IsDetect180Rotate",
     "IsDetectRegionValid",
-    "RecogIDCardID",
     "RecogNV21ImageEx",
     "SetConfirmSideMethod",
     "SetDetectIDCardType",
     "SetExpandCardTypeEx",
     "SetPixClearEx",
     "SetVideoStreamCropTypeEx",
-    "SpecialAutoCropImage",
-    "SpecialAutoCropImageEx",
-    "SpecialAutoCropImageExt",
-    "SplitChineseAddress",
+    "SetPixClear",
     "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClear",
     "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClearEx",
     "Java_quelby_idcard_android_IDCardAPI_ConfirmSideLine",
@@ -285,6 +274,19 @@ const char* const kNotBuilt[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetDetectIDCardType",
     "Java_quelby_idcard_android_IDCardAPI_SetPixClearEx",
     "Java_quelby_idcard_android_IDCardAPI_SetVideoStreamCropTypeEx",
+};
+
+// Operations of the interface not built yet: no export answers for them. A name moves to the table above when
+// its operation lands.
+const char* const kNotBuilt[] = {
+    "CroppingImagePassportReader",
+    "GetIDCardRecogResult",
+    "GetIDCardRecogFieldName",
+    "RecogIDCardID",
+    "SpecialAutoCropImage",
+    "SpecialAutoCropImageEx",
+    "SpecialAutoCropImageExt",
+    "SplitChineseAddress",
     "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
     "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
     "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
