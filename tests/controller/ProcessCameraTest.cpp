@@ -63,7 +63,7 @@ fs::path EngineDirectory(const std::string& name)
 // Five qualifying frames in a row fire once; the count starts again only after a frame that does not qualify.
 TEST(ProcessCamera, PresenceSignalFiresOnTheFifthQualifyingFrame)
 {
-    CProcess engine; // the signals need no start-up
+    CProcess engine;                           // the signals need no start-up
     Frame contrast = Columns(100, 50, 0, 255); // mean 127, deviation about 128
     Frame dark = Columns(100, 50, 10, 10);
     std::vector<int> answers;
@@ -240,8 +240,8 @@ TEST(ProcessCamera, FrameRecognitionTakesTheTurnedRectangle)
         int width, height, left, right, top, bottom;
     };
     const Refused refused[] = {
-        {"null frame", nullptr, 800, 600, 0, 100, 0, 100}, {"width 0", frame.data(), 0, 600, 0, 100, 0, 100},
-        {"height 0", frame.data(), 800, 0, 0, 100, 0, 100}, {"right past", frame.data(), 800, 600, 0, 801, 0, 100},
+        {"null frame", nullptr, 800, 600, 0, 100, 0, 100},   {"width 0", frame.data(), 0, 600, 0, 100, 0, 100},
+        {"height 0", frame.data(), 800, 0, 0, 100, 0, 100},  {"right past", frame.data(), 800, 600, 0, 801, 0, 100},
         {"empty", frame.data(), 800, 600, 100, 100, 0, 100}, {"bottom past", frame.data(), 800, 600, 0, 100, 0, 601},
     };
     for (const Refused& r : refused) {
