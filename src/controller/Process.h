@@ -124,7 +124,8 @@ public:
 
     // ---- recognition driver (ProcessRecog.cpp)
     // Recognition of the request list: the main id, or -3 location failed, -4 no image, -5 no request or
-    // template, -6 not credible. See ProcessRecog.cpp for the preprocessing state rule.
+    // template, -6 not credible, -7 the selected auto-processing failed (AutoProcessImage runs first whenever
+    // SetParameter selected a mode and a main id). See ProcessRecog.cpp for the preprocessing state rule.
     int RecogIDCard();
     int RecogActual(const std::vector<CID>& requests);
     // The main id, -101 (main id 0 or no template), 4 (its file did not read) or a code of RecogActual.

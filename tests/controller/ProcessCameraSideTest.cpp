@@ -378,3 +378,18 @@ TEST_F(CameraSide, FrameRecognitionInheritsNoClassification)
     EXPECT_EQ(engine.RecogNV21ImageEx(frame.data(), 320, 240, 0, 320, 0, 240, 0, 2, 1), fresh);
     EXPECT_NE(engine.ClassifiedMainId(), 3);
 }
+
+// Recognition runs the selected auto-processing first: its units cut the confirmed region out of the image, and
+// a selection without a template fails the recognition with -7.
+TEST_F(CameraSide, RecognitionAutoProcessesFirst)
+{
+    Start(kSideLineStep);
+    engine.SetParameter(1, 77);
+    EXPECT_EQ(engine.RecogIDCard(), -7);
+    EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, 64);
+    engine.SetParameter(1, 2);
+    engine.SetConfirmedRegion(tagRECT{4, 6, 40, 30}, 0.0f);
+    EXPECT_NE(engine.RecogIDCard(), -7);
+    EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, 36);
+    EXPECT_EQ(engine.Images().front().srcImage.m_nHeight, 24);
+}
