@@ -169,6 +169,25 @@ IDCARD_API int GetBCardCharCount();
 IDCARD_API int GetBCardCharPosition();
 IDCARD_API int SetBCardSaveImagePath();
 
+// ---- several documents in one photo
+// The first result's main id, or the last recognition's code without one; -1 no image, -4 no request, -2 no
+// document found.
+IDCARD_API int RecogIDCardID();
+// The text (name) of field index of the first result of mainId: 0, 1 *len (set to the text's length) leaves no
+// room for the terminator, 3 no such field, -1 no results.
+IDCARD_API int GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int* len);
+IDCARD_API int GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int* len);
+// The address with "|" after its province, city and county: 0, 1 when out cannot hold it.
+IDCARD_API int SplitChineseAddress(const wchar_t* address, wchar_t* out, int len);
+
+// ---- scanner crops and passport-reader crop
+// Every current image replaced by its crop: 1, 0 without a loaded image; the Ext form takes kind 0 or 3 (others 0).
+IDCARD_API int SpecialAutoCropImage();
+IDCARD_API int SpecialAutoCropImageEx();
+IDCARD_API int SpecialAutoCropImageExt(int kind);
+// 0 every picture cut by the infrared picture's border, 1 fewer than two images, 2 no infrared picture or border.
+IDCARD_API int CroppingImagePassportReader();
+
 // ---- camera and video
 // Frames are 8-bit rows of width bytes (the luma of an NV21 frame); a null frame or a size of 0 answers 0.
 // Presence signals: 1 once, on the fifth qualifying frame in a row (the three share one count); the Ext form

@@ -357,6 +357,45 @@ public:
     const PerspectiveTransformIDCard* PerspectiveUnit() const { return m_pPerspectiveUnit.get(); }
     // ---- end of card side lines, corners and picture clarity
 
+    // ---- scanner crops and passport-reader crop (ProcessScanner.cpp)
+    // Edge finders of pictures of a card on a plain background: result becomes the source's crop (turned by a
+    // quarter where the finder says); 1. A picture without a clear edge is cut at the scans' starting positions.
+    int SpecialCropImage(const CRawImage& source, CRawImage& result);
+    int SpecialCropImageEx(const CRawImage& source, CRawImage& result);
+    int SpecialCropImageEx3(const CRawImage& source, CRawImage& result);
+    // Every current image replaced by its crop: 1, 0 without a loaded image. The first form chooses the finder by
+    // a probe of the first picture; kind 0 is the first form, 3 SpecialCropImageEx3, others 0 unchanged.
+    int SpecialAutoCropImage();
+    int SpecialAutoCropImageEx();
+    int SpecialAutoCropImageEx(int kind);
+    // The border of the infrared picture cuts every picture: 0, 1 fewer than two images (nothing done), 2 no
+    // infrared picture or no border found (nothing cut).
+    int CroppingImagePassportReader();
+    // ---- end of scanner crops and passport-reader crop
+
+    // ---- several documents in one photo (ProcessMulti.cpp)
+    // One recognition of several documents: each field's text and name, in output-field order.
+    struct RECOGRESULT
+    {
+        int32_t nMainID = 0;
+        std::vector<CStdStringW> vecResult;
+        std::vector<CStdStringW> vecFieldName;
+    };
+    // Cuts the documents of the first image apart with the corner finder of the selected template's first mode
+    // (the whole image without one) and recognises each: the first result's main id, or the last recognition's
+    // code without a result; -1 no image, -4 empty request list, -2 no document found. The auto-processing
+    // selection and the request list are as before afterwards.
+    int RecogIDCardID();
+    // The field text (or name) at index of the first result of the main id: 0 copied with its terminator, 1 len
+    // (which receives the text's length) leaves no room for the terminator, 3 no such result or field, -1 no
+    // results.
+    int GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int& len) const;
+    int GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int& len) const;
+    const std::vector<RECOGRESULT>& MultiResults() const { return m_vecMultiResults; }
+    // The address with "|" after its province, city and county: 0 copied, 1 too short (or no text or buffer).
+    int SplitAdress(const wchar_t* address, wchar_t* out, int len);
+    // ---- end of several documents in one photo
+
     // ---- acquisition device (ProcessDevice.cpp)
     // 1 with the device name copied (the whole buffer cleared first, no terminator when the name fills it), 0 when
     // the engine is not initialised.
@@ -496,6 +535,12 @@ private:
     float m_fSideLineAngle = 0.0f;
     // A copy of the selected mode's perspective step, when it has one.
     std::unique_ptr<PerspectiveTransformIDCard> m_pPerspectiveUnit;
+    // Scanner crops (ProcessScanner.cpp).
+    int SpecialCropAll(int (CProcess::*finder)(const CRawImage&, CRawImage&));
+    // Several documents in one photo (ProcessMulti.cpp).
+    std::vector<CID> CropRequests(CRawImage& crop, int finderType);
+    int MultiResultText(int mainId, int index, wchar_t* buf, int& len, bool names) const;
+    std::vector<RECOGRESULT> m_vecMultiResults;
     // Acquisition device (ProcessDevice.cpp): initialised with a device held.
     bool DeviceReady() const;
     // Start-up and shutdown (Process.cpp).

@@ -231,6 +231,19 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetParameter",
     "Java_quelby_idcard_android_IDCardAPI_SetProcessType",
     "Java_quelby_idcard_android_IDCardAPI_AutoProcessImage",
+    // several documents in one photo
+    "GetIDCardRecogResult",
+    "GetIDCardRecogFieldName",
+    "RecogIDCardID",
+    "SplitChineseAddress",
+    // scanner crops
+    "CroppingImagePassportReader",
+    "SpecialAutoCropImage",
+    "SpecialAutoCropImageEx",
+    "SpecialAutoCropImageExt",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
     // camera and video
     "CheckPicIsClear",
     "CheckPicIsClearEx",
@@ -276,22 +289,6 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetVideoStreamCropTypeEx",
 };
 
-// Operations of the interface not built yet: no export answers for them. A name moves to the table above when
-// its operation lands.
-const char* const kNotBuilt[] = {
-    "CroppingImagePassportReader",
-    "GetIDCardRecogResult",
-    "GetIDCardRecogFieldName",
-    "RecogIDCardID",
-    "SpecialAutoCropImage",
-    "SpecialAutoCropImageEx",
-    "SpecialAutoCropImageExt",
-    "SplitChineseAddress",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
-};
-
 // Internal names that must stay inside the library.
 const char* const kHidden[] = {"MainProcess", "m_gImageProcess", "_ZN8CProcess10InitIDCardEPKwiS1_",
                                "IPGetPTImgResult"};
@@ -306,8 +303,6 @@ TEST(ExportTable, EveryOperationIsFoundByName)
     for (const char* name : kExports)
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     for (const char* name : kHidden)
-        EXPECT_EQ(dlsym(library, name), nullptr) << name;
-    for (const char* name : kNotBuilt)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
     dlclose(library);
 }

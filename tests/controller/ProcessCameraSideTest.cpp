@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ public:
     int gradient = 100;
     int sideLineAnswer = 1;
     int borderAnswer = 1;
+    struct BorderReply
+    {
+        bool quadrilateral = true;
+        std::array<int, 8> corners = {50, 51, 52, 53, 54, 55, 56, 57};
+        int direction = 2;
+        float angle = 0.01f;
+    };
+    BorderReply border;
 
     void Log(const std::string& name, std::initializer_list<double> values = {})
     {
@@ -122,17 +131,17 @@ public:
     int DetectCardBorderEx(unsigned char**, int w, int h, int bits, bool& quad, bool& flag2, int (&c)[8], bool o1,
                            float value, bool o2) override
     {
-        quad = true;
+        quad = border.quadrilateral;
         flag2 = false;
         for (int i = 0; i < 8; ++i)
-            c[i] = 50 + i;
+            c[i] = border.corners[static_cast<size_t>(i)];
         Log("DetectCardBorderEx", {1.0 * w, 1.0 * h, 1.0 * bits, o1 ? 1.0 : 0.0, value, o2 ? 1.0 : 0.0});
         return borderAnswer;
     }
     int GetProdDirectAngle(int& direction, float& angle) override
     {
-        direction = 2;
-        angle = 0.01f;
+        direction = border.direction;
+        angle = border.angle;
         return Log("GetProdDirectAngle"), 1;
     }
 };
@@ -392,4 +401,49 @@ TEST_F(CameraSide, RecognitionAutoProcessesFirst)
     EXPECT_NE(engine.RecogIDCard(), -7);
     EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, 36);
     EXPECT_EQ(engine.Images().front().srcImage.m_nHeight, 24);
+}
+
+// The passport reader's crop: the infrared picture's border, widened by 15 pixels, cuts and turns every picture;
+// the host's expected card size comes back after the detection.
+TEST_F(CameraSide, PassportReaderCropFollowsTheInfraredBorder)
+{
+    Start("", false);
+    auto load = [&](int lightType, int resolution) {
+        std::vector<unsigned char> pixels(200 * 150);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>(i % 200);
+        ASSERT_EQ(engine.LoadImageData(pixels.data(), 200, 150, 8, lightType, resolution, resolution, 0), 0);
+    };
+    load(1, 300);
+    EXPECT_EQ(engine.CroppingImagePassportReader(), 1); // one image: nothing done
+    load(4, 300);
+    EXPECT_EQ(engine.CroppingImagePassportReader(), 2); // no infrared guide: nothing cut
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 200);
+    EXPECT_TRUE(service.calls.empty());
+
+    engine.ResetImageData();
+    load(1, 300);
+    load(2, 400);
+    engine.SetExpandCardType(3, 856, 540);
+    service.borderAnswer = 0;
+    EXPECT_EQ(engine.CroppingImagePassportReader(), 2);
+    EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 200);
+
+    // Upright rectangle 50..57 widened to (35, 36) .. (71, 72); direction 2 turns both by half a turn.
+    service.borderAnswer = 1;
+    service.calls.clear();
+    RecordingService::BorderReply reply;
+    reply.quadrilateral = false;
+    reply.corners = {50, 51, 56, 51, 50, 57, 56, 57};
+    service.border = reply;
+    EXPECT_EQ(engine.CroppingImagePassportReader(), 0);
+    EXPECT_EQ(service.calls, (Calls{"SetExpandCardType 0 0 0", "DetectCardBorderEx 200 150 8 1 0.5 0",
+                                    "SetExpandCardType 3 856 540", "GetProdDirectAngle"}));
+    for (const CRawImagePlus& plus : engine.Images()) {
+        EXPECT_EQ(plus.srcImage.m_nWidth, 71 - 35);
+        EXPECT_EQ(plus.srcImage.m_nHeight, 72 - 36);
+        EXPECT_EQ(plus.srcImage.Row(plus.srcImage.m_nHeight - 1)[plus.srcImage.m_nWidth - 1], 35); // turned
+        EXPECT_EQ(plus.nResolutionX, 400);
+        EXPECT_EQ(plus.nResolutionY, 400);
+    }
 }

@@ -130,4 +130,10 @@ public class IDCardAPI {
     public native void SetPixClearEx(int threshold);
 
     public native void SetVideoStreamCropTypeEx(int type);
+
+    public native int SpecialAutoCropImage();
+
+    public native int SpecialAutoCropImageEx();
+
+    public native int SpecialAutoCropImageExt(int kind);
 }
