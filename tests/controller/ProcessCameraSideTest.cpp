@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -437,8 +438,8 @@ TEST_F(CameraSide, PassportReaderCropFollowsTheInfraredBorder)
     reply.corners = {50, 51, 56, 51, 50, 57, 56, 57};
     service.border = reply;
     EXPECT_EQ(engine.CroppingImagePassportReader(), 0);
-    EXPECT_EQ(service.calls, (Calls{"SetExpandCardType 0 0 0", "DetectCardBorderEx 200 150 8 1 0.5 0",
-                                    "SetExpandCardType 3 856 540", "GetProdDirectAngle"}));
+    EXPECT_EQ(service.calls,
+              (Calls{"SetExpandCardType 0 0 0", "DetectCardBorderEx 200 150 8 1 0.5 0", "GetProdDirectAngle"}));
     for (const CRawImagePlus& plus : engine.Images()) {
         EXPECT_EQ(plus.srcImage.m_nWidth, 71 - 35);
         EXPECT_EQ(plus.srcImage.m_nHeight, 72 - 36);
@@ -446,4 +447,26 @@ TEST_F(CameraSide, PassportReaderCropFollowsTheInfraredBorder)
         EXPECT_EQ(plus.nResolutionX, 400);
         EXPECT_EQ(plus.nResolutionY, 400);
     }
+    // The host's expected card size is back for its own border detection.
+    service.calls.clear();
+    bool quad = false, flag2 = false;
+    int corners[8] = {};
+    int direction = 0;
+    float angle = 0;
+    engine.DetectCardBorderEx(nullptr, 1, 1, 8, quad, flag2, corners, false, 0.0f, direction, angle, false);
+    EXPECT_EQ(service.calls.front(), "SetExpandCardType 3 856 540");
+
+    // A skewed border is detected again on the levelled guide; only an answer of 1 replaces the corners, and
+    // then every picture, the first too, is levelled like the guide.
+    reply.angle = 0.05f;
+    reply.direction = 0;
+    service.border = reply;
+    service.calls.clear();
+    engine.ResetImageData();
+    load(1, 300);
+    load(2, 400);
+    EXPECT_EQ(engine.CroppingImagePassportReader(), 0);
+    EXPECT_EQ(std::count(service.calls.begin(), service.calls.end(), "DetectCardBorderEx 200 150 8 1 0.5 1"), 1);
+    for (const CRawImagePlus& plus : engine.Images())
+        EXPECT_EQ(plus.srcImage.m_nWidth, 71 - 35);
 }
