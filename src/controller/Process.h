@@ -392,6 +392,8 @@ public:
     int GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int& len) const;
     int GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int& len) const;
     const std::vector<RECOGRESULT>& MultiResults() const { return m_vecMultiResults; }
+    int AutoProcessMode() const { return m_nAutoProcessMode; }
+    int AutoProcessMainId() const { return m_nAutoProcessMainId; }
     // The address with "|" after its province, city and county: 0 copied, 1 too short (or no text or buffer).
     int SplitAdress(const wchar_t* address, wchar_t* out, int len);
     // ---- end of several documents in one photo

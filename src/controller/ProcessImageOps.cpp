@@ -198,7 +198,7 @@ int CProcess::RunAutoProcessUnits(bool stopOnFailure)
             continue;
         for (CAutoProcess& step : mode.vecAutoProcess) {
             step.RemoveTemporaryData();
-            step.SetCropInfo(m_rcConfirm, m_bConfirmHalfTurn, m_fConfirmAngle);
+            step.SetCropInfo(m_rcConfirm, m_bConfirmHalfTurn, m_fSideLineAngle);
             step.SetFourConers(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             step.SetResolution(resolutionX, resolutionY);
             step.Convert(width, height);

@@ -172,6 +172,9 @@ const std::set<std::string> kPlainIntegerAttributes = {
 
 bool IsIntegerAttribute(const std::string& name)
 {
+    // The angle ranges of the skew and auto-processing units are read as decimal numbers.
+    if (name == "nMinAngle" || name == "nMaxAngle")
+        return false;
     if (name.size() >= 2 && (name[0] == 'n' || name[0] == 'b') && std::isupper(static_cast<unsigned char>(name[1])))
         return true;
     return kPlainIntegerAttributes.count(name) != 0;
