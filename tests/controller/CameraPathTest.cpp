@@ -151,6 +151,16 @@ bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19
     return false;
 }
 
+// The engine on the build's engine directory, asked for identity card fronts, tracking corners in real time.
+void StartForCards(CProcess& engine)
+{
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const int sub[] = {0};
+    ASSERT_EQ(engine.SetIDCardID(2, sub, 1), 0);
+    engine.SetVideoStreamCropType(1);
+    engine.SetParameter(1, 2);
+}
+
 } // namespace
 
 TEST(CameraPath, StillCardIsRecognisedOnTheSignalledFrame)
@@ -158,11 +168,7 @@ TEST(CameraPath, StillCardIsRecognisedOnTheSignalledFrame)
     idcardgen::CardRenderer renderer(EngineDir());
     ASSERT_TRUE(renderer.ok());
     CProcess engine;
-    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
-    const int sub[] = {0};
-    ASSERT_EQ(engine.SetIDCardID(2, sub, 1), 0);
-    engine.SetVideoStreamCropType(1);
-    engine.SetParameter(1, 2);
+    ASSERT_NO_FATAL_FAILURE(StartForCards(engine));
     std::mt19937 rng(35);
     int read = 0;
     for (int n = 0; n < 2; ++n)
@@ -177,11 +183,7 @@ TEST(CameraPath, DISABLED_ShareOfSequencesReadExactly)
     idcardgen::CardRenderer renderer(EngineDir());
     ASSERT_TRUE(renderer.ok());
     CProcess engine;
-    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
-    const int sub[] = {0};
-    ASSERT_EQ(engine.SetIDCardID(2, sub, 1), 0);
-    engine.SetVideoStreamCropType(1);
-    engine.SetParameter(1, 2);
+    ASSERT_NO_FATAL_FAILURE(StartForCards(engine));
     const char* count = std::getenv("IDCARD_SEQUENCES");
     const int n = count != nullptr ? std::atoi(count) : 200;
     std::mt19937 rng(3500);

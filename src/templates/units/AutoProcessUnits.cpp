@@ -67,28 +67,15 @@ double Decimal(const CMarkup& xml, const wchar_t* name)
     return text.empty() ? 0.0 : std::wcstod(text.c_str(), nullptr);
 }
 
-// The service crop type of a template crop type, or -1 for a type the cropper does not take: 2, 3, 5, 6, 1030 to
-// 1032, and with13 also 13.
-int ServiceCropType(int type, bool with13)
+// The settings of the corner-finder units: the height read as a decimal number and truncated, then width and type.
+int ReadFinderSettings(CMarkup& xml, const wchar_t* element, int32_t& height, int32_t& width, int32_t& type)
 {
-    switch (type) {
-    case 2:
-    case 3:
+    if (!xml.FindElem(element))
         return 0;
-    case 1031:
-    case 1032:
-        return 1;
-    case 1030:
-        return 2;
-    case 5:
-        return 3;
-    case 6:
-        return 4;
-    case 13:
-        return with13 ? 5 : -1;
-    default:
-        return -1;
-    }
+    height = static_cast<int32_t>(Decimal(xml, L"nHeight"));
+    width = xmlvalue::Int(xml, L"nWidth");
+    type = xmlvalue::Int(xml, L"nType");
+    return 1;
 }
 
 // The rectangle holds at least one pixel and lies inside a width x height image.
@@ -145,6 +132,30 @@ CAutoProcessServiceRegistrar::CAutoProcessServiceRegistrar(IAutoProcessService& 
 CAutoProcessServiceRegistrar::~CAutoProcessServiceRegistrar()
 {
     RegisteredService() = m_previous;
+}
+
+// The service crop type of a template crop type, or -1 for a type the cropper does not take: 2, 3, 5, 6, 1030 to
+// 1032, and with13 also 13.
+int AutoCropServiceType(int type, bool with13)
+{
+    switch (type) {
+    case 2:
+    case 3:
+        return 0;
+    case 1031:
+    case 1032:
+        return 1;
+    case 1030:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return 4;
+    case 13:
+        return with13 ? 5 : -1;
+    default:
+        return -1;
+    }
 }
 
 // ---- shared steps
@@ -226,7 +237,7 @@ int CAutoCropInTemplate::Save(CMarkup&)
 
 int CAutoCropInTemplate::Process(CRawImage& image)
 {
-    const int cropType = ServiceCropType(nCropType, false);
+    const int cropType = AutoCropServiceType(nCropType, false);
     tagRECT rect{0, 0, 0, 0};
     int direction = -1;
     float angle = 0.0f;
@@ -266,7 +277,7 @@ int CIDCardAutoProcess::Save(CMarkup&)
 
 int CIDCardAutoProcess::Process(CRawImage& image)
 {
-    const int cropType = ServiceCropType(nCropType, true);
+    const int cropType = AutoCropServiceType(nCropType, true);
     tagRECT rect{0, 0, 0, 0};
     int direction = -1;
     float angle = 0.0f;
@@ -516,12 +527,7 @@ int PerspectiveTransformIDCard::ProcessImageALL(std::vector<CRawImagePlus>& imag
 
 int CPerspectiveTransformExIDCard::Read(CMarkup& xml)
 {
-    if (!xml.FindElem(L"PerspectiveTransformEx"))
-        return 0;
-    nHeight = static_cast<int32_t>(Decimal(xml, L"nHeight"));
-    nWidth = xmlvalue::Int(xml, L"nWidth");
-    nType = xmlvalue::Int(xml, L"nType");
-    return 1;
+    return ReadFinderSettings(xml, L"PerspectiveTransformEx", nHeight, nWidth, nType);
 }
 
 int CPerspectiveTransformExIDCard::Save(CMarkup&)
@@ -545,12 +551,7 @@ int CPerspectiveTransformExIDCard::ProcessImageALL(std::vector<CRawImagePlus>& i
 
 int CPerspectiveDLModel::Read(CMarkup& xml)
 {
-    if (!xml.FindElem(L"PerspectiveDLModel"))
-        return 0;
-    nHeight = static_cast<int32_t>(Decimal(xml, L"nHeight"));
-    nWidth = xmlvalue::Int(xml, L"nWidth");
-    nType = xmlvalue::Int(xml, L"nType");
-    return 1;
+    return ReadFinderSettings(xml, L"PerspectiveDLModel", nHeight, nWidth, nType);
 }
 
 int CPerspectiveDLModel::Save(CMarkup&)

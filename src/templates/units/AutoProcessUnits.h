@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The image-analysis service's crop type for a crop type of a template or host: 2 and 3 give 0, 1031 and 1032 1,
+// 1030 2, 5 3, 6 4, and with13 also 13 gives 5; -1 for any other type.
+int AutoCropServiceType(int type, bool with13);
+
 // Crop to the first card the service's auto-cropper finds; nCropType 2, 3, 5, 6, 1030 to 1032, else nothing.
 class CAutoCropInTemplate : public CProcessUnit<CAutoCropInTemplate>
 {
