@@ -470,3 +470,25 @@ TEST_F(CameraSide, PassportReaderCropFollowsTheInfraredBorder)
     for (const CRawImagePlus& plus : engine.Images())
         EXPECT_EQ(plus.srcImage.m_nWidth, 71 - 35);
 }
+
+// A held frame whose corners the corner search found is rectified to the perspective step's size for saving and
+// the checks; without the step, to the standard card size.
+TEST_F(CameraSide, HeldFrameIsRectifiedToThePerspectiveStep)
+{
+    Start(kPerspectiveStep, false);
+    std::vector<unsigned char> frame(static_cast<size_t>(CProcess::NV21FrameBytes(160, 120)), 128);
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 160, 120, 24, 0, static_cast<int64_t>(frame.size())), 0);
+    EXPECT_EQ(engine.ConfirmSideLineEx(0), 13);
+    ASSERT_TRUE(engine.CornersValid());
+    engine.NV21toRGBProcess();
+    EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, 1004);
+    EXPECT_EQ(engine.Images().front().srcImage.m_nHeight, 638);
+
+    CameraSide::Start("", false);
+    ASSERT_EQ(engine.LoadBufferImageEx(frame.data(), 160, 120, 24, 0, static_cast<int64_t>(frame.size())), 0);
+    const int corners[8] = {10, 20, 110, 22, 12, 90, 108, 92};
+    engine.SetFrameCorners(corners, true);
+    engine.NV21toRGBProcess();
+    EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, 896);
+    EXPECT_EQ(engine.Images().front().srcImage.m_nHeight, 569);
+}
