@@ -101,6 +101,24 @@ std::wstring Field(CProcess& engine, int index)
     return engine.GetRecogResult(index, buf, 256) == 0 ? std::wstring(buf) : std::wstring(L"<none>");
 }
 
+// The still frame blurred is not sharp; a glare patch on a dimmer card is found, the same card without it not.
+void ExpectBlurAndGlareSeen(CProcess& engine, const cv::Mat& scene, const cv::Mat& card,
+                            const std::vector<cv::Point2f>& corners)
+{
+    auto frame = Frame(scene, card, corners);
+    cv::Mat luma(scene.rows, scene.cols, CV_8UC1, frame.data());
+    cv::GaussianBlur(luma.clone(), luma, cv::Size(0, 0), 4.0);
+    const FrameAnswers soft = RunFrame(engine, frame, scene.cols, scene.rows);
+    EXPECT_EQ(soft.confirm, 1);
+    EXPECT_EQ(soft.clear, 0);
+    cv::Mat dim = card * 0.75;
+    frame = Frame(scene, dim, corners);
+    EXPECT_EQ(RunFrame(engine, frame, scene.cols, scene.rows).spot, -2);
+    cv::circle(dim, cv::Point(card.cols / 2, card.rows / 2), 90, cv::Scalar(255), cv::FILLED);
+    frame = Frame(scene, dim, corners);
+    EXPECT_EQ(RunFrame(engine, frame, scene.cols, scene.rows).spot, 0);
+}
+
 // One sequence: the card moves over six frames, then stays; the frame on which the presence signal fires is
 // recognised as an identity card front. True when its number is read exactly.
 bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19937& rng, bool checkCalls)
@@ -111,7 +129,9 @@ bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19
     const cv::Mat scene = Scene(width, height, rng);
     std::uniform_real_distribution<float> place(0.0f, 60.0f);
     const float x = 280 + place(rng), y = 120 + place(rng);
-    engine.SetROI(0, 0, width, height);
+    // The host's guide box: the card's place with a margin, so that the card fills more than 70 % of it.
+    const int boxLeft = static_cast<int>(x) - 100, boxTop = static_cast<int>(y) - 100;
+    engine.SetROI(boxLeft, boxTop, boxLeft + front.cols + 200, boxTop + front.rows + 200);
     // Three frames of the empty scene, too dark to count, then the card moving in.
     for (int i = 0; i < 6; ++i) {
         auto frame =
@@ -130,6 +150,8 @@ bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19
         const FrameAnswers a = RunFrame(engine, frame, width, height);
         if (checkCalls) {
             EXPECT_EQ(a.load, 0);
+            EXPECT_EQ(a.confirm, 1); // the side lines inside the guide box
+            EXPECT_EQ(a.clear, 1);
             // From the second still frame on, the tracked corners lie within 1.5 % of the frame's diagonal.
             const std::vector<cv::Point2f> truth = Placed(x, y, front);
             const double limit = 0.015 * std::hypot(width, height);
@@ -143,10 +165,12 @@ bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19
         const int left = static_cast<int>(x), top = static_cast<int>(y);
         const int code = engine.RecogNV21ImageEx(frame.data(), width, height, left, left + front.cols, top,
                                                  top + front.rows, 0, 2, 0);
+        const bool read = code == 2 && Field(engine, 5) == card.number;
         if (checkCalls) {
             EXPECT_EQ(code, 2);
+            ExpectBlurAndGlareSeen(engine, scene, front, Placed(x, y, front));
         }
-        return code == 2 && Field(engine, 5) == card.number;
+        return read;
     }
     return false;
 }
