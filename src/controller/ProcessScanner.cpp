@@ -68,6 +68,22 @@ void CropTo(CRawImage& image, int left, int top, int right, int bottom)
     image.Crop(nullptr, tagRECT{left, top, right, bottom});
 }
 
+// One band scan: from position first, stepping by step while more(position) holds; prev starts as the outer
+// band's mean and each step reads the next band's mean at(position). The last position where the edge condition
+// held is the edge; without one the edge keeps its starting value.
+template <typename More, typename At>
+int ScanBands(int edge, int first, int step, More more, float prev, float ref, At at)
+{
+    float best = 0.0f;
+    for (int position = first; more(position); position += step) {
+        const float cur = at(position);
+        if (Edge(cur, prev, ref, best))
+            edge = position;
+        prev = cur;
+    }
+    return edge;
+}
+
 } // namespace
 
 // Three-pixel bands scanned from each border inwards; a card whose crop covers more than 4/5 of the picture's
@@ -80,46 +96,23 @@ int CProcess::SpecialCropImageEx(const CRawImage& source, CRawImage& result)
         return 1;
     const int W = g.W, H = g.H;
     const float ref = g.Mean(2 * W / 5, 3 * H / 10, 2 * W / 5, 3 * H / 10);
-    float best = 0.0f;
-    int top = 0;
-    float prev = g.Mean(2 * W / 5, 0, W / 5, 3);
-    for (int off = 3; off < 2 * H / 5; off += 3) {
-        const float cur = g.Mean(2 * W / 5, off, W / 5, 3);
-        if (Edge(cur, prev, ref, best))
-            top = off;
-        prev = cur;
-    }
-    best = 0.0f;
-    int bottom = 98 * H / 100;
-    int f = bottom - 3;
-    prev = g.Mean(2 * W / 5, f, W / 5, 3);
-    for (; f > 3 * H / 5; f -= 3) {
-        const float cur = g.Mean(2 * W / 5, f - 3, W / 5, 3);
-        if (Edge(cur, prev, ref, best))
-            bottom = f;
-        prev = cur;
-    }
-    best = 0.0f;
-    int right = 90 * W / 100;
-    int l = right - 3;
-    prev = g.Mean(l, 3 * H / 10, 3, 3 * H / 10);
-    for (; l >= 80 * W / 100; l -= 3) {
-        const float cur = g.Mean(l - 3, 3 * H / 10, 3, 3 * H / 10);
-        if (Edge(cur, prev, ref, best))
-            right = l;
-        prev = cur;
-    }
+    const int top = ScanBands(
+        0, 3, 3, [&](int off) { return off < 2 * H / 5; }, g.Mean(2 * W / 5, 0, W / 5, 3), ref,
+        [&](int off) { return g.Mean(2 * W / 5, off, W / 5, 3); });
+    const int bottomStart = 98 * H / 100;
+    const int bottom = ScanBands(
+        bottomStart, bottomStart - 3, -3, [&](int f) { return f > 3 * H / 5; },
+        g.Mean(2 * W / 5, bottomStart - 3, W / 5, 3), ref, [&](int f) { return g.Mean(2 * W / 5, f - 3, W / 5, 3); });
+    const int rightStart = 90 * W / 100;
+    const int right = ScanBands(
+        rightStart, rightStart - 3, -3, [&](int l) { return l >= 80 * W / 100; },
+        g.Mean(rightStart - 3, 3 * H / 10, 3, 3 * H / 10), ref,
+        [&](int l) { return g.Mean(l - 3, 3 * H / 10, 3, 3 * H / 10); });
     const bool onSide = bottom - top > 4 * H / 5;
     const int s = onSide ? 35 * W / 100 : 33 * W / 100;
-    best = 0.0f;
-    int left = s;
-    prev = g.Mean(s, 3 * H / 10, 3, 3 * H / 10);
-    for (int off = s + 3; off <= 45 * W / 100; off += 3) {
-        const float cur = g.Mean(off, 3 * H / 10, 3, 3 * H / 10);
-        if (Edge(cur, prev, ref, best))
-            left = off;
-        prev = cur;
-    }
+    const int left = ScanBands(
+        s, s + 3, 3, [&](int off) { return off <= 45 * W / 100; }, g.Mean(s, 3 * H / 10, 3, 3 * H / 10), ref,
+        [&](int off) { return g.Mean(off, 3 * H / 10, 3, 3 * H / 10); });
     CropTo(result, left, top, right, bottom);
     if (onSide)
         result.Rotate(nullptr, 1, 0.0);
@@ -136,36 +129,19 @@ int CProcess::SpecialCropImageEx3(const CRawImage& source, CRawImage& result)
         return 1;
     const int W = g.W, H = g.H;
     const float ref = g.Mean(35 * W / 100, H / 10, W / 2, 9 * H / 10);
-    float best = 0.0f;
-    int top = 0;
-    float prev = g.Mean(35 * W / 100, 0, W / 2, 3);
-    for (int off = 0; off < 3 * H / 5; off += 3) {
-        const float cur = g.Mean(35 * W / 100, off, W / 2, 3);
-        if (Edge(cur, prev, ref, best))
-            top = off;
-        prev = cur;
-    }
-    best = 0.0f;
-    int bottom = 98 * H / 100;
-    int f = bottom - 3;
-    prev = g.Mean(40 * W / 100, f, 45 * W / 100, 3);
-    for (; f > 2 * H / 5; f -= 3) {
-        const float cur = g.Mean(40 * W / 100, f - 3, 45 * W / 100, 3);
-        if (Edge(cur, prev, ref, best))
-            bottom = f;
-        prev = cur;
-    }
+    const int top = ScanBands(
+        0, 0, 3, [&](int off) { return off < 3 * H / 5; }, g.Mean(35 * W / 100, 0, W / 2, 3), ref,
+        [&](int off) { return g.Mean(35 * W / 100, off, W / 2, 3); });
+    const int bottomStart = 98 * H / 100;
+    const int bottom = ScanBands(
+        bottomStart, bottomStart - 3, -3, [&](int f) { return f > 2 * H / 5; },
+        g.Mean(40 * W / 100, bottomStart - 3, 45 * W / 100, 3), ref,
+        [&](int f) { return g.Mean(40 * W / 100, f - 3, 45 * W / 100, 3); });
     const int d = bottom - top;
-    best = 0.0f;
-    int right = 98 * W / 100;
-    f = right - 3;
-    prev = g.Mean(f, top, 3, d);
-    for (; f >= 85 * W / 100; f -= 3) {
-        const float cur = g.Mean(f - 3, top, 3, d);
-        if (Edge(cur, prev, ref, best))
-            right = f;
-        prev = cur;
-    }
+    const int rightStart = 98 * W / 100;
+    const int right = ScanBands(
+        rightStart, rightStart - 3, -3, [&](int f) { return f >= 85 * W / 100; }, g.Mean(rightStart - 3, top, 3, d),
+        ref, [&](int f) { return g.Mean(f - 3, top, 3, d); });
     const float m1 = g.Mean(46 * W / 100, top, 38 * W / 100, d);
     const float m2 = g.Mean(33 * W / 100, top, 15 * W / 100, d);
     bool tall = false;
@@ -176,9 +152,9 @@ int CProcess::SpecialCropImageEx3(const CRawImage& source, CRawImage& result)
     } else if (m1 - m2 < 50.0f) {
         s = 24 * W / 100;
     }
-    best = 0.0f;
+    float best = 0.0f;
     int left = s;
-    prev = g.Mean(s, top, 1, d);
+    float prev = g.Mean(s, top, 1, d);
     for (int x = s; x <= 3 * W / 5; ++x) {
         const float cur = g.Mean(x, top, 1, d);
         const float step = std::fabs(cur - prev);
