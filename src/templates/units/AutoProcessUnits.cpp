@@ -67,6 +67,18 @@ double Decimal(const CMarkup& xml, const wchar_t* name)
     return text.empty() ? 0.0 : std::wcstod(text.c_str(), nullptr);
 }
 
+// The settings the two card units share, in their order.
+void ReadCardSettings(const CMarkup& xml, int32_t& cropType, int32_t& rotateType, bool& sameSize, int32_t& filledType,
+                      double& minAngle, double& maxAngle)
+{
+    cropType = xmlvalue::Int(xml, L"nCropType");
+    rotateType = xmlvalue::Int(xml, L"nRotateType");
+    sameSize = xmlvalue::NonZero(xml, L"bSameSize");
+    filledType = xmlvalue::Int(xml, L"nFilledType");
+    minAngle = Decimal(xml, L"nMinAngle");
+    maxAngle = Decimal(xml, L"nMaxAngle");
+}
+
 // The settings of the corner-finder units: the height read as a decimal number and truncated, then width and type.
 int ReadFinderSettings(CMarkup& xml, const wchar_t* element, int32_t& height, int32_t& width, int32_t& type)
 {
@@ -176,6 +188,16 @@ bool CCardCropSteps::ServiceCrop(CRawImage& image, int cropType, tagRECT& rect, 
     return service.GetCropRegion(0, rect.left, rect.top, rect.right, rect.bottom, direction, angle) == 0;
 }
 
+bool CCardCropSteps::CropCard(CRawImage& image, int cropType, CRawImage& card, int& direction, float& angle, bool& flag)
+{
+    tagRECT rect{0, 0, 0, 0};
+    direction = -1;
+    angle = 0.0f;
+    flag = false;
+    return cropType >= 0 && ServiceCrop(image, cropType, rect, direction, angle, flag) &&
+           image.Crop(&card, rect) == 1 && !card.IsEmpty();
+}
+
 // The text-direction judge's mode is adjusted from the crop flag for this call alone: the unit's own setting is
 // what the next image starts from.
 void CCardCropSteps::TurnUpright(CRawImage& card, int direction, int rotateType, bool flag)
@@ -237,16 +259,12 @@ int CAutoCropInTemplate::Save(CMarkup&)
 
 int CAutoCropInTemplate::Process(CRawImage& image)
 {
-    const int cropType = AutoCropServiceType(nCropType, false);
-    tagRECT rect{0, 0, 0, 0};
+    CRawImage card;
     int direction = -1;
     float angle = 0.0f;
     bool flag = false;
-    if (cropType < 0 || !CCardCropSteps::ServiceCrop(image, cropType, rect, direction, angle, flag))
-        return 0;
-    CRawImage cropped;
-    if (image.Crop(&cropped, rect) == 1 && !cropped.IsEmpty())
-        image = cropped;
+    if (CCardCropSteps::CropCard(image, AutoCropServiceType(nCropType, false), card, direction, angle, flag))
+        image = card;
     return 0;
 }
 
@@ -261,12 +279,7 @@ int CIDCardAutoProcess::Read(CMarkup& xml)
 {
     if (!xml.FindElem(L"CIDCardAutoProcess"))
         return 0;
-    nCropType = xmlvalue::Int(xml, L"nCropType");
-    nRotateType = xmlvalue::Int(xml, L"nRotateType");
-    bSameSize = xmlvalue::NonZero(xml, L"bSameSize");
-    nFilledType = xmlvalue::Int(xml, L"nFilledType");
-    nMinAngle = Decimal(xml, L"nMinAngle");
-    nMaxAngle = Decimal(xml, L"nMaxAngle");
+    ReadCardSettings(xml, nCropType, nRotateType, bSameSize, nFilledType, nMinAngle, nMaxAngle);
     return 1;
 }
 
@@ -277,15 +290,11 @@ int CIDCardAutoProcess::Save(CMarkup&)
 
 int CIDCardAutoProcess::Process(CRawImage& image)
 {
-    const int cropType = AutoCropServiceType(nCropType, true);
-    tagRECT rect{0, 0, 0, 0};
+    CRawImage card;
     int direction = -1;
     float angle = 0.0f;
     bool flag = false;
-    if (cropType < 0 || !CCardCropSteps::ServiceCrop(image, cropType, rect, direction, angle, flag))
-        return 0;
-    CRawImage card;
-    if (image.Crop(&card, rect) != 1 || card.IsEmpty())
+    if (!CCardCropSteps::CropCard(image, AutoCropServiceType(nCropType, true), card, direction, angle, flag))
         return 0;
     if (card.m_nWidth < card.m_nHeight)
         ResizeTowards(card, 960, 1280);
@@ -308,12 +317,7 @@ int CIDCardAutoProcessEx::Read(CMarkup& xml)
 {
     if (!xml.FindElem(L"CIDCardAutoProcessEx"))
         return 0;
-    nCropType = xmlvalue::Int(xml, L"nCropType");
-    nRotateType = xmlvalue::Int(xml, L"nRotateType");
-    bSameSize = xmlvalue::NonZero(xml, L"bSameSize");
-    nFilledType = xmlvalue::Int(xml, L"nFilledType");
-    nMinAngle = Decimal(xml, L"nMinAngle");
-    nMaxAngle = Decimal(xml, L"nMaxAngle");
+    ReadCardSettings(xml, nCropType, nRotateType, bSameSize, nFilledType, nMinAngle, nMaxAngle);
     bCrop = xmlvalue::NonZero(xml, L"bCrop");
     bRotate = xmlvalue::NonZero(xml, L"bRotate");
     bTilt = xmlvalue::NonZero(xml, L"bTilt");
@@ -351,13 +355,10 @@ int CIDCardAutoProcessEx::Process(CRawImage& image)
 {
     CRawImage work(image);
     if (bCrop) {
-        tagRECT rect{0, 0, 0, 0};
         int direction = -1;
         float angle = 0.0f;
         bool flag = false;
-        if (!CCardCropSteps::ServiceCrop(image, nCropType, rect, direction, angle, flag))
-            return 0;
-        if (image.Crop(&work, rect) != 1 || work.IsEmpty())
+        if (!CCardCropSteps::CropCard(image, nCropType, work, direction, angle, flag))
             return 0;
         if (bRotate)
             CCardCropSteps::TurnUpright(work, direction, nRotateType, flag);

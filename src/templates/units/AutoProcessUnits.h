@@ -29,6 +29,9 @@ class CCardCropSteps
 public:
     // The service crop: true with the first card's rectangle, direction code and skew angle.
     static bool ServiceCrop(CRawImage& image, int cropType, tagRECT& rect, int& direction, float& angle, bool& flag);
+    // The service crop with the card cut out into card: false for a crop type below 0, no card found
+    // or a rectangle with nothing inside the image.
+    static bool CropCard(CRawImage& image, int cropType, CRawImage& card, int& direction, float& angle, bool& flag);
     // Turns the card upright: direction 0 asks the service's text-direction judge with rotateType (adjusted by the
     // crop flag, for this call only); 2, 3 and 4 are the cropper's own turns.
     static void TurnUpright(CRawImage& card, int direction, int rotateType, bool flag);
