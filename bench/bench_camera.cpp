@@ -45,7 +45,8 @@ CProcess& Engine()
         engine.SetIDCardID(2, any, 1);
         engine.SetParameter(1, 2);
         engine.SetVideoStreamCropType(1);
-        engine.SetROI(0, 0, kWidth, kHeight);
+        // The host's guide box around the card, which fills more than 70 % of it each way.
+        engine.SetROI(120, 10, 1160, 719);
     }
     return engine;
 }
