@@ -7,11 +7,27 @@
 //   idcard-sample [image] [output-stem] [engine-directory]
 //
 // Without arguments it reads the committed sample data/samples/passport-td3.jpg.
+//
+// The camera mode runs a host's preview loop over a folder of frames, in name order: image files (JPEG, PNG, BMP)
+// or raw NV21 frames (".nv21" or ".yuv", of the width and height given). Each frame goes through the per-frame
+// calls and its signals, side-line and corner answers, tracked corners, clarity and glare are printed; the frame on
+// which the presence signal fires is recognised as the main id given (2, the identity card front, by default) over
+// the box of its tracked corners, and its fields are printed.
+//
+//   idcard-sample --frames folder [main-id] [width height] [engine-directory]
 #include "api/IDCardAPI.h"
 #include "controller/CommanfuncIDCard.h"
 
+#include "image/RawImage.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #ifndef IDCARD_SAMPLE_ENGINE
 #define IDCARD_SAMPLE_ENGINE "engine"
@@ -27,10 +43,124 @@ std::string Text(const wchar_t* text)
     return CCommanfuncIDCard::ws2s(text);
 }
 
+void PrintFields()
+{
+    for (int index = 0; index < 64; ++index) {
+        wchar_t name[300] = {}, value[300] = {};
+        int capacity = 300;
+        if (GetFieldName(index, name, &capacity) != 0)
+            break;
+        capacity = 300;
+        GetRecogResult(index, value, &capacity);
+        std::printf("  %-20s %s\n", Text(name).c_str(), Text(value).c_str());
+    }
+}
+
+// One frame as NV21 bytes: a raw file as it is, an image file as its grey picture with neutral chroma.
+bool ReadFrame(const std::filesystem::path& file, int& width, int& height, std::vector<unsigned char>& frame)
+{
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".nv21" || ext == ".yuv") {
+        std::ifstream in(file, std::ios::binary);
+        frame.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return width > 0 && height > 0 && frame.size() >= static_cast<size_t>(width) * height * 3 / 2;
+    }
+    if (ext != ".jpg" && ext != ".jpeg" && ext != ".png" && ext != ".bmp")
+        return false;
+    CRawImage image;
+    if (image.Load(CCommanfuncIDCard::s2ws(file.string()).c_str()) != 0 || image.IsEmpty())
+        return false;
+    if (image.m_nBitCount == 24)
+        image.TrueColorToGray(nullptr, 0);
+    if (image.m_nBitCount != 8)
+        return false;
+    width = image.m_nWidth & ~1;
+    height = image.m_nHeight & ~1;
+    frame.assign(static_cast<size_t>(width) * height * 3 / 2, 128);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(image.Row(y), width, frame.data() + static_cast<size_t>(y) * width);
+    return true;
+}
+
+// The camera mode: the preview loop over a folder of frames.
+int RunFrames(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "idcard-sample --frames folder [main-id] [width height] [engine-directory]\n");
+        return 1;
+    }
+    const std::filesystem::path folder = argv[2];
+    const int mainId = argc > 3 ? std::atoi(argv[3]) : 2;
+    const int rawWidth = argc > 5 ? std::atoi(argv[4]) : 0, rawHeight = argc > 5 ? std::atoi(argv[5]) : 0;
+    const std::string engine = argc > 6 ? argv[6] : IDCARD_SAMPLE_ENGINE;
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    const int init = InitIDCard(L"", 1, (CCommanfuncIDCard::s2ws(engine) + L"/").c_str());
+    if (init != 0) {
+        std::fprintf(stderr, "InitIDCard(1, %s) = %d\n", engine.c_str(), init);
+        return 1;
+    }
+    int any[] = {0};
+    SetIDCardID(mainId, any, 1);
+    SetParameter(1, mainId);
+    SetVideoStreamCropTypeEx(1);
+    int result = 2;
+    bool roiSet = false;
+    for (const auto& file : files) {
+        int width = rawWidth, height = rawHeight;
+        std::vector<unsigned char> frame;
+        if (!ReadFrame(file, width, height, frame))
+            continue;
+        if (!roiSet) {
+            SetROI(0, 0, width, height);
+            roiSet = true;
+        }
+        const int load = LoadBufferImageEx(frame.data(), width, height, 24, 0);
+        const int signal = GetAcquireSignalType(frame.data(), width, height);
+        float a1 = 0, a2 = 0, a3 = 0, angle = 0;
+        const int side = ConfirmSideLine(frame.data(), width, height, 8, &a1, &a2, &a3, &angle);
+        const int search = ConfirmSideLineEx(0);
+        int c[8] = {};
+        const int tracked = GetRealTimeFourConersEx(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+        const int clear = CheckPicIsClear(frame.data(), width, height, 8);
+        const int glare = DetectLightspot();
+        std::printf("%s: load %d signal %d side %d search %d corners %d (%d,%d %d,%d %d,%d %d,%d) clear %d glare %d\n",
+                    file.filename().string().c_str(), load, signal, side, search, tracked, c[0], c[1], c[2], c[3], c[4],
+                    c[5], c[6], c[7], clear, glare);
+        if (signal != 1)
+            continue;
+        int left = 0, top = 0, right = width, bottom = height;
+        if (tracked == 1) {
+            left = std::max(std::min({c[0], c[2], c[4], c[6]}), 0);
+            top = std::max(std::min({c[1], c[3], c[5], c[7]}), 0);
+            right = std::min(std::max({c[0], c[2], c[4], c[6]}) + 1, width);
+            bottom = std::min(std::max({c[1], c[3], c[5], c[7]}) + 1, height);
+        }
+        const int code = RecogNV21ImageEx(frame.data(), width, height, left, right, top, bottom, 0, mainId, 0);
+        std::printf("%s: recognised (%d, %d, %d, %d) as %d: %d\n", file.filename().string().c_str(), left, top, right,
+                    bottom, mainId, code);
+        if (code > 0) {
+            PrintFields();
+            result = 0;
+        }
+        break;
+    }
+    FreeIDCard();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--frames")
+        return RunFrames(argc, argv);
     const std::string input = argc > 1 ? argv[1] : IDCARD_SAMPLE_IMAGE;
     const std::string stem = argc > 2 ? argv[2] : "";
     const std::string engine = argc > 3 ? argv[3] : IDCARD_SAMPLE_ENGINE;

@@ -53,4 +53,24 @@ void SetReadAllDG(int value)
     });
 }
 
+int SpecialAutoCropImage()
+{
+    return ExportGuard(0, [] { return MainProcess.SpecialAutoCropImage(); });
+}
+
+int SpecialAutoCropImageEx()
+{
+    return ExportGuard(0, [] { return MainProcess.SpecialAutoCropImageEx(); });
+}
+
+int SpecialAutoCropImageExt(int kind)
+{
+    return ExportGuard(0, [&] { return MainProcess.SpecialAutoCropImageEx(kind); });
+}
+
+int CroppingImagePassportReader()
+{
+    return ExportGuard(2, [] { return MainProcess.CroppingImagePassportReader(); });
+}
+
 } // extern "C"

@@ -169,6 +169,78 @@ IDCARD_API int GetBCardCharCount();
 IDCARD_API int GetBCardCharPosition();
 IDCARD_API int SetBCardSaveImagePath();
 
+// ---- several documents in one photo
+// The first result's main id, or the last recognition's code without one; -1 no image, -4 no request, -2 no
+// document found.
+IDCARD_API int RecogIDCardID();
+// The text (name) of field index of the first result of mainId: 0, 1 *len (set to the text's length) leaves no
+// room for the terminator, 3 no such field, -1 no results.
+IDCARD_API int GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int* len);
+IDCARD_API int GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int* len);
+// The address with "|" after its province, city and county: 0, 1 when out cannot hold it.
+IDCARD_API int SplitChineseAddress(const wchar_t* address, wchar_t* out, int len);
+
+// ---- scanner crops and passport-reader crop
+// Every current image replaced by its crop: 1, 0 without a loaded image; the Ext form takes kind 0 or 3 (others 0).
+IDCARD_API int SpecialAutoCropImage();
+IDCARD_API int SpecialAutoCropImageEx();
+IDCARD_API int SpecialAutoCropImageExt(int kind);
+// 0 every picture cut by the infrared picture's border, 1 fewer than two images, 2 no infrared picture or border.
+IDCARD_API int CroppingImagePassportReader();
+
+// ---- camera and video
+// Frames are 8-bit rows of width bytes (the luma of an NV21 frame); a null frame or a size of 0 answers 0.
+// Presence signals: 1 once, on the fifth qualifying frame in a row (the three share one count); the Ext form
+// answers 0 for a kind other than 3.
+IDCARD_API int GetAcquireSignalType(unsigned char* frame, int width, int height);
+IDCARD_API int GetAcquireSignalTypeEx(unsigned char* frame, int width, int height);
+IDCARD_API int GetAcquireSignalTypeExt(unsigned char* frame, int width, int height, int kind);
+// 1 with the rectangle of two or more long text lines, 0 with the outputs untouched.
+IDCARD_API int GetAcquireMRZSignal(unsigned char* frame, int width, int height, int* left, int* top, int* right,
+                                   int* bottom);
+// The zone kind in the rectangle (left, right, top, bottom), on its fourth frame in a row: 1 long two-line, 2 medium
+// two-line, 3 three-line, else 0; 0 for a rectangle not inside the frame. The IOS form takes rows of 24-bit pixels.
+IDCARD_API int GetAcquireMRZSignalEx(unsigned char* frame, int width, int height, int left, int right, int top,
+                                     int bottom, int rotation);
+IDCARD_API int GetAcquireMRZSignalIOS(unsigned char** rows, int width, int height, int left, int right, int top,
+                                      int bottom, int rotation);
+// The rectangle of the frame as the only image, recognised as (mainId, subId): the recognition's code; 0 for a
+// refused frame or a rectangle not inside it.
+IDCARD_API int RecogNV21ImageEx(unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
+                                int rotation, int mainId, int subId);
+// The service's side-line answer; the region of interest is sent first.
+IDCARD_API int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float* a1, float* a2,
+                               float* a3, float* angle);
+// 0 side lines confirmed, 1033/1034/1036 an MRZ zone, or the corner search's answer; -1 before start-up, -2 no
+// template for the auto-process main id, -3 no image, -4 nothing confirmed.
+IDCARD_API int ConfirmSideLineEx(int option);
+// 0 the first image cut to the confirmed region, -1 before start-up or without an image.
+IDCARD_API int CropBySideLine();
+// Four lines x1, y1, x2, y2: 0, -2 not found, -1 before start-up.
+IDCARD_API int GetFourSideLines(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4, int* x5,
+                                int* y5, int* x6, int* y6, int* x7, int* y7, int* x8, int* y8);
+// The drawing corners of the last real-time search: 1, or -1 with all outputs 0.
+IDCARD_API int GetRealTimeFourConersEx(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4);
+// 1 sharp, 0 not.
+IDCARD_API int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount);
+// 0 sharp (or already judged by the corner search), -2 not sharp, -1 before start-up.
+IDCARD_API int CheckPicIsClearEx();
+// The clarity threshold of the engine's corner search.
+IDCARD_API void SetPixClearEx(int threshold);
+// The threshold straight to the image-analysis service; the engine does not use it.
+IDCARD_API void SetPixClear(int threshold);
+IDCARD_API void SetVideoStreamCropTypeEx(int type);
+IDCARD_API void SetExpandCardTypeEx(int productType, int width, int height);
+// The service's answers (0).
+IDCARD_API int SetConfirmSideMethod(int method);
+IDCARD_API int IsDetectRegionValid(bool on);
+IDCARD_API int IsDetect180Rotate(bool on);
+IDCARD_API int SetDetectIDCardType(int type);
+// The service's border-detection code.
+IDCARD_API int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool* quadrilateral,
+                                  bool* flag2, int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4,
+                                  bool option1, float value, int* direction, float* angle, bool option2);
+
 #ifdef __cplusplus
 } // extern "C"
 #endif

@@ -39,4 +39,20 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_AutoProce
     return AutoProcessImage();
 }
 
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage(JNIEnv*, jobject)
+{
+    return SpecialAutoCropImage();
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx(JNIEnv*, jobject)
+{
+    return SpecialAutoCropImageEx();
+}
+
+IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt(JNIEnv*, jobject,
+                                                                                               jint kind)
+{
+    return SpecialAutoCropImageExt(kind);
+}
+
 } // extern "C"

@@ -181,6 +181,8 @@ void CProcess::ReleaseEngineState(bool services)
     }
     FreeClassifier(m_nEngineType);
     m_vecTemplates.clear();
+    // The selected template's perspective step goes with the template library it was taken from.
+    m_pPerspectiveUnit.reset();
     m_vecImages.clear();
     m_vecGlobalProcessImage.clear();
     m_vecTemplateProcessImage.clear();

@@ -14,6 +14,7 @@
 #include "classify/UVFibre.h"
 #include "controller/CropService.h"
 #include "controller/Device.h"
+#include "controller/FrameService.h"
 #include "controller/ProcessID.h"
 #include "controller/StdStr.h"
 #include "engine/QuelbyTypes.h"
@@ -25,6 +26,7 @@
 #include "templates/IDCardTemplate.h"
 #include "templates/ProcessImage.h"
 #include "templates/ProcessImgBase.h"
+#include "templates/units/AutoProcessUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -122,7 +124,8 @@ public:
 
     // ---- recognition driver (ProcessRecog.cpp)
     // Recognition of the request list: the main id, or -3 location failed, -4 no image, -5 no request or
-    // template, -6 not credible. See ProcessRecog.cpp for the preprocessing state rule.
+    // template, -6 not credible, -7 the selected auto-processing failed (AutoProcessImage runs first whenever
+    // SetParameter selected a mode and a main id). See ProcessRecog.cpp for the preprocessing state rule.
     int RecogIDCard();
     int RecogActual(const std::vector<CID>& requests);
     // The main id, -101 (main id 0 or no template), 4 (its file did not read) or a code of RecogActual.
@@ -287,6 +290,114 @@ public:
     }
     bool ReadAllDG() const { return m_bReadAllDG; }
 
+    // ---- camera-frame signals and frame recognition (ProcessCamera.cpp)
+    // Frames are packed 8-bit rows of width bytes (the luma of an NV21 frame), never modified. A null frame or a
+    // width or height of 0 answers 0 with no state changed. None of these tests the engine's start-up.
+    // Presence signals: 1 once, on the fifth qualifying frame in a row; the three forms share one count.
+    int GetAcquireSignalType(const unsigned char* frame, int width, int height);
+    int GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height);
+    // kind other than 3: 0, count untouched.
+    int GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height, int kind);
+    // 1 with the rectangle of two or more long text lines written, else 0 with the outputs untouched.
+    int GetAcquireMRZSignal(const unsigned char* frame, int width, int height, int& left, int& top, int& right,
+                            int& bottom);
+    // The zone kind shown in the rectangle (note the order left, right, top, bottom; right and bottom exclusive),
+    // reported on the fourth frame of one kind: 1 long two-line, 2 medium two-line, 3 three-line, else 0. A
+    // rectangle not inside the frame answers 0 with the counters untouched. The IOS form takes 24-bit rows.
+    int GetAcquireMRZSignalEx(const unsigned char* frame, int width, int height, int left, int right, int top,
+                              int bottom, int rotation);
+    int GetAcquireMRZSignalIOS(unsigned char* const* rows, int width, int height, int left, int right, int top,
+                               int bottom, int rotation);
+    // The rectangle of the frame, turned by rotation (1 anticlockwise, 2 half, 3 clockwise), becomes the only
+    // current image and is recognised as (mainId, subId): RecogActual's code; 0 for a refused frame or a rectangle
+    // not inside the frame (current images kept).
+    int RecogNV21ImageEx(const unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
+                         int rotation, int mainId, int subId);
+    // ---- end of camera-frame signals and frame recognition
+
+    // ---- card side lines, corners and picture clarity (ProcessCameraSide.cpp)
+    // The service these calls reach; null puts the library's own back.
+    void UseFrameService(IFrameService* service);
+    // The service's answers (0).
+    int SetConfirmSideMethod(int method);
+    int IsDetectRegionValid(bool on);
+    int IsDetect180Rotate(bool on);
+    int SetDetectIDCardType(int type);
+    // Stored for the corner search (default 80); the clarity tests use their own limit.
+    void SetPixClear(int threshold);
+    // 0 still-image corner search inside the region of interest, else real-time tracking.
+    void SetVideoStreamCropType(int type);
+    // Product type and expected card size of the border detection.
+    void SetExpandCardType(int productType, int width, int height);
+    // Sends the region of interest and the least card size, then the service's confirmation, passed on; the
+    // confirmed region and its angle (the last output) are kept.
+    int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float& a1, float& a2, float& a3,
+                        float& angle);
+    // Corner search (when the selected mode holds a perspective step) or side-line confirmation on the frame:
+    // 0 side lines confirmed, 1033, 1034, 1036 an MRZ of that fixed template, the corner search's own answer, -1
+    // not initialised, -2 no template for the auto-process main id, -3 no image or the service refused it, -4
+    // nothing confirmed (also a corner-search answer of -1, -2 or -3).
+    int ConfirmSideLineEx(int option);
+    // Crops the first image to the confirmed region: 0, or -1 not initialised or without a loaded image.
+    int CropBySideLine();
+    // 1 when the measured half of the confirmed region has a gradient above 80, else 0.
+    int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount);
+    // 0 sharp (or the corner search has judged it), -2 gradient below 81, -1 not initialised.
+    int CheckPicIsClearEx();
+    // The drawing corners of the last real-time search: 1, or -1 with all outputs 0 when there are none.
+    int GetRealTimeFourConersEx(int (&corners)[8]);
+    // The service's four side lines (x1, y1, x2, y2 each): 0, -2 not found, -1 not initialised.
+    int GetFourSideLines(int (&lines)[16]);
+    // The service's border detection with the expected card size; direction and angle as the service reports them.
+    int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool& quadrilateral, bool& flag2,
+                           int (&corners)[8], bool option1, float value, int& direction, float& angle, bool option2);
+    const tagRECT& ConfirmedRegion() const { return m_rcConfirm; }
+    bool CornersValid() const { return m_bCornersValid; }
+    bool Classified() const { return m_bClassified; }
+    const PerspectiveTransformIDCard* PerspectiveUnit() const { return m_pPerspectiveUnit.get(); }
+    // ---- end of card side lines, corners and picture clarity
+
+    // ---- scanner crops and passport-reader crop (ProcessScanner.cpp)
+    // Edge finders of pictures of a card on a plain background: result becomes the source's crop (turned by a
+    // quarter where the finder says); 1. A picture without a clear edge is cut at the scans' starting positions.
+    int SpecialCropImage(const CRawImage& source, CRawImage& result);
+    int SpecialCropImageEx(const CRawImage& source, CRawImage& result);
+    int SpecialCropImageEx3(const CRawImage& source, CRawImage& result);
+    // Every current image replaced by its crop: 1, 0 without a loaded image. The first form chooses the finder by
+    // a probe of the first picture; kind 0 is the first form, 3 SpecialCropImageEx3, others 0 unchanged.
+    int SpecialAutoCropImage();
+    int SpecialAutoCropImageEx();
+    int SpecialAutoCropImageEx(int kind);
+    // The border of the infrared picture cuts every picture: 0, 1 fewer than two images (nothing done), 2 no
+    // infrared picture or no border found (nothing cut).
+    int CroppingImagePassportReader();
+    // ---- end of scanner crops and passport-reader crop
+
+    // ---- several documents in one photo (ProcessMulti.cpp)
+    // One recognition of several documents: each field's text and name, in output-field order.
+    struct RECOGRESULT
+    {
+        int32_t nMainID = 0;
+        std::vector<CStdStringW> vecResult;
+        std::vector<CStdStringW> vecFieldName;
+    };
+    // Cuts the documents of the first image apart with the corner finder of the selected template's first mode
+    // (the whole image without one) and recognises each: the first result's main id, or the last recognition's
+    // code without a result; -1 no image, -4 empty request list, -2 no document found. The auto-processing
+    // selection and the request list are as before afterwards.
+    int RecogIDCardID();
+    // The field text (or name) at index of the first result of the main id: 0 copied with its terminator, 1 len
+    // (which receives the text's length) leaves no room for the terminator, 3 no such result or field, -1 no
+    // results.
+    int GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int& len) const;
+    int GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int& len) const;
+    const std::vector<RECOGRESULT>& MultiResults() const { return m_vecMultiResults; }
+    int AutoProcessMode() const { return m_nAutoProcessMode; }
+    int AutoProcessMainId() const { return m_nAutoProcessMainId; }
+    // The address with "|" after its province, city and county: 0 copied, 1 too short (or no text or buffer).
+    int SplitAdress(const wchar_t* address, wchar_t* out, int len);
+    // ---- end of several documents in one photo
+
     // ---- acquisition device (ProcessDevice.cpp)
     // 1 with the device name copied (the whole buffer cleared first, no terminator when the name fills it), 0 when
     // the engine is not initialised.
@@ -403,6 +514,35 @@ private:
     // The half-turn answer of the side-line confirmation, handed to the auto-processing units.
     bool m_bConfirmHalfTurn = false;
     bool m_bReadAllDG = false;
+    // Camera-frame signals (ProcessCamera.cpp). The presence state: 0 idle, 1 counting, -1 fired.
+    int CountPresenceFrame(bool qualifying);
+    int ConfirmZoneKind(CRawImage& work, int rotation);
+    int m_nSignalStatus = 0;
+    int m_nSignalFrames = 0;
+    // Frames counted of the long two-line, medium two-line and three-line zone kinds.
+    int m_nZoneCounts[3] = {0, 0, 0};
+    // Card side lines, corners and clarity (ProcessCameraSide.cpp).
+    void SendMinimumRegion();
+    void ReadConfirmedRegion();
+    void SendGradientRegion(bool turned);
+    CIPFrameService m_LibraryFrameService;
+    IFrameService* m_pFrameService = &m_LibraryFrameService;
+    int m_nClarityThreshold = 80;
+    int m_nVideoStreamCropType = 0;
+    int m_nExpandProductType = 0;
+    int m_nExpandWidth = 0;
+    int m_nExpandHeight = 0;
+    // Corners for display from the real-time search, in the order of the frame corners.
+    int m_nDrawCorners[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float m_fSideLineAngle = 0.0f;
+    // A copy of the selected mode's perspective step, when it has one.
+    std::unique_ptr<PerspectiveTransformIDCard> m_pPerspectiveUnit;
+    // Scanner crops (ProcessScanner.cpp).
+    int SpecialCropAll(int (CProcess::*finder)(const CRawImage&, CRawImage&));
+    // Several documents in one photo (ProcessMulti.cpp).
+    std::vector<CID> CropRequests(CRawImage& crop, int finderType);
+    int MultiResultText(int mainId, int index, wchar_t* buf, int& len, bool names) const;
+    std::vector<RECOGRESULT> m_vecMultiResults;
     // Acquisition device (ProcessDevice.cpp): initialised with a device held.
     bool DeviceReady() const;
     // Start-up and shutdown (Process.cpp).

@@ -151,12 +151,21 @@ void CProcess::NV21toRGBProcess()
                 else
                     source.Unload();
             } else {
-                // Without a perspective unit of the selected template the card goes to the standard card size.
+                // With a perspective step in the selected mode the card goes to that step's corners and size,
+                // otherwise to the standard card size.
                 const int* c = m_nFrameCorners;
                 CRawImage rectified;
-                if (source.PerspectiveTransform(&rectified, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
-                                                kRectifiedCardWidth, kRectifiedCardHeight) == 1)
+                if (const PerspectiveTransformIDCard* unit = m_pPerspectiveUnit.get()) {
+                    const int32_t* d = unit->m_nDst;
+                    source.PerspectiveTransformEx(&rectified, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], d[0],
+                                                  d[1], d[2], d[3], d[4], d[5], d[6], d[7], unit->nWidth,
+                                                  unit->nHeight);
+                    if (!rectified.IsEmpty())
+                        source = rectified;
+                } else if (source.PerspectiveTransform(&rectified, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                                                       kRectifiedCardWidth, kRectifiedCardHeight) == 1) {
                     source = rectified;
+                }
             }
         }
         first.dstImage = source;

@@ -25,31 +25,6 @@ int CIPCropService::GetCropRegion(int index, int& left, int& top, int& right, in
     return IPGetCropRegion(index, left, top, right, bottom, direction, angle);
 }
 
-namespace {
-
-// The service's crop type for a host's type, or -1 for a type not supported.
-int ServiceCropType(int type)
-{
-    switch (type) {
-    case 2:
-    case 3:
-        return 0;
-    case 1031:
-    case 1032:
-        return 1;
-    case 1030:
-        return 2;
-    case 5:
-        return 3;
-    case 6:
-        return 4;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
-
 int CProcess::AutoCropImage(int type)
 {
     CIPCropService service;
@@ -60,7 +35,7 @@ int CProcess::AutoCropImage(int type)
 // found keeps its picture rather than taking an earlier image's rectangle.
 int CProcess::AutoCropImage(int type, ICropService& service)
 {
-    int cropType = ServiceCropType(type);
+    int cropType = AutoCropServiceType(type, false);
     if (cropType < 0 || !m_bImageLoaded || m_vecImages.empty())
         return 0;
     for (CRawImagePlus& plus : m_vecImages) {
@@ -198,7 +173,7 @@ int CProcess::RunAutoProcessUnits(bool stopOnFailure)
             continue;
         for (CAutoProcess& step : mode.vecAutoProcess) {
             step.RemoveTemporaryData();
-            step.SetCropInfo(m_rcConfirm, m_bConfirmHalfTurn, m_fConfirmAngle);
+            step.SetCropInfo(m_rcConfirm, m_bConfirmHalfTurn, m_fSideLineAngle);
             step.SetFourConers(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             step.SetResolution(resolutionX, resolutionY);
             step.Convert(width, height);

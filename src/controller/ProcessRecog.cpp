@@ -92,6 +92,9 @@ int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
     const int r = isNeedClassification(requests, haveTemplate, m_CurrentTemplate);
     if (r < 0)
         return -5;
+    // A selected auto-processing mode straightens and crops the images before anything else reads them.
+    if (m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0 && AutoProcessImage() != 0)
+        return -7;
     if (!HasUsableImage())
         return -4;
     const bool fresh = ReadyProcessedImages();

@@ -231,17 +231,25 @@ const char* const kExports[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetParameter",
     "Java_quelby_idcard_android_IDCardAPI_SetProcessType",
     "Java_quelby_idcard_android_IDCardAPI_AutoProcessImage",
-};
-
-// Operations of the interface not built yet: no export answers for them. A name moves to the table above when
-// its operation lands.
-const char* const kNotBuilt[] = {
+    // several documents in one photo
+    "GetIDCardRecogResult",
+    "GetIDCardRecogFieldName",
+    "RecogIDCardID",
+    "SplitChineseAddress",
+    // scanner crops
+    "CroppingImagePassportReader",
+    "SpecialAutoCropImage",
+    "SpecialAutoCropImageEx",
+    "SpecialAutoCropImageExt",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
+    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
+    // camera and video
     "CheckPicIsClear",
     "CheckPicIsClearEx",
     "ConfirmSideLine",
     "ConfirmSideLineEx",
     "CropBySideLine",
-    "CroppingImagePassportReader",
     "DetectCardBorderEx",
     "GetAcquireMRZSignal",
     "GetAcquireMRZSignalEx",
@@ -250,22 +258,16 @@ const char* const kNotBuilt[] = {
     "GetAcquireSignalTypeEx",
     "GetAcquireSignalTypeExt",
     "GetFourSideLines",
-    "GetIDCardRecogResult",
-    "GetIDCardRecogFieldName",
     "GetRealTimeFourConersEx",
     "IsDetect180Rotate",
     "IsDetectRegionValid",
-    "RecogIDCardID",
     "RecogNV21ImageEx",
     "SetConfirmSideMethod",
     "SetDetectIDCardType",
     "SetExpandCardTypeEx",
     "SetPixClearEx",
     "SetVideoStreamCropTypeEx",
-    "SpecialAutoCropImage",
-    "SpecialAutoCropImageEx",
-    "SpecialAutoCropImageExt",
-    "SplitChineseAddress",
+    "SetPixClear",
     "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClear",
     "Java_quelby_idcard_android_IDCardAPI_CheckPicIsClearEx",
     "Java_quelby_idcard_android_IDCardAPI_ConfirmSideLine",
@@ -285,9 +287,6 @@ const char* const kNotBuilt[] = {
     "Java_quelby_idcard_android_IDCardAPI_SetDetectIDCardType",
     "Java_quelby_idcard_android_IDCardAPI_SetPixClearEx",
     "Java_quelby_idcard_android_IDCardAPI_SetVideoStreamCropTypeEx",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImage",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageEx",
-    "Java_quelby_idcard_android_IDCardAPI_SpecialAutoCropImageExt",
 };
 
 // Internal names that must stay inside the library.
@@ -304,8 +303,6 @@ TEST(ExportTable, EveryOperationIsFoundByName)
     for (const char* name : kExports)
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     for (const char* name : kHidden)
-        EXPECT_EQ(dlsym(library, name), nullptr) << name;
-    for (const char* name : kNotBuilt)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
     dlclose(library);
 }

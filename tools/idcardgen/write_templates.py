@@ -7,6 +7,21 @@ import sys
 
 W, H = 1280, 808
 
+# Auto-processing of camera frames: mode 1 finds the card's corners and rectifies it to the card's size, mode 2
+# confirms its side lines and crops the confirmed region, turned upright.
+AUTO = f'''    <vecAutoProcess>
+      <vecProcessMode nMode="1">
+        <CAutoProcess processType="24">
+          <PerspectiveTransform nWidth="{W}" nHeight="{H}" nType="0" bIs180Rotate="1" bIsValid="0"/>
+        </CAutoProcess>
+      </vecProcessMode>
+      <vecProcessMode nMode="2">
+        <CAutoProcess processType="23">
+          <CIDCardAutoProcessEx2 nCropType="4" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
+        </CAutoProcess>
+      </vecProcessMode>
+    </vecAutoProcess>'''
+
 BIN = '''<vecProcessImage>
 {i}  <CProcessImage processType="1">
 {i}    <CTrueColorToGrayEx nFilter="0"/>
@@ -152,7 +167,7 @@ def template(main_id, name, eng, fields):
     return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
-    <vecAutoProcess/>
+{AUTO}
     <vecProcessImage/>
     <vecRegion>
 {regions}

@@ -23,6 +23,24 @@ public class IDCardAPITest {
         check(expected == actual, what + ": expected " + expected + ", got " + actual);
     }
 
+    // An NV21 frame: a dark scene of blotches, with a light card (dark blocks of text on it) at (x, y).
+    private static byte[] previewFrame(int w, int h, int x, int y, boolean card) {
+        byte[] frame = new byte[w * h * 3 / 2];
+        java.util.Arrays.fill(frame, (byte) 128);
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) {
+                long hash = (((long) (r / 16) * 73856093L) ^ ((long) (c / 16) * 19349663L)) & 0xffffffffL;
+                int v = 30 + (int) (hash % 40);
+                int u = c - x, q = r - y;
+                if (card && u >= 0 && u < 1280 && q >= 0 && q < 808) {
+                    boolean text = (q / 40) % 3 == 1 && u > 380 && u < 1180 && (u / 24) % 5 != 4;
+                    v = text ? 40 : 225;
+                }
+                frame[r * w + c] = (byte) v;
+            }
+        return frame;
+    }
+
     public static void main(String[] args) throws Exception {
         String engineDir = args[0];
         Path sample = Path.of(args[1]);
@@ -165,6 +183,68 @@ public class IDCardAPITest {
         api.SetProcessType(7, 1);
         expect(-2, api.AutoProcessImage(), "auto-processing of a type without a template");
         expect(0, api.SetIDCardRejectType(2, 1), "rejection switched on");
+
+        // Camera preview loop: three empty frames, three with a card moving in, then the card still; the presence
+        // signal fires on the fifth frame with the card, whose corners the real-time search tracks.
+        final int fw = 1920, fh = 1080, cx = 320, cy = 140;
+        int[] any = {0};
+        expect(0, api.SetIDCardID(2, any), "identity card requested");
+        api.SetParameter(1, 2);
+        api.SetVideoStreamCropTypeEx(1);
+        api.SetPixClearEx(80);
+        expect(0, api.SetROI(0, 0, fw, fh), "region of interest");
+        int fired = -1;
+        byte[] chosen = null;
+        for (int i = 0; i < 14 && fired < 0; i++) {
+            boolean still = i >= 6;
+            byte[] preview = previewFrame(fw, fh, still ? cx : cx - 90 + 30 * (i - 3), still ? cy : cy + 24 - 8 * (i - 3), i >= 3);
+            expect(0, api.LoadBufferImageEx(preview, fw, fh, 24, 0), "preview frame " + i);
+            int s = api.GetAcquireSignalType(preview, fw, fh);
+            int[] ones = {0, 0, 0, 0};
+            api.ConfirmSideLine(preview, fw, fh, ones);
+            check(ones[0] == 1 && ones[3] == 1, "side-line record set to 1");
+            int search = api.ConfirmSideLineEx(0);
+            check(search != -1 && search != -2 && search != -3, "corner search ran: " + search);
+            int[] c = new int[8];
+            int tracked = api.GetRealTimeFourConersEx(c);
+            if (i >= 7)
+                check(tracked == 1 && Math.abs(c[0] - cx) < 33 && Math.abs(c[1] - cy) < 33
+                        && Math.abs(c[6] - (cx + 1279)) < 33 && Math.abs(c[7] - (cy + 807)) < 33,
+                        "tracked corners of the still card");
+            int sharp = api.CheckPicIsClear(preview, fw, fh);
+            check(sharp == 0 || sharp == 1, "clarity answer");
+            int glare = api.DetectLightspot();
+            check(glare == 0 || glare == -2, "glare answer " + glare);
+            if (s == 1) {
+                fired = i;
+                chosen = preview;
+            }
+        }
+        expect(7, fired, "presence signal on the fifth frame with the card");
+        if (chosen != null) {
+            int code = api.RecogNV21ImageEx(chosen, fw, fh, cx, cx + 1280, cy, cy + 808, 0, 2, 0);
+            check(code == 2 || code == -3 || code == -6, "chosen frame recognised: " + code);
+        }
+        // Short arrays are refused before anything is read or written.
+        byte[] shortFrame = new byte[100];
+        expect(0, api.GetAcquireSignalType(shortFrame, 64, 48), "short frame");
+        expect(0, api.RecogNV21ImageEx(shortFrame, 64, 48, 0, 10, 0, 10, 0, 2, 0), "short frame recognition");
+        expect(0, api.CheckPicIsClear(shortFrame, 64, 48), "short frame clarity");
+        int[] three = {7, 7, 7};
+        expect(1, api.ConfirmSideLine(shortFrame, 64, 48, three), "short side-line record");
+        check(three[0] == 7, "short side-line record untouched");
+        expect(1, api.GetAcquireMRZSignal(shortFrame, 64, 48, null), "null zone record");
+        expect(1, api.GetFourSideLines(null), "null side lines");
+        expect(1, api.GetRealTimeFourConersEx(new int[7]), "short corner record");
+        int[] lines = new int[16];
+        int sideLines = api.GetFourSideLines(lines);
+        check(sideLines == 0 || sideLines == -2, "side lines answer " + sideLines);
+        expect(0, api.SpecialAutoCropImageExt(1), "scanner crop of an unknown kind");
+        expect(0, api.IsDetectRegionValid(1), "region validity switched");
+        expect(0, api.IsDetect180Rotate(0), "half-turn test switched");
+        expect(0, api.SetConfirmSideMethod(4), "side-line method");
+        expect(0, api.SetDetectIDCardType(2), "card type");
+        expect(0, api.CropBySideLine(), "crop to the confirmed region");
 
         api.FreeIDCard();
         expect(1, api.LoadImageToMemory(wideImage.toString(), 1), "load after shutdown");

@@ -85,4 +85,55 @@ public class IDCardAPI {
     public native int AutoProcessImage();
 
     public native int SetIDCardRejectType(int mainId, int reject);
+
+    /** Frames are the luma of an NV21 frame, width x height bytes; a shorter array is refused (0). */
+    public native int GetAcquireSignalType(byte[] frame, int width, int height);
+
+    public native int GetAcquireSignalTypeEx(byte[] frame, int width, int height);
+
+    public native int GetAcquireSignalTypeExt(byte[] frame, int width, int height, int kind);
+
+    /** rect: left, top, right, bottom of the zone out (1 for a null or short array). */
+    public native int GetAcquireMRZSignal(byte[] frame, int width, int height, int[] rect);
+
+    public native int GetAcquireMRZSignalEx(byte[] frame, int width, int height, int left, int right, int top,
+            int bottom, int rotation);
+
+    public native int RecogNV21ImageEx(byte[] frame, int width, int height, int left, int right, int top, int bottom,
+            int rotation, int mainId, int subId);
+
+    /** Elements 0 to 3 of out are set to 1; 1 for a null or short array. */
+    public native int ConfirmSideLine(byte[] frame, int width, int height, int[] out);
+
+    public native int ConfirmSideLineEx(int option);
+
+    public native int CropBySideLine();
+
+    public native int SetConfirmSideMethod(int method);
+
+    public native int SetDetectIDCardType(int type);
+
+    public native int IsDetectRegionValid(int on);
+
+    public native int IsDetect180Rotate(int on);
+
+    public native int CheckPicIsClear(byte[] frame, int width, int height);
+
+    public native int CheckPicIsClearEx();
+
+    /** Sixteen ints: four lines x1, y1, x2, y2; -1 where nothing was filled. */
+    public native int GetFourSideLines(int[] lines);
+
+    /** Eight ints: the corners x1, y1 .. x4, y4 of the last real-time search. */
+    public native int GetRealTimeFourConersEx(int[] corners);
+
+    public native void SetPixClearEx(int threshold);
+
+    public native void SetVideoStreamCropTypeEx(int type);
+
+    public native int SpecialAutoCropImage();
+
+    public native int SpecialAutoCropImageEx();
+
+    public native int SpecialAutoCropImageExt(int kind);
 }
