@@ -21,5 +21,6 @@ CIPFinders CImageProcess::BoundFinders()
     finders.regionValid = Maker<CIPRegionValidBinding, IIPRegionValid>();
     finders.sideByID = Maker<CIPSideByIDBinding, IIPSideByID>();
     finders.rotateJudges = Maker<CIPRotateImageBinding, IIPRotateJudge>();
+    finders.autoCrop = Maker<CIPAutoCropBinding, IIPAutoCrop>();
     return finders;
 }
