@@ -94,9 +94,8 @@ TEST(StraightLines, NormalisingTable)
         int angle, expected;
     };
     const Case cases[] = {
-        {true, 5, 5},    {true, 176, -4}, {true, 12, 12},  {true, 185, 5},   {true, 355, -5},
-        {true, 360, 0},  {true, 200, 20}, {false, 95, 5},  {false, 80, -10}, {false, 265, -5},
-        {false, 110, 20}, {false, 300, 30},
+        {true, 5, 5},    {true, 176, -4}, {true, 12, 12},   {true, 185, 5},   {true, 355, -5},  {true, 360, 0},
+        {true, 200, 20}, {false, 95, 5},  {false, 80, -10}, {false, 265, -5}, {false, 110, 20}, {false, 300, 30},
     };
     for (const Case& c : cases) {
         CAutoCrop crop;
@@ -155,11 +154,10 @@ TEST(StraightRoutes, ProductTypeChoosesTheRoute)
         bool found;
     };
     const Case cases[] = {
-        {2, 50, 600, false, false}, // a width of 50 is unusable: general route
-        {2, 51, 600, true, false},  // police route
-        {5, 900, 600, true, false}, // unknown type with usable sizes
-        {0, 900, 600, false, false},
-        {3, 900, 600, true, true}, // household register: the whole page
+        {2, 50, 600, false, false},                             // a width of 50 is unusable: general route
+        {2, 51, 600, true, false},                              // police route
+        {5, 900, 600, true, false},                             // unknown type with usable sizes
+        {0, 900, 600, false, false}, {3, 900, 600, true, true}, // household register: the whole page
     };
     for (const Case& c : cases) {
         CAutoCrop crop = WorkCrop(1920, 1080);
@@ -202,8 +200,7 @@ TEST(StraightMilitary, SidesFromBorderLines)
     };
     const Case cases[] = {
         {"only line inside the text", text, {Seg(800, 100, 800, 1000)}, false, 0, 0},
-        {"longest line left of the text", text, {Seg(300, 100, 300, 1000), Seg(1500, 500, 1500, 600)}, true, 300,
-         1300},
+        {"longest line left of the text", text, {Seg(300, 100, 300, 1000), Seg(1500, 500, 1500, 600)}, true, 300, 1300},
         {"longest line right of the text", text, {Seg(1300, 100, 1300, 1000)}, true, 300, 1300},
         {"cut at the right border", {1100, 200, 1800, 900}, {Seg(1000, 100, 1000, 1000)}, true, 1000, 1920},
         {"pair nearest the card width wins",
@@ -273,10 +270,7 @@ TEST(StraightMRZDirection, ZoneLinesTellTheTurn)
         {"portrait, lines left of the middle", portrait, {{150, 200, 190, 1200}, {200, 200, 240, 1200}}, 3},
         {"portrait, lines right of the middle", portrait, {{700, 200, 740, 1200}, {750, 200, 790, 1200}}, 1},
         // The third line lies far below the first two: only those two (above the middle) decide.
-        {"third line far away",
-         landscape,
-         {{200, 150, 1200, 190}, {200, 200, 1200, 240}, {200, 800, 1200, 840}},
-         2},
+        {"third line far away", landscape, {{200, 150, 1200, 190}, {200, 200, 1200, 240}, {200, 800, 1200, 840}}, 2},
     };
     for (const Case& c : cases) {
         CAutoCrop crop;
