@@ -451,3 +451,21 @@ TEST_F(StraightFramesTest, FailedDetectionForgetsTheDirection)
     EXPECT_EQ(direct, 0);
     EXPECT_EQ(angle, 0.0f);
 }
+
+TEST_F(StraightFramesTest, LineSizeSumsStartAgainEachDetection)
+{
+    straighttest::FrameCase c;
+    c.name = "front";
+    c.seed = 13;
+    const straighttest::TruthFrame f = straighttest::MakeCardFrame(c);
+    CQZLineSource lines;
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    Outputs out;
+    ASSERT_EQ(Run(crop, f, out), 1);
+    const int height = crop.m_nAvgLineHeight, width = crop.m_nAvgLineWidth;
+    EXPECT_GT(height, 0);
+    ASSERT_EQ(Run(crop, f, out), 1);
+    EXPECT_EQ(crop.m_nAvgLineHeight, height);
+    EXPECT_EQ(crop.m_nAvgLineWidth, width);
+}
