@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <limits>
 
+using autocrop::ShiftMidX;
+using autocrop::ShiftMidY;
+
 namespace {
 
 constexpr int kFoundCode = 1;
@@ -46,15 +49,6 @@ int MapBack(int v, double scale)
     if (q <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(q);
-}
-
-int MidX(const LIINE_INFO& l)
-{
-    return (l.ptStart.x + l.ptEnd.x) >> 1;
-}
-int MidY(const LIINE_INFO& l)
-{
-    return (l.ptStart.y + l.ptEnd.y) >> 1;
 }
 
 } // namespace
@@ -507,8 +501,8 @@ bool CAutoCrop::ProdGetAngleByRCLines(tagRECT rect, std::vector<LIINE_INFO>& hor
         }
         return chosen;
     };
-    const LIINE_INFO* sides[4] = {nearest(horizontal, rect.top, MidY), nearest(horizontal, rect.bottom, MidY),
-                                  nearest(vertical, rect.left, MidX), nearest(vertical, rect.right, MidX)};
+    const LIINE_INFO* sides[4] = {nearest(horizontal, rect.top, ShiftMidY), nearest(horizontal, rect.bottom, ShiftMidY),
+                                  nearest(vertical, rect.left, ShiftMidX), nearest(vertical, rect.right, ShiftMidX)};
     int found = 0;
     int sum = 0;
     for (const LIINE_INFO* l : sides)

@@ -8,19 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+using autocrop::ShiftMidX;
+using autocrop::ShiftMidY;
+
 using autocrop::Height;
 using autocrop::Width;
 
 namespace {
-
-int MidX(const LIINE_INFO& l)
-{
-    return (l.ptStart.x + l.ptEnd.x) >> 1;
-}
-int MidY(const LIINE_INFO& l)
-{
-    return (l.ptStart.y + l.ptEnd.y) >> 1;
-}
 
 // Index pairs (i < j) whose middles lie far enough apart along the axis.
 template <class Mid, class Accept>
@@ -47,10 +41,10 @@ bool CAutoCrop::ProdSelectByLinesEx(std::vector<LIINE_INFO>& horizontal, std::ve
     std::stable_sort(vertical.begin(), vertical.end(), sort_by_Lx);
     const float far = 600.0f * m_fProdScale;
     const auto farEnough = [far](float d) { return d >= far; };
-    const auto vPairs = Pairs(vertical, MidX, farEnough);
+    const auto vPairs = Pairs(vertical, ShiftMidX, farEnough);
     if (vPairs.empty())
         return false;
-    const auto hPairs = Pairs(horizontal, MidY, farEnough);
+    const auto hPairs = Pairs(horizontal, ShiftMidY, farEnough);
     if (hPairs.empty())
         return false;
     for (const auto& hp : hPairs)
@@ -198,7 +192,7 @@ bool CAutoCrop::ProdSelectLineFirst(tagRECT textRect, std::vector<LIINE_INFO>& h
         const int span = std::abs(y1 - y2);
         if (!overlaps || span < 0.5 * Th)
             continue;
-        const int m = MidX(l);
+        const int m = ShiftMidX(l);
         if (m <= L)
             offer(left, l, span - 3 * std::abs(m - L));
         if (m >= R)
@@ -211,7 +205,7 @@ bool CAutoCrop::ProdSelectLineFirst(tagRECT textRect, std::vector<LIINE_INFO>& h
             const int x1 = l.ptStart.x, x2 = l.ptEnd.x;
             const bool overlaps = (x1 >= L || x2 >= L) && (x1 <= R || x2 <= R);
             const int span = std::abs(x1 - x2);
-            const int m = MidY(l);
+            const int m = ShiftMidY(l);
             const bool placed = bottomSide ? m >= B - 10 : m <= T + 10;
             if (!overlaps || span < 0.5 * Tw || !placed)
                 continue;
@@ -266,7 +260,7 @@ bool CAutoCrop::ProdCheckIsVehicleLicense(tagRECT textRect, std::vector<LIINE_IN
         return false;
     int count = 0;
     for (const LIINE_INFO& l : horizontalText ? horizontal : vertical) {
-        const int mx = MidX(l), my = MidY(l);
+        const int mx = ShiftMidX(l), my = ShiftMidY(l);
         if (textRect.left < mx && mx < textRect.right && textRect.top < my && my < textRect.bottom)
             ++count;
     }
@@ -283,17 +277,18 @@ void CAutoCrop::ProdSelectByLines(std::vector<LIINE_INFO>& horizontal, std::vect
     std::stable_sort(vertical.begin(), vertical.end(), sort_by_Lx);
     const float s = m_fProdScale;
     const auto cardDistance = [s](float d) { return (730.0f * s < d && d < 960.0f * s) || d > 1050.0f * s; };
-    const auto vPairs = Pairs(vertical, MidX, cardDistance);
-    const auto hPairs = Pairs(horizontal, MidY, cardDistance);
+    const auto vPairs = Pairs(vertical, ShiftMidX, cardDistance);
+    const auto hPairs = Pairs(horizontal, ShiftMidY, cardDistance);
     if (!vPairs.empty() && !hPairs.empty())
         for (const auto& hp : hPairs)
             for (const auto& vp : vPairs) {
                 const LIINE_INFO &h1 = horizontal[hp.first], &h2 = horizontal[hp.second];
                 const LIINE_INFO &v1 = vertical[vp.first], &v2 = vertical[vp.second];
-                const tagRECT r{MidX(v1), MidY(h1), MidX(v2), MidY(h2)};
+                const tagRECT r{ShiftMidX(v1), ShiftMidY(h1), ShiftMidX(v2), ShiftMidY(h2)};
                 const auto inY = [&r](int y) { return y >= r.top && y <= r.bottom; };
                 const auto inX = [&r](int x) { return x >= r.left && x <= r.right; };
-                if (inY(MidY(v1)) && inY(MidY(v2)) && inX(MidX(h1)) && inX(MidX(h2)) && ProdCheckRcValidEx(r))
+                if (inY(ShiftMidY(v1)) && inY(ShiftMidY(v2)) && inX(ShiftMidX(h1)) && inX(ShiftMidX(h2)) &&
+                    ProdCheckRcValidEx(r))
                     candidates.push_back(r);
             }
     if (vPairs.empty() && hPairs.empty())
@@ -341,17 +336,17 @@ bool CAutoCrop::ProdLastRect(std::vector<LIINE_INFO>& horizontal, std::vector<LI
     const int W = m_nImgWidth, H = m_nImgHeight;
     const LIINE_INFO *top = nullptr, *bottom = nullptr, *left = nullptr, *right = nullptr;
     for (const LIINE_INFO& l : horizontal) {
-        const int m = MidY(l);
-        if (m < H - 1 && (top == nullptr || m < MidY(*top)))
+        const int m = ShiftMidY(l);
+        if (m < H - 1 && (top == nullptr || m < ShiftMidY(*top)))
             top = &l;
-        if (m > 0 && (bottom == nullptr || m > MidY(*bottom)))
+        if (m > 0 && (bottom == nullptr || m > ShiftMidY(*bottom)))
             bottom = &l;
     }
     for (const LIINE_INFO& l : vertical) {
-        const int m = MidX(l);
-        if (m < W - 1 && (left == nullptr || m < MidX(*left)))
+        const int m = ShiftMidX(l);
+        if (m < W - 1 && (left == nullptr || m < ShiftMidX(*left)))
             left = &l;
-        if (m > 0 && (right == nullptr || m > MidX(*right)))
+        if (m > 0 && (right == nullptr || m > ShiftMidX(*right)))
             right = &l;
     }
     if (top && bottom && left && right && top != bottom && left != right) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using autocrop::UnionRect;
+
 using autocrop::Height;
 using autocrop::Width;
 
@@ -30,12 +32,6 @@ std::vector<tagRECT> CharComponents(CRawImage& binary, const tagRECT& window)
             out.push_back(r);
     }
     return out;
-}
-
-tagRECT Union(const tagRECT& a, const tagRECT& b)
-{
-    return tagRECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                   std::max(a.bottom, b.bottom)};
 }
 
 } // namespace
@@ -182,7 +178,7 @@ int CAutoCrop::GetMRZNEW(std::vector<std::vector<tagRECT>>& zone, const std::vec
         return 0;
     tagRECT u = kept.front();
     for (const tagRECT& c : kept)
-        u = Union(u, c);
+        u = UnionRect(u, c);
     std::vector<tagRECT> entry{u};
     entry.insert(entry.end(), kept.begin(), kept.end());
     zone.push_back(std::move(entry));
@@ -216,7 +212,7 @@ void CAutoCrop::GetMRZRect(tagRECT& rect, const std::vector<std::vector<tagRECT>
     for (const std::vector<tagRECT>& line : zone) {
         if (line.empty())
             continue;
-        rect = first ? line.front() : Union(rect, line.front());
+        rect = first ? line.front() : UnionRect(rect, line.front());
         first = false;
     }
 }

@@ -11,25 +11,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+using autocrop::ShiftMidX;
+using autocrop::ShiftMidY;
+using autocrop::UnionRect;
+
 using autocrop::Height;
 using autocrop::Width;
 
 namespace {
-
-int MidX(const LIINE_INFO& l)
-{
-    return (l.ptStart.x + l.ptEnd.x) >> 1;
-}
-int MidY(const LIINE_INFO& l)
-{
-    return (l.ptStart.y + l.ptEnd.y) >> 1;
-}
-
-tagRECT Union(const tagRECT& a, const tagRECT& b)
-{
-    return tagRECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                   std::max(a.bottom, b.bottom)};
-}
 
 // One band of the size table in units u: lo and hi with open or closed ends.
 struct Band
@@ -75,6 +64,21 @@ const SizeRow kSizeRows[] = {
     {Open(1300, 1400), OpenClosed(880, 960), OpenClosed(840, 960), 1.37, 1.49, false},
     {Open(1380, 1450), OpenClosed(950, 1000), OpenClosed(950, 1000), 1.37, 1.49, false},
 };
+
+// The layout's text lines inside the one-pixel border of a binary image at 300 dpi; false for an image too small
+// to analyse.
+bool InnerTextLines(CRawImage& binary, std::vector<TextLineInfo>& lines)
+{
+    lines.clear();
+    const int W = binary.m_nWidth, H = binary.m_nHeight;
+    if (W - 1 <= 1 || H - 1 <= 1)
+        return false;
+    libIPLayout::CAutoLayout analyser;
+    analyser.SetLayoutAtttib(true, true);
+    analyser.Analyze(binary, tagRECT{1, 1, W - 1, H - 1}, 300);
+    lines = std::move(analyser.m_vecLines);
+    return true;
+}
 
 } // namespace
 
@@ -258,12 +262,8 @@ bool CAutoCrop::ProdGetRect(CRawImage binary, std::vector<TextLineInfo>& layout,
         return false;
     m_vecTextLine.clear();
     const int W = binary.m_nWidth, H = binary.m_nHeight;
-    if (W - 1 <= 1 || H - 1 <= 1)
+    if (!InnerTextLines(binary, layout))
         return false;
-    libIPLayout::CAutoLayout analyser;
-    analyser.SetLayoutAtttib(true, true);
-    analyser.Analyze(binary, tagRECT{1, 1, W - 1, H - 1}, 300);
-    layout = std::move(analyser.m_vecLines);
 
     std::vector<const TextLineInfo*> kept;
     for (const TextLineInfo& line : layout)
@@ -304,7 +304,7 @@ bool CAutoCrop::ProdGetRect(CRawImage binary, std::vector<TextLineInfo>& layout,
         return false;
     tagRECT u = m_vecTextLine.front().rect;
     for (const TextLineInfo& line : m_vecTextLine)
-        u = Union(u, line.rect);
+        u = UnionRect(u, line.rect);
     u.left = std::max(u.left, 0);
     u.top = std::max(u.top, 0);
     u.right = std::min(u.right, W - 1);
@@ -316,22 +316,17 @@ bool CAutoCrop::ProdGetRect(CRawImage binary, std::vector<TextLineInfo>& layout,
 // The military card's text rectangle: the union of at least four layout lines of two boxes or more.
 bool CAutoCrop::ProdGetMilRect(CRawImage binary, tagRECT& textRect)
 {
-    if (binary.IsEmpty())
+    std::vector<TextLineInfo> layout;
+    if (binary.IsEmpty() || !InnerTextLines(binary, layout))
         return false;
-    const int W = binary.m_nWidth, H = binary.m_nHeight;
-    if (W - 1 <= 1 || H - 1 <= 1)
-        return false;
-    libIPLayout::CAutoLayout analyser;
-    analyser.SetLayoutAtttib(true, true);
-    analyser.Analyze(binary, tagRECT{1, 1, W - 1, H - 1}, 300);
     int kept = 0;
     tagRECT u{};
-    for (const TextLineInfo& line : analyser.m_vecLines) {
+    for (const TextLineInfo& line : layout) {
         if (line.chars.size() < 2)
             continue;
         m_nAvgLineHeight += Height(line.rect);
         m_nAvgLineWidth += Width(line.rect);
-        u = kept == 0 ? line.rect : Union(u, line.rect);
+        u = kept == 0 ? line.rect : UnionRect(u, line.rect);
         ++kept;
     }
     if (kept < 4)
@@ -360,7 +355,7 @@ bool CAutoCrop::ProdSelectMilRect(tagRECT textRect, std::vector<LIINE_INFO>& hor
     int64_t bestScore = 0;
     for (size_t i = 0; i < vertical.size(); ++i)
         for (size_t j = i + 1; j < vertical.size(); ++j) {
-            const int mi = MidX(vertical[i]), mj = MidX(vertical[j]);
+            const int mi = ShiftMidX(vertical[i]), mj = ShiftMidX(vertical[j]);
             if (!outside(mi) || !outside(mj) || !widthOk(mj - mi))
                 continue;
             const int64_t score = static_cast<int64_t>(vertical[i].nLength) + vertical[j].nLength -
@@ -379,7 +374,7 @@ bool CAutoCrop::ProdSelectMilRect(tagRECT textRect, std::vector<LIINE_INFO>& hor
         rect.right = std::max(b.ptStart.x, b.ptEnd.x);
     } else {
         std::stable_sort(vertical.begin(), vertical.end(), sort_by_Len);
-        const int m = MidX(vertical.front());
+        const int m = ShiftMidX(vertical.front());
         if (!outside(m))
             return false;
         if (m <= TL) {
@@ -394,7 +389,7 @@ bool CAutoCrop::ProdSelectMilRect(tagRECT textRect, std::vector<LIINE_INFO>& hor
     }
     rect.top = 1;
     for (const LIINE_INFO& l : horizontal) {
-        const int m = MidY(l);
+        const int m = ShiftMidY(l);
         if (m < 0.15 * H && l.nLength > 0.5 * Wc) {
             rect.top = m;
             break;
@@ -430,7 +425,7 @@ bool CAutoCrop::ProdCheck3MRZ(tagRECT& rect)
         ProdCheck3Valid(lines);
     tagRECT u = lines.front().rect;
     for (const TextLineInfo& line : lines)
-        u = Union(u, line.rect);
+        u = UnionRect(u, line.rect);
     if (Height(rect) < Width(rect))
         m_nProdDirect = ((u.top + u.bottom) >> 1) <= ((rect.top + rect.bottom) >> 1) ? 2 : 0;
     else

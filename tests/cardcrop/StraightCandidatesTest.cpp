@@ -1,6 +1,7 @@
 // Straight-border outline and rectangle candidates: the pair distances, the outline checks and scoring, the lines
 // around the text, line pairs, and the brightness ranking with its dark mode.
 #include "MatImage.h"
+#include "StraightFrames.h"
 #include "cardcrop/AutoCrop.h"
 
 #include <gtest/gtest.h>
@@ -8,30 +9,11 @@
 
 namespace {
 
-LIINE_INFO Seg(int x1, int y1, int x2, int y2)
-{
-    LIINE_INFO l;
-    l.ptStart = {x1, y1};
-    l.ptEnd = {x2, y2};
-    l.nLength = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
-CAutoCrop WorkCrop(int W, int H, int srcW)
-{
-    CAutoCrop crop;
-    crop.m_nImgWidth = W;
-    crop.m_nImgHeight = H;
-    crop.m_nProdSrcWidth = srcW;
-    crop.m_fProdScale = 1.0f;
-    return crop;
-}
-
 // Side lines of the quadrilateral TL, TR, BL, BR, each 4 px short of its corners.
 void Outline(tagPOINT tl, tagPOINT tr, tagPOINT bl, tagPOINT br, std::vector<LIINE_INFO>& h, std::vector<LIINE_INFO>& v)
 {
-    h = {Seg(tl.x + 4, tl.y, tr.x - 4, tr.y), Seg(bl.x + 4, bl.y, br.x - 4, br.y)};
-    v = {Seg(tl.x, tl.y + 4, bl.x, bl.y - 4), Seg(tr.x, tr.y + 4, br.x, br.y - 4)};
+    h = {straighttest::Seg(tl.x + 4, tl.y, tr.x - 4, tr.y), straighttest::Seg(bl.x + 4, bl.y, br.x - 4, br.y)};
+    v = {straighttest::Seg(tl.x, tl.y + 4, bl.x, bl.y - 4), straighttest::Seg(tr.x, tr.y + 4, br.x, br.y - 4)};
 }
 
 std::vector<TextLineInfo> TextPoints(tagRECT area, int count)
@@ -64,7 +46,7 @@ TEST(StraightOutline, PairsAndOutlineChecks)
         {"left side 8 % longer", 800, 135, 965, true},
     };
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(1000, 1100, 1440);
+        CAutoCrop crop = straighttest::WorkCrop(1000, 1100, 1440);
         std::vector<LIINE_INFO> h, v;
         Outline({200, 100}, {c.rightX, c.rightTop}, {200, 1000}, {c.rightX, c.rightBot}, h, v);
         std::vector<FOUR_LIINES> outlines;
@@ -85,7 +67,7 @@ TEST(StraightOutline, PairsAndOutlineChecks)
 TEST(StraightOutline, BestOutlineNeedsHalfTheText)
 {
     cv::Mat grey(1100, 1000, CV_8UC1, cv::Scalar(180));
-    CAutoCrop crop = WorkCrop(1000, 1100, 1440);
+    CAutoCrop crop = straighttest::WorkCrop(1000, 1100, 1440);
     CAutoCrop::ProdIntegral table;
     ASSERT_TRUE(crop.ProdGetIntegralImage(matimage::FromMat(grey), table));
     CRawImage image = matimage::FromMat(grey);
@@ -130,7 +112,8 @@ TEST(StraightRectangles, LinesAroundTheText)
 {
     // Text (400, 150) - (1400, 820), 1000 wide, on a 1920 x 1080 work image at u = 1.
     const tagRECT text{400, 150, 1400, 820};
-    const std::vector<LIINE_INFO> sides{Seg(380, 100, 380, 1000), Seg(1580, 100, 1580, 1000)};
+    const std::vector<LIINE_INFO> sides{straighttest::Seg(380, 100, 380, 1000),
+                                        straighttest::Seg(1580, 100, 1580, 1000)};
     struct Case
     {
         const char* name;
@@ -143,25 +126,27 @@ TEST(StraightRectangles, LinesAroundTheText)
         // Bottom lines in list order: a wide one (1100 > 1000) ends the walk once chosen, though a nearer one follows.
         {"bottom walk stops after a line wider than the text",
          text,
-         {Seg(300, 130, 1650, 130), Seg(350, 880, 1450, 880), Seg(350, 825, 1450, 825)},
+         {straighttest::Seg(300, 130, 1650, 130), straighttest::Seg(350, 880, 1450, 880),
+          straighttest::Seg(350, 825, 1450, 825)},
          true,
          130,
          880},
         {"bottom walk goes on after a narrower line",
          text,
-         {Seg(300, 130, 1650, 130), Seg(500, 880, 1400, 880), Seg(350, 825, 1250, 825)},
+         {straighttest::Seg(300, 130, 1650, 130), straighttest::Seg(500, 880, 1400, 880),
+          straighttest::Seg(350, 825, 1250, 825)},
          true,
          130,
          825},
         {"text 20 pixels wide",
          {400, 150, 420, 820},
-         {Seg(300, 130, 1650, 130), Seg(350, 825, 1450, 825)},
+         {straighttest::Seg(300, 130, 1650, 130), straighttest::Seg(350, 825, 1450, 825)},
          false,
          0,
          0},
     };
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(1920, 1080, 1920);
+        CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
         std::vector<LIINE_INFO> h = c.horizontal, v = sides;
         std::vector<tagRECT> candidates;
         bool horText = true;
@@ -184,13 +169,14 @@ TEST(StraightRectangles, RuledCardOutsideTheSizeTableStillWins)
     // as the only candidate it is returned through the ranking.
     cv::Mat grey(1080, 1920, CV_8UC1, cv::Scalar(200));
     CRawImage image = matimage::FromMat(grey), binary;
-    CAutoCrop crop = WorkCrop(1920, 1080, 1920);
+    CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
     CAutoCrop::ProdIntegral table;
     ASSERT_TRUE(crop.ProdGetIntegralImage(image, table));
     const tagRECT text{400, 150, 1500, 900};
-    std::vector<LIINE_INFO> h{Seg(350, 120, 1620, 120), Seg(600, 400, 1300, 400), Seg(600, 500, 1300, 500),
-                              Seg(600, 600, 1300, 600), Seg(350, 970, 1620, 970)};
-    std::vector<LIINE_INFO> v{Seg(380, 100, 380, 1000), Seg(1580, 100, 1580, 1000)};
+    std::vector<LIINE_INFO> h{straighttest::Seg(350, 120, 1620, 120), straighttest::Seg(600, 400, 1300, 400),
+                              straighttest::Seg(600, 500, 1300, 500), straighttest::Seg(600, 600, 1300, 600),
+                              straighttest::Seg(350, 970, 1620, 970)};
+    std::vector<LIINE_INFO> v{straighttest::Seg(380, 100, 380, 1000), straighttest::Seg(1580, 100, 1580, 1000)};
     ASSERT_FALSE(crop.ProdCheckRcValidEx(tagRECT{380, 120, 1580, 970}));
     tagRECT rect{};
     ASSERT_TRUE(crop.ProdSelectRect(image, binary, table, h, v, {}, text, true, true, rect));
@@ -210,9 +196,11 @@ TEST(StraightRectangles, PairDistances)
     };
     const Case cases[] = {{140, 940, true}, {40, 1040, false}};
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(1920, 1080, 1920);
-        std::vector<LIINE_INFO> h{Seg(360, c.top, 1560, c.top), Seg(360, c.bottom, 1560, c.bottom)};
-        std::vector<LIINE_INFO> v{Seg(360, c.top, 360, c.bottom), Seg(1560, c.top, 1560, c.bottom)};
+        CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
+        std::vector<LIINE_INFO> h{straighttest::Seg(360, c.top, 1560, c.top),
+                                  straighttest::Seg(360, c.bottom, 1560, c.bottom)};
+        std::vector<LIINE_INFO> v{straighttest::Seg(360, c.top, 360, c.bottom),
+                                  straighttest::Seg(1560, c.top, 1560, c.bottom)};
         std::vector<tagRECT> candidates;
         crop.ProdSelectByLines(h, v, candidates);
         ASSERT_EQ(!candidates.empty(), c.paired) << c.top;
@@ -227,9 +215,11 @@ TEST(StraightRectangles, PairDistances)
 
 TEST(StraightRectangles, OutermostLines)
 {
-    CAutoCrop crop = WorkCrop(1920, 1080, 1920);
-    std::vector<LIINE_INFO> h{Seg(400, 300, 900, 300), Seg(300, 100, 1500, 110), Seg(300, 900, 1500, 905)};
-    std::vector<LIINE_INFO> v{Seg(250, 150, 255, 850), Seg(800, 200, 800, 700), Seg(1600, 120, 1600, 880)};
+    CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
+    std::vector<LIINE_INFO> h{straighttest::Seg(400, 300, 900, 300), straighttest::Seg(300, 100, 1500, 110),
+                              straighttest::Seg(300, 900, 1500, 905)};
+    std::vector<LIINE_INFO> v{straighttest::Seg(250, 150, 255, 850), straighttest::Seg(800, 200, 800, 700),
+                              straighttest::Seg(1600, 120, 1600, 880)};
     tagRECT rect{};
     ASSERT_TRUE(crop.ProdLastRect(h, v, rect));
     EXPECT_EQ(rect.left, 250);
@@ -237,7 +227,7 @@ TEST(StraightRectangles, OutermostLines)
     EXPECT_EQ(rect.right, 1600);
     EXPECT_EQ(rect.bottom, 905);
     // One level line only: the box of the lines found.
-    h = {Seg(300, 100, 1500, 110)};
+    h = {straighttest::Seg(300, 100, 1500, 110)};
     ASSERT_TRUE(crop.ProdLastRect(h, v, rect));
     EXPECT_EQ(rect.left, 250);
     EXPECT_EQ(rect.top, 100);
@@ -267,7 +257,7 @@ TEST(StraightRectangles, BrightnessRankingAndDarkMode)
             grey(cv::Rect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1)).setTo(shades[k]);
         }
         grey(cv::Rect(192, 108, 192, 281)).setTo(c.leftWindow);
-        CAutoCrop crop = WorkCrop(1920, 1080, 1920);
+        CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
         CAutoCrop::ProdIntegral table;
         CRawImage image = matimage::FromMat(grey);
         ASSERT_TRUE(crop.ProdGetIntegralImage(image, table));
@@ -277,7 +267,7 @@ TEST(StraightRectangles, BrightnessRankingAndDarkMode)
         EXPECT_EQ(rect.left, candidates[c.chosen].left) << c.name;
     }
     // A single candidate is taken whatever its score.
-    CAutoCrop crop = WorkCrop(1920, 1080, 1920);
+    CAutoCrop crop = straighttest::WorkCrop(1920, 1080, 1920);
     CAutoCrop::ProdIntegral table;
     CRawImage black;
     black.Init(1920, 1080, 8, CDib::kDefaultResolution);

@@ -16,16 +16,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-LIINE_INFO Seg(int x1, int y1, int x2, int y2, int angle = 0)
-{
-    LIINE_INFO l;
-    l.ptStart = {x1, y1};
-    l.ptEnd = {x2, y2};
-    l.nAngle = angle;
-    l.nLength = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
 // Scripted LSD frame lines.
 class ScriptedLsd : public cardtest::FakeLineSource
 {
@@ -223,19 +213,19 @@ TEST(StraightDetect, BlackFillFilter)
         bool horizontal, kept;
     };
     const Case cases[] = {
-        {"5 px from the top, nothing above inside the image", Seg(100, 5, 900, 5), true, false},
-        {"below the black fill", Seg(100, 20, 900, 22), true, false},
-        {"near the top with grey above", Seg(100, 60, 900, 60), true, true},
-        {"near the bottom with grey below", Seg(100, 780, 900, 780), true, true},
-        {"upright line x1 = x2 at the left", Seg(5, 100, 5, 700), false, true},
-        {"slanted line beside the left fill", Seg(20, 100, 21, 700), false, false},
-        {"slanted line with grey beside", Seg(60, 100, 61, 700), false, true},
+        {"5 px from the top, nothing above inside the image", straighttest::Seg(100, 5, 900, 5), true, false},
+        {"below the black fill", straighttest::Seg(100, 20, 900, 22), true, false},
+        {"near the top with grey above", straighttest::Seg(100, 60, 900, 60), true, true},
+        {"near the bottom with grey below", straighttest::Seg(100, 780, 900, 780), true, true},
+        {"upright line x1 = x2 at the left", straighttest::Seg(5, 100, 5, 700), false, true},
+        {"slanted line beside the left fill", straighttest::Seg(20, 100, 21, 700), false, false},
+        {"slanted line with grey beside", straighttest::Seg(60, 100, 61, 700), false, true},
     };
     for (const Case& c : cases) {
         CAutoCrop crop;
         crop.m_nImgWidth = 1000;
         crop.m_nImgHeight = 800;
-        std::vector<LIINE_INFO> h{Seg(100, 400, 900, 400)}, v{Seg(500, 100, 500, 700)};
+        std::vector<LIINE_INFO> h{straighttest::Seg(100, 400, 900, 400)}, v{straighttest::Seg(500, 100, 500, 700)};
         (c.horizontal ? h : v).push_back(c.line);
         crop.ProdFiltRoteLine(image, h, v);
         EXPECT_EQ((c.horizontal ? h : v).size(), c.kept ? 2u : 1u) << c.name;
@@ -263,8 +253,8 @@ TEST(StraightDetect, CornersMapBackThroughTheScale)
         ScriptedLsd lines;
         const int ww = c.scaleInput ? static_cast<int>(c.w * c.scale) : c.w;
         const int wh = c.scaleInput ? static_cast<int>(c.h * c.scale) : c.h;
-        lines.lsdH = {Seg(10, 3, ww - 10, 3), Seg(10, wh - 3, ww - 10, wh - 3)};
-        lines.lsdV = {Seg(3, 10, 3, wh - 10, 90)};
+        lines.lsdH = {straighttest::Seg(10, 3, ww - 10, 3), straighttest::Seg(10, wh - 3, ww - 10, wh - 3)};
+        lines.lsdV = {straighttest::Seg(3, 10, 3, wh - 10, 90)};
         CAutoCrop crop;
         crop.SetLineSource(&lines);
         crop.SetProdCardType(3, 900, 600);
@@ -288,7 +278,7 @@ TEST(StraightDetect, NoLineAndNoRectangleCodes)
     crop.SetLineSource(&lines);
     Outputs out;
     EXPECT_EQ(Detect(crop, image, out), -302);
-    lines.lsdH = {Seg(10, 300, 300, 300)};
+    lines.lsdH = {straighttest::Seg(10, 300, 300, 300)};
     EXPECT_EQ(Detect(crop, image, out), -303);
     crop.SetProdCardType(5, 900, 600); // no route for type 5
     EXPECT_EQ(Detect(crop, image, out), -303);

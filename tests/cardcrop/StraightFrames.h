@@ -1,10 +1,12 @@
 // Frames for the straight-border detection tests and benchmark: generated cards on 1920 x 1080 frames (a 1200 x 750
 // card at u = 1), licences on portrait frames for the quarter turns, frame-filling passport pages drawn with their
 // machine-readable zone, and turned inputs with black fill. Each frame carries its true corners (TL, TR, BL, BR)
-// and direction code.
+// and direction code. Also the small records the step tests build by hand: line segments, text lines and a
+// cropper set up as a detection leaves it.
 #pragma once
 
 #include "CardGen.h"
+#include "cardcrop/AutoCrop.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -15,6 +17,39 @@
 #include <string>
 
 namespace straighttest {
+
+// A detected line from (x1, y1) to (x2, y2) with its length and angle field.
+inline LIINE_INFO Seg(int x1, int y1, int x2, int y2, int angle = 0)
+{
+    LIINE_INFO l;
+    l.ptStart = {x1, y1};
+    l.ptEnd = {x2, y2};
+    l.nAngle = angle;
+    l.nLength = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
+    return l;
+}
+
+// A text line of `boxes` equal character boxes across rect.
+inline TextLineInfo TextLine(tagRECT rect, int boxes)
+{
+    TextLineInfo line;
+    line.rect = rect;
+    const int w = std::max(1, (rect.right - rect.left) / std::max(boxes, 1));
+    for (int k = 0; k < boxes; ++k)
+        line.chars.push_back(tagRECT{rect.left + k * w, rect.top, rect.left + k * w + w - 1, rect.bottom});
+    return line;
+}
+
+// A cropper as a detection on a W x H work image of an input srcW pixels wide (W by default) at scale 1 leaves it.
+inline CAutoCrop WorkCrop(int W, int H, int srcW = -1)
+{
+    CAutoCrop crop;
+    crop.m_nImgWidth = W;
+    crop.m_nImgHeight = H;
+    crop.m_nProdSrcWidth = srcW < 0 ? W : srcW;
+    crop.m_fProdScale = 1.0f;
+    return crop;
+}
 
 struct FrameCase
 {

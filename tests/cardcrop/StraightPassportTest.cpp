@@ -1,31 +1,13 @@
 // The straight-border passport page: character runs, zone lines from the layout (ratio rule, component count), and
 // the page rectangle and direction from the zone's position.
 #include "MatImage.h"
+#include "StraightFrames.h"
 #include "cardcrop/AutoCrop.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 namespace {
-
-LIINE_INFO Seg(int x1, int y1, int x2, int y2)
-{
-    LIINE_INFO l;
-    l.ptStart = {x1, y1};
-    l.ptEnd = {x2, y2};
-    l.nLength = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
-TextLineInfo Line(tagRECT rect, int boxes)
-{
-    TextLineInfo line;
-    line.rect = rect;
-    const int w = std::max(1, (rect.right - rect.left) / std::max(boxes, 1));
-    for (int k = 0; k < boxes; ++k)
-        line.chars.push_back(tagRECT{rect.left + k * w, rect.top, rect.left + k * w + w - 2, rect.bottom});
-    return line;
-}
 
 CRawImage BlankBinary(int w, int h)
 {
@@ -68,8 +50,8 @@ TEST(StraightPassport, ZoneLinesFromTheLayout)
     for (const Case& c : cases) {
         std::vector<TextLineInfo> layout;
         for (size_t k = 0; k < c.ratios.size(); ++k)
-            layout.push_back(
-                Line({50, 100 + 40 * static_cast<int>(k), 50 + 20 * c.ratios[k], 120 + 40 * static_cast<int>(k)}, 45));
+            layout.push_back(straighttest::TextLine(
+                {50, 100 + 40 * static_cast<int>(k), 50 + 20 * c.ratios[k], 120 + 40 * static_cast<int>(k)}, 45));
         CAutoCrop crop;
         std::vector<std::vector<tagRECT>> zone;
         ASSERT_TRUE(crop.GetPassportMRZ(zone, layout, binary)) << c.name;
@@ -94,7 +76,7 @@ TEST(StraightPassport, ShortZoneLinesNeedTheirComponents)
         CRawImage binary = matimage::BinaryFromMat(mask);
         CAutoCrop crop;
         std::vector<std::vector<tagRECT>> zone;
-        EXPECT_EQ(crop.GetPassportMRZ(zone, {Line({50, 100, 1350, 125}, c.boxes)}, binary), c.taken)
+        EXPECT_EQ(crop.GetPassportMRZ(zone, {straighttest::TextLine({50, 100, 1350, 125}, c.boxes)}, binary), c.taken)
             << c.boxes << " boxes, " << c.drawn << " drawn";
     }
 }
@@ -108,14 +90,15 @@ TEST(StraightPassport, ZoneFromComponentsBesideTheLongestLine)
     CRawImage binary = matimage::BinaryFromMat(mask);
     CAutoCrop crop;
     std::vector<std::vector<tagRECT>> zone;
-    const std::vector<TextLineInfo> layout{Line({300, 398, 1300, 426}, 20), Line({100, 100, 300, 130}, 5)};
+    const std::vector<TextLineInfo> layout{straighttest::TextLine({300, 398, 1300, 426}, 20),
+                                           straighttest::TextLine({100, 100, 300, 130}, 5)};
     ASSERT_EQ(crop.GetMRZNEW(zone, layout, binary), 1);
     ASSERT_EQ(zone.size(), 1u);
     EXPECT_EQ(zone[0].size(), 1u + 44u);
     EXPECT_EQ(zone[0][0].left, 100);
     EXPECT_EQ(zone[0][0].top, 400);
     // Too few components.
-    EXPECT_EQ(crop.GetMRZNEW(zone, {Line({100, 100, 300, 130}, 5)}, binary), 0);
+    EXPECT_EQ(crop.GetMRZNEW(zone, {straighttest::TextLine({100, 100, 300, 130}, 5)}, binary), 0);
     EXPECT_TRUE(zone.empty());
 }
 
@@ -139,10 +122,11 @@ TEST(StraightPassport, PageFromTheZone)
         {"upright page covering 80 %", 850, 1662, true, 0, {1, 1, 1662, 1000}},
     };
     for (const Case& c : cases) {
-        std::vector<TextLineInfo> layout{Line({200, c.zoneTop, 1600, c.zoneTop + 50}, 44),
-                                         Line({200, c.zoneTop + 60, 1600, c.zoneTop + 110}, 44)};
-        std::vector<LIINE_INFO> v{Seg(60, 30, 60, 1000), Seg(c.rightLine, 30, c.rightLine, 1000)};
-        std::vector<LIINE_INFO> h{Seg(40, 40, 1880, 40), Seg(40, 1000, 1880, 1000)};
+        std::vector<TextLineInfo> layout{straighttest::TextLine({200, c.zoneTop, 1600, c.zoneTop + 50}, 44),
+                                         straighttest::TextLine({200, c.zoneTop + 60, 1600, c.zoneTop + 110}, 44)};
+        std::vector<LIINE_INFO> v{straighttest::Seg(60, 30, 60, 1000),
+                                  straighttest::Seg(c.rightLine, 30, c.rightLine, 1000)};
+        std::vector<LIINE_INFO> h{straighttest::Seg(40, 40, 1880, 40), straighttest::Seg(40, 1000, 1880, 1000)};
         CRawImage binary = BlankBinary(W, H);
         CAutoCrop crop;
         crop.m_nImgWidth = W;
@@ -164,6 +148,7 @@ TEST(StraightPassport, PageFromTheZone)
     std::vector<LIINE_INFO> h, v;
     tagRECT rect{};
     CRawImage binary = BlankBinary(W, H);
-    EXPECT_FALSE(crop.ProdGetPassPortRC(binary, {Line({200, 850, 1600, 900}, 44)}, h, v, H, W, false, rect));
+    EXPECT_FALSE(
+        crop.ProdGetPassPortRC(binary, {straighttest::TextLine({200, 850, 1600, 900}, 44)}, h, v, H, W, false, rect));
     EXPECT_TRUE(crop.m_bProdJudgeDirect);
 }

@@ -2,6 +2,7 @@
 // table, the routes by product card type, the military card's sides, the big-card windows and the direction from
 // machine-readable lines.
 #include "MatImage.h"
+#include "StraightFrames.h"
 #include "cardcrop/AutoCrop.h"
 
 #include <gtest/gtest.h>
@@ -10,37 +11,6 @@
 #include <random>
 
 namespace {
-
-LIINE_INFO Seg(int x1, int y1, int x2, int y2, int angle = 0)
-{
-    LIINE_INFO l;
-    l.ptStart = {x1, y1};
-    l.ptEnd = {x2, y2};
-    l.nAngle = angle;
-    l.nLength = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
-// A cropper set up as a detection on a W x H work image of an input srcW pixels wide at scale 1 leaves it.
-CAutoCrop WorkCrop(int W, int H, int srcW = -1)
-{
-    CAutoCrop crop;
-    crop.m_nImgWidth = W;
-    crop.m_nImgHeight = H;
-    crop.m_nProdSrcWidth = srcW < 0 ? W : srcW;
-    crop.m_fProdScale = 1.0f;
-    return crop;
-}
-
-TextLineInfo TextLine(tagRECT rect, int boxes)
-{
-    TextLineInfo line;
-    line.rect = rect;
-    const int w = std::max(1, (rect.right - rect.left) / std::max(boxes, 1));
-    for (int k = 0; k < boxes; ++k)
-        line.chars.push_back(tagRECT{rect.left + k * w, rect.top, rect.left + k * w + w - 1, rect.bottom});
-    return line;
-}
 
 void ExpectIntegralMatches(const cv::Mat& grey)
 {
@@ -100,7 +70,7 @@ TEST(StraightLines, NormalisingTable)
     for (const Case& c : cases) {
         CAutoCrop crop;
         std::vector<LIINE_INFO> h, v;
-        (c.horizontal ? h : v).push_back(Seg(300, 400, 0, 0, c.angle));
+        (c.horizontal ? h : v).push_back(straighttest::Seg(300, 400, 0, 0, c.angle));
         crop.ProdReSetLines(h, v);
         const LIINE_INFO& l = c.horizontal ? h[0] : v[0];
         EXPECT_EQ(l.nAngle, c.expected) << c.angle;
@@ -136,7 +106,7 @@ TEST(StraightSize, CardTable)
         {600, 375, 960, 540, 1920, false, false},    // the same box at u = 1 is too small
     };
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(c.W, c.H, c.srcW);
+        CAutoCrop crop = straighttest::WorkCrop(c.W, c.H, c.srcW);
         const tagRECT r{100, 10, 100 + c.w, 10 + c.h};
         EXPECT_EQ(crop.ProdCheckRcValidEx(r), c.ex) << c.w << " x " << c.h;
         EXPECT_EQ(crop.ProdCheckRcValid(r, true), c.landscape) << c.w << " x " << c.h;
@@ -160,11 +130,11 @@ TEST(StraightRoutes, ProductTypeChoosesTheRoute)
         {0, 900, 600, false, false}, {3, 900, 600, true, true}, // household register: the whole page
     };
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(1920, 1080);
+        CAutoCrop crop = straighttest::WorkCrop(1920, 1080);
         crop.SetProdCardType(c.type, c.width, c.height);
         CRawImage grey = matimage::FromMat(white), binary;
         grey.GrayToBinary(&binary, 6);
-        std::vector<LIINE_INFO> h{Seg(10, 500, 900, 500)}, v;
+        std::vector<LIINE_INFO> h{straighttest::Seg(10, 500, 900, 500)}, v;
         tagRECT rect{};
         EXPECT_EQ(crop.ProdGetDstRect(grey, binary, h, v, rect), c.found) << c.type << " " << c.width;
         EXPECT_EQ(crop.m_bProdSpecialCard, c.special) << c.type << " " << c.width;
@@ -199,29 +169,40 @@ TEST(StraightMilitary, SidesFromBorderLines)
         int left, right;
     };
     const Case cases[] = {
-        {"only line inside the text", text, {Seg(800, 100, 800, 1000)}, false, 0, 0},
-        {"longest line left of the text", text, {Seg(300, 100, 300, 1000), Seg(1500, 500, 1500, 600)}, true, 300, 1300},
-        {"longest line right of the text", text, {Seg(1300, 100, 1300, 1000)}, true, 300, 1300},
-        {"cut at the right border", {1100, 200, 1800, 900}, {Seg(1000, 100, 1000, 1000)}, true, 1000, 1920},
+        {"only line inside the text", text, {straighttest::Seg(800, 100, 800, 1000)}, false, 0, 0},
+        {"longest line left of the text",
+         text,
+         {straighttest::Seg(300, 100, 300, 1000), straighttest::Seg(1500, 500, 1500, 600)},
+         true,
+         300,
+         1300},
+        {"longest line right of the text", text, {straighttest::Seg(1300, 100, 1300, 1000)}, true, 300, 1300},
+        {"cut at the right border",
+         {1100, 200, 1800, 900},
+         {straighttest::Seg(1000, 100, 1000, 1000)},
+         true,
+         1000,
+         1920},
         {"pair nearest the card width wins",
          text,
-         {Seg(150, 100, 150, 1000), Seg(200, 100, 200, 1000), Seg(1210, 100, 1210, 1000), Seg(1230, 100, 1230, 1000)},
+         {straighttest::Seg(150, 100, 150, 1000), straighttest::Seg(200, 100, 200, 1000),
+          straighttest::Seg(1210, 100, 1210, 1000), straighttest::Seg(1230, 100, 1230, 1000)},
          true,
          200,
          1210},
         {"a middle on the text edge counts as outside",
          text,
-         {Seg(400, 100, 400, 900), Seg(1400, 100, 1400, 900)},
+         {straighttest::Seg(400, 100, 400, 900), straighttest::Seg(1400, 100, 1400, 900)},
          true,
          400,
          1400},
     };
     for (const Case& c : cases) {
-        CAutoCrop crop = WorkCrop(1920, 1080);
+        CAutoCrop crop = straighttest::WorkCrop(1920, 1080);
         crop.m_nProdCardWidth = 1000;
         std::vector<LIINE_INFO> v = c.vertical;
         // The first long line near the top gives the top; the walk ends at the first line below 15 %.
-        std::vector<LIINE_INFO> h{Seg(300, 100, 1300, 100), Seg(300, 120, 1300, 120)};
+        std::vector<LIINE_INFO> h{straighttest::Seg(300, 100, 1300, 100), straighttest::Seg(300, 120, 1300, 120)};
         tagRECT rect{};
         ASSERT_EQ(crop.ProdSelectMilRect(c.text, h, v, rect), c.found) << c.name;
         if (!c.found)
@@ -276,9 +257,9 @@ TEST(StraightMRZDirection, ZoneLinesTellTheTurn)
         CAutoCrop crop;
         crop.m_nProdDirect = -1;
         for (const tagRECT& z : c.zoneLines)
-            crop.m_vecTextLine.push_back(TextLine(z, 25));
-        crop.m_vecTextLine.push_back(TextLine({200, 400, 600, 430}, 8));
-        crop.m_vecTextLine.push_back(TextLine({200, 450, 600, 480}, 8));
+            crop.m_vecTextLine.push_back(straighttest::TextLine(z, 25));
+        crop.m_vecTextLine.push_back(straighttest::TextLine({200, 400, 600, 430}, 8));
+        crop.m_vecTextLine.push_back(straighttest::TextLine({200, 450, 600, 480}, 8));
         tagRECT rect = c.rect;
         ASSERT_TRUE(crop.ProdCheck3MRZ(rect)) << c.name;
         EXPECT_EQ(crop.m_nProdDirect, c.direction) << c.name;
@@ -287,7 +268,7 @@ TEST(StraightMRZDirection, ZoneLinesTellTheTurn)
     // One zone-like line only: no decision.
     CAutoCrop crop;
     for (int k = 0; k < 4; ++k)
-        crop.m_vecTextLine.push_back(TextLine({200, 100 + 50 * k, 600, 130 + 50 * k}, k == 0 ? 25 : 8));
+        crop.m_vecTextLine.push_back(straighttest::TextLine({200, 100 + 50 * k, 600, 130 + 50 * k}, k == 0 ? 25 : 8));
     tagRECT rect = landscape;
     EXPECT_FALSE(crop.ProdCheck3MRZ(rect));
     EXPECT_TRUE(crop.m_bProdJudgeDirect);
