@@ -138,7 +138,7 @@ void BM_StraightAccuracy(benchmark::State& state)
                 c.seed = seed;
                 f = straighttest::MakeCardFrame(c);
             } else if (route == 3) {
-                f = straighttest::MakePassportFrame(i % 2 == 1);
+                f = straighttest::MakePassportFrame(i % 2 == 1, seed);
             } else if (route == 4) {
                 // Turned inputs with black fill.
                 straighttest::FrameCase c;

@@ -361,7 +361,7 @@ TEST_F(StraightFramesTest, GeneralRouteFindsTheCard)
 TEST_F(StraightFramesTest, PassportPageByItsZone)
 {
     for (bool upsideDown : {false, true}) {
-        const straighttest::TruthFrame f = straighttest::MakePassportFrame(upsideDown);
+        const straighttest::TruthFrame f = straighttest::MakePassportFrame(upsideDown, upsideDown ? 7 : 3);
         CQZLineSource lines;
         CAutoCrop crop;
         crop.SetLineSource(&lines);

@@ -110,23 +110,33 @@ inline TruthFrame MakeCardFrame(const FrameCase& c)
     return t;
 }
 
-// A passport data page filling the frame: the page (light) reaches the image's left and top edges and ends at
+// A passport data page filling the frame: the page (light) reaches the image's left and top edges and ends near
 // (1860, 1030) on a dark background, with two 44-character zone lines near its foot and a few text rows above.
-// Upside down the whole frame is turned a half turn.
-inline TruthFrame MakePassportFrame(bool upsideDown)
+// The seed moves the page's edges and the zone by a few pixels and draws the noise; upside down the whole frame is
+// turned a half turn.
+inline TruthFrame MakePassportFrame(bool upsideDown, uint32_t seed = 1)
 {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> shift(-20, 20);
     cv::Mat grey(1080, 1920, CV_8UC1, cv::Scalar(60));
-    const int right = 1860, bottom = 1030;
+    const int right = 1860 + shift(rng), bottom = 1030 + shift(rng) / 2;
+    const cv::Point zone(160 + shift(rng), 860 + shift(rng) / 2);
     grey(cv::Rect(0, 0, right, bottom)).setTo(235);
     const std::string font = cardgen::DigitFont().empty() ? cardgen::LatinFont() : cardgen::DigitFont();
-    cardgen::DrawText(grey, U"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", font, 30, {160, 860}, 20);
-    cardgen::DrawText(grey, U"L898902C36UTO7408122F1204159ZE184226B<<<<<10", font, 30, {160, 930}, 20);
+    cardgen::DrawText(grey, U"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", font, 30, zone, 20);
+    cardgen::DrawText(grey, U"L898902C36UTO7408122F1204159ZE184226B<<<<<10", font, 30, zone + cv::Point(0, 70), 20);
     const std::string latin = cardgen::LatinFont();
     const char32_t* rows[] = {U"PASSPORT", U"Surname ERIKSSON", U"Given names ANNA MARIA", U"Nationality UTOPIAN",
                               U"Date of birth 12 AUG 74"};
     for (int k = 0; k < 5; ++k)
-        cardgen::DrawText(grey, rows[k], latin, 30, {700, 200 + 110 * k}, 30);
+        cardgen::DrawText(grey, rows[k], latin, 30, {700 + shift(rng), 200 + 110 * k}, 30);
     cv::GaussianBlur(grey, grey, cv::Size(), 0.8);
+    cv::Mat noise(grey.size(), CV_16SC1), wide;
+    cv::theRNG().state = rng();
+    cv::randn(noise, 0, 2.0);
+    grey.convertTo(wide, CV_16SC1);
+    wide += noise;
+    wide.convertTo(grey, CV_8UC1);
     TruthFrame t;
     t.corners = {cv::Point2d(0, 0), cv::Point2d(right, 0), cv::Point2d(0, bottom), cv::Point2d(right, bottom)};
     t.direction = 0;
