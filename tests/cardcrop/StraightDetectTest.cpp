@@ -301,62 +301,74 @@ protected:
     }
 };
 
-TEST_F(StraightFramesTest, GeneralRouteFindsTheCard)
+// One generated frame of the general route per row; rows run as tests of their own.
+struct GeneralRow
+{
+    straighttest::FrameCase frame;
+    bool scaleInput = false; // the detection scales the input by 0.5 first
+};
+
+std::vector<GeneralRow> GeneralRows()
 {
     using cardgen::CardKind;
-    struct Row
-    {
-        straighttest::FrameCase frame;
-        bool scaleInput;
-    };
-    std::vector<Row> rows;
+    std::vector<GeneralRow> rows;
     const auto add = [&rows](straighttest::FrameCase c, bool scaled = false) { rows.push_back({c, scaled}); };
     straighttest::FrameCase c;
-    c.name = "upright front";
+    c.name = "UprightFront";
     add(c);
-    c.name = "back, turned 0.8 degrees, mild perspective";
+    c.name = "BackTurnedWithPerspective";
     c.kind = CardKind::kIDBack, c.angleDegrees = 0.8, c.tilt = 0.02, c.seed = 2;
     add(c);
-    c.name = "front, darker background, uneven light";
+    c.name = "DarkerBackgroundUnevenLight";
     c.kind = CardKind::kIDFront, c.angleDegrees = -0.8, c.tilt = 0, c.background = -40, c.lighting = 0.3, c.seed = 3;
     add(c);
-    c.name = "upside down";
+    c.name = "UpsideDown";
     c.angleDegrees = 0, c.background = 0, c.lighting = 0, c.quarterTurns = 2, c.seed = 4;
     add(c);
-    c.name = "licence, 1120 wide";
+    c.name = "Licence";
     c.kind = CardKind::kLicence, c.cardWidth = 1120, c.quarterTurns = 0, c.seed = 5;
     add(c);
-    c.name = "front at half scale";
+    c.name = "HalfScale";
     c.kind = CardKind::kIDFront, c.cardWidth = 1200, c.angleDegrees = 0.5, c.tilt = 0.02, c.seed = 6;
     add(c, true);
     c = straighttest::FrameCase{};
-    c.name = "licence on a portrait frame, quarter turn";
+    c.name = "PortraitLicenceQuarterTurn";
     c.kind = CardKind::kLicence, c.frame = {1440, 1920}, c.cardWidth = 1100, c.quarterTurns = 1, c.seed = 7;
     add(c);
-    c.name = "licence on a portrait frame, other quarter turn";
+    c.name = "PortraitLicenceOtherQuarterTurn";
     c.quarterTurns = 3, c.seed = 8;
     add(c);
-
-    for (const Row& r : rows) {
-        const straighttest::TruthFrame f = straighttest::MakeCardFrame(r.frame);
-        CQZLineSource lines;
-        CAutoCrop crop;
-        crop.SetLineSource(&lines);
-        Outputs out;
-        ASSERT_EQ(Run(crop, f, out, r.scaleInput, 0.5f), 1) << r.frame.name;
-        EXPECT_FALSE(out.special) << r.frame.name;
-        EXPECT_LT(straighttest::CornerError(out.v, f.corners, f.grey.size()), 0.015) << r.frame.name;
-        int direct = -1;
-        float angle = 1;
-        crop.ProdGetDirectAngle(direct, angle);
-        EXPECT_EQ(direct, f.direction) << r.frame.name;
-        // A quadrilateral's corners carry the skew; a rectangle comes with the measured one.
-        if (out.quad)
-            EXPECT_EQ(angle, 0.0f) << r.frame.name;
-        else
-            EXPECT_NEAR(angle, TrueSkew(f.corners), 0.5 * kPi / 180) << r.frame.name;
-    }
+    return rows;
 }
+
+class StraightGeneralRoute : public StraightFramesTest, public ::testing::WithParamInterface<GeneralRow>
+{
+};
+
+TEST_P(StraightGeneralRoute, FindsTheCard)
+{
+    const GeneralRow& r = GetParam();
+    const straighttest::TruthFrame f = straighttest::MakeCardFrame(r.frame);
+    CQZLineSource lines;
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    Outputs out;
+    ASSERT_EQ(Run(crop, f, out, r.scaleInput, 0.5f), 1);
+    EXPECT_FALSE(out.special);
+    EXPECT_LT(straighttest::CornerError(out.v, f.corners, f.grey.size()), 0.015);
+    int direct = -1;
+    float angle = 1;
+    crop.ProdGetDirectAngle(direct, angle);
+    EXPECT_EQ(direct, f.direction);
+    // A quadrilateral's corners carry the skew; a rectangle comes with the measured one.
+    if (out.quad)
+        EXPECT_EQ(angle, 0.0f);
+    else
+        EXPECT_NEAR(angle, TrueSkew(f.corners), 0.5 * kPi / 180);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, StraightGeneralRoute, ::testing::ValuesIn(GeneralRows()),
+                         [](const ::testing::TestParamInfo<GeneralRow>& info) { return info.param.frame.name; });
 
 TEST_F(StraightFramesTest, PassportPageByItsZone)
 {
