@@ -105,6 +105,105 @@ public:
     // Median of three.
     int mid(int first, int second, int third);
 
+    // ---- AutoCropStraight*.cpp: straight-border detection --------------------------------------------------------
+    // Grey-value sums of the straight-border path: At(y, x) sums every pixel (x', y') with x' <= x and y' <= y, in
+    // 64 bits (a 20-megapixel white page passes 2^32). A row or column below 0 reads 0; one past the image reads
+    // the last, so a rectangle reaching the image's right or bottom edge reads inside the table.
+    struct ProdIntegral
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint64_t> sums;
+        uint64_t At(int y, int x) const;
+        // I(b, r) + I(t, l) - I(t, r) - I(b, l).
+        int64_t Box(int l, int t, int r, int b) const;
+    };
+
+    // AutoCropStraight.cpp: detection, work images, big-angle pre-check, black fill, direction and skew.
+    void SetProdCardType(int type, int width, int height);
+    // 1 found (corners TL, TR, BL, BR in input pixels), 2 text skewed over three degrees, 0 input empty or below
+    // 800 x 600, -301 no work images, -302 no line, -303 no rectangle, -304 no skew.
+    int ProdDetectCardBorder(CRawImage& input, bool& quadCorners, bool& specialCard, int& x1, int& y1, int& x2, int& y2,
+                             int& x3, int& y3, int& x4, int& y4, bool scaleInput, float scale, bool turnedInput);
+    // Direction and skew (radians) of the last detection; 0.
+    int ProdGetDirectAngle(int& direct, float& angle);
+    bool ProdGet3Image(CRawImage& input, CRawImage& scaled, CRawImage& grey, CRawImage& binary, bool scaleInput,
+                       float scale);
+    bool ProdPreIsBigAngle(CRawImage& binary, float& angle);
+    bool ProdPreGetText(const std::vector<tagRECT>& boxes, std::vector<std::vector<tagRECT>>& lines, bool& horizontal);
+    void GetHorText(std::vector<tagRECT> boxes, std::vector<std::vector<tagRECT>>& lines);
+    void GetVerText(std::vector<tagRECT> boxes, std::vector<std::vector<tagRECT>>& lines);
+    bool PreIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    float ProdPreGetAngle(const std::vector<std::vector<tagRECT>>& lines, bool horizontal);
+    void ProdDetectLine(CRawImage& grey, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    void ProdFiltRoteLine(CRawImage& grey, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    // Sides 0 above, 1 below, 2 left, 3 right of the line.
+    bool ProdCheckLineIsBalck(CRawImage& grey, const LIINE_INFO& line, int side);
+    void ProdJudgeDirect(CRawImage grey, tagRECT rect);
+    bool ProdGetCardAngle(CRawImage& grey, CRawImage& binary, tagRECT rect, std::vector<LIINE_INFO>& horizontal,
+                          std::vector<LIINE_INFO>& vertical);
+    void ProdGetTextLines(CRawImage& binary, std::vector<TextLineInfo>& lines);
+    bool ProdGetAngleProcess(std::vector<TextLineInfo>& lines);
+    bool ProdGetAngleByRCLines(tagRECT rect, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+
+    // AutoCropStraightSelect.cpp: the document rectangle by product card type, its routes and size tests. The
+    // layout's text lines stand for the analyser object the steps share.
+    bool ProdGetDstRect(CRawImage& grey, CRawImage& binary, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<LIINE_INFO>& vertical, tagRECT& rect);
+    bool ProdSelectMilitaryRect(CRawImage& grey, CRawImage& binary, std::vector<LIINE_INFO>& horizontal,
+                                std::vector<LIINE_INFO>& vertical, tagRECT& rect);
+    bool ProdSelectPoliceRect(CRawImage& grey, CRawImage& binary, std::vector<LIINE_INFO>& horizontal,
+                              std::vector<LIINE_INFO>& vertical, tagRECT& rect);
+    bool ProdSelectHouseholdRegisterRect(CRawImage& grey, tagRECT& rect);
+    bool ProdSelectRectEx(CRawImage& grey, CRawImage& binary, std::vector<LIINE_INFO>& horizontal,
+                          std::vector<LIINE_INFO>& vertical, tagRECT& rect);
+    void ProdReSetLines(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    bool ProdGetIntegralImage(const CRawImage& grey, ProdIntegral& table);
+    void ProdCheckIsBigCard(const ProdIntegral& table, bool& bigCard);
+    bool ProdGetRect(CRawImage binary, std::vector<TextLineInfo>& layout, tagRECT& textRect, bool& horizontalText);
+    bool ProdGetMilRect(CRawImage binary, tagRECT& textRect);
+    bool ProdSelectMilRect(tagRECT textRect, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                           tagRECT& rect);
+    void ProdJudgeMiliDirect(CRawImage grey, tagRECT rect);
+    bool ProdCheck3MRZ(tagRECT& rect);
+    void ProdCheck3Valid(std::vector<TextLineInfo>& lines);
+    bool ProdCheckRcValid(tagRECT rect, bool landscape);
+    bool ProdCheckRcValidEx(tagRECT rect);
+
+    // AutoCropStraightCandidates.cpp: quadrilateral outlines and axis-aligned rectangle candidates.
+    bool ProdSelectByLinesEx(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                             std::vector<FOUR_LIINES>& outlines);
+    bool Check4LinesValid(FOUR_LIINES& outline);
+    bool ProdGetBestRectEx(tagRECT& rect, CRawImage& grey, std::vector<FOUR_LIINES>& outlines,
+                           const ProdIntegral& table, const std::vector<TextLineInfo>& layout);
+    bool ProdSelectRect(CRawImage& grey, CRawImage& binary, const ProdIntegral& table,
+                        std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                        const std::vector<TextLineInfo>& layout, tagRECT textRect, bool horizontalText, bool textFound,
+                        tagRECT& rect);
+    bool ProdSelectLineFirst(tagRECT textRect, std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                             std::vector<tagRECT>& candidates, bool& horizontalText);
+    bool ProdCheckIsVehicleLicense(tagRECT textRect, std::vector<LIINE_INFO>& horizontal,
+                                   std::vector<LIINE_INFO>& vertical, tagRECT& rect, bool& horizontalText);
+    void ProdSelectByLines(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                           std::vector<tagRECT>& candidates);
+    // False when no rectangle could be formed (rect unchanged).
+    bool ProdLastRect(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, tagRECT& rect);
+    bool ProdCalcAllLineRect(tagRECT bounds, const std::vector<LIINE_INFO>& horizontalSet,
+                             const std::vector<LIINE_INFO>& verticalSet, tagRECT& rect);
+    static bool ProdLineInRect(const LIINE_INFO& line, const tagRECT& bounds);
+    void ProdGetBestRect(tagRECT& rect, CRawImage& grey, std::vector<tagRECT>& candidates, const ProdIntegral& table);
+
+    // AutoCropStraightPassport.cpp: the passport data page by its machine-readable zone. A zone line is its line
+    // rectangle followed by its character boxes.
+    bool ProdGetPassPortRC(CRawImage& binary, const std::vector<TextLineInfo>& layout,
+                           std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int H, int W,
+                           bool horizontalText, tagRECT& rect);
+    bool GetPassportMRZ(std::vector<std::vector<tagRECT>>& zone, const std::vector<TextLineInfo>& layout,
+                        CRawImage& binary);
+    int GetMRZNEW(std::vector<std::vector<tagRECT>>& zone, const std::vector<TextLineInfo>& layout, CRawImage& binary);
+    static void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    static void GetMRZRect(tagRECT& rect, const std::vector<std::vector<tagRECT>>& zone);
+
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
     static bool sort_text_left(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.left < b.rect.left; }

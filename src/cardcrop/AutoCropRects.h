@@ -40,6 +40,22 @@ inline int64_t Area(const tagRECT& r)
     return static_cast<int64_t>(std::max(Width(r), 0)) * std::max(Height(r), 0);
 }
 
+// Middles of a line by an arithmetic shift, for end points that may lie left of or above the image.
+inline int ShiftMidX(const LIINE_INFO& l)
+{
+    return (l.ptStart.x + l.ptEnd.x) >> 1;
+}
+inline int ShiftMidY(const LIINE_INFO& l)
+{
+    return (l.ptStart.y + l.ptEnd.y) >> 1;
+}
+// The smallest rectangle holding both.
+inline tagRECT UnionRect(const tagRECT& a, const tagRECT& b)
+{
+    return tagRECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
 // Deviation of a w x h box from a ratio: w / h against it with horizontal text, h / w with vertical text.
 inline double Deviation(int w, int h, bool horText, double ratio)
 {

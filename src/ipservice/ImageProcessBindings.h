@@ -2,6 +2,7 @@
 // search keeps from one frame to the next (the real-time outline) lives in the service object and is handed in.
 #pragma once
 
+#include "cardcrop/AutoCrop.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ConfirmSideByID.h"
 #include "cardcrop/DetectRegionValid.h"
@@ -152,4 +153,45 @@ public:
 private:
     CIPCloudGeneralServices m_services;
     CCloudGeneral m_cropper;
+};
+
+// The auto-cropper as the service keeps it for the straight-border path, with the frame-line detector behind it.
+// Only the straight-border calls reach the cropper here; the text-based crops answer as a cropper that found
+// nothing (code 0, no region).
+class CIPAutoCropBinding : public IIPAutoCrop
+{
+public:
+    CIPAutoCropBinding() { m_crop.SetLineSource(&m_lines); }
+    CIPAutoCropBinding(const CIPAutoCropBinding&) = delete;
+    CIPAutoCropBinding& operator=(const CIPAutoCropBinding&) = delete;
+
+    int AutoCrop(CRawImage&, int) override { return 0; }
+    int AutoPhotoCrop(CRawImage&, int) override { return 0; }
+    const std::vector<tagRECT>& Regions() const override { return m_none.regions; }
+    const std::vector<int>& Codes() const override { return m_none.codes; }
+    const std::vector<float>& Angles() const override { return m_none.angles; }
+    bool Flag() const override { return true; }
+    void SetProdCardType(int type, int width, int height) override { m_crop.SetProdCardType(type, width, height); }
+    int ProdDetectCardBorder(CRawImage& image, bool& quadCorners, bool& specialCard, int& x1, int& y1, int& x2, int& y2,
+                             int& x3, int& y3, int& x4, int& y4, bool scaleInput, float scale,
+                             bool turnedInput) override
+    {
+        return m_crop.ProdDetectCardBorder(image, quadCorners, specialCard, x1, y1, x2, y2, x3, y3, x4, y4, scaleInput,
+                                           scale, turnedInput);
+    }
+    int ProdGetDirectAngle(int& direction, float& angle) override
+    {
+        return m_crop.ProdGetDirectAngle(direction, angle);
+    }
+
+private:
+    struct NoRegions
+    {
+        std::vector<tagRECT> regions;
+        std::vector<int> codes;
+        std::vector<float> angles;
+    };
+    CQZLineSource m_lines;
+    CAutoCrop m_crop;
+    NoRegions m_none;
 };

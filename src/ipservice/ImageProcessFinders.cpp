@@ -22,5 +22,6 @@ CIPFinders CImageProcess::BoundFinders()
     finders.sideByID = Maker<CIPSideByIDBinding, IIPSideByID>();
     finders.rotateJudges = Maker<CIPRotateImageBinding, IIPRotateJudge>();
     finders.cloudGeneral = Maker<CIPCloudGeneralBinding, IIPCloudGeneral>();
+    finders.autoCrop = Maker<CIPAutoCropBinding, IIPAutoCrop>();
     return finders;
 }
