@@ -29,9 +29,17 @@ bool Within(const tagPOINT& p, const tagRECT& r)
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
-// The confirmation of the key-character check: 1 confirmed (0), 0 not the side (-138), anything else -139.
-int ExclusiveOutcome(int r)
+// The key-character check of the found corners on a copy of the grey image: 0 confirmed, -138 not the side,
+// -139 failed otherwise. The corners are kept in the card's own order; the check reads them as they lie in the
+// image (top-left first) together with the direction, so an upside-down card's are turned back for it.
+int ConfirmSide(ExclusiveCard& check, const CRawImage& grey, int direction, const std::vector<tagPOINT>& corners,
+                int side)
 {
+    std::vector<tagPOINT> inImage = corners;
+    if (direction == 2 && inImage.size() == 4)
+        std::reverse(inImage.begin(), inImage.end());
+    CRawImage work = grey;
+    const int r = check.process(&work, direction, inImage, side);
     return r == 1 ? 0 : r == 0 ? -138 : -139;
 }
 
@@ -197,8 +205,7 @@ int CConfirmIDCardCorners::FindFrontCorners(CRawImage& grey, CRawImage& binary, 
     tagRECT number{};
     GetIDCardNumbRegion(idBoxes, number);
     ExclusiveCard check(&number);
-    CRawImage work = grey;
-    return ExclusiveOutcome(check.process(&work, m_nDirection, m_vecCorners, kFrontSide));
+    return ConfirmSide(check, grey, m_nDirection, m_vecCorners, kFrontSide);
 }
 
 int CConfirmIDCardCorners::FindBackCorners(CRawImage& grey, CRawImage& binary, tagRECT roi, bool allowHalfTurn,
@@ -220,8 +227,7 @@ int CConfirmIDCardCorners::FindBackCorners(CRawImage& grey, CRawImage& binary, t
         return -115;
     m_vecCorners.insert(m_vecCorners.end(), corners, corners + 4);
     ExclusiveCard check(nullptr);
-    CRawImage work = grey;
-    return ExclusiveOutcome(check.process(&work, m_nDirection, m_vecCorners, kBackSide));
+    return ConfirmSide(check, grey, m_nDirection, m_vecCorners, kBackSide);
 }
 
 // Upside down (2) when the number line lies in the ROI's upper half, else upright (0).
