@@ -120,6 +120,8 @@ struct KindCase
 void Accuracy(benchmark::State& state, const KindCase& c)
 {
     const bool dictionaries = UseDictionaries();
+    // The recogniser's sub type as the service sets it for the kind.
+    CIPRecog().SetType(c.kind == 0 ? 18 : c.kind == 2 ? 12 : c.kind == 6 ? 17 : 7);
     constexpr uint32_t kFrames = 40;
     int found = 0, corners = 0, direction = 0, falses = 0, count = 0;
     CQZLineSource qz;
