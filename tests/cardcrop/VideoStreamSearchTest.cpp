@@ -337,6 +337,45 @@ TEST_F(VideoStreamSearch, ProcessCodes)
     EXPECT_EQ(other.m_vecCorners.size(), 4u);
 }
 
+// The text layout of the ROI crop grows the min region to enclose the text, in frame pixels also when the ROI
+// starts left of the frame (the crop then starts at the frame's edge).
+TEST_F(VideoStreamSearch, TextLayoutGrowsTheMinRegion)
+{
+    cv::Mat m(720, 1280, CV_8UC1, cv::Scalar(230));
+    for (int i = 0; i < 6; ++i)
+        cv::rectangle(m, cv::Rect(20 + 30 * i, 300, 14, 20), cv::Scalar(20), cv::FILLED);
+    CRawImage frame = matimage::FromMat(m);
+    struct Case
+    {
+        tagRECT roi;
+        tagRECT min; // after the layout
+    };
+    const Case cases[] = {
+        {{-40, 250, 400, 400}, {20, 300, 240, 320}},
+        {{10, 250, 450, 400}, {20, 300, 290, 320}},
+    };
+    for (const Case& c : cases) {
+        CConfirmIDCardCorners finder;
+        finder.VsGetMaxMinRegions(frame, c.roi);
+        CRawImage crop;
+        frame.Crop(&crop, c.roi);
+        std::vector<tagRECT> boxes;
+        std::vector<std::vector<tagRECT>> lines;
+        ASSERT_EQ(finder.VsAutoLayout(crop, boxes, lines), 1);
+        EXPECT_EQ(boxes.size(), 6u);
+        const tagRECT& r = finder.m_rcMinRegion;
+        EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<int>({c.min.left, c.min.top, c.min.right, c.min.bottom}));
+    }
+    // No text: 0, the min region as it was.
+    CConfirmIDCardCorners finder;
+    finder.VsGetMaxMinRegions(Blank(), {300, 200, 900, 600});
+    std::vector<tagRECT> boxes;
+    std::vector<std::vector<tagRECT>> lines;
+    EXPECT_EQ(finder.VsAutoLayout(Blank(600, 400), boxes, lines), 0);
+    EXPECT_EQ(finder.m_rcMinRegion.left, 460);
+}
+
 // The line-box filter keeps lines inside the box the lists span (clipped to the max region) and long enough.
 TEST_F(VideoStreamSearch, LineBoxFilter)
 {
