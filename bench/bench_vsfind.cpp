@@ -30,38 +30,13 @@ bool UseDictionaries()
     return true;
 }
 
-// A four-edge source that hands out the side lines of the true corners.
-class ScriptedEdges : public IFrameLineSource
-{
-public:
-    explicit ScriptedEdges(const cardtest::EdgeLines& e) : m_edges(e) {}
-    int RTqzDetectCardLineBaseRNFALines(CRawImage&, std::vector<LIINE_INFO>&, std::vector<LIINE_INFO>&) override
-    {
-        return 0;
-    }
-    int qzDetectLinesBaseEDNew(CRawImage&, double, int, int, std::vector<LIINE_INFO>&,
-                               std::vector<LIINE_INFO>&) override
-    {
-        return 0;
-    }
-    tagPOINT qzgetCrossPoint(tagPOINT, tagPOINT, tagPOINT, tagPOINT) override { return {-1, -1}; }
-    int qzDetectCardLineBaseRNFALines(CRawImage&, tagRECT, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
-                                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int*) override
-    {
-        left = m_edges.left, top = m_edges.top, right = m_edges.right, bottom = m_edges.bottom;
-        return 1;
-    }
-
-private:
-    cardtest::EdgeLines m_edges;
-};
-
 void Search(benchmark::State& state, bool scripted)
 {
     const bool dictionaries = UseDictionaries();
     const cardtest::RoiFrame f = cardtest::MakeRoiFrame(cardgen::CardKind::kIDFront, 0, 3);
     CQZLineSource qz;
-    ScriptedEdges script(cardtest::EdgesOf(cardtest::Rounded(f.truth.corners)));
+    cardtest::FakeEdgeSource script;
+    script.edges = cardtest::EdgesOf(cardtest::Rounded(f.truth.corners));
     CLayModeSource layMode;
     int found = 0, frames = 0, count = 0;
     for (auto _ : state) {

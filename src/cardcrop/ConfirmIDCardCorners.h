@@ -216,6 +216,8 @@ public:
     int VsExclusive(CRawImage frame, const double m[3][3], int sideRequest, int& dir, int& side);
     int VsFront(CRawImage frame, const double m[3][3], int& dir);
     int VsBack(CRawImage frame, const double m[3][3], int& dir);
+    // Side 4 the front windows, 5 the back windows.
+    int VsSideWindows(CRawImage& frame, const double m[3][3], int side, int& dir);
     static int GetFront0Rect(tagRECT& rc, const double m[3][3]);
     static int GetFront180Rect(tagRECT& rc, const double m[3][3]);
     static int GetBack0Rect(tagRECT& rc, const double m[3][3]);

@@ -427,6 +427,21 @@ void CConfirmIDCardCorners::FindTextLineSide(const std::vector<std::vector<tagRE
     }
 }
 
+namespace {
+
+// A line's middle m (ends a and b) lies along the span first..last, or beyond it by at most reach with the line
+// still reaching into the span.
+bool AlongSpan(int m, int a, int b, int first, int last, int reach)
+{
+    if (m >= first && m <= last)
+        return true;
+    if (m < first)
+        return m >= first - reach && std::max(a, b) >= first;
+    return m <= last + reach && std::min(a, b) <= last;
+}
+
+} // namespace
+
 // Lines outside the text block on their side (at most 10 pixels in), alongside it (or reaching it from within a
 // quarter of its size) and at least an eighth of its width long, best first.
 bool CConfirmIDCardCorners::SelectLineForIDCard(std::vector<LIINE_INFO>& lines, tagRECT text, int side)
@@ -458,24 +473,8 @@ bool CConfirmIDCardCorners::SelectLineForIDCard(std::vector<LIINE_INFO>& lines, 
         }
         if (g < -10)
             continue;
-        bool span = false;
-        if (vertical) {
-            const int lo = std::min(l.ptStart.y, l.ptEnd.y), hi = std::max(l.ptStart.y, l.ptEnd.y);
-            if (my >= text.top && my <= text.bottom)
-                span = true;
-            else if (my < text.top)
-                span = my >= text.top - h4 && hi >= text.top;
-            else
-                span = my <= text.bottom + h4 && lo <= text.bottom;
-        } else {
-            const int lo = std::min(l.ptStart.x, l.ptEnd.x), hi = std::max(l.ptStart.x, l.ptEnd.x);
-            if (mx >= text.left && mx <= text.right)
-                span = true;
-            else if (mx < text.left)
-                span = mx >= text.left - w4 && hi >= text.left;
-            else
-                span = mx <= text.right + w4 && lo <= text.right;
-        }
+        const bool span = vertical ? AlongSpan(my, l.ptStart.y, l.ptEnd.y, text.top, text.bottom, h4)
+                                   : AlongSpan(mx, l.ptStart.x, l.ptEnd.x, text.left, text.right, w4);
         if (!span)
             continue;
         int k = 20;

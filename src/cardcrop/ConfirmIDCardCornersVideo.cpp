@@ -455,15 +455,10 @@ void CConfirmIDCardCorners::VsFilterLines(std::vector<LIINE_INFO>& left, std::ve
 {
     if (left.empty() || top.empty() || right.empty() || bottom.empty())
         return;
-    tagRECT box{m_nImgWidth - 1, m_nImgHeight - 1, 0, 0};
-    for (const LIINE_INFO& l : left)
-        box.left = std::min({box.left, l.ptStart.x, l.ptEnd.x});
-    for (const LIINE_INFO& l : right)
-        box.right = std::max({box.right, l.ptStart.x, l.ptEnd.x});
-    for (const LIINE_INFO& l : top)
-        box.top = std::min({box.top, l.ptStart.y, l.ptEnd.y});
-    for (const LIINE_INFO& l : bottom)
-        box.bottom = std::max({box.bottom, l.ptStart.y, l.ptEnd.y});
+    tagRECT box;
+    GetLineRegion(left, top, right, bottom, box);
+    box.left = std::min(box.left, m_nImgWidth - 1);
+    box.top = std::min(box.top, m_nImgHeight - 1);
     box.left = std::max(box.left, m_rcMaxRegion.left);
     box.right = std::min(box.right, m_rcMaxRegion.right);
     box.top = std::max(box.top, m_rcMaxRegion.top);

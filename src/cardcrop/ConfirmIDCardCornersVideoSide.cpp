@@ -160,36 +160,30 @@ int CConfirmIDCardCorners::VsExclusive(CRawImage frame, const double m[3][3], in
     }
 }
 
+// The upright window, then the half-turned one: direction 0 or 2 when one passes.
 int CConfirmIDCardCorners::VsFront(CRawImage frame, const double m[3][3], int& dir)
 {
-    if (frame.m_nHeight < kMinFrameSide || frame.m_nWidth < kMinFrameSide)
-        return 0;
-    tagRECT rc;
-    GetFront0Rect(rc, m);
-    if (CheckRcValid(frame, rc, m, kFrontSide, true)) {
-        dir = 0;
-        return 1;
-    }
-    GetFront180Rect(rc, m);
-    if (CheckRcValid(frame, rc, m, kFrontSide, false)) {
-        dir = 2;
-        return 1;
-    }
-    return 0;
+    return VsSideWindows(frame, m, kFrontSide, dir);
 }
 
 int CConfirmIDCardCorners::VsBack(CRawImage frame, const double m[3][3], int& dir)
 {
+    return VsSideWindows(frame, m, kBackSide, dir);
+}
+
+int CConfirmIDCardCorners::VsSideWindows(CRawImage& frame, const double m[3][3], int side, int& dir)
+{
     if (frame.m_nHeight < kMinFrameSide || frame.m_nWidth < kMinFrameSide)
         return 0;
+    const bool front = side == kFrontSide;
     tagRECT rc;
-    GetBack0Rect(rc, m);
-    if (CheckRcValid(frame, rc, m, kBackSide, true)) {
+    front ? GetFront0Rect(rc, m) : GetBack0Rect(rc, m);
+    if (CheckRcValid(frame, rc, m, side, true)) {
         dir = 0;
         return 1;
     }
-    GetBack180Rect(rc, m);
-    if (CheckRcValid(frame, rc, m, kBackSide, false)) {
+    front ? GetFront180Rect(rc, m) : GetBack180Rect(rc, m);
+    if (CheckRcValid(frame, rc, m, side, false)) {
         dir = 2;
         return 1;
     }
