@@ -328,29 +328,25 @@ int CConfirmIDCardCorners::DetectSideLine(CRawImage& grey, tagRECT rect, std::ve
 
 namespace {
 
-// The best line of each side crossed into TL, TR, BL, BR; false when a crossing leaves the image.
+// The best line of each side crossed into TL, TR, BL, BR, written as the card's own corners (reversed for
+// direction 2) with their flags; false, nothing written, when a crossing leaves the image.
 bool CrossBest(const cardcrop::CCardGeometry& g, const std::vector<LIINE_INFO>& left,
                const std::vector<LIINE_INFO>& top, const std::vector<LIINE_INFO>& right,
-               const std::vector<LIINE_INFO>& bottom, tagPOINT (&c)[4])
+               const std::vector<LIINE_INFO>& bottom, int direction, tagPOINT* corners, int* cornerFlags)
 {
     const LIINE_INFO &l = left.front(), &t = top.front(), &r = right.front(), &b = bottom.front();
-    c[0] = g.GetCrossPoint(l.ptStart, l.ptEnd, t.ptStart, t.ptEnd);
-    c[1] = g.GetCrossPoint(r.ptStart, r.ptEnd, t.ptStart, t.ptEnd);
-    c[2] = g.GetCrossPoint(l.ptStart, l.ptEnd, b.ptStart, b.ptEnd);
-    c[3] = g.GetCrossPoint(r.ptStart, r.ptEnd, b.ptStart, b.ptEnd);
+    tagPOINT c[4] = {g.GetCrossPoint(l.ptStart, l.ptEnd, t.ptStart, t.ptEnd),
+                     g.GetCrossPoint(r.ptStart, r.ptEnd, t.ptStart, t.ptEnd),
+                     g.GetCrossPoint(l.ptStart, l.ptEnd, b.ptStart, b.ptEnd),
+                     g.GetCrossPoint(r.ptStart, r.ptEnd, b.ptStart, b.ptEnd)};
     for (tagPOINT& p : c)
         if (!g.CheckPointValid(p))
             return false;
-    return true;
-}
-
-// The crossings as the card's own corners: as they stand for direction 0, reversed for direction 2.
-void WriteCorners(const tagPOINT (&c)[4], int direction, tagPOINT* corners, int* cornerFlags)
-{
     for (int i = 0; i < 4; ++i) {
         corners[i] = direction == 2 ? c[3 - i] : c[i];
         cornerFlags[i] = 1;
     }
+    return true;
 }
 
 } // namespace
@@ -371,11 +367,7 @@ int CConfirmIDCardCorners::GetLineCornersEX(const std::vector<tagRECT>& idBoxes,
     if (!SelectLineForIDCard(left, text, 1) || !SelectLineForIDCard(top, text, 3) ||
         !SelectLineForIDCard(right, text, 2) || !SelectLineForIDCard(bottom, text, 4))
         return 0;
-    tagPOINT c[4];
-    if (!CrossBest(Geometry(), left, top, right, bottom, c))
-        return 0;
-    WriteCorners(c, m_nDirection, corners, cornerFlags);
-    return 1;
+    return CrossBest(Geometry(), left, top, right, bottom, m_nDirection, corners, cornerFlags) ? 1 : 0;
 }
 
 // The text block's rectangle inside the card rectangle: its left (top) edge where two boxes first line up within
@@ -513,11 +505,7 @@ int CConfirmIDCardCorners::GetBackLineCornersEx(std::vector<LIINE_INFO>& left, s
     if (!SelectLineForIDCard_Back(left, image, roi, 1) || !SelectLineForIDCard_Back(top, image, roi, 3) ||
         !SelectLineForIDCard_Back(right, image, roi, 2) || !SelectLineForIDCard_Back(bottom, image, roi, 4))
         return 0;
-    tagPOINT c[4];
-    if (!CrossBest(Geometry(), left, top, right, bottom, c))
-        return 0;
-    WriteCorners(c, m_nDirection, corners, cornerFlags);
-    return 1;
+    return CrossBest(Geometry(), left, top, right, bottom, m_nDirection, corners, cornerFlags) ? 1 : 0;
 }
 
 // Lines of at least 0.12 of the ROI inside the ROI grown by an eighth (the whole of a 1024 x 768 image), scored
