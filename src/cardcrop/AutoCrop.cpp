@@ -28,6 +28,10 @@ int CAutoCrop::AutoCrop(CRawImage& image, int type)
     switch (type) {
     case 0:
         return AutoCropIDCard(image);
+    case 3:
+        return AutoCropDrivingLicense(image) ? 1 : 0;
+    case 4:
+        return AutoCropVehicleLicense(image) ? 1 : 0;
     default:
         return 0;
     }

@@ -105,6 +105,55 @@ public:
     // Median of three.
     int mid(int first, int second, int third);
 
+    // ---- AutoCropLines.cpp: text-line steps the other crops share ----------------------------------------------
+    // Text lines of a 1-bit image: the card type's key line into m_vecIDRects (kept when none is found), the text
+    // direction, the lines shaped like it into rects and m_vecTextLine, their mean size and the skew. relaxed also
+    // takes thin lines that are long or lie in the middle of the image.
+    void JudgeTextDirection(CRawImage& binary, std::vector<tagRECT>& rects, bool& horText, bool relaxed);
+    // The same over lines a layout analysis already found in binary.
+    void JudgeTextLines(CRawImage& binary, const std::vector<TextLineInfo>& layout, std::vector<tagRECT>& rects,
+                        bool& horText, bool relaxed);
+    // Joins collinear frame-line pieces; only the end points change.
+    void MergeLine(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines);
+    // One 18-character line candidate; false when its blocks are too small to count at all. touchingSplits: two
+    // components that touch count as two characters.
+    bool TryIDNumberLine(CRawImage& image, const TextLineInfo& line, int& best, bool touchingSplits);
+    // One title candidate of the Taiwan and health cards.
+    void TryTitleKeyLine(const TextLineInfo& line);
+    // CalTextLineRegion that tells whether any rectangle was accepted.
+    bool TextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // Grey and binary work images of a 1-, 8- or 24-bit photo (binarisation method for 8 and 24 bits) and the
+    // work size; false for other depths.
+    bool PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawImage& binary);
+
+    // ---- AutoCropLicence.cpp: driving and vehicle licences -----------------------------------------------------
+    // Each appends one region, directed by the seal; true when it did.
+    bool AutoCropDrivingLicense(CRawImage& image);
+    bool AutoCropVehicleLicense(CRawImage& image);
+    bool AutoCropLicence(CRawImage& image);
+    // The text region bounded by the frame lines near it.
+    void CalVLTextLineRegion(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                             std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // A strip of text completed to the licence's shape.
+    void CalSingleRegion(CRawImage& image, std::vector<tagRECT>& rects, tagRECT& region, bool horText);
+    // Drops the ruled lines along the text inside the region.
+    void RemoveInRegionLine(std::vector<tagRECT>& rects, std::vector<LIINE_INFO>& hLines,
+                            std::vector<LIINE_INFO>& vLines, bool horText, tagRECT region);
+    // Refinements of the text region; each appends exactly one region. Modes: 0 the nearest line, 1 the longest.
+    void AccurateCropVehicleLicense(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                    std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                    int modeH, int modeV);
+    void AccurateCropDrivingLicense(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                    std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                    int modeH, int modeV);
+    void RefineLicence(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region, std::vector<LIINE_INFO>& hLines,
+                       std::vector<LIINE_INFO>& vLines, bool horText, int modeH, int modeV, bool driving);
+    void ResizeLeft(std::vector<tagRECT>& rects, float ratio, tagRECT& region, tagRECT& box);
+    // Direction code from the red seal; 0 when undecided.
+    int CalDVLDirect(CRawImage& image, tagRECT region, bool horText);
+    // Red pixels of a window of a 24-bit image (0 for other depths).
+    void ExtractRedColor(CRawImage& image, tagRECT rect, int& count);
+
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
     static bool sort_text_left(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.left < b.rect.left; }
