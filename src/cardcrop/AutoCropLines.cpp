@@ -239,7 +239,8 @@ void CAutoCrop::TryTitleKeyLine(const TextLineInfo& line)
 
 namespace {
 
-// One list of MergeLine: pos reads the coordinate across the lines, the other one along them.
+// One list of MergeLine, joining pieces into the last line kept. A piece joins at most once, and a piece that
+// joined nothing is kept even when a later piece joined in its turn.
 void MergeLines(std::vector<LIINE_INFO>& lines, bool horizontal)
 {
     if (lines.empty())
@@ -247,10 +248,14 @@ void MergeLines(std::vector<LIINE_INFO>& lines, bool horizontal)
     auto across = [horizontal](const tagPOINT& p) { return horizontal ? p.y : p.x; };
     auto along = [horizontal](tagPOINT& p) -> int& { return horizontal ? p.x : p.y; };
     std::vector<LIINE_INFO> out;
+    std::vector<bool> joined(lines.size(), false);
     out.push_back(lines[0]);
     for (size_t j = 1; j < lines.size(); ++j) {
-        bool merged = false;
+        if (joined[j])
+            continue;
         for (size_t k = j; k < lines.size(); ++k) {
+            if (joined[k])
+                continue;
             LIINE_INFO& o = out.back();
             LIINE_INFO l = lines[k];
             const int d =
@@ -264,9 +269,9 @@ void MergeLines(std::vector<LIINE_INFO>& lines, bool horizontal)
             along(o.ptEnd) = std::max(along(o.ptEnd), along(l.ptEnd));
             (horizontal ? o.ptStart.y : o.ptStart.x) = c;
             (horizontal ? o.ptEnd.y : o.ptEnd.x) = c;
-            merged = true;
+            joined[k] = true;
         }
-        if (!merged)
+        if (!joined[j])
             out.push_back(lines[j]);
     }
     lines.swap(out);
