@@ -32,6 +32,10 @@ int CAutoCrop::AutoCrop(CRawImage& image, int type)
         return AutoCropDrivingLicense(image) ? 1 : 0;
     case 4:
         return AutoCropVehicleLicense(image) ? 1 : 0;
+    case 5:
+        return AutoCropPassport(image) ? 1 : 0;
+    case 6:
+        return AutoCropOrganization(image) ? 1 : 0;
     default:
         return 0;
     }

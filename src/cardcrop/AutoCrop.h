@@ -154,6 +154,29 @@ public:
     // Red pixels of a window of a 24-bit image (0 for other depths).
     void ExtractRedColor(CRawImage& image, tagRECT rect, int& count);
 
+    // ---- AutoCropPassport.cpp: passport page and organisation certificate ---------------------------------------
+    // Each appends one region; true when it did.
+    bool AutoCropPassport(CRawImage& image);
+    bool AutoCropOrganization(CRawImage& image);
+    void AccurateCropPassport(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                              std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText, int modeH,
+                              int modeV);
+    void AccurateCropOrganization(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                  std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                  int modeH, int modeV);
+    // The page placed from the machine-readable line, its direction and skew.
+    void ResizeRegionByJiduma(bool horText, tagRECT& box, int& direct, float& angle);
+    // Sides of box moved back out to outer where text lies between them; whichSide 0 all, 1 top, 2 right,
+    // 3 bottom, 4 left.
+    void ResizeSide(std::vector<tagRECT>& rects, tagRECT outer, tagRECT& box, bool horText, int whichSide);
+    // Whether the rectangles meet; touching counts.
+    bool BeIntersection(tagRECT a, tagRECT b);
+    // The rectangle the frame lines enclose; region holds the image frame on entry. Always 1.
+    int CalLineRegion(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, tagRECT& region);
+    // The text region or the frame rectangle.
+    void CalBSRegion(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+    void ResizeByTextLine(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
     static bool sort_text_left(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.left < b.rect.left; }

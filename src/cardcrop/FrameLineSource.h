@@ -38,4 +38,14 @@ public:
         vertical.clear();
         return 0;
     }
+    // The rectangle the frame lines of a business card enclose, with a tolerance: rect holds the preset frame on
+    // entry and comes back unchanged when either list is empty. A source without that search leaves it.
+    virtual void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                         int tolerance, tagRECT& rect)
+    {
+        (void)horizontal;
+        (void)vertical;
+        (void)tolerance;
+        (void)rect;
+    }
 };

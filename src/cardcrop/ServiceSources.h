@@ -31,6 +31,18 @@ public:
         CQZLineDetector detector;
         return detector.qzgetCrossPoint(p1, p2, p3, p4);
     }
+    int qzlsdFrameLine(unsigned char** rows, int width, int height, double scale, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<LIINE_INFO>& vertical) override
+    {
+        CQZLineDetector detector;
+        return detector.qzlsdFrameLine(rows, width, height, scale, horizontal, vertical);
+    }
+    void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int tolerance,
+                                 tagRECT& rect) override
+    {
+        CQZLineDetector detector;
+        detector.qzGetBusinessCardRegion(horizontal, vertical, tolerance, rect);
+    }
 };
 
 // CLayModeSource: the layout judge runs its component and text-line steps on orientation judges of this folder.
