@@ -125,6 +125,7 @@ public:
     // Grey and binary work images of a 1-, 8- or 24-bit photo (binarisation method for 8 and 24 bits) and the
     // work size; false for other depths.
     bool PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawImage& binary);
+    bool PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary);
 
     // ---- AutoCropLicence.cpp: driving and vehicle licences -----------------------------------------------------
     // Each appends one region, directed by the seal; true when it did.
@@ -176,6 +177,17 @@ public:
     // The text region or the frame rectangle.
     void CalBSRegion(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
     void ResizeByTextLine(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+
+    // ---- AutoCropTaiwan.cpp: Taiwan ID card and health card ----------------------------------------------------
+    // Each crops one card of ratio 5/3; true when a region was appended.
+    bool AutoCropTaiWanIDCard(CRawImage& image);
+    bool AutoCropHealthCard(CRawImage& image);
+    // Mode 1 places the card from its title line (CalTaiWanIDRegion); 0 for other modes or no lines.
+    int FindRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect, int mode);
+    // rect holds the full image on entry; 1 when the card was placed from the title line.
+    int CalTaiWanIDRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect);
+    // 1 when y > 0 and some line starts at or below y.
+    int FindTaiWanTextLine_x(std::vector<TextLineInfo> const& lines, int y);
 
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }

@@ -23,16 +23,21 @@ bool BottomNear(const std::vector<tagRECT>& rects, int y)
 
 bool CAutoCrop::PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawImage& binary)
 {
+    return PrepareWork(image, method, method, grey, binary);
+}
+
+bool CAutoCrop::PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary)
+{
     if (image.IsEmpty())
         return false;
     switch (image.m_nBitCount) {
     case 24:
         image.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, method);
+        grey.GrayToBinary(&binary, colourMethod);
         break;
     case 8:
         grey = image;
-        image.GrayToBinary(&binary, method);
+        image.GrayToBinary(&binary, greyMethod);
         break;
     case 1:
         image.BinToGray(&grey);
