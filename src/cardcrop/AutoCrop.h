@@ -177,6 +177,9 @@ public:
     // The text region or the frame rectangle.
     void CalBSRegion(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
     void ResizeByTextLine(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+    // The certificate's box from region R and the frame lines (steps shared with the photo-side refinement).
+    tagRECT OrganizationBox(const tagRECT& R, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                            int modeH, int modeV);
 
     // ---- AutoCropTaiwan.cpp: Taiwan ID card and health card ----------------------------------------------------
     // Each crops one card of ratio 5/3; true when a region was appended.
@@ -188,6 +191,38 @@ public:
     int CalTaiWanIDRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect);
     // 1 when y > 0 and some line starts at or below y.
     int FindTaiWanTextLine_x(std::vector<TextLineInfo> const& lines, int y);
+
+    // ---- AutoCropPhoto.cpp: photo side, vehicle-licence back, text-line merge ------------------------------------
+    // Empties the results, starts the text analysis afresh, stores the type and runs its crop: 0 the photo side,
+    // 1 to 5 the document crops of those types; 0 for any other type.
+    int AutoPhotoCrop(CRawImage& image, int type);
+    bool AutoPhotoCropBSCard(CRawImage& image);
+    // Appends one region; always 0. flag is not read.
+    int AccuratePhotoCropBSCard(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                bool flag, int modeH, int modeV);
+    // Sides moved out to frame lines just beyond them.
+    void ResizeBSCardSide(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText, tagRECT& box);
+    // The first region reaches out to a further frame line when the strip in between holds text.
+    void ResizeRegionByGradient(CRawImage& grey, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                                bool horText);
+    // Whether the text lines of a strip look like part of a w x h card.
+    bool StripHasText(const std::vector<TextLineInfo>& lines, int w, int h, bool horText);
+    // An 8-bit image of grey's size: 255 minus grey inside rect (edges included), 255 elsewhere.
+    void CalGradientImage(CRawImage& grey, CRawImage& out, tagRECT rect);
+    // The text region of a vehicle licence's back page from its text rectangles; 1 when estimated.
+    int AutoCalVLCardBackRect(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect);
+    // Joins text lines of one row whose pieces lie close; 0 for an empty list, else 1.
+    int MergeHorLine(std::vector<TextLineInfo>& lines);
+    double CalLineAllBlockAverWidth(const TextLineInfo& line);
+    double CalLineAllBlockAverHeight(const TextLineInfo& line);
+    double CalLineAllBlockAverSpace(const TextLineInfo& line);
+    // The lines of a run that join a neighbour, in index order.
+    void MergeSingleLine(std::vector<TextLineInfo>& lines, const std::vector<int>& run, std::vector<int>& joined);
+    // The bounding rectangle of the listed lines.
+    void GetAppointLineInfo(const std::vector<TextLineInfo>& lines, const std::vector<int>& joined, tagRECT& rect);
+    // The character boxes of the other listed lines appended to the first one's.
+    void MergeLineAllBlock(std::vector<TextLineInfo>& lines, const std::vector<int>& joined);
 
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }

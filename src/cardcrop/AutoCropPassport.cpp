@@ -306,6 +306,14 @@ void CAutoCrop::AccurateCropOrganization(CRawImage& binary, std::vector<tagRECT>
     (void)binary;
     (void)rects;
     (void)horText;
+    m_vecRegion.push_back(OrganizationBox(R, hLines, vLines, modeH, modeV));
+    m_vecDirect.push_back(0);
+    m_vecAngle.push_back(m_fAngle);
+}
+
+tagRECT CAutoCrop::OrganizationBox(const tagRECT& R, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                                   int modeH, int modeV)
+{
     const int l = R.left, t = R.top, r = R.right, b = R.bottom;
     const int w = r - l;
     const int h = b - t;
@@ -409,7 +417,5 @@ void CAutoCrop::AccurateCropOrganization(CRawImage& binary, std::vector<tagRECT>
         if (bottomLine == nullptr)
             box.bottom = mid(rightLine->ptEnd.y, box.bottom, box.bottom + 5);
     }
-    m_vecRegion.push_back(box);
-    m_vecDirect.push_back(0);
-    m_vecAngle.push_back(m_fAngle);
+    return box;
 }
