@@ -43,6 +43,15 @@ public:
         CQZLineDetector detector;
         detector.qzGetBusinessCardRegion(horizontal, vertical, tolerance, rect);
     }
+    int qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer, double scale,
+                                        std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* found,
+                                        bool allRequired) override
+    {
+        CQZLineDetector detector;
+        return detector.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, scale, left, top, right, bottom,
+                                                        found, allRequired);
+    }
 };
 
 // CLayModeSource: the layout judge runs its component and text-line steps on orientation judges of this folder.

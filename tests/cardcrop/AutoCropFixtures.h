@@ -34,6 +34,20 @@ public:
         vl = v;
         return 0;
     }
+    // The four-edge search: lists left, top, right, bottom, and how often it was asked.
+    std::vector<LIINE_INFO> edges[4];
+    int edgeCalls = 0;
+    int qzDetectCardLineBaseLSDFourEdge(CRawImage&, tagRECT, tagRECT, tagRECT, double, std::vector<LIINE_INFO>& l,
+                                        std::vector<LIINE_INFO>& t, std::vector<LIINE_INFO>& r,
+                                        std::vector<LIINE_INFO>& b, int*, bool) override
+    {
+        ++edgeCalls;
+        l = edges[0];
+        t = edges[1];
+        r = edges[2];
+        b = edges[3];
+        return 0;
+    }
 };
 
 inline LIINE_INFO HLine(int x1, int x2, int y)
