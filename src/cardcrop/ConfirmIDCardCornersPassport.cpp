@@ -1,4 +1,5 @@
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/AutoCropRects.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/IPRotateImage.h"
 
@@ -17,14 +18,9 @@ using Zone = std::vector<std::vector<tagRECT>>;
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
+using autocrop::Height;
+using autocrop::Width;
+
 int LineLength(const LIINE_INFO& l)
 {
     const double dx = l.ptEnd.x - l.ptStart.x;
@@ -766,21 +762,7 @@ int CConfirmIDCardCorners::PassportNoFindMRZProcess(CRawImage& image, int outWid
 
 double CConfirmIDCardCorners::PassportScale(int64_t n)
 {
-    if (n > 15009999)
-        return 0.25;
-    if (n >= 10010000)
-        return 0.3;
-    if (n >= 7010000)
-        return 0.4;
-    if (n >= 5010000)
-        return 0.5;
-    if (n >= 3010000)
-        return 0.6;
-    if (n >= 2010000)
-        return 0.9;
-    if (n > 799999)
-        return 1.0;
-    return 1.5;
+    return autocrop::StillPhotoScale(n);
 }
 
 int CConfirmIDCardCorners::IsPassportAfterPTTilt(CRawImage& image)

@@ -46,7 +46,7 @@ public:
         t = edges[1];
         r = edges[2];
         b = edges[3];
-        return 0;
+        return 1;
     }
 };
 
@@ -100,6 +100,38 @@ inline double IoU(const tagRECT& a, const cv::Rect& b)
     const cv::Rect ra(a.left, a.top, a.right - a.left, a.bottom - a.top);
     const double inter = (ra & b).area();
     return inter / (ra.area() + b.area() - inter);
+}
+
+// A drawn card front of 856 x 540 at (x, y) on a white photo: text lines at the left and the 18-digit line at the
+// bottom, digits 16 x 28 (the height the card's size is read from).
+inline void DrawFront(cv::Mat& grey, int x, int y)
+{
+    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
+    const int lines[][3] = {{60, 60, 4}, {60, 130, 6}, {60, 200, 8}, {60, 270, 10}, {60, 330, 9}};
+    for (const auto& l : lines)
+        for (int i = 0; i < l[2]; ++i)
+            cv::rectangle(grey, cv::Rect(x + l[0] + i * 34, y + l[1], 26, 28), cv::Scalar(0), cv::FILLED);
+    for (int i = 0; i < 18; ++i)
+        cv::rectangle(grey, cv::Rect(x + 302 + i * 24, y + 442, 16, 28), cv::Scalar(0), cv::FILLED);
+}
+
+// A front with more text lines, and a back of 856 x 540 at (x, y): the letter-spaced title 25 units from the
+// left edge and 15 below the top edge, a smaller line just above it, and text rows below.
+inline void DrawPairFront(cv::Mat& grey, int x, int y)
+{
+    DrawFront(grey, x, y);
+    DrawBlocks(grey, x + 60, y + 390, 7, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 60, 6, 26, 28, 8);
+    DrawBlocks(grey, x + 500, y + 130, 6, 26, 28, 8);
+}
+
+inline void DrawBack(cv::Mat& grey, int x, int y)
+{
+    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
+    DrawBlocks(grey, x + 272, y + 80, 7, 30, 30, 10);  // the line above the title
+    DrawBlocks(grey, x + 252, y + 150, 5, 76, 40, 36); // the title, 524 long
+    for (int r = 0; r < 4; ++r)
+        DrawBlocks(grey, x + 200, y + 280 + r * 50, 9, 26, 28, 8);
 }
 
 } // namespace croptest
