@@ -33,7 +33,7 @@ TEST(CloudPTIDCardSteps, EdgeLineChoice)
         std::vector<int> order; // x (edges 1, 2) or y (3, 4) of the lines kept, best first
     } cases[] = {
         {{VLine(110, 100, 640), VLine(95, 300, 390)}, 1, {110}},       // 90 long: six times is not over 540
-        {{VLine(380, 100, 640), VLine(110, 150, 600)}, 1, {110}},      // 280 from the edge: beyond a third of 856
+        {{VLine(390, 100, 640), VLine(110, 150, 600)}, 1, {110}},      // 290 from the edge: beyond a third of 856
         {{VLine(300, 100, 640), VLine(105, 150, 600)}, 1, {300, 105}}, // longer first
         {{VLine(950, 120, 620), VLine(940, 120, 620)}, 2, {950, 940}},
         {{HLine(100, 956, 110), HLine(100, 300, 105)}, 3, {110}}, // 200 long is not over a sixth of 856
