@@ -37,7 +37,7 @@ TEST(CloudPTIDCardSteps, EdgeLineChoice)
         {{VLine(300, 100, 640), VLine(105, 150, 600)}, 1, {300, 105}}, // longer first
         {{VLine(950, 120, 620), VLine(940, 120, 620)}, 2, {950, 940}},
         {{HLine(100, 956, 110), HLine(100, 240, 105)}, 3, {110}}, // 140 long: six times is not over 856
-        {{HLine(100, 956, 820)}, 4, {}},                          // 180 below: beyond a third of 540
+        {{HLine(100, 956, 830)}, 4, {}},                          // 190 below: beyond a third of 540
     };
     for (const Case& c : cases) {
         std::vector<LIINE_INFO> lines = c.lines;
