@@ -191,6 +191,8 @@ TEST(CloudPTIDCardSteps, CardSideAndDirections)
     EXPECT_FALSE(card.Process(1, nullptr, 400, 640));
     CRawImage empty;
     EXPECT_FALSE(card.Process(0, &empty, 400, 640));
+    EXPECT_EQ(card.m_nOutWidth, 640); // Process takes (height, width)
+    EXPECT_EQ(card.m_nOutHeight, 400);
     std::vector<CRawImage> out(3);
     EXPECT_EQ(card.GetPTResult(out), 0);
     EXPECT_TRUE(out.empty());
@@ -223,8 +225,18 @@ void AddEdges(FixedLines& lines, const cv::Rect& r)
     lines.edges[3].push_back(HLine(r.x, r.br().x, r.br().y));
 }
 
-// One drawn front: rectified to 640 x 400 (height and width cross in Process's order). With a bottom edge above the
-// number line the edge search refuses and the region is cut, turned and scaled to the same size.
+// The corner search of Process (its side check needs the engine's dictionaries and is left out here) with the
+// output size as Process stores it from (height, width).
+int Crop(CloudPTIDCard& cropper, CRawImage& image, int outHeight, int outWidth)
+{
+    cropper.m_nOutWidth = outWidth;
+    cropper.m_nOutHeight = outHeight;
+    cropper.Init(&image);
+    return cropper.FindCorners();
+}
+
+// One drawn front: rectified to 640 x 400. With a bottom edge above the number line the edge search refuses and
+// the region is cut, turned and scaled to the same size.
 TEST(CloudPTIDCard, DrawnFront)
 {
     cv::Mat grey(900, 1200, CV_8UC1, cv::Scalar(255));
@@ -235,7 +247,7 @@ TEST(CloudPTIDCard, DrawnFront)
     CRawImage image = matimage::FromMat(grey);
     CloudPTIDCard cropper;
     cropper.SetLineSource(&lines);
-    cropper.Process(0, &image, 400, 640);
+    EXPECT_EQ(Crop(cropper, image, 400, 640), 0);
     ASSERT_EQ(cropper.m_vecResult.size(), 1u);
     EXPECT_EQ(cropper.m_nSide, 0);
     EXPECT_EQ(cropper.m_cardInfo.direct, 0);
@@ -249,7 +261,7 @@ TEST(CloudPTIDCard, DrawnFront)
     CRawImage again = matimage::FromMat(grey);
     CloudPTIDCard fallback;
     fallback.SetLineSource(&lines);
-    fallback.Process(0, &again, 400, 640);
+    EXPECT_EQ(Crop(fallback, again, 400, 640), 0);
     ASSERT_EQ(fallback.m_vecResult.size(), 1u);
     EXPECT_EQ(fallback.m_vecResult[0].m_nWidth, 640);
     EXPECT_EQ(fallback.m_vecResult[0].m_nHeight, 400);
@@ -270,7 +282,7 @@ TEST(CloudPTIDCard, DrawnFrontAndBack)
     CRawImage image = matimage::FromMat(grey);
     CloudPTIDCard cropper;
     cropper.SetLineSource(&lines);
-    cropper.Process(3, &image, 400, 640);
+    EXPECT_EQ(Crop(cropper, image, 400, 640), 0);
     EXPECT_EQ(cropper.m_nSide, 2);
     ASSERT_EQ(cropper.m_vecResult.size(), 2u);
     EXPECT_LT(MeanDiff(cropper.m_vecResult[0], Warp(grey, front, 640, 400)), 8.0);
