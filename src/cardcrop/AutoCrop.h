@@ -74,6 +74,7 @@ public:
     bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horText);
     // Mean of the angles; 0 when either list is empty.
     float CalAngle(std::vector<int>& counts, std::vector<float>& angles);
+    float LinesAngle(const std::vector<TextLineInfo>& lines, bool horText);
 
     // ---- AutoCropRefine.cpp, AutoCropResize.cpp ---------------------------------------------------------------
     // Narrows region to the text lines and sets m_nTextPos.
@@ -125,7 +126,19 @@ public:
     // Grey and binary work images of a 1-, 8- or 24-bit photo (binarisation method for 8 and 24 bits) and the
     // work size; false for other depths.
     bool PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawImage& binary);
-    bool PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary);
+    bool PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary,
+                     int greyFilter = 0);
+    // The start every document crop shares: work images, the text-line analysis on a copy of the binary image,
+    // and the merged frame lines of the grey image at 0.3.
+    struct CropStart
+    {
+        CRawImage grey, binary;
+        std::vector<tagRECT> rects;
+        std::vector<LIINE_INFO> hLines, vLines;
+    };
+    bool StartCrop(CRawImage& image, int colourMethod, int greyMethod, int greyFilter, bool relaxed, CropStart& s);
+    // The crop of a type: the document crops, with the photo side for type 0 and no certificate when photoSide.
+    int RunCrop(CRawImage& image, int type, bool photoSide);
 
     // ---- AutoCropLicence.cpp: driving and vehicle licences -----------------------------------------------------
     // Each appends one region, directed by the seal; true when it did.
@@ -191,6 +204,7 @@ public:
     int CalTaiWanIDRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect);
     // 1 when y > 0 and some line starts at or below y.
     int FindTaiWanTextLine_x(std::vector<TextLineInfo> const& lines, int y);
+    bool CropCard(CRawImage& image, tagRECT& full);
 
     // ---- AutoCropPhoto.cpp: photo side, vehicle-licence back, text-line merge ------------------------------------
     // Empties the results, starts the text analysis afresh, stores the type and runs its crop: 0 the photo side,

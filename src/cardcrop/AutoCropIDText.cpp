@@ -133,9 +133,15 @@ void CAutoCrop::JudgeTextLines_IDCard(CRawImage& image, const std::vector<TextLi
         horText = static_cast<double>(Width(id)) / std::max(Height(id), 1) > 1.2;
     }
 
+    m_fAngle = LinesAngle(m_vecTextLine, horText);
+}
+
+// The mean angle of the lines of six or more boxes whose longest chain has more than four.
+float CAutoCrop::LinesAngle(const std::vector<TextLineInfo>& lines, bool horText)
+{
     std::vector<int> counts;
     std::vector<float> angles;
-    for (const TextLineInfo& line : m_vecTextLine) {
+    for (const TextLineInfo& line : lines) {
         if (line.chars.size() < 6)
             continue;
         std::vector<tagRECT> boxes = line.chars;
@@ -146,7 +152,7 @@ void CAutoCrop::JudgeTextLines_IDCard(CRawImage& image, const std::vector<TextLi
             angles.push_back(angle);
         }
     }
-    m_fAngle = CalAngle(counts, angles);
+    return CalAngle(counts, angles);
 }
 
 // The 18-character line: the layout line whose character count is nearest 18.

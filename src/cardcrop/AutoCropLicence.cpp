@@ -26,13 +26,14 @@ bool CAutoCrop::PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawI
     return PrepareWork(image, method, method, grey, binary);
 }
 
-bool CAutoCrop::PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary)
+bool CAutoCrop::PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary,
+                            int greyFilter)
 {
     if (image.IsEmpty())
         return false;
     switch (image.m_nBitCount) {
     case 24:
-        image.TrueColorToGray(&grey, 0);
+        image.TrueColorToGray(&grey, greyFilter);
         grey.GrayToBinary(&binary, colourMethod);
         break;
     case 8:
@@ -53,6 +54,18 @@ bool CAutoCrop::PrepareWork(CRawImage& image, int colourMethod, int greyMethod, 
     return true;
 }
 
+bool CAutoCrop::StartCrop(CRawImage& image, int colourMethod, int greyMethod, int greyFilter, bool relaxed,
+                          CropStart& s)
+{
+    if (!PrepareWork(image, colourMethod, greyMethod, s.grey, s.binary, greyFilter))
+        return false;
+    CRawImage copy = s.binary;
+    JudgeTextDirection(copy, s.rects, m_bHorText, relaxed);
+    DetectLine(s.grey, s.hLines, s.vLines, 0.3);
+    MergeLine(s.hLines, s.vLines);
+    return true;
+}
+
 bool CAutoCrop::AutoCropDrivingLicense(CRawImage& image)
 {
     return AutoCropLicence(image);
@@ -67,27 +80,17 @@ bool CAutoCrop::AutoCropVehicleLicense(CRawImage& image)
 // turned by where the red seal lies.
 bool CAutoCrop::AutoCropLicence(CRawImage& image)
 {
-    CRawImage grey;
-    CRawImage binary;
-    if (!PrepareWork(image, 6, grey, binary))
+    CropStart w;
+    if (!StartCrop(image, 6, 6, 0, false, w))
         return false;
-    std::vector<tagRECT> rects;
-    CRawImage copy = binary;
-    JudgeTextDirection(copy, rects, m_bHorText, false);
     m_nTextPos = 0;
-    tagRECT region{0, 0, copy.m_nWidth, copy.m_nHeight};
-
-    std::vector<LIINE_INFO> hLines;
-    std::vector<LIINE_INFO> vLines;
-    DetectLine(grey, hLines, vLines, 0.3);
-    MergeLine(hLines, vLines);
-
-    CalVLTextLineRegion(hLines, vLines, rects, region, m_bHorText, true);
-    CalSingleRegion(image, rects, region, m_bHorText);
-    RemoveInRegionLine(rects, hLines, vLines, m_bHorText, region);
+    tagRECT region{0, 0, m_nImgWidth, m_nImgHeight};
+    CalVLTextLineRegion(w.hLines, w.vLines, w.rects, region, m_bHorText, true);
+    CalSingleRegion(image, w.rects, region, m_bHorText);
+    RemoveInRegionLine(w.rects, w.hLines, w.vLines, m_bHorText, region);
 
     const size_t before = m_vecRegion.size();
-    AccurateCropVehicleLicense(binary, rects, region, hLines, vLines, m_bHorText, 0, 0);
+    AccurateCropVehicleLicense(w.binary, w.rects, region, w.hLines, w.vLines, m_bHorText, 0, 0);
     if (m_vecRegion.size() == before)
         return false;
     m_vecDirect[before] = CalDVLDirect(image, m_vecRegion[before], m_bHorText);

@@ -188,20 +188,7 @@ void CAutoCrop::JudgeTextLines(CRawImage& binary, const std::vector<TextLineInfo
     m_nAvgLineHeight = taken > 0 ? static_cast<int>(sumLineH / taken) : 0;
     m_nAvgLineWidth = taken > 0 ? static_cast<int>(sumLineW / taken) : 0;
 
-    std::vector<int> counts;
-    std::vector<float> angles;
-    for (const TextLineInfo& line : layout) {
-        if (line.chars.size() < 6)
-            continue;
-        std::vector<tagRECT> boxes = line.chars;
-        float angle = 0.0f;
-        const int chain = CalTextAngle(boxes, horText, angle);
-        if (chain > 4) {
-            counts.push_back(chain);
-            angles.push_back(angle);
-        }
-    }
-    m_fAngle = CalAngle(counts, angles);
+    m_fAngle = LinesAngle(layout, horText);
 }
 
 // The Taiwan and health-card title: 5 to 10 thick blocks whose widths along the line, in units of the narrowest,

@@ -26,20 +26,12 @@ int Outside(int l)
 // The passport page: text lines with the machine-readable line as key, the text region, the merged frame lines.
 bool CAutoCrop::AutoCropPassport(CRawImage& image)
 {
-    CRawImage grey;
-    CRawImage binary;
-    if (!PrepareWork(image, 6, grey, binary))
+    CropStart w;
+    if (!StartCrop(image, 6, 6, 0, false, w))
         return false;
-    std::vector<tagRECT> rects;
-    CRawImage copy = binary;
-    JudgeTextDirection(copy, rects, m_bHorText, false);
-    tagRECT region{0, 0, copy.m_nWidth, copy.m_nHeight};
-    CalTextLineRegion(rects, region, m_bHorText, true);
-    std::vector<LIINE_INFO> hLines;
-    std::vector<LIINE_INFO> vLines;
-    DetectLine(grey, hLines, vLines, 0.3);
-    MergeLine(hLines, vLines);
-    AccurateCropPassport(binary, rects, region, hLines, vLines, m_bHorText, 0, 1);
+    tagRECT region{0, 0, m_nImgWidth, m_nImgHeight};
+    CalTextLineRegion(w.rects, region, m_bHorText, true);
+    AccurateCropPassport(w.binary, w.rects, region, w.hLines, w.vLines, m_bHorText, 0, 1);
     return !m_vecRegion.empty();
 }
 
@@ -230,24 +222,16 @@ bool CAutoCrop::BeIntersection(tagRECT a, tagRECT b)
 // The organisation certificate: the text region or the frame rectangle, then each side snapped to a frame line.
 bool CAutoCrop::AutoCropOrganization(CRawImage& image)
 {
-    CRawImage grey;
-    CRawImage binary;
-    if (!PrepareWork(image, 6, grey, binary))
+    CropStart w;
+    if (!StartCrop(image, 6, 6, 0, true, w))
         return false;
-    std::vector<tagRECT> rects;
-    CRawImage copy = binary;
-    JudgeTextDirection(copy, rects, m_bHorText, true);
-    tagRECT textRegion{0, 0, copy.m_nWidth, copy.m_nHeight};
-    CalTextLineRegion(rects, textRegion, m_bHorText, true);
-    std::vector<LIINE_INFO> hLines;
-    std::vector<LIINE_INFO> vLines;
-    DetectLine(grey, hLines, vLines, 0.3);
-    MergeLine(hLines, vLines);
+    tagRECT textRegion{0, 0, m_nImgWidth, m_nImgHeight};
+    CalTextLineRegion(w.rects, textRegion, m_bHorText, true);
     tagRECT lineRegion{0, 0, m_nImgWidth, m_nImgHeight};
-    CalLineRegion(hLines, vLines, lineRegion);
+    CalLineRegion(w.hLines, w.vLines, lineRegion);
     tagRECT region{};
-    CalBSRegion(rects, textRegion, lineRegion, region);
-    AccurateCropOrganization(binary, rects, region, hLines, vLines, m_bHorText, 0, 1);
+    CalBSRegion(w.rects, textRegion, lineRegion, region);
+    AccurateCropOrganization(w.binary, w.rects, region, w.hLines, w.vLines, m_bHorText, 0, 1);
     return !m_vecRegion.empty();
 }
 

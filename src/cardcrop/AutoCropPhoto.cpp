@@ -11,78 +11,29 @@ using namespace autocrop;
 
 int CAutoCrop::AutoPhotoCrop(CRawImage& image, int type)
 {
-    m_vecRegion.clear();
-    m_vecDirect.clear();
-    m_vecAngle.clear();
-    ResetTextState();
-    m_nCardType = type;
-    switch (type) {
-    case 0:
-        return AutoPhotoCropBSCard(image) ? 1 : 0;
-    case 1:
-        return AutoCropTaiWanIDCard(image) ? 1 : 0;
-    case 2:
-        return AutoCropHealthCard(image) ? 1 : 0;
-    case 3:
-        return AutoCropDrivingLicense(image) ? 1 : 0;
-    case 4:
-        return AutoCropVehicleLicense(image) ? 1 : 0;
-    case 5:
-        return AutoCropPassport(image) ? 1 : 0;
-    default:
-        return 0;
-    }
+    return RunCrop(image, type, true);
 }
 
 // The photo side: the text region or the frame rectangle, each side on its nearest frame line, moved out to
 // lines just beyond, then reaching across a strip of text to a further line.
 bool CAutoCrop::AutoPhotoCropBSCard(CRawImage& image)
 {
-    if (image.IsEmpty())
+    CropStart w;
+    if (!StartCrop(image, 6, 6, -1, true, w))
         return false;
-    CRawImage grey;
-    CRawImage binary;
-    switch (image.m_nBitCount) {
-    case 24:
-        image.TrueColorToGray(&grey, -1);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = image;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        image.BinToGray(&grey);
-        binary = image;
-        break;
-    default:
-        return false;
-    }
-    if (grey.IsEmpty() || binary.IsEmpty())
-        return false;
-    m_nImgWidth = binary.m_nWidth;
-    m_nImgHeight = binary.m_nHeight;
     const int W = m_nImgWidth;
     const int H = m_nImgHeight;
-
-    std::vector<tagRECT> rects;
-    CRawImage copy = binary;
-    JudgeTextDirection(copy, rects, m_bHorText, true);
     tagRECT textRegion{0, 0, W - 1, H - 1};
-    CalTextLineRegion(rects, textRegion, m_bHorText, true);
-    std::vector<LIINE_INFO> hLines;
-    std::vector<LIINE_INFO> vLines;
-    DetectLine(grey, hLines, vLines, 0.3);
-    MergeLine(hLines, vLines);
+    CalTextLineRegion(w.rects, textRegion, m_bHorText, true);
     tagRECT lineRegion{1, 1, W - 1, H - 1};
-    CalLineRegion(hLines, vLines, lineRegion);
+    CalLineRegion(w.hLines, w.vLines, lineRegion);
     tagRECT region{};
-    CalBSRegion(rects, textRegion, lineRegion, region);
+    CalBSRegion(w.rects, textRegion, lineRegion, region);
     const size_t before = m_vecRegion.size();
-    AccuratePhotoCropBSCard(binary, rects, region, hLines, vLines, m_bHorText, true, 0, 0);
+    AccuratePhotoCropBSCard(w.binary, w.rects, region, w.hLines, w.vLines, m_bHorText, true, 0, 0);
     if (m_vecRegion.size() == before)
         return false;
-    ResizeRegionByGradient(grey, hLines, vLines, m_bHorText);
+    ResizeRegionByGradient(w.grey, w.hLines, w.vLines, m_bHorText);
     return true;
 }
 

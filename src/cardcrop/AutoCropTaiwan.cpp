@@ -5,49 +5,33 @@
 
 using namespace autocrop;
 
-namespace {
-
-// The first half of the two card crops; the text region comes back narrowed, full as the whole work image.
-struct CardWork
+// Both cards: text lines, the text region, merged frame lines, then the single-card refinement at 5/3; the
+// unnarrowed rectangle comes back as full.
+bool CAutoCrop::CropCard(CRawImage& image, tagRECT& full)
 {
-    CRawImage grey, binary;
-    std::vector<tagRECT> rects;
-    tagRECT region{}, full{};
-    std::vector<LIINE_INFO> hLines, vLines;
-};
-
-// Both cards: text lines, the text region, merged frame lines, then the single-card refinement at 5/3.
-bool CropCard(CAutoCrop& crop, CRawImage& image, CardWork& work)
-{
-    if (!crop.PrepareWork(image, 8, 6, work.grey, work.binary))
+    CropStart w;
+    if (!StartCrop(image, 8, 6, 0, true, w))
         return false;
-    CRawImage copy = work.binary;
-    crop.JudgeTextDirection(copy, work.rects, crop.m_bHorText, true);
-    work.full = {0, 0, copy.m_nWidth, copy.m_nHeight};
-    work.region = work.full;
-    crop.CalTextLineRegion(work.rects, work.region, crop.m_bHorText, true);
-    crop.DetectLine(work.grey, work.hLines, work.vLines, 0.3);
-    crop.MergeLine(work.hLines, work.vLines);
-    crop.AccurateCrop(work.binary, work.rects, work.region, work.hLines, work.vLines, crop.m_bHorText, true, 0, 1);
+    full = {0, 0, m_nImgWidth, m_nImgHeight};
+    tagRECT region = full;
+    CalTextLineRegion(w.rects, region, m_bHorText, true);
+    AccurateCrop(w.binary, w.rects, region, w.hLines, w.vLines, m_bHorText, true, 0, 1);
     return true;
 }
 
-} // namespace
-
 bool CAutoCrop::AutoCropHealthCard(CRawImage& image)
 {
-    CardWork work;
-    CropCard(*this, image, work);
+    tagRECT full{};
+    CropCard(image, full);
     return !m_vecRegion.empty();
 }
 
 // The Taiwan card may be re-placed from its title line when that gives a card's shape.
 bool CAutoCrop::AutoCropTaiWanIDCard(CRawImage& image)
 {
-    CardWork work;
-    if (!CropCard(*this, image, work))
+    tagRECT placed{};
+    if (!CropCard(image, placed))
         return !m_vecRegion.empty();
-    tagRECT placed = work.full;
     if (FindRegion(m_vecTextLine, placed, 1) == 1 && Height(placed) > 0) {
         const double ratio = static_cast<double>(Width(placed)) / Height(placed);
         if (ratio >= 1.4 && ratio <= 1.77 && !m_vecRegion.empty())

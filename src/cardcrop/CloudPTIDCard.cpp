@@ -398,32 +398,12 @@ bool CloudPTIDCard::isExpandImg(tagRECT& margins, tagPOINT TL, tagPOINT TR, tagP
 // corners then come from near-parallel edges) and the region falls back to the cut-and-turn route.
 bool CloudPTIDCard::ExpandImg(CRawImage& image, const tagRECT& margins)
 {
-    if (image.IsEmpty())
-        return false;
-    const int64_t W = image.m_nWidth;
-    const int64_t H = image.m_nHeight;
-    if (margins.left < 0 || margins.top < 0 || margins.right < 0 || margins.bottom < 0 || margins.left > W ||
-        margins.right > W || margins.top > H || margins.bottom > H)
-        return false;
-    CRawImage canvas;
-    if (canvas.Init(static_cast<int>(margins.left + W + margins.right),
-                    static_cast<int>(margins.top + H + margins.bottom), image.m_nBitCount, 300) == 0 ||
-        canvas.IsEmpty())
-        return false;
-    const unsigned char white = image.m_nBitCount == 1 ? 0 : 255;
-    for (int y = 0; y < canvas.m_nHeight; ++y)
-        std::fill_n(canvas.Row(y), canvas.m_nLineLength, white);
-    canvas.Paste(&image, tagPOINT{margins.left, margins.top});
-    image = canvas;
-    return true;
+    return autocrop::PadWithWhite(image, margins);
 }
 
 void CloudPTIDCard::ReCalCrossPointPos(tagPOINT& TL, tagPOINT& TR, tagPOINT& BL, tagPOINT& BR, const tagRECT& margins)
 {
-    for (tagPOINT* p : {&TL, &TR, &BL, &BR}) {
-        p->x += margins.left;
-        p->y += margins.top;
-    }
+    autocrop::ShiftCorners(TL, TR, BL, BR, margins);
 }
 
 int CloudPTIDCard::ImgCropAndRotate(CRawImage* image)

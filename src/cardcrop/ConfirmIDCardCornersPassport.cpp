@@ -662,34 +662,13 @@ bool CConfirmIDCardCorners::isExpandImg(tagRECT& margins, tagPOINT TL, tagPOINT 
 // corners that far out come from near-parallel edges, not from a page that runs off the photo.
 bool CConfirmIDCardCorners::ExpandImg(CRawImage& image, const tagRECT& margins)
 {
-    if (image.IsEmpty())
-        return false;
-    const int64_t W = image.m_nWidth;
-    const int64_t H = image.m_nHeight;
-    if (margins.left < 0 || margins.top < 0 || margins.right < 0 || margins.bottom < 0 || margins.left > W ||
-        margins.right > W || margins.top > H || margins.bottom > H)
-        return false;
-    const int64_t cw = margins.left + W + margins.right;
-    const int64_t ch = margins.top + H + margins.bottom;
-    CRawImage canvas;
-    if (canvas.Init(static_cast<int>(cw), static_cast<int>(ch), image.m_nBitCount, 300) == 0 || canvas.IsEmpty())
-        return false;
-    // White: 255 in grey and colour bytes, clear bits in a 1-bit image.
-    const unsigned char white = image.m_nBitCount == 1 ? 0 : 255;
-    for (int y = 0; y < canvas.m_nHeight; ++y)
-        std::fill_n(canvas.Row(y), canvas.m_nLineLength, white);
-    canvas.Paste(&image, tagPOINT{margins.left, margins.top});
-    image = canvas;
-    return true;
+    return autocrop::PadWithWhite(image, margins);
 }
 
 bool CConfirmIDCardCorners::ReCalCrossPointPos(tagPOINT& TL, tagPOINT& TR, tagPOINT& BL, tagPOINT& BR,
                                                const tagRECT& margins)
 {
-    for (tagPOINT* p : {&TL, &TR, &BL, &BR}) {
-        p->x += margins.left;
-        p->y += margins.top;
-    }
+    autocrop::ShiftCorners(TL, TR, BL, BR, margins);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "image/RawImage.h"
 #include "ipservice/TextLineInfo.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
@@ -93,6 +94,14 @@ inline CRawImage Blank(int w, int h)
     CRawImage image;
     image.Init(w, h, 1, 300);
     return image;
+}
+
+inline void ExpectRect(const tagRECT& got, const tagRECT& want, const char* what)
+{
+    EXPECT_EQ(got.left, want.left) << what;
+    EXPECT_EQ(got.top, want.top) << what;
+    EXPECT_EQ(got.right, want.right) << what;
+    EXPECT_EQ(got.bottom, want.bottom) << what;
 }
 
 inline double IoU(const tagRECT& a, const cv::Rect& b)

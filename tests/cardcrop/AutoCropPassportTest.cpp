@@ -23,14 +23,6 @@ struct Page : CAutoCrop
     }
 };
 
-void ExpectRect(const tagRECT& got, const tagRECT& want, const char* what)
-{
-    EXPECT_EQ(got.left, want.left) << what;
-    EXPECT_EQ(got.top, want.top) << what;
-    EXPECT_EQ(got.right, want.right) << what;
-    EXPECT_EQ(got.bottom, want.bottom) << what;
-}
-
 TEST(AutoCropPassportSteps, IntersectionAndSideRestoring)
 {
     Page page;

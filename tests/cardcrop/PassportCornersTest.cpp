@@ -36,14 +36,6 @@ std::vector<tagRECT> Entry(tagRECT rect, int n, int bw, int bh)
     return e;
 }
 
-void ExpectRect(const tagRECT& got, const tagRECT& want, const char* what)
-{
-    EXPECT_EQ(got.left, want.left) << what;
-    EXPECT_EQ(got.top, want.top) << what;
-    EXPECT_EQ(got.right, want.right) << what;
-    EXPECT_EQ(got.bottom, want.bottom) << what;
-}
-
 TEST(PassportZone, Candidates)
 {
     CRawImage binary = Blank(1400, 1000);
