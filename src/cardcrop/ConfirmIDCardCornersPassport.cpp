@@ -135,10 +135,9 @@ bool CConfirmIDCardCorners::ImgGrayAndBinary(CRawImage& source, CRawImage& grey,
     if (source.IsEmpty())
         return false;
     if (source.m_nBitCount == 24) {
+        // The binary image is the grey image binarised: one conversion serves both.
         source.TrueColorToGray(&grey, 0);
-        CRawImage g;
-        source.TrueColorToGray(&g, 0);
-        g.GrayToBinary(&binary, 6);
+        grey.GrayToBinary(&binary, 6);
     } else if (source.m_nBitCount == 8) {
         grey = source;
         source.GrayToBinary(&binary, 6);
