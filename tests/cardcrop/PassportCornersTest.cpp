@@ -305,6 +305,22 @@ TEST(PassportFallback, ScaleAndSmallOperations)
     Finder f;
     CRawImage empty;
     EXPECT_EQ(f.IsPassportAfterPTTilt(empty), -101);
+    // A page of text lines turned 3 degrees is turned back; a level one is left as it is.
+    cv::Mat text(700, 1000, CV_8UC1, cv::Scalar(255));
+    for (int r = 0; r < 8; ++r)
+        DrawBlocks(text, 100, 100 + 60 * r, 20, 24, 28, 14);
+    CRawImage level = matimage::FromMat(text);
+    const cv::Mat before = matimage::ToMat(level).clone();
+    EXPECT_EQ(f.IsPassportAfterPTTilt(level), 0);
+    EXPECT_EQ(cv::countNonZero(matimage::ToMat(level) != before), 0);
+    cv::Mat turned;
+    cv::warpAffine(text, turned, cv::getRotationMatrix2D({500, 350}, 3.0, 1.0), text.size(), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(255));
+    CRawImage tilted = matimage::FromMat(turned);
+    const double skew = CRawImage(tilted).DetectSkew();
+    ASSERT_GT(std::fabs(skew), 0.017);
+    EXPECT_EQ(f.IsPassportAfterPTTilt(tilted), 0);
+    EXPECT_LT(std::fabs(CRawImage(tilted).DetectSkew()), std::fabs(skew) / 3);
     EXPECT_EQ(f.FindCornersCloudOrMBPassport(empty, 880, 620), -101);
 }
 
