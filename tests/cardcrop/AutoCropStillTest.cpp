@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -25,7 +26,23 @@ using cardgen::StillKind;
 struct Outcome
 {
     int docs = 0, found = 0, iou90 = 0, decided = 0, directionRight = 0;
+    std::vector<double> skewError; // per found document: |reported skew - skew of the true quadrilateral|
 };
+
+// The skew of a document from cv::minAreaRect of its true corners, in radians, positive when its text rises to the
+// right (the image's y runs down), folded into -45..45 degrees.
+double TrueSkew(const cardgen::StillTruth& t)
+{
+    std::vector<cv::Point2f> quad;
+    for (const cv::Point2d& c : t.corners)
+        quad.emplace_back(static_cast<float>(c.x), static_cast<float>(c.y));
+    double a = cv::minAreaRect(quad).angle;
+    while (a > 45.0)
+        a -= 90.0;
+    while (a <= -45.0)
+        a += 90.0;
+    return -a * CV_PI / 180.0;
+}
 
 CRawImage ImageOf(const cardgen::StillPhoto& p, int bits)
 {
@@ -46,6 +63,7 @@ void CropPhoto(const cardgen::StillPhoto& photo, int bits, int type, Outcome& ou
         ++out.docs;
         double best = 0.0;
         int code = -1;
+        float skew = 0.0f;
         for (int i = 0; i < count; ++i) {
             int l, tp, r, b, c;
             float a;
@@ -55,10 +73,13 @@ void CropPhoto(const cardgen::StillPhoto& photo, int bits, int type, Outcome& ou
             if (iou > best) {
                 best = iou;
                 code = c;
+                skew = a;
             }
         }
-        if (best > 0.5)
+        if (best > 0.5) {
             ++out.found;
+            out.skewError.push_back(std::fabs(skew - TrueSkew(t)));
+        }
         if (best >= 0.9)
             ++out.iou90;
         if (code > 0) {
@@ -100,6 +121,10 @@ TEST(AutoCropStill, IdentityCards)
         CropPhoto(photo, c.bits, 0, o);
         EXPECT_EQ(o.found, o.docs) << static_cast<int>(c.kind) << " " << c.turns << " " << c.bits;
         EXPECT_EQ(o.directionRight, o.decided) << static_cast<int>(c.kind) << " " << c.turns << " " << c.bits;
+        if (c.kind == StillKind::kIDFront) {
+            for (double e : o.skewError)
+                EXPECT_LT(e, 0.006) << c.turns << " " << c.bits; // the 1-degree turn measured within a third
+        }
     }
     IPResetInit();
 }
