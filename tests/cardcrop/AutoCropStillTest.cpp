@@ -165,8 +165,11 @@ TEST(AutoCropStill, DISABLED_Measure)
             const cardgen::StillPhoto photo = cardgen::MakeStillPhoto(opt);
             CropPhoto(photo, opt.bits, cardgen::AutoCropType(kind), o);
         }
-        std::printf("kind %d: docs %d found %d IoU>=0.9 %d decided %d direction right %d\n", static_cast<int>(kind),
-                    o.docs, o.found, o.iou90, o.decided, o.directionRight);
+        int skewWithin = 0; // found documents whose skew is within 0.01 rad (0.57 degrees)
+        for (double e : o.skewError)
+            skewWithin += e < 0.01 ? 1 : 0;
+        std::printf("kind %d: docs %d found %d IoU>=0.9 %d decided %d direction right %d skew within 0.01 %d\n",
+                    static_cast<int>(kind), o.docs, o.found, o.iou90, o.decided, o.directionRight, skewWithin);
     }
     // Passport corners by the zone: within 1.5 % of the page diagonal.
     int pages = 0, within = 0, rectified = 0;
