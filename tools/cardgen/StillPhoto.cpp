@@ -130,8 +130,10 @@ cv::Mat RenderStillDocument(StillKind kind, uint32_t seed, bool back)
         Text(c, U"Nationality UTOPIA", latin, 26, {330, 260});
         Text(c, U"Date of birth 12 MAY 1990", latin, 26, {330, 320});
         Text(c, U"Date of expiry 01 JAN 2030", latin, 26, {330, 380});
-        Text(c, U"P<UTOBAKER<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<<<", digits, 24, {48, 590});
-        Text(c, U"L898902C36UTO9005129F3001012<<<<<<<<<<<<<<06", digits, 24, {48, 640});
+        // Characters 22 high: the page is 16 x (22 + 22) = 704 tall, the lower line ends 56 above its bottom and
+        // the zone spans about 110 of its 125 units from 6 units in, as the page model of the zone search has it.
+        Text(c, U"P<UTOBAKER<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<<<", digits, 22, {48, 586});
+        Text(c, U"L898902C36UTO9005129F3001012<<<<<<<<<<<<<<06", digits, 22, {48, 626});
         return c;
     }
     case StillKind::kCertificate: {
@@ -155,7 +157,7 @@ StillPhoto MakeStillPhoto(const StillOptions& o)
     StillPhoto photo;
     std::mt19937 rng(o.seed);
     const bool pair = o.kind == StillKind::kIDPair;
-    cv::Mat desk(o.photo, CV_8UC3, cv::Scalar(246, 246, 246));
+    cv::Mat desk(o.photo, CV_8UC3, o.desk);
     {
         cv::Mat noise(o.photo.height / 40 + 1, o.photo.width / 40 + 1, CV_8UC3);
         cv::theRNG().state = rng();

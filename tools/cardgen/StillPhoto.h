@@ -1,7 +1,7 @@
 // Still photos of documents with their truth, for the text-based crop tests, measures and benchmarks: one or two
 // documents drawn upright (identity card front and back, a title card, a health card, a driving licence with a
 // ruled table and a red seal, a passport data page with its machine-readable zone in OCR-B, a certificate in a
-// printed frame, a business card), placed on a light desk by a known homography (quarter turns, small tilts, mild
+// printed frame, a business card), placed on a desk by a known homography (quarter turns, small tilts, mild
 // perspective) in a photo of the requested size, and handed out in 1, 8 or 24 bits.
 #pragma once
 
@@ -31,11 +31,12 @@ struct StillOptions
 {
     StillKind kind = StillKind::kIDFront;
     cv::Size photo{1600, 1200};
-    int bits = 8;              // 1 (an 8-bit mask, 255 for ink), 8 or 24
-    int quarterTurns = 0;      // 0 upright, 1 top to the left, 2 upside down, 3 top to the right
-    double angleDegrees = 0.0; // small turn, anticlockwise on screen
-    double tilt = 0.0;         // perspective strength (0.05 is mild)
-    double share = 0.6;        // document width over photo width before the turn
+    int bits = 8;                   // 1 (an 8-bit mask, 255 for ink), 8 or 24
+    int quarterTurns = 0;           // 0 upright, 1 top to the left, 2 upside down, 3 top to the right
+    double angleDegrees = 0.0;      // small turn, anticlockwise on screen
+    double tilt = 0.0;              // perspective strength (0.05 is mild)
+    double share = 0.6;             // document width over photo width before the turn
+    cv::Scalar desk{170, 175, 180}; // the desk's colour (BGR); documents are light paper (about 232)
     uint32_t seed = 1;
 };
 
