@@ -242,6 +242,15 @@ TEST(PassportCorners, ExpandAndOrder)
     EXPECT_EQ(got.at<uchar>(411, 300), 255);
     EXPECT_EQ(got.at<uchar>(0, 6), 90);
     EXPECT_EQ(got.at<uchar>(399, 605), 90);
+    // A 1-bit photo gets a white margin too (clear bits), its black pixels kept.
+    cv::Mat ink(40, 64, CV_8UC1, cv::Scalar(0));
+    ink(cv::Rect(10, 10, 20, 20)).setTo(255);
+    CRawImage bits = matimage::BinaryFromMat(ink);
+    ASSERT_TRUE(CConfirmIDCardCorners::ExpandImg(bits, {6, 2, 0, 0}));
+    EXPECT_FALSE(matimage::IsBlack(bits, 0, 0));
+    EXPECT_FALSE(matimage::IsBlack(bits, 3, 20));
+    EXPECT_TRUE(matimage::IsBlack(bits, 16, 12));
+    EXPECT_FALSE(matimage::IsBlack(bits, 15, 12));
     // A margin wider than the photo is no page off its edge: refused before any allocation.
     CRawImage small = matimage::FromMat(grey);
     EXPECT_FALSE(CConfirmIDCardCorners::ExpandImg(small, {0, 0, 601, 0}));
