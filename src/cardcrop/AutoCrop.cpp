@@ -16,9 +16,13 @@ void CAutoCrop::ResetTextState()
     m_bBackFound = false;
 }
 
-// Results of the last call only: the three result vectors and the text analysis start empty. Types whose crop this
-// build does not hold report no region.
+// Results of the last call only: the three result vectors and the text analysis start empty.
 int CAutoCrop::AutoCrop(CRawImage& image, int type)
+{
+    return RunCrop(image, type, false);
+}
+
+int CAutoCrop::RunCrop(CRawImage& image, int type, bool photoSide)
 {
     m_vecRegion.clear();
     m_vecDirect.clear();
@@ -27,7 +31,19 @@ int CAutoCrop::AutoCrop(CRawImage& image, int type)
     m_nCardType = type;
     switch (type) {
     case 0:
-        return AutoCropIDCard(image);
+        return photoSide ? (AutoPhotoCropBSCard(image) ? 1 : 0) : AutoCropIDCard(image);
+    case 1:
+        return AutoCropTaiWanIDCard(image) ? 1 : 0;
+    case 2:
+        return AutoCropHealthCard(image) ? 1 : 0;
+    case 3:
+        return AutoCropDrivingLicense(image) ? 1 : 0;
+    case 4:
+        return AutoCropVehicleLicense(image) ? 1 : 0;
+    case 5:
+        return AutoCropPassport(image) ? 1 : 0;
+    case 6:
+        return !photoSide && AutoCropOrganization(image) ? 1 : 0;
     default:
         return 0;
     }

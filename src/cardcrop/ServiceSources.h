@@ -62,6 +62,22 @@ public:
         return detector.qzDetectCardLineBaseED(rows, width, height, roi, param, left, top, right, bottom, edgeFlags);
     }
 
+    void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int tolerance,
+                                 tagRECT& rect) override
+    {
+        CQZLineDetector detector;
+        detector.qzGetBusinessCardRegion(horizontal, vertical, tolerance, rect);
+    }
+    int qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer, double scale,
+                                        std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* found,
+                                        bool allRequired) override
+    {
+        CQZLineDetector detector;
+        return detector.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, scale, left, top, right, bottom,
+                                                        found, allRequired);
+    }
+
 private:
     int m_nXYOffScale = 8;
 };

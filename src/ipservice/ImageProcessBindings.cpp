@@ -41,9 +41,9 @@ int CIPCardCornerBinding::VsFindCorners(CRawImage& grey, tagRECT roi, bool try18
     return outcome;
 }
 
-int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage&, int, int)
+int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage& image, int x, int y)
 {
-    return kNothingFound;
+    return m_finder.FindCornersCloudOrMBPassport(image, x, y);
 }
 
 int CIPCloudGeneralServices::CheckDirect2017(CRawImage grey, CRawImage binary, bool flag, int subType)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cardcrop/AutoCrop.h"
+#include "cardcrop/CloudPTIDCard.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ConfirmSideByID.h"
 #include "cardcrop/DetectRegionValid.h"
@@ -156,22 +157,20 @@ private:
     CCloudGeneral m_cropper;
 };
 
-// The auto-cropper as the service keeps it for the straight-border path, with the frame-line detector behind it.
-// Only the straight-border calls reach the cropper here; the text-based crops answer as a cropper that found
-// nothing (code 0, no region).
+// The auto-cropper as the service keeps it, with the frame-line detector behind it: the text-based auto-crop and
+// photo-side crop, and the straight-border detection. The flag is the crop's text direction (true for level text).
 class CIPAutoCropBinding : public IIPAutoCrop
 {
 public:
     CIPAutoCropBinding() { m_crop.SetLineSource(&m_lines); }
     CIPAutoCropBinding(const CIPAutoCropBinding&) = delete;
     CIPAutoCropBinding& operator=(const CIPAutoCropBinding&) = delete;
-
-    int AutoCrop(CRawImage&, int) override { return 0; }
-    int AutoPhotoCrop(CRawImage&, int) override { return 0; }
-    const std::vector<tagRECT>& Regions() const override { return m_none.regions; }
-    const std::vector<int>& Codes() const override { return m_none.codes; }
-    const std::vector<float>& Angles() const override { return m_none.angles; }
-    bool Flag() const override { return true; }
+    int AutoCrop(CRawImage& image, int type) override { return m_crop.AutoCrop(image, type); }
+    int AutoPhotoCrop(CRawImage& image, int type) override { return m_crop.AutoPhotoCrop(image, type); }
+    const std::vector<tagRECT>& Regions() const override { return m_crop.m_vecRegion; }
+    const std::vector<int>& Codes() const override { return m_crop.m_vecDirect; }
+    const std::vector<float>& Angles() const override { return m_crop.m_vecAngle; }
+    bool Flag() const override { return m_crop.m_bHorText; }
     void SetProdCardType(int type, int width, int height) override { m_crop.SetProdCardType(type, width, height); }
     int ProdDetectCardBorder(CRawImage& image, bool& quadCorners, bool& specialCard, int& x1, int& y1, int& x2, int& y2,
                              int& x3, int& y3, int& x4, int& y4, bool scaleInput, float scale,
@@ -186,13 +185,29 @@ public:
     }
 
 private:
-    struct NoRegions
-    {
-        std::vector<tagRECT> regions;
-        std::vector<int> codes;
-        std::vector<float> angles;
-    };
     CQZLineSource m_lines;
     CAutoCrop m_crop;
-    NoRegions m_none;
+};
+
+// The cloud identity-card cropper with the service's edge detector and layout judge.
+class CIPCloudIDCardBinding : public IIPCloudIDCard
+{
+public:
+    CIPCloudIDCardBinding()
+    {
+        m_cropper.SetLineSource(&m_lines);
+        m_cropper.SetLayModeJudge(&m_layMode);
+    }
+    CIPCloudIDCardBinding(const CIPCloudIDCardBinding&) = delete;
+    CIPCloudIDCardBinding& operator=(const CIPCloudIDCardBinding&) = delete;
+    int Process(int type, CRawImage* image, int height, int width) override
+    {
+        return m_cropper.Process(type, image, height, width) ? 1 : 0;
+    }
+    int GetPTResult(std::vector<CRawImage>& out) override { return m_cropper.GetPTResult(out); }
+
+private:
+    CQZLineSource m_lines;
+    CLayModeSource m_layMode;
+    CloudPTIDCard m_cropper;
 };

@@ -23,5 +23,6 @@ CIPFinders CImageProcess::BoundFinders()
     finders.rotateJudges = Maker<CIPRotateImageBinding, IIPRotateJudge>();
     finders.cloudGeneral = Maker<CIPCloudGeneralBinding, IIPCloudGeneral>();
     finders.autoCrop = Maker<CIPAutoCropBinding, IIPAutoCrop>();
+    finders.cloudIDCard = Maker<CIPCloudIDCardBinding, IIPCloudIDCard>();
     return finders;
 }
