@@ -28,6 +28,18 @@ int CAutoCrop::AutoCrop(CRawImage& image, int type)
     switch (type) {
     case 0:
         return AutoCropIDCard(image);
+    case 1:
+        return AutoCropTaiWanIDCard(image) ? 1 : 0;
+    case 2:
+        return AutoCropHealthCard(image) ? 1 : 0;
+    case 3:
+        return AutoCropDrivingLicense(image) ? 1 : 0;
+    case 4:
+        return AutoCropVehicleLicense(image) ? 1 : 0;
+    case 5:
+        return AutoCropPassport(image) ? 1 : 0;
+    case 6:
+        return AutoCropOrganization(image) ? 1 : 0;
     default:
         return 0;
     }

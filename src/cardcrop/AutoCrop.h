@@ -105,6 +105,125 @@ public:
     // Median of three.
     int mid(int first, int second, int third);
 
+    // ---- AutoCropLines.cpp: text-line steps the other crops share ----------------------------------------------
+    // Text lines of a 1-bit image: the card type's key line into m_vecIDRects (kept when none is found), the text
+    // direction, the lines shaped like it into rects and m_vecTextLine, their mean size and the skew. relaxed also
+    // takes thin lines that are long or lie in the middle of the image.
+    void JudgeTextDirection(CRawImage& binary, std::vector<tagRECT>& rects, bool& horText, bool relaxed);
+    // The same over lines a layout analysis already found in binary.
+    void JudgeTextLines(CRawImage& binary, const std::vector<TextLineInfo>& layout, std::vector<tagRECT>& rects,
+                        bool& horText, bool relaxed);
+    // Joins collinear frame-line pieces; only the end points change.
+    void MergeLine(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines);
+    // One 18-character line candidate; false when its blocks are too small to count at all. touchingSplits: two
+    // components that touch count as two characters.
+    bool TryIDNumberLine(CRawImage& image, const TextLineInfo& line, int& best, bool touchingSplits);
+    // One title candidate of the Taiwan and health cards.
+    void TryTitleKeyLine(const TextLineInfo& line);
+    // CalTextLineRegion that tells whether any rectangle was accepted.
+    bool TextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // Grey and binary work images of a 1-, 8- or 24-bit photo (binarisation method for 8 and 24 bits) and the
+    // work size; false for other depths.
+    bool PrepareWork(CRawImage& image, int method, CRawImage& grey, CRawImage& binary);
+    bool PrepareWork(CRawImage& image, int colourMethod, int greyMethod, CRawImage& grey, CRawImage& binary);
+
+    // ---- AutoCropLicence.cpp: driving and vehicle licences -----------------------------------------------------
+    // Each appends one region, directed by the seal; true when it did.
+    bool AutoCropDrivingLicense(CRawImage& image);
+    bool AutoCropVehicleLicense(CRawImage& image);
+    bool AutoCropLicence(CRawImage& image);
+    // The text region bounded by the frame lines near it.
+    void CalVLTextLineRegion(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                             std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict);
+    // A strip of text completed to the licence's shape.
+    void CalSingleRegion(CRawImage& image, std::vector<tagRECT>& rects, tagRECT& region, bool horText);
+    // Drops the ruled lines along the text inside the region.
+    void RemoveInRegionLine(std::vector<tagRECT>& rects, std::vector<LIINE_INFO>& hLines,
+                            std::vector<LIINE_INFO>& vLines, bool horText, tagRECT region);
+    // Refinements of the text region; each appends exactly one region. Modes: 0 the nearest line, 1 the longest.
+    void AccurateCropVehicleLicense(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                    std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                    int modeH, int modeV);
+    void AccurateCropDrivingLicense(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                    std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                    int modeH, int modeV);
+    void RefineLicence(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region, std::vector<LIINE_INFO>& hLines,
+                       std::vector<LIINE_INFO>& vLines, bool horText, int modeH, int modeV, bool driving);
+    void ResizeLeft(std::vector<tagRECT>& rects, float ratio, tagRECT& region, tagRECT& box);
+    // Direction code from the red seal; 0 when undecided.
+    int CalDVLDirect(CRawImage& image, tagRECT region, bool horText);
+    // Red pixels of a window of a 24-bit image (0 for other depths).
+    void ExtractRedColor(CRawImage& image, tagRECT rect, int& count);
+
+    // ---- AutoCropPassport.cpp: passport page and organisation certificate ---------------------------------------
+    // Each appends one region; true when it did.
+    bool AutoCropPassport(CRawImage& image);
+    bool AutoCropOrganization(CRawImage& image);
+    void AccurateCropPassport(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                              std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText, int modeH,
+                              int modeV);
+    void AccurateCropOrganization(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                  std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                  int modeH, int modeV);
+    // The page placed from the machine-readable line, its direction and skew.
+    void ResizeRegionByJiduma(bool horText, tagRECT& box, int& direct, float& angle);
+    // Sides of box moved back out to outer where text lies between them; whichSide 0 all, 1 top, 2 right,
+    // 3 bottom, 4 left.
+    void ResizeSide(std::vector<tagRECT>& rects, tagRECT outer, tagRECT& box, bool horText, int whichSide);
+    // Whether the rectangles meet; touching counts.
+    bool BeIntersection(tagRECT a, tagRECT b);
+    // The rectangle the frame lines enclose; region holds the image frame on entry. Always 1.
+    int CalLineRegion(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, tagRECT& region);
+    // The text region or the frame rectangle.
+    void CalBSRegion(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+    void ResizeByTextLine(std::vector<tagRECT>& rects, tagRECT textRegion, tagRECT lineRegion, tagRECT& region);
+    // The certificate's box from region R and the frame lines (steps shared with the photo-side refinement).
+    tagRECT OrganizationBox(const tagRECT& R, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                            int modeH, int modeV);
+
+    // ---- AutoCropTaiwan.cpp: Taiwan ID card and health card ----------------------------------------------------
+    // Each crops one card of ratio 5/3; true when a region was appended.
+    bool AutoCropTaiWanIDCard(CRawImage& image);
+    bool AutoCropHealthCard(CRawImage& image);
+    // Mode 1 places the card from its title line (CalTaiWanIDRegion); 0 for other modes or no lines.
+    int FindRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect, int mode);
+    // rect holds the full image on entry; 1 when the card was placed from the title line.
+    int CalTaiWanIDRegion(std::vector<TextLineInfo> const& lines, tagRECT& rect);
+    // 1 when y > 0 and some line starts at or below y.
+    int FindTaiWanTextLine_x(std::vector<TextLineInfo> const& lines, int y);
+
+    // ---- AutoCropPhoto.cpp: photo side, vehicle-licence back, text-line merge ------------------------------------
+    // Empties the results, starts the text analysis afresh, stores the type and runs its crop: 0 the photo side,
+    // 1 to 5 the document crops of those types; 0 for any other type.
+    int AutoPhotoCrop(CRawImage& image, int type);
+    bool AutoPhotoCropBSCard(CRawImage& image);
+    // Appends one region; always 0. flag is not read.
+    int AccuratePhotoCropBSCard(CRawImage& binary, std::vector<tagRECT>& rects, tagRECT& region,
+                                std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText,
+                                bool flag, int modeH, int modeV);
+    // Sides moved out to frame lines just beyond them.
+    void ResizeBSCardSide(std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines, bool horText, tagRECT& box);
+    // The first region reaches out to a further frame line when the strip in between holds text.
+    void ResizeRegionByGradient(CRawImage& grey, std::vector<LIINE_INFO>& hLines, std::vector<LIINE_INFO>& vLines,
+                                bool horText);
+    // Whether the text lines of a strip look like part of a w x h card.
+    bool StripHasText(const std::vector<TextLineInfo>& lines, int w, int h, bool horText);
+    // An 8-bit image of grey's size: 255 minus grey inside rect (edges included), 255 elsewhere.
+    void CalGradientImage(CRawImage& grey, CRawImage& out, tagRECT rect);
+    // The text region of a vehicle licence's back page from its text rectangles; 1 when estimated.
+    int AutoCalVLCardBackRect(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect);
+    // Joins text lines of one row whose pieces lie close; 0 for an empty list, else 1.
+    int MergeHorLine(std::vector<TextLineInfo>& lines);
+    double CalLineAllBlockAverWidth(const TextLineInfo& line);
+    double CalLineAllBlockAverHeight(const TextLineInfo& line);
+    double CalLineAllBlockAverSpace(const TextLineInfo& line);
+    // The lines of a run that join a neighbour, in index order.
+    void MergeSingleLine(std::vector<TextLineInfo>& lines, const std::vector<int>& run, std::vector<int>& joined);
+    // The bounding rectangle of the listed lines.
+    void GetAppointLineInfo(const std::vector<TextLineInfo>& lines, const std::vector<int>& joined, tagRECT& rect);
+    // The character boxes of the other listed lines appended to the first one's.
+    void MergeLineAllBlock(std::vector<TextLineInfo>& lines, const std::vector<int>& joined);
+
     // ---- Orderings (strict weak orders) ------------------------------------------------------------------------
     static bool sort_text_top(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.top < b.rect.top; }
     static bool sort_text_left(const TextLineInfo& a, const TextLineInfo& b) { return a.rect.left < b.rect.left; }

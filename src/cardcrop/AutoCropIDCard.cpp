@@ -31,31 +31,10 @@ int CAutoCrop::AutoCropIDCard(CRawImage& image)
 // for one card by shape and always looks for the back.
 void CAutoCrop::AutoCropIDCardPass(CRawImage& image, bool firstPass)
 {
-    if (image.IsEmpty())
-        return;
-    const int method = firstPass ? 6 : 8;
     CRawImage grey;
     CRawImage binary;
-    switch (image.m_nBitCount) {
-    case 24:
-        image.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, method);
-        break;
-    case 8:
-        grey = image;
-        image.GrayToBinary(&binary, method);
-        break;
-    case 1:
-        image.BinToGray(&grey);
-        binary = image;
-        break;
-    default:
+    if (!PrepareWork(image, firstPass ? 6 : 8, grey, binary))
         return;
-    }
-    if (grey.IsEmpty() || binary.IsEmpty())
-        return;
-    m_nImgWidth = binary.m_nWidth;
-    m_nImgHeight = binary.m_nHeight;
 
     std::vector<tagRECT> rects;
     CRawImage copy = binary;

@@ -1,7 +1,6 @@
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/AutoCropRects.h"
 
-#include "image/ConnectAnalyzer.h"
 #include "ipservice/AutoLayout.h"
 
 #include <algorithm>
@@ -150,68 +149,14 @@ void CAutoCrop::JudgeTextLines_IDCard(CRawImage& image, const std::vector<TextLi
     m_fAngle = CalAngle(counts, angles);
 }
 
-// The 18-character line: the layout line whose character count is nearest 18, counted from its components when
-// the layout joined characters, or from its blocks less the overlapping ones.
+// The 18-character line: the layout line whose character count is nearest 18.
 void CAutoCrop::FindIDNumberLine(CRawImage& image, const std::vector<TextLineInfo>& layout)
 {
     int best = 100;
     for (const TextLineInfo& line : layout) {
         const int n = static_cast<int>(line.chars.size());
-        if (n < 10 || n > 22 || std::abs(n - 18) > best)
-            continue;
-        int64_t sumW = 0;
-        int64_t sumH = 0;
-        for (const tagRECT& b : line.chars) {
-            sumW += Width(b);
-            sumH += Height(b);
-        }
-        if (sumW / n < 8 || sumH / n < 8)
-            continue;
-        const bool tall = Height(line.rect) > Width(line.rect);
-        if (n < 15) {
-            CRawImage piece;
-            if (image.IsEmpty() || !image.Crop(&piece, line.rect) || piece.IsEmpty())
-                continue;
-            CConnectAnalyzer analyzer(&piece);
-            if (!analyzer.Analyse(nullptr))
-                continue;
-            std::vector<tagRECT> comps;
-            for (int k = 0; k < analyzer.GetBlockCount(); ++k) {
-                const CBlockConnect& c = analyzer.GetBlock(k);
-                const tagRECT r{c.left, c.top, c.right, c.bottom};
-                if (Width(r) * Height(r) > 30 && std::max(Width(r), Height(r)) > 5)
-                    comps.push_back(r);
-            }
-            const int found = static_cast<int>(comps.size());
-            if (found < 16 || found > 21)
-                continue;
-            std::stable_sort(comps.begin(), comps.end(), tall ? sort_y : sort_x);
-            int chars = 1;
-            for (size_t k = 1; k < comps.size(); ++k) {
-                if (tall ? comps[k].top >= comps[k - 1].bottom : comps[k].left >= comps[k - 1].right)
-                    ++chars;
-            }
-            if (chars >= 16 && chars <= 21) {
-                best = std::abs(chars - 18);
-                m_vecIDRects.assign(1, line.rect);
-                m_vecIDRects.insert(m_vecIDRects.end(), line.chars.begin(), line.chars.end());
-            }
-        } else {
-            best = std::abs(n - 18);
-            std::vector<tagRECT> blocks = line.chars;
-            if (!tall)
-                std::stable_sort(blocks.begin(), blocks.end(), sort_x);
-            int overlaps = 0;
-            for (size_t k = 1; k < blocks.size(); ++k) {
-                if (tall ? blocks[k].top < blocks[k - 1].bottom : blocks[k].left < blocks[k - 1].right)
-                    ++overlaps;
-            }
-            best += overlaps;
-            if (n - overlaps >= 15) {
-                m_vecIDRects.assign(1, line.rect);
-                m_vecIDRects.insert(m_vecIDRects.end(), blocks.begin(), blocks.end());
-            }
-        }
+        if (n >= 10 && n <= 22 && std::abs(n - 18) <= best)
+            TryIDNumberLine(image, line, best, true);
     }
 }
 

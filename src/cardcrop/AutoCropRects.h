@@ -52,4 +52,24 @@ inline double Deviation(const tagRECT& r, bool horText, double ratio)
     return Deviation(Width(r), Height(r), horText, ratio);
 }
 
+// The scale a still photo of n pixels is searched at: large photos smaller, small ones larger.
+inline double StillPhotoScale(int64_t n)
+{
+    if (n > 15009999)
+        return 0.25;
+    if (n >= 10010000)
+        return 0.3;
+    if (n >= 7010000)
+        return 0.4;
+    if (n >= 5010000)
+        return 0.5;
+    if (n >= 3010000)
+        return 0.6;
+    if (n >= 2010000)
+        return 0.9;
+    if (n >= 800000)
+        return 1.0;
+    return 1.5;
+}
+
 } // namespace autocrop

@@ -47,6 +47,11 @@ void CAutoCrop::ClampBox(tagRECT& box) const
 // another line, and where along the region most of the text lies.
 void CAutoCrop::CalTextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict)
 {
+    TextLineRegion(rects, region, horText, strict);
+}
+
+bool CAutoCrop::TextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, bool horText, bool strict)
+{
     const int avgW = m_nAvgLineWidth;
     const int avgH = m_nAvgLineHeight;
     std::vector<tagRECT> accepted;
@@ -74,7 +79,7 @@ void CAutoCrop::CalTextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, 
             accepted.push_back(r);
     }
     if (accepted.empty())
-        return;
+        return false;
 
     region = accepted[0];
     tagRECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -109,6 +114,7 @@ void CAutoCrop::CalTextLineRegion(std::vector<tagRECT>& rects, tagRECT& region, 
         m_nTextPos = 2;
     else if (middle > last && middle > first)
         m_nTextPos = 1;
+    return true;
 }
 
 void CAutoCrop::CalRegionPos(std::vector<tagRECT>& rects, tagRECT& search, bool horText, tagRECT& out)

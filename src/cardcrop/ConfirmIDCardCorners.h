@@ -19,6 +19,7 @@
 #include "image/RawImage.h"
 #include "ipservice/TextLineInfo.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace libIPLayout {
@@ -156,6 +157,49 @@ public:
     int judgetCardDirectBc(CRawImage& card, int orientation);
     int VsBCNewDirectY(CRawImage card);
     static bool IsBlackImageEx(CRawImage& image);
+
+    // ---- ConfirmIDCardCornersPassport.cpp: passport page by its machine-readable zone ----------------------
+    // Zone candidates: per zone line its rectangle followed by its character boxes. Directions: 0 upright (zone at
+    // the bottom), 1 zone at the right, 2 upside down, 3 zone at the left. Edges: 1 left, 2 right, 3 top, 4 bottom.
+    // 0 with image replaced by the page rectified to outWidth x outHeight, else a negative code.
+    int FindCornersCloudOrMBPassport(CRawImage& image, int outWidth, int outHeight);
+    bool ImgGrayAndBinary(CRawImage& source, CRawImage& grey, CRawImage& binary);
+    bool GetPassportMRZ(std::vector<std::vector<tagRECT>>& out, const libIPLayout::CAutoLayout& layout,
+                        CRawImage& binary);
+    // 4 horizontal, 5 vertical, -127 without candidates.
+    int GetPassportHorOrVer(const std::vector<std::vector<tagRECT>>& zone);
+    int GetPassportDirect(const std::vector<std::vector<tagRECT>>& zone, const tagRECT& T);
+    bool confirmTextLineRegion(tagRECT& T, const std::vector<libIPLayout::TextLineInfo>& lines, int o,
+                               bool requireNeighbours, int hMean, int wMean);
+    // Bounding box of the boxes at least a third of the limit thick; 1, or 0 when there is none.
+    static int confirmTextRegion(const std::vector<tagRECT>& boxes, bool useHeight, tagRECT& out, int heightLimit,
+                                 int widthLimit);
+    static bool CalMRZElem(const std::vector<std::vector<tagRECT>>& zone, int& hMax, int& wMax, int& wMean, int& hMean);
+    static bool GetMRZRect(tagRECT& rect, const std::vector<std::vector<tagRECT>>& zone);
+    bool CalPassportRegionBaseMRZ(tagRECT& R, std::vector<std::vector<tagRECT>>& zone, int d);
+    bool CalMinMaxROIBaseTextRegionMRZ(tagRECT& A, tagRECT& B, const tagRECT& T, const tagRECT& R,
+                                       const std::vector<std::vector<tagRECT>>& zone, int d);
+    static bool SelectEdgeLinePassport(std::vector<LIINE_INFO>& out, const tagRECT& R, const tagRECT& A,
+                                       const std::vector<LIINE_INFO>& list, int e);
+    // Degrees off the edge's axis.
+    static int calLineInterAngle(const LIINE_INFO& line, int e);
+    bool FilterPassportEdgeLine(std::vector<LIINE_INFO>& lines, const std::vector<std::vector<tagRECT>>& zone,
+                                std::vector<libIPLayout::TextLineInfo> textLines, int d, int e, tagRECT* R);
+    static bool IsHaveTextLine(std::vector<libIPLayout::TextLineInfo> textLines, int a, int b, int mode, int wMean,
+                               int hMean);
+    // 0, or -128 when the photo could not be enlarged to hold the corners.
+    int ConfirmPassportCorners(std::vector<tagPOINT>& corners, CRawImage& image, bool& expanded, LIINE_INFO left,
+                               LIINE_INFO top, LIINE_INFO right, LIINE_INFO bottom, int d);
+    // Margins (left, top, right, bottom widths) that hold all four corners; true when any is needed.
+    bool isExpandImg(tagRECT& margins, tagPOINT TL, tagPOINT TR, tagPOINT BL, tagPOINT BR);
+    static bool ExpandImg(CRawImage& image, const tagRECT& margins);
+    static bool ReCalCrossPointPos(tagPOINT& TL, tagPOINT& TR, tagPOINT& BL, tagPOINT& BR, const tagRECT& margins);
+    // 0, or -134 when the text-based crop found no page or cutting or turning failed.
+    int PassportNoFindMRZProcess(CRawImage& image, int outWidth, int outHeight);
+    // The fallback's scale for a photo of n pixels.
+    static double PassportScale(int64_t n);
+    int IsPassportAfterPTTilt(CRawImage& image);
+    static bool IsErasePassportLine(const LIINE_INFO& line, const tagRECT* rect, int size, int d, int e);
 
     // ---- members -------------------------------------------------------------------------------------------
     int m_nDirection = -1;

@@ -38,4 +38,34 @@ public:
         vertical.clear();
         return 0;
     }
+    // The rectangle the frame lines of a business card enclose, with a tolerance: rect holds the preset frame on
+    // entry and comes back unchanged when either list is empty. A source without that search leaves it.
+    virtual void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                         int tolerance, tagRECT& rect)
+    {
+        (void)horizontal;
+        (void)vertical;
+        (void)tolerance;
+        (void)rect;
+    }
+    // Lines of the four edges of a card inside region, sought between the inner and outer windows at a zoom: lists
+    // left, top, right, bottom; found[i] set for each edge that has lines. A source without that search finds none.
+    virtual int qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer,
+                                                double scale, std::vector<LIINE_INFO>& left,
+                                                std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                                                std::vector<LIINE_INFO>& bottom, int* found, bool allRequired)
+    {
+        (void)image;
+        (void)region;
+        (void)inner;
+        (void)outer;
+        (void)scale;
+        (void)found;
+        (void)allRequired;
+        left.clear();
+        top.clear();
+        right.clear();
+        bottom.clear();
+        return 0;
+    }
 };

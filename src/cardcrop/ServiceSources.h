@@ -31,6 +31,27 @@ public:
         CQZLineDetector detector;
         return detector.qzgetCrossPoint(p1, p2, p3, p4);
     }
+    int qzlsdFrameLine(unsigned char** rows, int width, int height, double scale, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<LIINE_INFO>& vertical) override
+    {
+        CQZLineDetector detector;
+        return detector.qzlsdFrameLine(rows, width, height, scale, horizontal, vertical);
+    }
+    void qzGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int tolerance,
+                                 tagRECT& rect) override
+    {
+        CQZLineDetector detector;
+        detector.qzGetBusinessCardRegion(horizontal, vertical, tolerance, rect);
+    }
+    int qzDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer, double scale,
+                                        std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* found,
+                                        bool allRequired) override
+    {
+        CQZLineDetector detector;
+        return detector.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, scale, left, top, right, bottom,
+                                                        found, allRequired);
+    }
 };
 
 // CLayModeSource: the layout judge runs its component and text-line steps on orientation judges of this folder.

@@ -32,7 +32,7 @@ int CIPCardCornerBinding::VsFindCorners(CRawImage&, tagRECT, bool, int, int, int
     return kNothingFound;
 }
 
-int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage&, int, int)
+int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage& image, int x, int y)
 {
-    return kNothingFound;
+    return m_finder.FindCornersCloudOrMBPassport(image, x, y);
 }

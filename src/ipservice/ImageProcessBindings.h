@@ -2,6 +2,8 @@
 // search keeps from one frame to the next (the real-time outline) lives in the service object and is handed in.
 #pragma once
 
+#include "cardcrop/AutoCrop.h"
+#include "cardcrop/CloudPTIDCard.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ConfirmSideByID.h"
 #include "cardcrop/DetectRegionValid.h"
@@ -9,6 +11,7 @@
 #include "cardcrop/OutlineRecord.h"
 #include "cardcrop/ServiceSources.h"
 #include "ipservice/CardCornerSeam.h"
+#include "ipservice/CropperSeam.h"
 #include "ipservice/RotateJudgeSeam.h"
 
 // The real-time search's outline record as the service holds it.
@@ -85,4 +88,55 @@ public:
 
 private:
     CLayModeSource m_layMode;
+};
+
+// The text-based auto-crop and photo-side crop over CAutoCrop, its frame lines from the service's detector. The
+// flag is the crop's text direction (true for level text). The straight-border calls answer as a detector that
+// found nothing.
+class CIPAutoCropBinding : public IIPAutoCrop
+{
+public:
+    CIPAutoCropBinding() { m_crop.SetLineSource(&m_lines); }
+    CIPAutoCropBinding(const CIPAutoCropBinding&) = delete;
+    CIPAutoCropBinding& operator=(const CIPAutoCropBinding&) = delete;
+    int AutoCrop(CRawImage& image, int type) override { return m_crop.AutoCrop(image, type); }
+    int AutoPhotoCrop(CRawImage& image, int type) override { return m_crop.AutoPhotoCrop(image, type); }
+    const std::vector<tagRECT>& Regions() const override { return m_crop.m_vecRegion; }
+    const std::vector<int>& Codes() const override { return m_crop.m_vecDirect; }
+    const std::vector<float>& Angles() const override { return m_crop.m_vecAngle; }
+    bool Flag() const override { return m_crop.m_bHorText; }
+    void SetProdCardType(int, int, int) override {}
+    int ProdDetectCardBorder(CRawImage&, bool&, bool&, int&, int&, int&, int&, int&, int&, int&, int&, bool, float,
+                             bool) override
+    {
+        return 0;
+    }
+    int ProdGetDirectAngle(int&, float&) override { return 0; }
+
+private:
+    CQZLineSource m_lines;
+    CAutoCrop m_crop;
+};
+
+// The cloud identity-card cropper with the service's edge detector and layout judge.
+class CIPCloudIDCardBinding : public IIPCloudIDCard
+{
+public:
+    CIPCloudIDCardBinding()
+    {
+        m_cropper.SetLineSource(&m_lines);
+        m_cropper.SetLayModeJudge(&m_layMode);
+    }
+    CIPCloudIDCardBinding(const CIPCloudIDCardBinding&) = delete;
+    CIPCloudIDCardBinding& operator=(const CIPCloudIDCardBinding&) = delete;
+    int Process(int type, CRawImage* image, int height, int width) override
+    {
+        return m_cropper.Process(type, image, height, width) ? 1 : 0;
+    }
+    int GetPTResult(std::vector<CRawImage>& out) override { return m_cropper.GetPTResult(out); }
+
+private:
+    CQZLineSource m_lines;
+    CLayModeSource m_layMode;
+    CloudPTIDCard m_cropper;
 };

@@ -21,5 +21,7 @@ CIPFinders CImageProcess::BoundFinders()
     finders.regionValid = Maker<CIPRegionValidBinding, IIPRegionValid>();
     finders.sideByID = Maker<CIPSideByIDBinding, IIPSideByID>();
     finders.rotateJudges = Maker<CIPRotateImageBinding, IIPRotateJudge>();
+    finders.autoCrop = Maker<CIPAutoCropBinding, IIPAutoCrop>();
+    finders.cloudIDCard = Maker<CIPCloudIDCardBinding, IIPCloudIDCard>();
     return finders;
 }

@@ -1,5 +1,6 @@
 // The ID-card auto-crop: one card or two, the diagonal and two-card tests, the post-processing of the regions, and
 // whole crops of drawn card photos.
+#include "AutoCropFixtures.h"
 #include "MatImage.h"
 #include "cardcrop/AutoCrop.h"
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using namespace croptest;
 
 struct Crop : CAutoCrop
 {
@@ -146,76 +149,6 @@ TEST(AutoCropSingle, RegionValidCutsToTheTextHalf)
     EXPECT_TRUE(crop.IsRegionValid(both, wide, false));
 }
 
-// A fake frame-line source that answers with fixed lines.
-class FixedLines : public IFrameLineSource
-{
-public:
-    std::vector<LIINE_INFO> h, v;
-    int RTqzDetectCardLineBaseRNFALines(CRawImage&, std::vector<LIINE_INFO>&, std::vector<LIINE_INFO>&) override
-    {
-        return 0;
-    }
-    int qzDetectLinesBaseEDNew(CRawImage&, double, int, int, std::vector<LIINE_INFO>&,
-                               std::vector<LIINE_INFO>&) override
-    {
-        return 0;
-    }
-    tagPOINT qzgetCrossPoint(tagPOINT, tagPOINT, tagPOINT, tagPOINT) override { return {-1, -1}; }
-    int qzlsdFrameLine(unsigned char**, int, int, double, std::vector<LIINE_INFO>& hl,
-                       std::vector<LIINE_INFO>& vl) override
-    {
-        hl = h;
-        vl = v;
-        return 0;
-    }
-};
-
-// A drawn card front of 856 x 540 at (x, y) on a white photo: text lines at the left and the 18-digit line at the
-// bottom, digits 16 x 28 (the height the card's size is read from).
-void DrawFront(cv::Mat& grey, int x, int y)
-{
-    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
-    const int lines[][3] = {{60, 60, 4}, {60, 130, 6}, {60, 200, 8}, {60, 270, 10}, {60, 330, 9}};
-    for (const auto& l : lines)
-        for (int i = 0; i < l[2]; ++i)
-            cv::rectangle(grey, cv::Rect(x + l[0] + i * 34, y + l[1], 26, 28), cv::Scalar(0), cv::FILLED);
-    for (int i = 0; i < 18; ++i)
-        cv::rectangle(grey, cv::Rect(x + 302 + i * 24, y + 442, 16, 28), cv::Scalar(0), cv::FILLED);
-}
-
-// Lines of n blocks bw x bh, gap apart, from (x, y).
-void DrawBlocks(cv::Mat& grey, int x, int y, int n, int bw, int bh, int gap)
-{
-    for (int i = 0; i < n; ++i)
-        cv::rectangle(grey, cv::Rect(x + i * (bw + gap), y, bw, bh), cv::Scalar(0), cv::FILLED);
-}
-
-// A front with more text lines, and a back of 856 x 540 at (x, y): the letter-spaced title 25 units from the
-// left edge and 15 below the top edge, a smaller line just above it, and text rows below.
-void DrawPairFront(cv::Mat& grey, int x, int y)
-{
-    DrawFront(grey, x, y);
-    DrawBlocks(grey, x + 60, y + 390, 7, 26, 28, 8);
-    DrawBlocks(grey, x + 500, y + 60, 6, 26, 28, 8);
-    DrawBlocks(grey, x + 500, y + 130, 6, 26, 28, 8);
-}
-
-void DrawBack(cv::Mat& grey, int x, int y)
-{
-    cv::rectangle(grey, cv::Rect(x, y, 856, 540), cv::Scalar(120), 2);
-    DrawBlocks(grey, x + 272, y + 80, 7, 30, 30, 10);  // the line above the title
-    DrawBlocks(grey, x + 252, y + 150, 5, 76, 40, 36); // the title, 524 long
-    for (int r = 0; r < 4; ++r)
-        DrawBlocks(grey, x + 200, y + 280 + r * 50, 9, 26, 28, 8);
-}
-
-double IoU(const tagRECT& a, const cv::Rect& b)
-{
-    const cv::Rect ra(a.left, a.top, a.right - a.left, a.bottom - a.top);
-    const double inter = (ra & b).area();
-    return inter / (ra.area() + b.area() - inter);
-}
-
 TEST(AutoCropIDCard, UprightAndUpsideDownFront)
 {
     for (bool turned : {false, true}) {
@@ -299,18 +232,8 @@ TEST(AutoCropIDCard, FrameLinesOnly)
     cv::Mat grey(900, 1200, CV_8UC1, cv::Scalar(255));
     CRawImage image = matimage::FromMat(grey);
     FixedLines lines;
-    auto h = [](int x1, int x2, int y) {
-        LIINE_INFO l;
-        l.ptStart = {x1, y};
-        l.ptEnd = {x2, y};
-        return l;
-    };
-    auto v = [](int x, int y1, int y2) {
-        LIINE_INFO l;
-        l.ptStart = {x, y1};
-        l.ptEnd = {x, y2};
-        return l;
-    };
+    const auto h = HLine;
+    const auto v = VLine;
     lines.h = {h(100, 1100, 100), h(100, 1100, 800)};
     lines.v = {v(100, 100, 800), v(1100, 100, 800)};
     CAutoCrop crop;

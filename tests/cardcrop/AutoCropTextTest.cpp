@@ -1,5 +1,6 @@
 // The auto-crop object's state between calls, its ID-card text analysis (direction, merging, acceptance, the
 // citizen-number line, line averages, skew) and the card-back locator's projections.
+#include "AutoCropFixtures.h"
 #include "MatImage.h"
 #include "cardcrop/AutoCrop.h"
 
@@ -11,26 +12,7 @@
 
 namespace {
 
-// A layout line of n blocks of size bw x bh starting at (x, y), each gap pixels after the previous one (along x for
-// a horizontal line, along y for a vertical one).
-TextLineInfo Line(int x, int y, int n, int bw, int bh, int gap, bool horizontal = true)
-{
-    TextLineInfo line;
-    for (int i = 0; i < n; ++i) {
-        const int ox = horizontal ? x + i * (bw + gap) : x;
-        const int oy = horizontal ? y : y + i * (bh + gap);
-        line.chars.push_back({ox, oy, ox + bw, oy + bh});
-    }
-    line.rect = {line.chars.front().left, line.chars.front().top, line.chars.back().right, line.chars.back().bottom};
-    return line;
-}
-
-CRawImage Blank(int w, int h)
-{
-    CRawImage image;
-    image.Init(w, h, 1, 300);
-    return image;
-}
+using namespace croptest;
 
 struct TextAnalysis
 {
