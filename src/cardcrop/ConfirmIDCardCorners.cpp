@@ -1,46 +1,24 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 
+#include "cardcrop/CardComponents.h"
 #include "cardcrop/CardConventions.h"
-#include "image/ConnectAnalyzer.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
+using cardcrop::ComponentBoxes;
 using cardcrop::kSideBottom;
 using cardcrop::kSideLeft;
 using cardcrop::kSideRight;
 using cardcrop::kSideTop;
+using cardcrop::MakeBinary;
 
 namespace {
 
 // Each orientation keeps at most this many lines before pairing.
 constexpr size_t kMaxLinesPerList = 50;
-
-// Box of every 8-connected component of a 1-bit image.
-std::vector<tagRECT> ComponentBoxes(CRawImage& binary)
-{
-    std::vector<tagRECT> boxes;
-    CConnectAnalyzer analyzer(&binary);
-    if (!analyzer.Analyse(nullptr))
-        return boxes;
-    boxes.reserve(static_cast<size_t>(analyzer.GetBlockCount()));
-    for (int i = 0; i < analyzer.GetBlockCount(); ++i) {
-        const CBlockConnect& b = analyzer.GetBlock(i);
-        boxes.push_back({b.left, b.top, b.right, b.bottom});
-    }
-    return boxes;
-}
-
-// The copy made binary in place as the text-component steps do: 24-bit through grey (filter 0), 8-bit by method.
-void MakeBinary(CRawImage& img, int method)
-{
-    if (img.m_nBitCount == 24)
-        img.TrueColorToGray(nullptr, 0);
-    if (img.m_nBitCount == 8)
-        img.GrayToBinary(nullptr, method);
-}
 
 tagPOINT Mid(const LIINE_INFO& l)
 {

@@ -9,7 +9,9 @@
 //
 // The members are grouped by the file that defines them: ConfirmIDCardCorners.cpp (the search, outline checks and
 // stability), ConfirmIDCardCornersProcess.cpp (the per-type confirmations and the inner-frame line steps),
-// ConfirmIDCardCornersLayout.cpp (layout checks, reading direction and light-on-dark text).
+// ConfirmIDCardCornersLayout.cpp (layout checks, reading direction and light-on-dark text),
+// ConfirmIDCardCornersVideo.cpp and ConfirmIDCardCornersVideoSide.cpp (the video-stream search in a region of
+// interest and its identity-card side check), ConfirmIDCardCornersStill.cpp (still-image corners from the number line).
 #pragma once
 
 #include "cardcrop/CardGeometry.h"
@@ -200,6 +202,109 @@ public:
     static double PassportScale(int64_t n);
     int IsPassportAfterPTTilt(CRawImage& image);
     static bool IsErasePassportLine(const LIINE_INFO& line, const tagRECT* rect, int size, int d, int e);
+    // ---- ConfirmIDCardCornersVideo.cpp: video-stream corner search inside a region of interest ---------------
+    // Side lines near the four ROI edges are scored per side, paired into outlines, checked against the ROI size
+    // and the kind's proportions; the best outline goes to the kind's process. Kinds: 0 identity card (side
+    // check, 4 front, 5 back), 2 business card (2), any other the kind itself after a text-layout step.
+    //
+    // The detector failure counter (which detector the next frame of a failing run uses) belongs to the object
+    // that searches: SetDetectLineCounter hands in the service's; without one the finder counts on its own.
+    void SetDetectLineCounter(int* counter)
+    {
+        m_pDetectLineCount = counter != nullptr ? counter : &m_nOwnDetectLineCount;
+    }
+    int DetectLine_count() const { return *m_pDetectLineCount; }
+    int VsFindCorners(CRawImage& frame, tagRECT roi, bool detect180, int kind, int sideRequest);
+    void VsGetMaxMinRegions(const CRawImage& frame, tagRECT roi);
+    int VsDetectSideLine(CRawImage& grey, tagRECT roi, int kind, std::vector<LIINE_INFO>& left,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom);
+    void VsFilterByLength(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& bottom) const;
+    // Text components of the ROI crop; grows the min region to enclose them. 1 text found, 0 none.
+    int VsAutoLayout(CRawImage crop, std::vector<tagRECT>& boxes, std::vector<std::vector<tagRECT>>& lines);
+    bool VsSelectEdge(tagRECT roi, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                      std::vector<FOUR_POINTS>& candidates, int kind);
+    void VsGetWHRatio(int kind);
+    bool VsSelectLines(tagRECT roi, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                       std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom) const;
+    // Side 1 left, 2 right, 3 top, 4 bottom: the angle field becomes the deviation from the side's axis and the
+    // score field the side score.
+    bool VsSelectScoreLine(tagRECT roi, std::vector<LIINE_INFO>& lines, int side) const;
+    static void VsFilterLinesByScore(std::vector<LIINE_INFO>& lines);
+    static void VsSelectByParallelLines(tagRECT roi, const std::vector<LIINE_INFO>& left,
+                                        const std::vector<LIINE_INFO>& top, const std::vector<LIINE_INFO>& right,
+                                        const std::vector<LIINE_INFO>& bottom, std::vector<FOUR_LIINES>& outlines);
+    bool VsSelectBestLines(int kind, tagRECT roi, std::vector<FOUR_LIINES>& outlines) const;
+    bool VsCheck4LinesValid(FOUR_LIINES& outline, tagRECT roi) const;
+    bool VsLines2Points(FOUR_LIINES outline, FOUR_POINTS& corners) const;
+    static bool VsLines2Points(std::vector<FOUR_LIINES> outlines, std::vector<FOUR_POINTS>& candidates);
+    int VsBCProcess(CRawImage grey, tagRECT roi, std::vector<FOUR_POINTS>& candidates, bool detect180);
+    int VsOthersProcess(CRawImage crop, std::vector<tagRECT>& boxes, std::vector<std::vector<tagRECT>>& lines,
+                        std::vector<FOUR_POINTS>& candidates, int kind, bool detect180);
+    // Keeps the lines inside the box the four lists span (clipped to the max region) and long enough.
+    void VsFilterLines(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                       std::vector<LIINE_INFO>& bottom) const;
+    // Orientation 0 the top and bottom lists, 1 the left and right lists.
+    void VsFilter(std::vector<LIINE_INFO>& lines, tagRECT box, int orientation) const;
+
+    // ---- ConfirmIDCardCornersVideoSide.cpp: identity-card side check of the video-stream search ---------------
+    // A test window of the 856 x 540 card canvas is mapped into the frame through the outline's homography
+    // (canvas to frame, m[row][column]); its components must be many, level (front) and read as the side's key
+    // characters. Direction 0 upright, 2 half turn.
+    int VsIDCardProcess(CRawImage frame, std::vector<FOUR_POINTS>& candidates, int sideRequest);
+    // As VsIDCardProcess for outlines that may stand portrait (bLandscape clear): those are tested on the frame
+    // turned a quarter turn clockwise and add 1 to the direction. Leaves m_vecCorners alone.
+    int RTIDCardProcess(CRawImage frame, std::vector<FOUR_POINTS>& candidates, int sideRequest);
+    int VsExclusive(CRawImage frame, const double m[3][3], int sideRequest, int& dir, int& side);
+    int VsFront(CRawImage frame, const double m[3][3], int& dir);
+    int VsBack(CRawImage frame, const double m[3][3], int& dir);
+    // Side 4 the front windows, 5 the back windows.
+    int VsSideWindows(CRawImage& frame, const double m[3][3], int side, int& dir);
+    static int GetFront0Rect(tagRECT& rc, const double m[3][3]);
+    static int GetFront180Rect(tagRECT& rc, const double m[3][3]);
+    static int GetBack0Rect(tagRECT& rc, const double m[3][3]);
+    static int GetBack180Rect(tagRECT& rc, const double m[3][3]);
+    int CheckRcValid(CRawImage frame, tagRECT rc, const double m[3][3], int side, bool upright);
+    static void VsMergeCCN(std::vector<tagRECT>& boxes);
+    static int VsCalTextAngle(const std::vector<tagRECT>& boxes, tagRECT rc, const double m[3][3], bool horizontal,
+                              bool& reject);
+    static bool VsIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+
+    // ---- ConfirmIDCardCornersStill.cpp: still-image identity-card corners from the number line ----------------
+    // Side mode 4 front, 5 back, 0 front when a number line is found, else back. 4 or 5, or a negative code; the
+    // corners (in the card's own order) stay in m_vecCorners even when the key-character check fails.
+    int FindCorners(CRawImage& image, tagRECT roi, int sideMode, bool allowHalfTurn);
+    int FindIDRegion(CRawImage& binary, tagRECT roi, std::vector<tagRECT>& idBoxes,
+                     std::vector<std::vector<tagRECT>>& lines, std::vector<tagRECT>& charBoxes);
+    static void CalIDPos(CRawImage& image, const std::vector<tagRECT>& charBoxes, std::vector<tagRECT>& idBoxes,
+                         int middle, std::vector<std::vector<tagRECT>>& lines);
+    static int CalWordLinePos(CRawImage& image, const std::vector<tagRECT>& boxes,
+                              std::vector<std::vector<tagRECT>>& lines);
+    static int CalWordLinePos(double* profile, int rows, int width, std::vector<tagRECT>& bands);
+    static int mid(int a, int b, int c);
+    int FindFrontCorners(CRawImage& grey, CRawImage& binary, tagRECT roi, bool allowHalfTurn,
+                         std::vector<tagRECT> idBoxes, const std::vector<std::vector<tagRECT>>& lines);
+    int FindBackCorners(CRawImage& grey, CRawImage& binary, tagRECT roi, bool allowHalfTurn,
+                        std::vector<tagRECT> charBoxes);
+    void CalCardDirect(const std::vector<tagRECT>& idBoxes, tagRECT roi);
+    static int CalIDRegionElem(const std::vector<tagRECT>& boxes, int& hs, int& ws, int& meanW, int& meanH);
+    tagRECT CalCardRegionByID(const std::vector<tagRECT>& idBoxes, int width, int height, tagRECT& card) const;
+    static tagRECT GetIDCardNumbRegion(const std::vector<tagRECT>& boxes, tagRECT& out);
+    int DetectSideLine(CRawImage& grey, tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                       std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* edgeFlags);
+    int GetLineCornersEX(const std::vector<tagRECT>& idBoxes, const std::vector<std::vector<tagRECT>>& lines,
+                         tagRECT card, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                         std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, const int* edgeFlags,
+                         tagPOINT* corners, int* cornerFlags, CRawImage& image) const;
+    void FindTextLineSide(const std::vector<std::vector<tagRECT>>& lines, const std::vector<tagRECT>& idBoxes,
+                          tagRECT card, tagRECT& text) const;
+    static bool SelectLineForIDCard(std::vector<LIINE_INFO>& lines, tagRECT text, int side);
+    int JudgeCardBackDirect(CRawImage grey, tagRECT roi, std::vector<tagRECT> boxes);
+    int GetBackLineCornersEx(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                             std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, tagRECT image,
+                             tagRECT roi, const int* edgeFlags, tagPOINT* corners, int* cornerFlags) const;
+    static bool SelectLineForIDCard_Back(std::vector<LIINE_INFO>& lines, tagRECT image, tagRECT roi, int side);
 
     // ---- members -------------------------------------------------------------------------------------------
     int m_nDirection = -1;
@@ -227,6 +332,8 @@ private:
     int ReadingDirectionProcess(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int type, bool businessCard);
 
     COutlineRecord m_ownRecord;
+    int m_nOwnDetectLineCount = 0;
+    int* m_pDetectLineCount = &m_nOwnDetectLineCount;
     COutlineRecord* m_pRecord = &m_ownRecord;
     ILayModeJudge* m_pLayMode = nullptr;
 };

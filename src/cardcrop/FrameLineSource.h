@@ -68,4 +68,38 @@ public:
         bottom.clear();
         return 0;
     }
+    // The offset scale s of the four-edge searches' bands (below 1 refused: 0, else 1).
+    virtual int setXY_offScale(int scale)
+    {
+        (void)scale;
+        return 0;
+    }
+    // The RNFA lines in each edge's band around roi (band reach w / s outwards, w / (s - 2) inwards), as lists
+    // left, top, right, bottom; 1 with the four flags set when all four lists are filled, else 0. A source without
+    // the four-edge searches finds no line.
+    virtual int qzDetectCardLineBaseRNFALines(CRawImage& image, tagRECT roi, std::vector<LIINE_INFO>& left,
+                                              std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                                              std::vector<LIINE_INFO>& bottom, int* edgeFlags)
+    {
+        (void)image;
+        (void)roi;
+        (void)edgeFlags;
+        left.clear(), top.clear(), right.clear(), bottom.clear();
+        return 0;
+    }
+    // One Edge Drawing line per edge band of an 8-bit image given by its rows, in the order left, top, right,
+    // bottom; 0 at the first edge without a line, 1 when all four were found.
+    virtual int qzDetectCardLineBaseED(unsigned char** rows, int width, int height, tagRECT roi, double param,
+                                       std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                       std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* edgeFlags)
+    {
+        (void)rows;
+        (void)width;
+        (void)height;
+        (void)roi;
+        (void)param;
+        (void)edgeFlags;
+        left.clear(), top.clear(), right.clear(), bottom.clear();
+        return 0;
+    }
 };

@@ -52,6 +52,33 @@ public:
         return detector.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, scale, left, top, right, bottom,
                                                         found, allRequired);
     }
+    // The offset scale is the one setting kept here; each search's detector takes it.
+    int setXY_offScale(int scale) override
+    {
+        if (scale < 1)
+            return 0;
+        m_nXYOffScale = scale;
+        return 1;
+    }
+    int qzDetectCardLineBaseRNFALines(CRawImage& image, tagRECT roi, std::vector<LIINE_INFO>& left,
+                                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                                      std::vector<LIINE_INFO>& bottom, int* edgeFlags) override
+    {
+        CQZLineDetector detector;
+        detector.setXY_offScale(m_nXYOffScale);
+        return detector.qzDetectCardLineBaseRNFALines(image, roi, left, top, right, bottom, edgeFlags);
+    }
+    int qzDetectCardLineBaseED(unsigned char** rows, int width, int height, tagRECT roi, double param,
+                               std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                               std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* edgeFlags) override
+    {
+        CQZLineDetector detector;
+        detector.setXY_offScale(m_nXYOffScale);
+        return detector.qzDetectCardLineBaseED(rows, width, height, roi, param, left, top, right, bottom, edgeFlags);
+    }
+
+private:
+    int m_nXYOffScale = 8;
 };
 
 // CLayModeSource: the layout judge runs its component and text-line steps on orientation judges of this folder.

@@ -27,9 +27,14 @@ int CIPCardCornerBinding::RTFindCorners(CRawImage& frame, int cardKind, int idSi
     return outcome;
 }
 
-int CIPCardCornerBinding::VsFindCorners(CRawImage&, tagRECT, bool, int, int, int&)
+int CIPCardCornerBinding::VsFindCorners(CRawImage& grey, tagRECT roi, bool try180, int cardKind, int idSide,
+                                        int& detectLineCount)
 {
-    return kNothingFound;
+    m_finder.SetDetectLineCounter(&detectLineCount);
+    const int outcome = m_finder.VsFindCorners(grey, roi, try180, cardKind, idSide);
+    // The counter is the service's; the finder must not keep a pointer past the search.
+    m_finder.SetDetectLineCounter(nullptr);
+    return outcome;
 }
 
 int CIPCardCornerBinding::FindCornersCloudOrMBPassport(CRawImage& image, int x, int y)

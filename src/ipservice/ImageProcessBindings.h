@@ -20,8 +20,9 @@ struct CIPOutlineSlot : IIPFinderRecord
     COutlineRecord record;
 };
 
-// The real-time corner search over CConfirmIDCardCorners, with the frame-line detector and the layout judge behind
-// it. The video-stream and passport searches belong to other finders and answer as finders that found nothing.
+// The real-time and video-stream corner searches over CConfirmIDCardCorners, with the frame-line detector and the
+// layout judge behind them; the video-stream search counts its detector failures in the service's counter. The
+// passport search belongs to another finder and answers as a finder that found nothing.
 class CIPCardCornerBinding : public IIPCardCornerFinder
 {
 public:
