@@ -68,6 +68,15 @@ public:
         detector.setXY_offScale(m_nXYOffScale);
         return detector.qzDetectCardLineBaseRNFALines(image, roi, left, top, right, bottom, edgeFlags);
     }
+    int qzDetectCardLineBaseEDRegions(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer, double scale,
+                                      std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                                      int* edgeFlags) override
+    {
+        CQZLineDetector detector;
+        detector.setXY_offScale(m_nXYOffScale);
+        return detector.qzDetectCardLineBaseED(image, region, inner, outer, scale, left, top, right, bottom, edgeFlags);
+    }
     int qzDetectCardLineBaseED(unsigned char** rows, int width, int height, tagRECT roi, double param,
                                std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
                                std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int* edgeFlags) override
