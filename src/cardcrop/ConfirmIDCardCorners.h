@@ -306,6 +306,88 @@ public:
                              tagRECT roi, const int* edgeFlags, tagPOINT* corners, int* cornerFlags) const;
     static bool SelectLineForIDCard_Back(std::vector<LIINE_INFO>& lines, tagRECT image, tagRECT roi, int side);
 
+    // ---- ConfirmIDCardCornersText.cpp: corner finders steered by the text block, and card-back tests ---------
+    // Windows as fractions of the image (ROI, the region the card must cover, the region it must stay inside);
+    // the side lines come from the Edge Drawing search between them. The card kind, or a negative code. Side codes
+    // 1 left, 2 right, 3 top, 4 bottom; corner positions 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
+    int FindCornersEX(CRawImage& image, int kind, bool flag, const ROI_Select_Region_ratio* roi,
+                      const ROI_Select_Region_ratio* minRegion, const ROI_Select_Region_ratio* maxRegion,
+                      bool allowHalfTurn);
+    int FindCornersBC(CRawImage& image, int kind, bool flag, const ROI_Select_Region_ratio* roi,
+                      const ROI_Select_Region_ratio* minRegion, const ROI_Select_Region_ratio* maxRegion, bool unused);
+    // A plain ROI grown by a tenth of the image; the corners are checked against that grown window. 3, or a
+    // negative code.
+    int FindCornersEX(CRawImage& image, tagRECT roi, int unused, bool unusedFlag);
+    static int GetSelectRect(tagRECT& rect, int width, int height, const ROI_Select_Region_ratio* ratios);
+    int confirmCardDirect(CRawImage& image, libIPLayout::CAutoLayout& layout,
+                          std::vector<libIPLayout::TextLineInfo>& lines);
+    int judgetCardDirect(CRawImage& image, int layout);
+    // Radians; -1.0 without a line that gives an angle.
+    static double calCardAngle(const libIPLayout::CAutoLayout& layout, int direction);
+    static void adjustRegionEdge(tagRECT& region, tagRECT text, std::vector<libIPLayout::TextLineInfo> lines, int kind);
+    int selectFourEdgeLine(std::vector<LIINE_INFO>& out, const std::vector<LIINE_INFO>& in, const tagRECT& rect,
+                           int direction, int maxInter, int side) const;
+    // Scores into nAux1 and inter angles into nAux2; with the filter a line beyond maxInter scores 0.
+    int calLineScore(std::vector<LIINE_INFO>& lines, tagRECT rect, int direction, int maxInter, int side,
+                     bool filter) const;
+    void filterSingleEdgeLine(std::vector<LIINE_INFO>& out, const std::vector<LIINE_INFO>& in, tagRECT minRegion,
+                              float angle, int side) const;
+    int filterFourEdgeLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom) const;
+    int confirmCardCorner(std::vector<tagPOINT>& corners, LIINE_INFO left, LIINE_INFO right, LIINE_INFO top,
+                          LIINE_INFO bottom, int direction, bool translate);
+    int CheckPointValidEX(tagPOINT& point, const tagRECT* rect, bool useRect, int position) const;
+    // Moves a point given in rect's frame into the image's.
+    static int tranCoordinate(tagPOINT& point, const tagRECT& rect);
+    static tagRECT expandROIRegion(tagRECT rect, int left, int right, int top, int bottom);
+    // Widens a small text rectangle inside the ROI, scaling positions measured from the ROI's origin.
+    static void adjustTextRegion(tagRECT& text, tagRECT roi);
+    int selectLine(std::vector<LIINE_INFO>& out, tagRECT text, std::vector<LIINE_INFO>& left,
+                   std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                   int maxDev, int direction) const;
+    static int selectLeftOrRightLine(int& index, const std::vector<LIINE_INFO>& lines, tagRECT text, int direction,
+                                     int maxDev);
+    int selectTopOrBottomLine(int& index, const std::vector<LIINE_INFO>& lines, const LIINE_INFO& left,
+                              const LIINE_INFO& right, tagRECT text, int direction, int maxDev, int side) const;
+
+    // Older line-corner routines of the front and back, the label column of the front, the back tests and
+    // measures. Corner slots top-left, top-right, bottom-left, bottom-right of the card (reversed for a card not
+    // upright); label slots 0..3 line by line, 4 the label in the outer third.
+    void GetLineCorners(const std::vector<tagRECT>& idBoxes, const std::vector<std::vector<tagRECT>>& lines,
+                        tagRECT card, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, const int* edgeFlags,
+                        tagPOINT* corners, int* cornerFlags) const;
+    void GetBackLineCorners(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                            std::vector<LIINE_INFO>& bottom, const std::vector<std::vector<tagRECT>>& lines,
+                            tagRECT card, const int* edgeFlags, tagPOINT* corners, int* cornerFlags) const;
+    static void FindBackTextSide(const std::vector<std::vector<tagRECT>>& lines, tagRECT& rect);
+    // Mode 0 upright, 1 upside down: the first two lines start with label runs that line up.
+    static int IsCardBack(const std::vector<std::vector<tagRECT>>& lines, int mode);
+    int IsCardBack(const std::vector<std::vector<tagRECT>>& lines, tagRECT card, bool allowHalfTurn);
+    int IsCardBackEx(const std::vector<std::vector<tagRECT>>& lines, tagRECT card, bool allowHalfTurn);
+    void GetTextCorners(const std::vector<std::vector<tagRECT>>& lines, tagRECT card, tagPOINT* points,
+                        int* flags) const;
+    int FindSidePos(std::vector<std::vector<tagRECT>>& lines, tagRECT card, std::vector<tagRECT>& column) const;
+    void JudgeTextRegionValid(const std::vector<std::vector<tagRECT>>& lines, tagRECT card,
+                              std::vector<tagRECT>& blocks) const;
+    // Never reads past the five label entries.
+    void CalTextCornersNum(const std::vector<std::vector<tagRECT>>& lines, tagRECT card,
+                           const std::vector<tagPOINT>& centres, tagPOINT* points, int* flags) const;
+    static void AnalyseConnect(CRawImage& image, tagRECT window, std::vector<std::vector<tagRECT>>& lines);
+    static void CalTextLineHeight(std::vector<tagRECT> boxes, int& maxHeight, int& minHeight, int& meanHeight,
+                                  std::vector<int>& kept, bool refine, float factor);
+    // The mean slope of the zone lines' bottoms, positive when the text rises to the right; 1 measured.
+    int CalPassportAngleBaseMRZ(float& angle, const std::vector<std::vector<tagRECT>>& lines, int charWidth,
+                                int charHeight);
+    static int VsCheckHorValid(CRawImage& image, const std::vector<tagRECT>& boxes,
+                               std::vector<std::vector<tagRECT>>& lines);
+
+private:
+    int FindCornersByRatios(CRawImage& image, int kind, const ROI_Select_Region_ratio* roi,
+                            const ROI_Select_Region_ratio* minRegion, const ROI_Select_Region_ratio* maxRegion,
+                            bool allowHalfTurn, bool businessCard);
+
+public:
     // ---- members -------------------------------------------------------------------------------------------
     int m_nDirection = -1;
     int m_nBCDirect = 0;

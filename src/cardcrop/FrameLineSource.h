@@ -87,6 +87,23 @@ public:
         left.clear(), top.clear(), right.clear(), bottom.clear();
         return 0;
     }
+    // Edge Drawing lines of a card's four edges in the image, sought between the inner and outer windows around
+    // region at a scale: lists left, top, right, bottom and a flag per edge found; 1 when all four were found. A
+    // source without that search finds none.
+    virtual int qzDetectCardLineBaseEDRegions(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer,
+                                              double scale, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                              std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                                              int* edgeFlags)
+    {
+        (void)image;
+        (void)region;
+        (void)inner;
+        (void)outer;
+        (void)scale;
+        (void)edgeFlags;
+        left.clear(), top.clear(), right.clear(), bottom.clear();
+        return 0;
+    }
     // One Edge Drawing line per edge band of an 8-bit image given by its rows, in the order left, top, right,
     // bottom; 0 at the first edge without a line, 1 when all four were found.
     virtual int qzDetectCardLineBaseED(unsigned char** rows, int width, int height, tagRECT roi, double param,

@@ -77,6 +77,15 @@ public:
         return detector.qzDetectCardLineBaseLSDFourEdge(image, region, inner, outer, scale, left, top, right, bottom,
                                                         found, allRequired);
     }
+    int qzDetectCardLineBaseEDRegions(CRawImage& image, tagRECT region, tagRECT inner, tagRECT outer, double scale,
+                                      std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                                      int* edgeFlags) override
+    {
+        CQZLineDetector detector;
+        detector.setXY_offScale(m_nXYOffScale);
+        return detector.qzDetectCardLineBaseED(image, region, inner, outer, scale, left, top, right, bottom, edgeFlags);
+    }
 
 private:
     int m_nXYOffScale = 8;
