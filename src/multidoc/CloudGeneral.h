@@ -12,10 +12,16 @@
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "ipservice/TextLineInfo.h"
+#include "ipservice/RotateJudgeSeam.h"
 #include "multidoc/MultiDocSeams.h"
 
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace libIPLayout {
+class CAutoLayout;
+}
 
 class CCloudGeneral
 {
@@ -93,6 +99,42 @@ public:
     static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
     static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
 
+    // ---- general documents, corner points, passports ---------------------------------------------------------
+    // The frame steps these paths share (CloudGeneralGeneralFrame.cpp).
+    int PreProcess(bool& scaled, float& scale);
+    void GetCGRatio();
+    void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
+    int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
+
+    // General documents (CloudGeneralGeneral.cpp, CloudGeneralGeneralPredict.cpp).
+    int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    void ReCheckImgTY(std::vector<CRawImage>& out, int type);
+    int PtProcess(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners, float scale);
+    int CheckRaito();
+    int CheckIsCropedRect(tagRECT textRect, std::vector<tagRECT>& boxes, int type);
+    int predCropPos(CRawImage& first, CRawImage& second, int type, tagRECT& result);
+    int recogOneTextLine(CRawImage& grey, libIPLayout::TextLineInfo& line, std::wstring& text);
+    int ProcessEx(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int JudgeKeyWordIsValid(CRawImage& image, tagRECT& region, int type, bool flag);
+
+    // Business-card and general corner points (CloudGeneralCorners.cpp).
+    int BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2,
+                  int& x3, int& y3, int& x4, int& y4);
+    int HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
+                   int& y4);
+    int PointProcessBusinessCard(FOUR_POINTS& corners, CRawImage& image, int type, bool& upright, float& skew,
+                                 int height, int width);
+    int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int height, int width);
+    int PointGetDirectPoints(FOUR_POINTS& result, float scale, FOUR_POINTS& corners);
+    void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);
+    void GetGrayBinImgBC(CRawImage& grey, CRawImage& binary);
+    int IsBlackImage(CRawImage& grey);
+    static int fullImage(CRawImage& binary, libIPLayout::CAutoLayout& layout, tagRECT region, bool useRegion);
+
+    // The upright judge of the orientation steps; none is the card cropper's character judge.
+    IPRotateJudgeMaker m_makeJudge;
+
     // The corner geometry over the work image.
     cardcrop::CCardGeometry Geometry() const;
 
@@ -121,6 +163,11 @@ public:
     ICGLineSource* m_pLineSource = nullptr;
 
 private:
+    // The general and corner paths up to their corner set (CloudGeneralCorners.cpp).
+    int PointProcess(FOUR_POINTS& corners, CRawImage& image, bool businessCard, bool& upright, float& skew, int height,
+                     int width);
+    IPRotateJudgeMaker Judges() const;
+
     bool CheckSkeleton(FOUR_LIINES& outline, float sideLimit, float ratioTolerance, bool positionTest,
                        bool landscapeOnly, FOUR_POINTS& corners);
 };
