@@ -11,8 +11,8 @@
 #include "cardcrop/CardGeometry.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
-#include "ipservice/TextLineInfo.h"
 #include "ipservice/RotateJudgeSeam.h"
+#include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
 #include <string>
@@ -119,10 +119,9 @@ public:
     int JudgeKeyWordIsValid(CRawImage& image, tagRECT& region, int type, bool flag);
 
     // Business-card and general corner points (CloudGeneralCorners.cpp).
-    int BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2,
-                  int& x3, int& y3, int& x4, int& y4);
-    int HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
-                   int& y4);
+    int BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2, int& x3,
+                  int& y3, int& x4, int& y4);
+    int HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
     int PointProcessBusinessCard(FOUR_POINTS& corners, CRawImage& image, int type, bool& upright, float& skew,
                                  int height, int width);
     int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int height, int width);

@@ -23,8 +23,8 @@ void CopyOut(const FOUR_POINTS& c, int& x1, int& y1, int& x2, int& y2, int& x3, 
 
 } // namespace
 
-int CCloudGeneral::BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2,
-                             int& y2, int& x3, int& y3, int& x4, int& y4)
+int CCloudGeneral::BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2,
+                             int& x3, int& y3, int& x4, int& y4)
 {
     upright = false;
     skew = 0.0f;
@@ -34,8 +34,8 @@ int CCloudGeneral::BCProcess(CRawImage& image, int type, bool& upright, float& s
     return result;
 }
 
-int CCloudGeneral::HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3,
-                              int& x4, int& y4)
+int CCloudGeneral::HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
+                              int& y4)
 {
     FOUR_POINTS corners{};
     const int result = PointProcessGeneral(corners, image, type, kCornerHeight, kCornerWidth);
@@ -59,8 +59,8 @@ int CCloudGeneral::PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, i
 }
 
 // The shared steps: 0 with the corner set written (mapped into the photo), or -1, -2, -5 with nothing written.
-int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool businessCard, bool& upright,
-                                float& skew, int height, int width)
+int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool businessCard, bool& upright, float& skew,
+                                int height, int width)
 {
     if (image.m_nHeight < 100 || image.m_nWidth < 100)
         return multidoc::kFailNoImage;
