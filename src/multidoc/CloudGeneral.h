@@ -131,6 +131,39 @@ public:
     int IsBlackImage(CRawImage& grey);
     static int fullImage(CRawImage& binary, libIPLayout::CAutoLayout& layout, tagRECT region, bool useRegion);
 
+    // Passports (CloudGeneralPassport.cpp, CloudGeneralPassportMRZ.cpp). An MRZ line is its rectangle followed
+    // by its character boxes, left to right.
+    using MRZLines = std::vector<std::vector<tagRECT>>;
+    int ProcessPassport(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessPassportEx(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int GetPassPortRectByMRZ(CRawImage& binary, tagRECT& page, MRZLines& mrz);
+    static int AutoLayoutEx(CRawImage binary, libIPLayout::CAutoLayout& layout);
+    static int GetPassportMRZ(MRZLines& mrz, libIPLayout::CAutoLayout& layout, CRawImage& binary);
+    static void GetMRZNEW(MRZLines& mrz, libIPLayout::CAutoLayout& layout, CRawImage& binary);
+    static void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    int CalPassportRegionByMRZ(tagRECT& page, MRZLines& mrz, libIPLayout::CAutoLayout& layout);
+    static int CalMRZElem(const MRZLines& mrz, int& maxHeight, int& maxWidth, int& meanWidth, int& meanHeight);
+    int CheckIsTopMRZ(bool& result, tagRECT mrzLine, libIPLayout::CAutoLayout& layout);
+    int GetMRZRectAndLine(tagRECT& rect, LIINE_INFO& line, const MRZLines& mrz);
+    int DetectLinePassport(tagRECT& page, int mrzCount, CRawImage& grey, float zoom, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom);
+    int SelectLinePassPort(tagRECT page, const MRZLines& mrz, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom, std::vector<FOUR_POINTS>& corners, bool& fourLines);
+    int PtPassPort(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners);
+    void ReCheckImg(std::vector<CRawImage>& out);
+
+    // Band line search and line filters the passport path shares with the ID-card path
+    // (CloudGeneralGeneralFrame.cpp).
+    bool DetectSideLineSimple(CRawImage& image, tagRECT band, std::vector<LIINE_INFO>& list, float zoom, int direction,
+                              int method);
+    void FiltRoteLine(CRawImage& image, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom);
+    static void FiltBigAngleLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                 std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom);
+    bool CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate);
+
     // The upright judge of the orientation steps; none is the card cropper's character judge.
     IPRotateJudgeMaker m_makeJudge;
 

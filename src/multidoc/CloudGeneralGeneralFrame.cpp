@@ -5,6 +5,8 @@
 #include "ipservice/ImageProcess.h"
 #include "ipservice/ImageScale.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -112,4 +114,126 @@ int CCloudGeneral::ToBigAngle(CRawImage photo, CRawImage& result, int height, in
         return 0;
     photo.PerspectiveTransform(&result, x1, y1, x2, y2, x3, y3, x4, y4, width, height);
     return 1;
+}
+
+// Frame lines inside a band of the image, moved back into image coordinates: the vertical ones (direction 0) or
+// the horizontal ones (direction 1); true when there is at least one.
+bool CCloudGeneral::DetectSideLineSimple(CRawImage& image, tagRECT band, std::vector<LIINE_INFO>& list, float zoom,
+                                         int direction, int method)
+{
+    (void)method; // the Edge Drawing addition of method 2 serves the ID-card path only
+    list.clear();
+    if (image.IsEmpty() || m_pLineSource == nullptr)
+        return false;
+    CRawImage cut(image);
+    if (!ClipToImage(band, cut.m_nWidth, cut.m_nHeight) || cut.Crop(nullptr, band) == 0 || cut.IsEmpty())
+        return false;
+    std::vector<LIINE_INFO> horizontal, vertical;
+    if (m_pLineSource->qzlsdFrameLineForCG(cut.Rows(), cut.m_nWidth, cut.m_nHeight, zoom, horizontal, vertical) != 0)
+        return false;
+    for (std::vector<LIINE_INFO>* lines : {&horizontal, &vertical}) {
+        for (LIINE_INFO& l : *lines) {
+            l.ptStart.x += band.left, l.ptEnd.x += band.left;
+            l.ptStart.y += band.top, l.ptEnd.y += band.top;
+        }
+    }
+    if (direction == 0)
+        list = std::move(vertical);
+    else if (direction == 1)
+        list = std::move(horizontal);
+    else
+        return false;
+    return !list.empty();
+}
+
+namespace {
+
+// True when the grey image is white 5 pixels outside the line on the given side (0 top, 1 bottom, 2 left,
+// 3 right), sampled every 10 pixels: the edge of the fill a deskew leaves round the image.
+bool ProdCheckLine(CRawImage& image, const LIINE_INFO& line, int side)
+{
+    const int x1 = line.ptStart.x, y1 = line.ptStart.y, x2 = line.ptEnd.x, y2 = line.ptEnd.y;
+    long long sum = 0;
+    int count = 0;
+    auto sample = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < image.m_nWidth && y < image.m_nHeight) {
+            sum += image.Row(y)[x];
+            ++count;
+        }
+    };
+    if (image.m_nBitCount != 8)
+        return false;
+    if (side == 0 || side == 1) {
+        if (x1 != x2) {
+            const float e = static_cast<float>(y1 - y2) / static_cast<float>(x1 - x2);
+            const float k = y1 - e * x1;
+            for (int x = std::min(x1, x2); x < std::max(x1, x2); x += 10)
+                sample(x, static_cast<int>(e * x + k) + (side == 0 ? -5 : 5));
+        }
+    } else if (side == 2 || side == 3) {
+        if (x1 == x2)
+            return false;
+        const float e = static_cast<float>(y1 - y2) / static_cast<float>(x1 - x2);
+        if (e == 0.0f)
+            return false;
+        const float k = y1 - e * x1;
+        for (int y = std::min(y1, y2); y < std::max(y1, y2); y += 10)
+            sample(static_cast<int>((y - k) / e) + (side == 2 ? -5 : 5), y);
+    } else {
+        return false;
+    }
+    if (count == 0)
+        return true;
+    return sum / count > 246;
+}
+
+template <class Drop> void DropIf(std::vector<LIINE_INFO>& lines, Drop drop)
+{
+    lines.erase(std::remove_if(lines.begin(), lines.end(), drop), lines.end());
+}
+
+} // namespace
+
+void CCloudGeneral::FiltRoteLine(CRawImage& image, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                 std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom)
+{
+    if (image.IsEmpty())
+        return;
+    const double w = image.m_nWidth, h = image.m_nHeight;
+    DropIf(top, [&](const LIINE_INFO& l) {
+        return (l.ptStart.y < 0.1 * h || l.ptEnd.y < 0.1 * h) && ProdCheckLine(image, l, 0);
+    });
+    DropIf(bottom, [&](const LIINE_INFO& l) {
+        return (l.ptStart.y > 0.9 * h || l.ptEnd.y > 0.9 * h) && ProdCheckLine(image, l, 1);
+    });
+    DropIf(left, [&](const LIINE_INFO& l) {
+        return (l.ptStart.x < 0.1 * w || l.ptEnd.x < 0.1 * w) && ProdCheckLine(image, l, 2);
+    });
+    DropIf(right, [&](const LIINE_INFO& l) {
+        return (l.ptStart.x > 0.9 * w || l.ptEnd.x > 0.9 * w) && ProdCheckLine(image, l, 3);
+    });
+}
+
+void CCloudGeneral::FiltBigAngleLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                     std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom)
+{
+    auto notUpright = [](const LIINE_INFO& l) {
+        return !(std::abs(l.nAngle - 90) <= 14 || std::abs(l.nAngle - 270) <= 14);
+    };
+    auto notLevel = [](const LIINE_INFO& l) {
+        return !(l.nAngle <= 9 || std::abs(l.nAngle - 180) <= 9 || l.nAngle > 350);
+    };
+    DropIf(left, notUpright);
+    DropIf(right, notUpright);
+    DropIf(top, notLevel);
+    DropIf(bottom, notLevel);
+}
+
+// The candidate must not cross the reference line inside the reference's extent.
+bool CCloudGeneral::CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate)
+{
+    if (std::abs(reference.ptStart.x - reference.ptEnd.x) <= 9)
+        return false;
+    const tagPOINT p = Geometry().GetCrossPoint(reference.ptStart, reference.ptEnd, candidate.ptStart, candidate.ptEnd);
+    return !(reference.ptStart.x < p.x && p.x < reference.ptEnd.x);
 }
