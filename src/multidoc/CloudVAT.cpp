@@ -1,5 +1,6 @@
 // The invoice frame finder: pre-scale, work images, text layout, frame lines, direction, frame and page corners.
 #include "multidoc/CloudVAT.h"
+#include "multidoc/CloudVATLines.h"
 
 #include "cardcrop/IPRotateImage.h"
 #include "ipservice/AutoLayout.h"
@@ -13,14 +14,8 @@
 #include <utility>
 
 using namespace cardcrop;
+using namespace cloudvat;
 using libIPLayout::TextLineInfo;
-
-namespace {
-
-// Distance within which a line end belongs to a frame line.
-constexpr int kNear = 35;
-
-} // namespace
 
 struct CloudVAT::Reference
 {
@@ -46,22 +41,6 @@ constexpr Reference kVehicleSaleReference[4] = {
     {{{200, 130}, {2300, 130}, {2300, 1480}, {200, 1480}}, 2500, 1830},
     {{{130, 200}, {1480, 200}, {1480, 2300}, {130, 2300}}, 1830, 2500},
 };
-
-tagPOINT Middle(const LIINE_INFO& l)
-{
-    return tagPOINT{(l.ptStart.x + l.ptEnd.x) >> 1, (l.ptStart.y + l.ptEnd.y) >> 1};
-}
-
-int DistToLine(const LIINE_INFO& line, const tagPOINT& p)
-{
-    return qzgetDistancePoint2Line(line.ptStart, line.ptEnd, p);
-}
-
-// Separation of two roughly parallel lines: the mean of each middle's distance from the other line.
-int Separation(const LIINE_INFO& a, const LIINE_INFO& b)
-{
-    return (DistToLine(a, Middle(b)) + DistToLine(b, Middle(a))) >> 1;
-}
 
 // The expected frame extent across a frame of extent d, for the invoice type; 0 for a type without a layout.
 int ExpectedExtent(int type, int d)
@@ -178,12 +157,6 @@ bool FindPair(const std::vector<LIINE_INFO>& lines, const std::vector<LIINE_INFO
 int Mid(int a, int b)
 {
     return (a + b) / 2;
-}
-
-// The gap between intervals [a0, a1] and [b0, b1]: union length minus both lengths (negative when they overlap).
-int Gap(int a0, int a1, int b0, int b1)
-{
-    return (std::max(a1, b1) - std::min(a0, b0)) - (a1 - a0) - (b1 - b0);
 }
 
 // The re-finders' design. along: the known line runs along y (a left or right line) or along x. The text line

@@ -83,6 +83,29 @@ public:
     int Get4CornersVat(int corners[4][2]);
     int Get4CornersJDC(int corners[4][2]);
 
+    // Further frame searches (CloudVATFrames.cpp); Process does not use them. A missing line is a zero record.
+    int SelectLinesEx(CRawImage& out, libIPLayout::CAutoLayout& layout, std::vector<LIINE_INFO>& horizontal,
+                      std::vector<LIINE_INFO>& vertical, tagRECT textRect);
+    bool qzfindLeftVerline(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, LIINE_INFO& out);
+    bool qzfindRightVerline(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, LIINE_INFO& out);
+    bool qzfindTopHorline(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int frameWidth,
+                          LIINE_INFO& out);
+    bool qzfindBottomHorline(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int frameWidth,
+                             LIINE_INFO& out);
+    // Corners top-left, top-right, bottom-right, bottom-left; 1 written, 0 not.
+    int qzfindFramelineCornersEx(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                 LIINE_INFO left, LIINE_INFO right, LIINE_INFO top, LIINE_INFO bottom,
+                                 int corners[4][2]);
+    int SelectLines(CRawImage& out, libIPLayout::CAutoLayout& layout, std::vector<LIINE_INFO>& horizontal,
+                    std::vector<LIINE_INFO>& vertical, tagRECT& textRect);
+    int GetFirstParaLine(PARALLEL_2LINES& pair, bool& first, bool& second, const TextLines& textLines,
+                         std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, tagRECT& textRect);
+    int ExpFirstParaLine(CRawImage& out, PARALLEL_2LINES& pair, bool first, bool second, const TextLines& textLines,
+                         std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, tagRECT& textRect);
+    void GetSecondParaLine(PARALLEL_2LINES& first, PARALLEL_2LINES& second, bool& firstFound, bool& secondFound,
+                           const TextLines& textLines, std::vector<LIINE_INFO>& horizontal,
+                           std::vector<LIINE_INFO>& vertical, tagRECT& textRect);
+
     // (x, y) through m; false (outputs unchanged) when the point maps to infinity.
     static bool transformPoint(double x, double y, double& u, double& v, const double m[3][3]);
 

@@ -1,6 +1,7 @@
 #include "multidoc/CloudVAT.h"
 #include "MatImage.h"
 #include "MultiDocFixtures.h"
+#include "ipservice/AutoLayout.h"
 #include "ipservice/TextLineInfo.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +420,149 @@ TEST(CloudVAT, FailsByStage)
     CRawImage textImage = matimage::FromMat(text);
     EXPECT_EQ(vat.Process(textImage, 1, x1, y1, x2, y2, x3, y3, x4, y4), -4);
     EXPECT_EQ(x4 | y4, 0);
+}
+
+// ---- further frame searches --------------------------------------------------------------------------------
+
+TEST(CloudVATFrames, CornersFromWhateverLinesWereFound)
+{
+    CloudVAT vat = Finder(2000, 1200, 1);
+    const LIINE_INFO l = Line(300, 200, 300, 900), r = Line(1700, 210, 1700, 890);
+    const LIINE_INFO t = Line(300, 200, 1700, 200), b = Line(310, 900, 1690, 900);
+    const LIINE_INFO none{};
+    struct Case
+    {
+        const char* what;
+        LIINE_INFO l, r, t, b;
+        int found;
+        int tl[2], br[2]; // corners 0 and 2 (top-left, bottom-right)
+    };
+    const Case cases[] = {
+        {"all four: crossings", l, r, t, b, 1, {300, 200}, {1700, 900}},
+        {"verticals only: their ends", l, r, none, b, 1, {300, 200}, {1700, 890}},
+        {"verticals 100 apart in length", l, Line(1700, 210, 1700, 790), none, none, 0, {0, 0}, {0, 0}},
+        {"horizontals only: their ends", none, r, t, b, 1, {300, 200}, {1690, 900}},
+        {"horizontals 200 apart", none, none, t, Line(310, 900, 1510, 900), 0, {0, 0}, {0, 0}},
+        {"one of each", l, none, t, none, 0, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LIINE_INFO> hor, ver;
+        int corners[4][2] = {};
+        EXPECT_EQ(vat.qzfindFramelineCornersEx(hor, ver, c.l, c.r, c.t, c.b, corners), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(corners[0][0], c.tl[0]) << c.what;
+            EXPECT_EQ(corners[0][1], c.tl[1]) << c.what;
+            EXPECT_EQ(corners[2][0], c.br[0]) << c.what;
+            EXPECT_EQ(corners[2][1], c.br[1]) << c.what;
+        }
+    }
+}
+
+TEST(CloudVATFrames, OuterLinesAreTheOnesTheRulesStartAndEndAt)
+{
+    // A frame 300..1700 x 200..900 with inner rules, plus a long stray line below it that no vertical line meets.
+    CloudVAT vat = Finder(2000, 1200, 1);
+    std::vector<LIINE_INFO> hor, ver;
+    FrameLines(Frame{300, 200, 1700, 900}, hor, ver);
+    hor.push_back(Line(100, 1100, 1900, 1100));
+    CloudVAT::ReSetLines(hor, ver);
+    std::stable_sort(ver.begin(), ver.end(), CloudVAT::sort_x);
+    std::stable_sort(hor.begin(), hor.end(), CloudVAT::sort_y);
+    LIINE_INFO left{}, right{}, top{}, bottom{};
+    ASSERT_TRUE(vat.qzfindLeftVerline(hor, ver, left));
+    ASSERT_TRUE(vat.qzfindRightVerline(hor, ver, right));
+    EXPECT_EQ(left.ptStart.x, 300);
+    EXPECT_EQ(right.ptStart.x, 1700);
+    ASSERT_TRUE(vat.qzfindTopHorline(hor, ver, 1400, top));
+    ASSERT_TRUE(vat.qzfindBottomHorline(hor, ver, 1400, bottom));
+    EXPECT_EQ(top.ptStart.y, 200);
+    EXPECT_EQ(bottom.ptStart.y, 900);
+    // Longer than the frame width + 100: no horizontal candidate.
+    EXPECT_FALSE(vat.qzfindTopHorline(hor, ver, 1299, top));
+
+    // The whole search rectifies the frame to 1280 x 720 for an upright page only.
+    for (int direct : {0, 1}) {
+        CloudVAT v = Finder(2000, 1200, 1, direct);
+        v.m_image.Init(2000, 1200, 8, 300);
+        std::vector<LIINE_INFO> h2, v2;
+        FrameLines(Frame{300, 200, 1700, 900}, h2, v2);
+        CRawImage out;
+        libIPLayout::CAutoLayout layout;
+        EXPECT_EQ(v.SelectLinesEx(out, layout, h2, v2, tagRECT{}), direct == 0 ? 1 : 0);
+        if (direct == 0) {
+            EXPECT_EQ(out.m_nWidth, 1280);
+            EXPECT_EQ(out.m_nHeight, 720);
+        }
+    }
+}
+
+TEST(CloudVATFrames, TextColumnsBesideTheFrameGiveTheFirstPair)
+{
+    // Horizontal layout: text 420..1580; a column of vertical text at each side, each beside a vertical frame
+    // line; the pair found moves the text edges to the lines' middles.
+    CloudVAT vat = Finder(2000, 1200, 1);
+    std::vector<LIINE_INFO> hor, ver{Line(400, 200, 400, 900), Line(1600, 200, 1600, 900), Line(1000, 600, 1000, 700)};
+    std::vector<libIPLayout::TextLineInfo> across{TextLine(420, 300, 450, 700, 10), TextLine(1550, 300, 1580, 700, 10)};
+    tagRECT text{420, 250, 1580, 850};
+    PARALLEL_2LINES pair{};
+    bool first = false, second = false;
+    ASSERT_EQ(vat.GetFirstParaLine(pair, first, second, across, hor, ver, text), 0);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(text.left, 400);
+    EXPECT_EQ(text.right, 1600);
+    std::vector<LIINE_INFO> one{Line(400, 200, 400, 900)};
+    EXPECT_EQ(vat.GetFirstParaLine(pair, first, second, across, hor, one, text), -4);
+
+    // The frame extent expected from the pair (15 / 32 of 1200 = 562) matches a 560-long side line: it sets the
+    // rectangle's top and bottom.
+    pair.line1 = Line(400, 300, 400, 860);
+    pair.line2 = Line(1600, 100, 1600, 1000);
+    vat.GetSecondParaLine(pair, pair, first, second, across, hor, ver, text);
+    EXPECT_EQ(text.top, 300);
+    EXPECT_EQ(text.bottom, 860);
+}
+
+TEST(CloudVATFrames, TheExpandedTextRectangleSnapsToLinesOrIsCutOut)
+{
+    // Horizontal layout, pair 400 / 1600 (D = 1200, margin 96), text 410..1590 x 300..800.
+    struct Case
+    {
+        const char* what;
+        bool withPair; // a pair of horizontal lines 2D / 3 = 800 apart
+        int direct;
+        int answer;
+        int outW, outH;
+    };
+    const Case cases[] = {
+        {"four lines: rectified", true, 0, 1, 1280, 720},
+        {"no pair, upright: the top is rebuilt", false, 0, 0, 1240, 800},
+        {"no pair, upside down: the bottom is rebuilt", false, 2, 0, 1240, 800},
+    };
+    for (const Case& c : cases) {
+        CloudVAT vat = Finder(2000, 1200, 1, c.direct);
+        vat.m_image.Init(2000, 1200, 8, 300);
+        std::vector<LIINE_INFO> ver{Line(380, 150, 380, 1000), Line(1620, 150, 1620, 1000)};
+        std::vector<LIINE_INFO> hor;
+        if (c.withPair)
+            hor = {Line(380, 150, 1620, 150), Line(380, 950, 1620, 950)};
+        PARALLEL_2LINES pair{Line(400, 200, 400, 900), Line(1600, 200, 1600, 900), 0};
+        tagRECT text{410, 300, 1590, 800};
+        CRawImage out;
+        EXPECT_EQ(vat.ExpFirstParaLine(out, pair, true, true, {}, hor, ver, text), c.answer) << c.what;
+        EXPECT_EQ(out.m_nWidth, c.outW) << c.what;
+        EXPECT_EQ(out.m_nHeight, c.outH) << c.what;
+        // The side edges snapped to the frame lines within the margin: the smaller x on the left, larger on the
+        // right.
+        EXPECT_EQ(text.left, 380) << c.what;
+        EXPECT_EQ(text.right, 1620) << c.what;
+        if (!c.withPair && c.direct == 0) {
+            EXPECT_EQ(text.top, 0);
+        }
+        if (!c.withPair && c.direct == 2) {
+            EXPECT_EQ(text.bottom, 300 + 800);
+        }
+    }
 }
 
 } // namespace
