@@ -1,4 +1,5 @@
 #include "multidoc/CloudVAT.h"
+#include "GeneralFakes.h"
 #include "MatImage.h"
 #include "MultiDocFixtures.h"
 #include "ipservice/AutoLayout.h"
@@ -11,6 +12,8 @@
 #include <memory>
 #include <random>
 
+using gentest::DrawInvoice;
+using gentest::Invoice;
 using mdtest::Line;
 
 namespace {
@@ -298,74 +301,6 @@ TEST(CloudVAT, ADegenerateFrameKeepsTheFrameCorners)
 }
 
 // ---- whole invoices --------------------------------------------------------------------------------------------
-
-struct Invoice
-{
-    cv::Mat photo;
-    cv::Point2f page[4]; // the page's own TL, TR, BL, BR in the photo
-};
-
-// A type 1 or 4 invoice drawn in page units scaled by k, its ruled frame at the reference place, text rows above,
-// inside and below it; turned to the direction (the turn that rights it) and set on a dark photo.
-Invoice DrawInvoice(int type, int direction, double k, std::mt19937& rng)
-{
-    const bool vat = type == 1;
-    const int pw = vat ? 2390 : 2500, ph = vat ? 1400 : 1830;
-    const int fl = 200, ft = vat ? 300 : 350, fr = vat ? 2200 : 2300, fb = vat ? 1250 : 1700;
-    cv::Mat page(static_cast<int>(ph * k), static_cast<int>(pw * k), CV_8UC3, cv::Scalar(235, 240, 238));
-    auto P = [k](double x, double y) { return cv::Point(static_cast<int>(x * k), static_cast<int>(y * k)); };
-    const int thick = std::max(2, static_cast<int>(4 * k));
-    cv::rectangle(page, P(fl, ft), P(fr, fb), cv::Scalar(40, 40, 140), thick);
-    for (int i = 1; i < 4; ++i)
-        cv::line(page, P(fl, ft + (fb - ft) * i / 4), P(fr, ft + (fb - ft) * i / 4), cv::Scalar(40, 40, 140), thick);
-    for (int i = 1; i < 3; ++i)
-        cv::line(page, P(fl + (fr - fl) * i / 3, ft), P(fl + (fr - fl) * i / 3, fb), cv::Scalar(40, 40, 140), thick);
-    std::uniform_int_distribution<int> len(8, 16);
-    auto row = [&](double x, double y, int n) {
-        for (int i = 0; i < n; ++i)
-            cv::rectangle(page, P(x + i * 44, y), P(x + i * 44 + 30, y + 40), cv::Scalar(30, 30, 30), cv::FILLED);
-    };
-    row(700, 120, 14);
-    row(200, 220, len(rng));
-    row(1500, 220, len(rng));
-    for (int cell = 0; cell < 4; ++cell) {
-        const double y = ft + (fb - ft) * cell / 4.0 + 50;
-        row(fl + 40, y, len(rng));
-        row(fl + (fr - fl) / 3.0 + 40, y, len(rng));
-    }
-    row(200, fb + 40, 12);
-    cv::Point2f corners[4] = {
-        {0, 0}, {float(page.cols), 0}, {0, float(page.rows)}, {float(page.cols), float(page.rows)}};
-    // Turn the page so that the given Rotate option rights it.
-    cv::Mat turned;
-    auto turn = [&](cv::Point2f p) -> cv::Point2f {
-        switch (direction) {
-        case 1:
-            return {p.y, float(page.cols) - p.x}; // turned anticlockwise: top at the left
-        case 2:
-            return {float(page.cols) - p.x, float(page.rows) - p.y};
-        case 3:
-            return {float(page.rows) - p.y, p.x}; // turned clockwise: top at the right
-        default:
-            return p;
-        }
-    };
-    if (direction == 1)
-        cv::rotate(page, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
-    else if (direction == 2)
-        cv::rotate(page, turned, cv::ROTATE_180);
-    else if (direction == 3)
-        cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
-    else
-        turned = page;
-    Invoice inv;
-    const int margin = static_cast<int>(std::max(turned.cols, turned.rows) * 0.08);
-    inv.photo = cv::Mat(turned.rows + 2 * margin, turned.cols + 2 * margin, CV_8UC3, cv::Scalar(60, 55, 50));
-    turned.copyTo(inv.photo(cv::Rect(margin, margin, turned.cols, turned.rows)));
-    for (int i = 0; i < 4; ++i)
-        inv.page[i] = turn(corners[i]) + cv::Point2f(float(margin), float(margin));
-    return inv;
-}
 
 TEST(CloudVAT, FindsThePageOfBothInvoiceKindsInEveryDirection)
 {

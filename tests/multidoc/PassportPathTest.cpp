@@ -240,29 +240,6 @@ TEST_F(PassportPath, OnlyAPassportShapedPageIsRectified)
     }
 }
 
-// A 125 x 88 data page drawn at k px/mm: photo box, short text lines and a two-line zone of 44 characters.
-cv::Mat DrawPassportPage(double k, bool brokenZone)
-{
-    const int w = static_cast<int>(125 * k), h = static_cast<int>(88 * k);
-    cv::Mat page(h, w, CV_8UC3, cv::Scalar(225, 232, 228));
-    cv::rectangle(page, cv::Rect(int(6 * k), int(14 * k), int(32 * k), int(42 * k)), cv::Scalar(120, 110, 105),
-                  cv::FILLED);
-    const int ch = static_cast<int>(2.6 * k), cw = static_cast<int>(1.6 * k);
-    for (int row = 0; row < 6; ++row)
-        for (int i = 0; i < 10 + row % 3; ++i)
-            cv::rectangle(page, cv::Rect(int(45 * k) + i * int(2.4 * k), int((16 + row * 7) * k), cw, ch),
-                          cv::Scalar(40, 40, 40), cv::FILLED);
-    const double pitch = (117.0 - 6.0) / 44.0 * k;
-    for (int line = 0; line < 2; ++line) {
-        const int y = static_cast<int>((81 - 2.7 - (1 - line) * 4.2) * k);
-        for (int i = 0; i < 44; ++i) {
-            const int x = static_cast<int>(6 * k + i * pitch) + (brokenZone && i >= 22 ? int(2.5 * k) : 0);
-            cv::rectangle(page, cv::Rect(x, y, int(pitch * 0.62), int(2.7 * k)), cv::Scalar(20, 20, 20), cv::FILLED);
-        }
-    }
-    return page;
-}
-
 TEST_F(PassportPath, ThePageIsFoundUprightAtTheOutputSize)
 {
     struct Case
