@@ -91,11 +91,10 @@ Scene PageScene(int w, int h, double aspect, int pageW, std::mt19937& rng, bool 
     return s;
 }
 
-void BM_Passport(benchmark::State& state)
+// One cropping path of a fresh cropper over the LSD line seam and the drawn-orientation judge.
+template <class Run> void TimePath(benchmark::State& state, const cv::Mat& scene, Run run)
 {
-    std::mt19937 rng(1);
-    Scene s = PassportScene(kPhotoW, kPhotoH, rng);
-    CRawImage photo = matimage::FromMat(s.photo);
+    CRawImage photo = matimage::FromMat(scene);
     LsdLines lines;
     for (auto _ : state) {
         BoxJudge::Reset(false);
@@ -103,8 +102,17 @@ void BM_Passport(benchmark::State& state)
         cg.m_makeJudge = BoxJudges();
         cg.m_pLineSource = &lines;
         std::vector<CRawImage> out;
-        benchmark::DoNotOptimize(cg.ProcessPassport(out, photo, 13, 620, 880));
+        benchmark::DoNotOptimize(run(cg, out, photo));
     }
+}
+
+void BM_Passport(benchmark::State& state)
+{
+    std::mt19937 rng(1);
+    TimePath(state, PassportScene(kPhotoW, kPhotoH, rng).photo,
+             [](CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& photo) {
+                 return cg.ProcessPassport(out, photo, 13, 620, 880);
+             });
 }
 
 void BM_PassportReference(benchmark::State& state)
@@ -118,17 +126,10 @@ void BM_PassportReference(benchmark::State& state)
 void BM_GeneralPage(benchmark::State& state)
 {
     std::mt19937 rng(2);
-    Scene s = PageScene(kPhotoW, kPhotoH, 0.707, 1400, rng);
-    CRawImage photo = matimage::FromMat(s.photo);
-    LsdLines lines;
-    for (auto _ : state) {
-        BoxJudge::Reset(false);
-        CCloudGeneral cg;
-        cg.m_makeJudge = BoxJudges();
-        cg.m_pLineSource = &lines;
-        std::vector<CRawImage> out;
-        benchmark::DoNotOptimize(cg.ProcessGeneral(out, photo, 99, 1000, 707));
-    }
+    TimePath(state, PageScene(kPhotoW, kPhotoH, 0.707, 1400, rng).photo,
+             [](CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& photo) {
+                 return cg.ProcessGeneral(out, photo, 99, 1000, 707);
+             });
 }
 
 void BM_GeneralPageReference(benchmark::State& state)

@@ -51,19 +51,10 @@ int Height(const tagRECT& r)
 
 int CCloudGeneral::ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
-    if (image.m_nHeight < 50 || image.m_nWidth < 50 || image.m_nBitCount == 1 || image.IsEmpty())
-        return multidoc::kFailNoImage;
     m_bPointDone = false;
-    out.clear();
-    m_imgSource = image;
-    m_imgWork = m_imgSource;
-    m_nDstHeight = height;
-    m_nDstWidth = width;
-    m_nRotate = 0;
-    bool scaled = false;
     float scale = 1.0f;
-    if (PreProcess(scaled, scale) < 0)
-        return multidoc::kFailPrepare;
+    if (const int refused = StartPath(out, image, height, width, scale))
+        return refused;
     CImageScale::ResizeImage(m_imgSource, scale);
     CRawImage grey, binary;
     GetGrayBinImg(grey, binary);
@@ -118,10 +109,21 @@ int CCloudGeneral::ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int 
     return multidoc::kFailNotFound;
 }
 
-namespace {
+int CCloudGeneral::StartPath(std::vector<CRawImage>& out, CRawImage& image, int height, int width, float& scale)
+{
+    if (image.m_nHeight < 50 || image.m_nWidth < 50 || image.m_nBitCount == 1 || image.IsEmpty())
+        return multidoc::kFailNoImage;
+    out.clear();
+    m_imgSource = image;
+    m_imgWork = m_imgSource;
+    m_nDstHeight = height;
+    m_nDstWidth = width;
+    m_nRotate = 0;
+    bool scaled = false;
+    return PreProcess(scaled, scale) < 0 ? multidoc::kFailPrepare : 0;
+}
 
-// Grey and binary versions of an image: 24-bit by the special conversion, 8-bit copied, 1-bit widened to grey.
-void GreyAndBinary(CRawImage& image, CRawImage& grey, CRawImage& binary)
+void CCloudGeneral::GreyAndBinaryOf(CRawImage& image, CRawImage& grey, CRawImage& binary)
 {
     switch (image.m_nBitCount) {
     case 24:
@@ -141,13 +143,19 @@ void GreyAndBinary(CRawImage& image, CRawImage& grey, CRawImage& binary)
     }
 }
 
-} // namespace
+void CCloudGeneral::ClampCorners(FOUR_POINTS& c, int maxX, int maxY)
+{
+    c.ptLT.x = std::max(c.ptLT.x, 0), c.ptLT.y = std::max(c.ptLT.y, 0);
+    c.ptRT.x = std::min(c.ptRT.x, maxX), c.ptRT.y = std::max(c.ptRT.y, 0);
+    c.ptLB.x = std::max(c.ptLB.x, 0), c.ptLB.y = std::min(c.ptLB.y, maxY);
+    c.ptRB.x = std::min(c.ptRB.x, maxX), c.ptRB.y = std::min(c.ptRB.y, maxY);
+}
 
 void CCloudGeneral::ReCheckImgTY(std::vector<CRawImage>& out, int type)
 {
     for (CRawImage& image : out) {
         CRawImage grey, binary;
-        GreyAndBinary(image, grey, binary);
+        GreyAndBinaryOf(image, grey, binary);
         m_fAngle = 0.0f;
         if (!GetAngle(grey, binary))
             continue;
@@ -170,11 +178,7 @@ int CCloudGeneral::PtProcess(std::vector<CRawImage>& out, CRawImage image, std::
         return multidoc::kFailNotFound;
     out.clear();
     FOUR_POINTS c = corners.front();
-    const int maxX = m_nWorkWidth - 1, maxY = m_nWorkHeight - 1;
-    c.ptLT.x = std::max(c.ptLT.x, 0), c.ptLT.y = std::max(c.ptLT.y, 0);
-    c.ptRT.x = std::min(c.ptRT.x, maxX), c.ptRT.y = std::max(c.ptRT.y, 0);
-    c.ptLB.x = std::max(c.ptLB.x, 0), c.ptLB.y = std::min(c.ptLB.y, maxY);
-    c.ptRB.x = std::min(c.ptRB.x, maxX), c.ptRB.y = std::min(c.ptRB.y, maxY);
+    ClampCorners(c, m_nWorkWidth - 1, m_nWorkHeight - 1);
     for (tagPOINT* p : {&c.ptLT, &c.ptRT, &c.ptLB, &c.ptRB}) {
         p->x = static_cast<int>(p->x / scale);
         p->y = static_cast<int>(p->y / scale);
@@ -184,11 +188,7 @@ int CCloudGeneral::PtProcess(std::vector<CRawImage>& out, CRawImage image, std::
                                m_nDstWidth, m_nDstHeight);
     CRawImage grey, binary, greyTurned;
     if (result.m_nBitCount == 24 || result.m_nBitCount == 8) {
-        if (result.m_nBitCount == 24)
-            result.TrueColorToGray(&grey, 0);
-        else
-            grey = result;
-        grey.GrayToBinary(&binary, 6);
+        GreyAndBinaryOf(result, grey, binary);
         grey.Rotate(&greyTurned, 2, 0.0);
     }
     if (std::unique_ptr<IIPRotateJudge> judge = Judges()()) {
@@ -228,19 +228,10 @@ int CCloudGeneral::CheckIsCropedRect(tagRECT textRect, std::vector<tagRECT>& box
 // The slanted variant: four lines of any tilt on the work image, no orientation step and no fall-back.
 int CCloudGeneral::ProcessEx(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
-    if (image.m_nHeight < 50 || image.m_nWidth < 50 || image.m_nBitCount == 1 || image.IsEmpty())
-        return multidoc::kFailNoImage;
     m_bPointDone = false;
-    out.clear();
-    m_imgSource = image;
-    m_imgWork = m_imgSource;
-    m_nDstHeight = height;
-    m_nDstWidth = width;
-    m_nRotate = 0;
-    bool scaled = false;
     float scale = 1.0f;
-    if (PreProcess(scaled, scale) < 0)
-        return multidoc::kFailPrepare;
+    if (const int refused = StartPath(out, image, height, width, scale))
+        return refused;
     CRawImage grey, binary;
     GetGrayBinImg(grey, binary);
     std::vector<LIINE_INFO> vertical, horizontal;

@@ -33,27 +33,6 @@ int FromVertical(int angle)
     return std::min(std::abs(angle - 90), std::abs(angle - 270));
 }
 
-// Grey and binary versions of an image as the general path's re-check makes them.
-void GreyAndBinary(CRawImage& image, CRawImage& grey, CRawImage& binary)
-{
-    switch (image.m_nBitCount) {
-    case 24:
-        image.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = image;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        binary = image;
-        binary.BinToGray(&grey);
-        break;
-    default:
-        break;
-    }
-}
-
 // The best-scored line of a side (the first of equal scores); null when none was scored.
 const LIINE_INFO* Best(const std::vector<LIINE_INFO>& lines)
 {
@@ -84,20 +63,11 @@ int CCloudGeneral::ProcessPassport(std::vector<CRawImage>& out, CRawImage& image
 
 int CCloudGeneral::ProcessPassportEx(std::vector<CRawImage>& out, CRawImage& image, int /*type*/, int height, int width)
 {
-    if (image.m_nHeight < 50 || image.m_nWidth < 50 || image.m_nBitCount == 1 || image.IsEmpty())
-        return multidoc::kFailNoImage;
-    out.clear();
-    m_imgSource = image;
-    m_imgWork = m_imgSource;
-    m_nDstHeight = height;
-    m_nDstWidth = width;
-    m_nRotate = 0;
     m_bMRZFound = false;
     m_bMRZTop = false;
-    bool scaled = false;
     float scale = 1.0f;
-    if (PreProcess(scaled, scale) < 0)
-        return multidoc::kFailPrepare;
+    if (const int refused = StartPath(out, image, height, width, scale))
+        return refused;
     CImageScale::ResizeImage(m_imgSource, scale);
     CRawImage grey, binary;
     GetGrayBinImg(grey, binary);
@@ -313,11 +283,7 @@ int CCloudGeneral::PtPassPort(std::vector<CRawImage>& out, CRawImage image, std:
         return multidoc::kFailNotFound;
     out.clear();
     FOUR_POINTS c = corners.front();
-    const int maxX = image.m_nWidth - 1, maxY = image.m_nHeight - 1;
-    c.ptLT.x = std::max(c.ptLT.x, 0), c.ptLT.y = std::max(c.ptLT.y, 0);
-    c.ptRT.x = std::min(c.ptRT.x, maxX), c.ptRT.y = std::max(c.ptRT.y, 0);
-    c.ptLB.x = std::max(c.ptLB.x, 0), c.ptLB.y = std::min(c.ptLB.y, maxY);
-    c.ptRB.x = std::min(c.ptRB.x, maxX), c.ptRB.y = std::min(c.ptRB.y, maxY);
+    ClampCorners(c, image.m_nWidth - 1, image.m_nHeight - 1);
     CRawImage result;
     image.PerspectiveTransform(&result, c.ptLT.x, c.ptLT.y, c.ptRT.x, c.ptRT.y, c.ptLB.x, c.ptLB.y, c.ptRB.x, c.ptRB.y,
                                m_nDstWidth, m_nDstHeight);
@@ -335,7 +301,7 @@ void CCloudGeneral::ReCheckImg(std::vector<CRawImage>& out)
         CRawImage part, grey, binary;
         if (!ClipToImage(lower, image.m_nWidth, image.m_nHeight) || image.Crop(&part, lower) == 0)
             continue;
-        GreyAndBinary(part, grey, binary);
+        GreyAndBinaryOf(part, grey, binary);
         m_fAngle = 0.0f;
         if (GetAngle(grey, binary))
             image.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);
