@@ -43,11 +43,13 @@ public:
     static inline bool upsideDown = false;
     static inline bool firstOnly = true;
     static inline int calls = 0;
+    static inline std::vector<tagRECT> scripted; // when set, the boxes of both readings
     static void Reset(bool down, bool first = true)
     {
         upsideDown = down;
         firstOnly = first;
         calls = 0;
+        scripted.clear();
     }
     void SetOnlyCCN(bool) override {}
     void SetCountAngleBracket(bool) override {}
@@ -55,9 +57,10 @@ public:
     {
         const bool verdict = upsideDown && (!firstOnly || calls == 0);
         ++calls;
-        m_up = CharBoxes(binary);
+        m_up = scripted.empty() ? CharBoxes(binary) : scripted;
+        m_down = scripted;
         CRawImage turned;
-        if (!binary.IsEmpty()) {
+        if (scripted.empty() && !binary.IsEmpty()) {
             binary.Rotate(&turned, 2, 0.0);
             m_down = CharBoxes(turned);
         }

@@ -102,6 +102,31 @@ TEST_F(GeneralPath, SmallOrBinaryPhotosAreRefused)
     EXPECT_EQ(out[0].m_nWidth, 100); // at the work scale (2.0 for a small photo)
 }
 
+TEST_F(GeneralPath, AWideTextRectangleGoesToTheRealTimeSearch)
+{
+    // Four rows of boxes spanning 400 (or 401) x 100 work pixels on a 1000 x 800 photo (scale 1.0) with two
+    // crossing line pairs but no document: 400 wide is selectable (4 x the height) and, nothing being selected,
+    // comes back whole; 401 is not, so the photo goes to the real-time search, which finds no card: -5.
+    cv::Mat plain(800, 1000, CV_8UC3, cv::Scalar(205, 210, 208));
+    cv::line(plain, {40, 30}, {300, 30}, cv::Scalar(30, 30, 30), 3);
+    cv::line(plain, {40, 90}, {300, 90}, cv::Scalar(30, 30, 30), 3);
+    cv::line(plain, {900, 500}, {900, 760}, cv::Scalar(30, 30, 30), 3);
+    cv::line(plain, {960, 500}, {960, 760}, cv::Scalar(30, 30, 30), 3);
+    for (int right : {500, 501}) {
+        std::vector<tagRECT> boxes;
+        for (int top : {300, 326, 353, 380})
+            for (int i = 0; i < 14; ++i)
+                boxes.push_back(tagRECT{100 + 30 * i, top, i == 13 ? right : 120 + 30 * i, top + 20});
+        BoxJudge::Reset(false);
+        BoxJudge::scripted = boxes;
+        CRawImage photo = matimage::FromMat(plain);
+        std::vector<CRawImage> out;
+        const int result = cg.ProcessGeneral(out, photo, 2, 535, 850);
+        EXPECT_EQ(result, right == 500 ? 2 : -5) << right;
+        EXPECT_EQ(out.size(), right == 500 ? 1u : 0u) << right;
+    }
+}
+
 TEST_F(GeneralPath, PtProcessClampsTheCornersAndRightsTheResult)
 {
     cv::Mat page = DrawPage(800, 500, false, rng);
