@@ -86,7 +86,8 @@ Scene PageScene(int w, int h, double aspect, int pageW, std::mt19937& rng, bool 
 {
     Scene s;
     s.quad = RandomQuad(w, h, aspect, rng);
-    s.doc = PlacePage(DrawPage(pageW, static_cast<int>(pageW / aspect), whiteOnDark, rng), w, h, s.quad, rng);
+    s.doc = PlacePage(DrawPage(pageW, static_cast<int>(pageW / aspect), whiteOnDark, rng), w, h, s.quad, rng, 24,
+                      whiteOnDark);
     s.photo = s.doc.photo;
     return s;
 }

@@ -148,21 +148,10 @@ TEST_F(CornerPoints, BusinessCardsReportUprightAndSkewAndReadWhiteOnDark)
     for (const Case& c : cases) {
         cv::Mat page = DrawPage(c.pageW, c.pageH, c.whiteOnDark, rng);
         const float w = float(c.pageW), h = float(c.pageH);
-        cv::Mat bright(int(h * 1.5f), int(w * 1.5f), CV_8UC3, cv::Scalar(190, 200, 205));
-        DocPhoto d = PlacePage(
-            page, int(w * 1.5f), int(h * 1.5f),
-            {{w * 0.25f, h * 0.25f}, {w * 1.25f, h * 0.25f}, {w * 1.25f, h * 1.25f}, {w * 0.25f, h * 1.25f}}, rng);
-        if (c.whiteOnDark) {
-            // A dark card on a light table.
-            cv::Mat mask = cv::Mat::zeros(d.photo.size(), CV_8U);
-            std::vector<cv::Point> quad{{int(w * 0.25f), int(h * 0.25f)},
-                                        {int(w * 1.25f), int(h * 0.25f)},
-                                        {int(w * 1.25f), int(h * 1.25f)},
-                                        {int(w * 0.25f), int(h * 1.25f)}};
-            cv::fillConvexPoly(mask, quad, cv::Scalar(255));
-            d.photo.copyTo(bright, mask);
-            d.photo = bright;
-        }
+        DocPhoto d =
+            PlacePage(page, int(w * 1.5f), int(h * 1.5f),
+                      {{w * 0.25f, h * 0.25f}, {w * 1.25f, h * 0.25f}, {w * 1.25f, h * 1.25f}, {w * 0.25f, h * 1.25f}},
+                      rng, 24, c.whiteOnDark); // a dark card lies on a light table
         CRawImage photo = matimage::FromMat(d.photo);
         Corners k;
         bool upright = !c.upright;

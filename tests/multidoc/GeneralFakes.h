@@ -168,14 +168,17 @@ inline cv::Mat DrawPage(int w, int h, bool whiteOnDark, std::mt19937& rng, int c
     return page;
 }
 
-// The page set on a textured background of the photo size, its upright corners taken to quad (TL, TR, BR, BL),
-// after turning the page by the quarter turns that the direction code undoes.
+// The page set on a textured background of the photo size (dark, or light for a dark card), its upright corners
+// taken to quad (TL, TR, BR, BL).
 inline DocPhoto PlacePage(const cv::Mat& page, int photoW, int photoH, const std::vector<cv::Point2f>& quad,
-                          std::mt19937& rng, int bits = 24)
+                          std::mt19937& rng, int bits = 24, bool lightBackground = false)
 {
     DocPhoto d;
     cv::Mat background(photoH, photoW, CV_8UC3);
-    cv::randu(background, cv::Scalar(50, 45, 40), cv::Scalar(80, 75, 70));
+    if (lightBackground)
+        cv::randu(background, cv::Scalar(180, 190, 195), cv::Scalar(205, 212, 215));
+    else
+        cv::randu(background, cv::Scalar(50, 45, 40), cv::Scalar(80, 75, 70));
     cv::GaussianBlur(background, background, {5, 5}, 0);
     const std::vector<cv::Point2f> src{
         {0, 0}, {float(page.cols), 0}, {float(page.cols), float(page.rows)}, {0, float(page.rows)}};
