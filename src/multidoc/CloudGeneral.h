@@ -106,7 +106,10 @@ public:
     void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
     int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
 
-    // General documents (CloudGeneralGeneral.cpp, CloudGeneralGeneralPredict.cpp).
+    // General documents (CloudGeneralGeneral.cpp, CloudGeneralGeneralPredict.cpp). The orientation judge's box
+    // lists serve in the turned work image's frame: the upright reading's boxes lie in the judged image, the
+    // upside-down reading's in its half turn, and a vertical layout is judged after a clockwise quarter turn, so
+    // once the work images are turned by m_nRotate the chosen list lies on the text without mapping.
     int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     void ReCheckImgTY(std::vector<CRawImage>& out, int type);
