@@ -419,4 +419,46 @@ TEST_F(PermitPrediction, ABrokenNumberLineIsReadAgainFromItsComponents)
     EXPECT_EQ(Predict(14, out), 0);
 }
 
+// A recogniser that reads every box at least 34 pixels high as the first title character.
+struct TallBoxesAsTitle
+{
+    static int Init(int, int, char*) { return 0; }
+    static int SetParameter(int, int, int, int) { return 0; }
+    static int Recog(OCR_REGION* region, OCR_RESULT* result)
+    {
+        if (region->bottom - region->top < 34)
+            return 3;
+        result->wCode[0] = static_cast<uint16_t>(U'港');
+        result->wDistance[0] = 100;
+        return 0;
+    }
+    static inline const CIPRecog::EngineEntries kEntries{&Init, &SetParameter, &Recog};
+};
+
+TEST_F(GeneralPath, APermitWithoutBordersIsCutToTheCardItsTitlePredicts)
+{
+    // A permit photo without detectable borders (no line source) whose text rises by 3 degrees: the photo comes
+    // back, is levelled, and is cut to the card rule T14 predicts from the title line (1.65 title widths by 13
+    // title heights).
+    CIPRecog::m_pEngine = &TallBoxesAsTitle::kEntries;
+    cg.m_pLineSource = nullptr;
+    cv::Mat photo(1000, 1400, CV_8UC3, cv::Scalar(225, 230, 228));
+    const int x1 = 420, y1 = 180, w = 10 * 48 + 36, h = 44; // title: 11 boxes of 36 x 44 at pitch 48
+    for (int i = 0; i < 11; ++i)
+        cv::rectangle(photo, cv::Rect(x1 + i * 48, y1, 36, h), cv::Scalar(25, 25, 25), cv::FILLED);
+    for (int row = 0; row < 6; ++row)
+        for (int i = 0; i < 16; ++i)
+            cv::rectangle(photo, cv::Rect(330 + i * 30, 320 + row * 60, 20, 26), cv::Scalar(25, 25, 25), cv::FILLED);
+    cv::Mat tilted;
+    cv::warpAffine(photo, tilted, cv::getRotationMatrix2D({700, 500}, 3.0, 1.0), photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(225, 230, 228));
+    CRawImage image = matimage::FromMat(tilted);
+    std::vector<CRawImage> out;
+    ASSERT_EQ(cg.ProcessGeneral(out, image, 14, 540, 856), 14);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(cg.m_bPointDone);
+    EXPECT_NEAR(out[0].m_nWidth, 1.6536585 * w, 0.05 * w);
+    EXPECT_NEAR(out[0].m_nHeight, std::min(13.0 * h, 1000.0), 0.05 * 13 * h);
+}
+
 } // namespace
