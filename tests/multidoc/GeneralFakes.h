@@ -120,6 +120,14 @@ public:
         }
         return 0;
     }
+    // The Edge Drawing lines the ID-card path adds to its bands: none here (the paths under test pass method 1).
+    int qzDetectLinesBaseED4ID(CRawImage& image, double, int, int, std::vector<LIINE_INFO>& horizontal,
+                               std::vector<LIINE_INFO>& vertical)
+    {
+        horizontal.clear();
+        vertical.clear();
+        return image.IsEmpty() ? 0 : 1;
+    }
 };
 
 // A recogniser that reads what the test wrote at each box's left edge.
