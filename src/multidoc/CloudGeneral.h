@@ -13,13 +13,18 @@
 #include "image/ConnectAnalyzer.h"
 #include "image/RawImage.h"
 #include "ipservice/SIDDLCrop.h"
+#include "ipservice/RotateJudgeSeam.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 class CImageProcess;
+namespace libIPLayout {
+class CAutoLayout;
+}
 
 class CCloudGeneral
 {
@@ -83,12 +88,7 @@ public:
     // ---- paths of the other document types
     int ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int ProcessPassport(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int BCProcess(CRawImage& photo, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2, int& x3,
-                  int& y3, int& x4, int& y4);
-    int HCPProcess(CRawImage& photo, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
 
     // ---- CloudGeneralValidity.cpp: four-line candidate validity ---------------------------------------------
     bool Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<tagPOINT>& textPoints, bool positionTest,
@@ -170,6 +170,61 @@ public:
     }
     static bool sort_f_valid(float a, float b) { return a < b; }
 
+    // ---- general documents, corner points, passports ---------------------------------------------------------
+    // General documents (CloudGeneralGeneral.cpp, CloudGeneralGeneralPredict.cpp). The orientation judge's box
+    // lists serve in the turned work image's frame: the upright reading's boxes lie in the judged image, the
+    // upside-down reading's in its half turn, and a vertical layout is judged after a clockwise quarter turn, so
+    // once the work images are turned by m_nRotate the chosen list lies on the text without mapping.
+    int ProcessGeneral(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    void ReCheckImgTY(std::vector<CRawImage>& out, int type);
+    int PtProcess(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners, float scale);
+    int CheckRaito();
+    int CheckIsCropedRect(tagRECT textRect, std::vector<tagRECT>& boxes, int type);
+    int predCropPos(CRawImage& first, CRawImage& second, int type, tagRECT& result);
+    int recogOneTextLine(CRawImage& grey, libIPLayout::TextLineInfo& line, std::wstring& text);
+    int ProcessEx(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int JudgeKeyWordIsValid(CRawImage& image, tagRECT& region, int type, bool flag);
+
+    // Business-card and general corner points (CloudGeneralCorners.cpp).
+    int BCProcess(CRawImage& image, int type, bool& upright, float& skew, int& x1, int& y1, int& x2, int& y2, int& x3,
+                  int& y3, int& x4, int& y4);
+    int HCPProcess(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+    int PointProcessBusinessCard(FOUR_POINTS& corners, CRawImage& image, int type, bool& upright, float& skew,
+                                 int height, int width);
+    int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int height, int width);
+    int PointGetDirectPoints(FOUR_POINTS& result, float scale, FOUR_POINTS& corners);
+    void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);
+    void GetGrayBinImgBC(CRawImage& grey, CRawImage& binary);
+    int IsBlackImage(CRawImage& grey);
+    static int fullImage(CRawImage& binary, libIPLayout::CAutoLayout& layout, tagRECT region, bool useRegion);
+
+    // Passports (CloudGeneralPassport.cpp, CloudGeneralPassportMRZ.cpp). An MRZ line is its rectangle followed
+    // by its character boxes, left to right.
+    using MRZLines = std::vector<std::vector<tagRECT>>;
+    int ProcessPassport(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessPassportEx(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int GetPassPortRectByMRZ(CRawImage& binary, tagRECT& page, MRZLines& mrz);
+    static int AutoLayoutEx(CRawImage binary, libIPLayout::CAutoLayout& layout);
+    static int GetPassportMRZ(MRZLines& mrz, libIPLayout::CAutoLayout& layout, CRawImage& binary);
+    static void GetMRZNEW(MRZLines& mrz, libIPLayout::CAutoLayout& layout, CRawImage& binary);
+    static void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    int CalPassportRegionByMRZ(tagRECT& page, MRZLines& mrz, libIPLayout::CAutoLayout& layout);
+    static int CalMRZElem(const MRZLines& mrz, int& maxHeight, int& maxWidth, int& meanWidth, int& meanHeight);
+    int CheckIsTopMRZ(bool& result, tagRECT mrzLine, libIPLayout::CAutoLayout& layout);
+    int GetMRZRectAndLine(tagRECT& rect, LIINE_INFO& line, const MRZLines& mrz);
+    int DetectLinePassport(tagRECT& page, int mrzCount, CRawImage& grey, float zoom, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom);
+    int SelectLinePassPort(tagRECT page, const MRZLines& mrz, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom, std::vector<FOUR_POINTS>& corners, bool& fourLines);
+    int PtPassPort(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners);
+    void ReCheckImg(std::vector<CRawImage>& out);
+
+    // The upright judge of the orientation steps; none is the card cropper's character judge.
+    IPRotateJudgeMaker m_makeJudge;
+
     // The corner geometry over the work image.
     cardcrop::CCardGeometry Geometry() const;
 
@@ -200,6 +255,18 @@ public:
     ICGServices* m_pServices = nullptr;
 
 private:
+    // The general and corner paths up to their corner set (CloudGeneralCorners.cpp).
+    int PointProcess(FOUR_POINTS& corners, CRawImage& image, bool businessCard, bool& upright, float& skew, int height,
+                     int width);
+    IPRotateJudgeMaker Judges() const;
+    // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
+    // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.
+    int StartPath(std::vector<CRawImage>& out, CRawImage& image, int height, int width, float& scale);
+    // Grey (special conversion for 24-bit) and binary versions of any image; other bit depths give nothing.
+    static void GreyAndBinaryOf(CRawImage& image, CRawImage& grey, CRawImage& binary);
+    // A corner set clamped to an image of the given last column and row.
+    static void ClampCorners(FOUR_POINTS& c, int maxX, int maxY);
+
     bool CheckSkeleton(FOUR_LIINES& outline, float sideLimit, float ratioTolerance, bool positionTest,
                        bool landscapeOnly, FOUR_POINTS& corners);
 };

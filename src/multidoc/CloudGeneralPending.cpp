@@ -13,27 +13,7 @@ int CCloudGeneral::ProcessVehicleLicense(std::vector<CRawImage>&, CRawImage&, in
     return multidoc::kFailNotFound;
 }
 
-int CCloudGeneral::ProcessPassport(std::vector<CRawImage>&, CRawImage&, int, int, int)
-{
-    return multidoc::kFailNotFound;
-}
-
 int CCloudGeneral::ProcessJaPanVehicleLicense(std::vector<CRawImage>&, CRawImage&, int, int, int)
-{
-    return multidoc::kFailNotFound;
-}
-
-int CCloudGeneral::ProcessGeneral(std::vector<CRawImage>&, CRawImage&, int, int, int)
-{
-    return multidoc::kFailNotFound;
-}
-
-int CCloudGeneral::BCProcess(CRawImage&, int, bool&, float&, int&, int&, int&, int&, int&, int&, int&, int&)
-{
-    return multidoc::kFailNotFound;
-}
-
-int CCloudGeneral::HCPProcess(CRawImage&, int, int&, int&, int&, int&, int&, int&, int&, int&)
 {
     return multidoc::kFailNotFound;
 }
