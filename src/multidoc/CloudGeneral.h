@@ -11,6 +11,7 @@
 #include "cardcrop/CardGeometry.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
+#include "ipservice/AutoLayout.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
@@ -92,6 +93,86 @@ public:
     static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.fScore > b.fScore; }
     static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
     static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+
+    // ---- licences, Japanese licences, utilities ----------------------------------------------------------------
+    // A text line of the licence skew search: character boxes left to right.
+    using CharLine = std::vector<tagRECT>;
+
+    // CloudGeneralUtil.cpp: layout and line-list utilities.
+    bool AutoLayout(CRawImage image, std::vector<tagRECT>& boxes);
+    bool AutoLayout(CRawImage image, libIPLayout::CAutoLayout& layout, std::vector<tagRECT>& boxes, tagRECT& textRect,
+                    tagRECT& longestLine, tagRECT& extent);
+    static int GetOutOfRect(tagRECT& out, std::vector<tagRECT> rects);
+    bool CalcAllLineRect(std::vector<LIINE_INFO>& first, std::vector<LIINE_INFO>& second, tagRECT& extent);
+    void FilterLinesByLength(std::vector<LIINE_INFO>& first, std::vector<LIINE_INFO>& second);
+    void AddLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    bool CheckIsSingleEx();
+
+    // CloudGeneralLicence.cpp, CloudGeneralLicenceCut.cpp: the driving- and vehicle-licence paths.
+    int ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessVLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    void GetGrayBinImgDV(CRawImage& grey, CRawImage& binary);
+    int GetAngleDVCard(const CRawImage& grey, const CRawImage& binary);
+    void GetValidHorTextLine(const CRawImage& grey, std::vector<tagRECT> candidates, std::vector<CharLine>& lines,
+                             bool& horizontal);
+    static void GetHorText(std::vector<tagRECT> candidates, std::vector<CharLine>& lines);
+    static bool JudgeIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static bool CalDVCardAngle(std::vector<CharLine> lines, bool horizontal, float& angle);
+    int GetDLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    int GetVLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    int GetDVCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
+    int GetDstImgDVCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
+    bool SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
+                          bool title);
+
+    // CloudGeneralLicenceTitle.cpp, CloudGeneralLicenceCut.cpp: licence titles and back pages.
+    bool GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second,
+                           bool single);
+    void FilterKeyWordsForDL(KeyList& keys, int n, bool& two);
+    bool GetCardNameRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, CRawImage& binary, tagRECT U,
+                         tagRECT& front);
+    void FilterKeyWords(KeyList& keys, int n);
+    bool GetVLCardBackRectFast(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT front, tagRECT& back,
+                               std::vector<libIPLayout::TextLineInfo>& lines, bool frontFound);
+    bool GetVLCardBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, CRawImage& binary,
+                               tagRECT& back);
+    bool GetDVCardBackRect(CRawImage& grey, tagRECT front, tagRECT& back);
+    bool Check4LinesValidNewForDV(FOUR_LIINES& q, bool checkOrder, int minPercent, float target);
+
+    // Members of the cropper frame and of the ID-card path that the licence paths call (defined with those).
+    void ResetTemporary();
+    int PreProcess(bool& scaled, float& scale);
+    void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
+    bool CheckIsSingle(tagRECT T, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
+    int DetectLineIDCard(tagRECT rect, CRawImage& image, float zoom, std::vector<LIINE_INFO>& top,
+                         std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                         std::vector<LIINE_INFO>& right);
+    void reCheck4LAngle(std::vector<LIINE_INFO>& lines, bool horizontal);
+    bool GetIDRectAndLine(tagRECT& rect, LIINE_INFO& line);
+    bool CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate);
+
+    // The auto-crop's estimate of a vehicle licence's back page; none estimates nothing.
+    ICGBackEstimator* m_pBackEstimator = nullptr;
+
+    // CloudGeneralJapan.cpp, CloudGeneralJapanBorders.cpp: the Japanese licence card.
+    int GetJapDriveAngle(CRawImage& grey, CRawImage& binary, float& angle);
+    static int GetValidCc(CRawImage& binary, std::vector<tagRECT>& blobs);
+    static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& blobs, int side,
+                                std::vector<tagRECT>& found);
+    static int CalcLineAngle(LIINE_INFO& line);
+    static int CalcParallelLinesDist(LIINE_INFO a, LIINE_INFO b, int maxAngle);
+    int FindJapDriveFourCross(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                              CRawImage& binary, std::vector<FOUR_POINTS>& corners);
+    int SelectLineProcessForJPDL(tagRECT textRect, std::vector<tagRECT>& boxes, std::vector<LIINE_INFO>& vertical,
+                                 std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
+    int SelectLinesJPDL(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<FOUR_POINTS>& out, tagRECT cardRect, std::vector<tagRECT>& boxes,
+                        bool positionTest, int minCovered, int minText);
+    int SelectBestLinesJPDL(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out, tagRECT cardRect,
+                            std::vector<tagRECT>& boxes, bool positionTest, int minCovered, int minText);
 
     // The corner geometry over the work image.
     cardcrop::CCardGeometry Geometry() const;

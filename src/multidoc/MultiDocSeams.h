@@ -4,6 +4,8 @@
 
 #include "ipservice/LiineInfo.h"
 
+#include "image/RawImage.h"
+
 #include <vector>
 
 class ICGLineSource
@@ -15,4 +17,15 @@ public:
     // end points in the given image's coordinates; 0.
     virtual int qzlsdFrameLineForCG(unsigned char** rows, int width, int height, double scale,
                                     std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical) = 0;
+};
+
+// What the cropper needs of the card auto-crop: the text-region estimate of a vehicle licence's back page. The
+// cropper holds one by pointer; without one no estimate is made.
+class ICGBackEstimator
+{
+public:
+    virtual ~ICGBackEstimator() = default;
+    // The back page's rectangle in grey from the text-line rectangles; 1 when estimated, 0 (rect unchanged) when
+    // the image or the list is empty.
+    virtual int AutoCalVLCardBackRect(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect) = 0;
 };
