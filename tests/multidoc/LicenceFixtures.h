@@ -49,16 +49,16 @@ inline std::vector<tagRECT> BoxRow(int x0, int y, int n, int w, int h, int pitch
     return row;
 }
 
-// Reads the code scripted for a box's left edge (region coordinates); unscripted boxes fail.
+// Reads the code scripted for a box's top-left corner (region coordinates); unscripted boxes fail.
 struct ScriptedReader
 {
-    static inline std::map<int, std::pair<uint16_t, uint16_t>> script; // left -> code, distance
+    static inline std::map<std::pair<int, int>, std::pair<uint16_t, uint16_t>> script; // (left, top) -> code, distance
 
     static int Init(int, int, char*) { return 0; }
     static int SetParameter(int, int, int, int) { return 0; }
     static int Recog(OCR_REGION* region, OCR_RESULT* result)
     {
-        const auto it = script.find(region->left);
+        const auto it = script.find({region->left, region->top});
         if (it == script.end()) {
             return 3;
         }
