@@ -1,6 +1,6 @@
 // The driving- and vehicle-licence paths: the photo is turned upright and levelled by the slant of its text rows,
 // the card rectangles come from the layout and the printed titles, and every card is cut from the source image.
-#include "multidoc/CloudGeneral.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include "cardcrop/IPRotateImage.h"
 #include "image/ConnectAnalyzer.h"
@@ -62,13 +62,10 @@ int CCloudGeneral::ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage&
     return ProcessVLCardFast(out, image, type, height, width);
 }
 
-namespace {
-
-// Steps shared by both fast paths up to the card search: work and source images, scale, grey and binary images,
-// quarter turn and deskew. Returns 0, or the path's failure code.
-template <class Cropper>
-int PrepareLicence(Cropper& cg, std::vector<CRawImage>& out, CRawImage& image, int height, int width, CRawImage& grey,
-                   CRawImage& binary)
+// Work and source images, scale, grey and binary images, quarter turn and deskew; the work image follows the
+// quarter turn whether or not the skew is levelled.
+int multidoc::PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& image, int height, int width,
+                             CRawImage& grey, CRawImage& binary, const LicencePrep& prep)
 {
     if (image.m_nWidth <= kMinInputSide || image.m_nHeight <= kMinInputSide) {
         return multidoc::kFailNoImage;
@@ -90,35 +87,45 @@ int PrepareLicence(Cropper& cg, std::vector<CRawImage>& out, CRawImage& image, i
     if (cg.PreProcess(scaled, scale) < 0) {
         return multidoc::kFailPrepare;
     }
-    cg.GetGrayBinImgDV(grey, binary);
+    if (prep.licenceGrey) {
+        cg.GetGrayBinImgDV(grey, binary);
+    } else {
+        cg.GetGrayBinImg(grey, binary);
+    }
+    float japanAngle = 0.0f;
+    if (prep.japanSkew && cg.GetJapDriveAngle(grey, binary, japanAngle) == 0) {
+        cg.m_bDeskewed = true;
+        cg.m_fAngle = japanAngle;
+        for (CRawImage* img : {&cg.m_imgSource, &grey, &binary}) {
+            img->RotateEx(nullptr, 0, japanAngle, 1, 0, 0);
+        }
+    }
     CDetectDirectNew judge(MakeRotateJudges<CIPRotateImage>());
-    cg.m_nRotate = judge.CheckDirect2017(grey, binary, true, 17);
+    cg.m_nRotate = judge.CheckDirect2017(grey, binary, true, prep.orientationType);
     if (cg.m_nRotate >= 1 && cg.m_nRotate <= 3) {
         const auto option = static_cast<unsigned long>(cg.m_nRotate);
-        cg.m_imgSource.Rotate(nullptr, option, 0.0);
-        grey.Rotate(nullptr, option, 0.0);
-        binary.Rotate(nullptr, option, 0.0);
+        for (CRawImage* img : {&cg.m_imgSource, &grey, &binary}) {
+            img->Rotate(nullptr, option, 0.0);
+        }
     }
-    if (cg.GetAngleDVCard(grey, binary) != 0) {
+    if (!prep.japanSkew && cg.GetAngleDVCard(grey, binary) != 0) {
         cg.m_bDeskewed = true;
-        grey.RotateEx(nullptr, 0, cg.m_fAngle, 1, 0, 1);
-        binary.RotateEx(nullptr, 0, cg.m_fAngle, 1, 0, 1);
-        cg.m_imgSource.RotateEx(nullptr, 0, cg.m_fAngle, 1, 0, 1);
+        for (CRawImage* img : {&cg.m_imgSource, &grey, &binary}) {
+            img->RotateEx(nullptr, 0, cg.m_fAngle, 1, 0, 1);
+        }
     }
-    // The work image follows the quarter turn whether or not the skew was levelled.
     cg.m_imgWork = grey;
     cg.m_nWorkWidth = grey.m_nWidth;
     cg.m_nWorkHeight = grey.m_nHeight;
     return 0;
 }
 
-} // namespace
 
 int CCloudGeneral::ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
     CRawImage grey;
     CRawImage binary;
-    const int prepared = PrepareLicence(*this, out, image, height, width, grey, binary);
+    const int prepared = multidoc::PrepareLicence(*this, out, image, height, width, grey, binary, {});
     if (prepared != 0) {
         return prepared;
     }
@@ -132,7 +139,7 @@ int CCloudGeneral::ProcessVLCardFast(std::vector<CRawImage>& out, CRawImage& ima
 {
     CRawImage grey;
     CRawImage binary;
-    const int prepared = PrepareLicence(*this, out, image, height, width, grey, binary);
+    const int prepared = multidoc::PrepareLicence(*this, out, image, height, width, grey, binary, {});
     if (prepared != 0) {
         return prepared;
     }

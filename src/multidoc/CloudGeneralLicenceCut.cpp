@@ -1,6 +1,6 @@
 // The vehicle licence's card rectangles (front title, back page, or one predicted from the other), the back page
 // by its boundary lines, and the cut of every licence card from the source image by its four boundary lines.
-#include "multidoc/CloudGeneral.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include "multidoc/MultiDocConventions.h"
 
@@ -301,18 +301,27 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
                                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
                                      std::vector<CRawImage>& out, bool title)
 {
-    const int W = m_nWorkWidth;
-    const int H = m_nWorkHeight;
+    return multidoc::SelectCardLines(*this, {}, rect, left, right, top, bottom, out, title);
+}
+
+// Best line per side by the rules of its side; all four give a rectified card, fewer an upright cut.
+bool multidoc::SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, tagRECT rect,
+                               std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                               std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                               std::vector<CRawImage>& out, bool title)
+{
+    const int W = cg.m_nWorkWidth;
+    const int H = cg.m_nWorkHeight;
     const int w = Width(rect);
     const int h = Height(rect);
     tagRECT titleRect{};
     LIINE_INFO titleLine{};
-    const bool hasTitle = title && GetIDRectAndLine(titleRect, titleLine);
+    const bool hasTitle = title && cg.GetIDRectAndLine(titleRect, titleLine);
     const int xLimit = hasTitle ? std::min(titleLine.ptEnd.x, W - 1) : 0;
-    reCheck4LAngle(left, false);
-    reCheck4LAngle(right, false);
-    reCheck4LAngle(top, true);
-    reCheck4LAngle(bottom, true);
+    cg.reCheck4LAngle(left, false);
+    cg.reCheck4LAngle(right, false);
+    cg.reCheck4LAngle(top, true);
+    cg.reCheck4LAngle(bottom, true);
     for (auto* side : {&left, &right, &top, &bottom}) {
         for (LIINE_INFO& l : *side) {
             l.nAux1 = -100000;
@@ -321,12 +330,12 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
     auto length = [](const LIINE_INFO& l) { return qzgetDistance(l.ptStart, l.ptEnd); };
     // Scores the candidates that pass; sorts the side best first; true when one passed.
     auto finish = [](std::vector<LIINE_INFO>& side, bool any) {
-        std::stable_sort(side.begin(), side.end(), sort_singlescore);
+        std::stable_sort(side.begin(), side.end(), CCloudGeneral::sort_singlescore);
         return any;
     };
 
     bool anyTop = false;
-    const int charMargin = static_cast<int>(2 * m_fCharHeight);
+    const int charMargin = static_cast<int>(rules.titleReach * cg.m_fCharHeight);
     for (LIINE_INFO& l : top) {
         if (!hasTitle) {
             if (std::abs(l.nAngle) > 14) {
@@ -342,7 +351,7 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
             if (l.ptStart.y < titleRect.top - charMargin && l.ptEnd.y < titleRect.top - charMargin) {
                 continue;
             }
-            if (!CheckBotLineValid(titleLine, l)) {
+            if (!cg.CheckBotLineValid(titleLine, l)) {
                 continue;
             }
         }
@@ -389,10 +398,15 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
                                     [](const LIINE_INFO& l) { return std::abs(l.nAngle) > 4; }),
                      bottom.end());
     }
+    if (rules.boundedBottom) {
+        bottom.erase(std::remove_if(bottom.begin(), bottom.end(),
+                                    [&](const LIINE_INFO& l) { return !(length(l) > 0.8 * w); }),
+                     bottom.end());
+    }
     bool anyBottom = false;
     for (LIINE_INFO& l : bottom) {
         const int len = length(l);
-        if (std::abs(l.nAngle) > 15 || len < w / 4) {
+        if (std::abs(l.nAngle) > 15 || len < w / 4 || (rules.boundedBottom && len > 1.2 * w)) {
             continue;
         }
         const int d = std::max(std::abs(l.ptStart.y - rect.bottom), std::abs(l.ptEnd.y - rect.bottom));
@@ -401,10 +415,10 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
     }
     anyBottom = finish(bottom, anyBottom);
 
-    const float s = m_fScale > 0.0f ? m_fScale : 1.0f;
+    const float s = cg.m_fScale > 0.0f ? cg.m_fScale : 1.0f;
     auto back = [s](int v) { return static_cast<int>(static_cast<float>(v) / s); };
     if (anyLeft && anyRight && anyTop && anyBottom) {
-        const CCardGeometry geometry = Geometry();
+        const CCardGeometry geometry = cg.Geometry();
         const LIINE_INFO& L = left.front();
         const LIINE_INFO& R = right.front();
         const LIINE_INFO& T = top.front();
@@ -417,10 +431,10 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
         tr = {tr.x >= W ? W - 1 : tr.x, std::max(tr.y, 0)};
         bl = {std::max(bl.x, 0), bl.y >= H ? H - 1 : bl.y};
         br = {br.x >= W ? W - 1 : br.x, br.y >= H ? H - 1 : br.y};
-        CRawImage source(m_imgSource);
+        CRawImage source(cg.m_imgSource);
         CRawImage card;
         source.PerspectiveTransform(&card, back(tl.x), back(tl.y), back(tr.x), back(tr.y), back(bl.x), back(bl.y),
-                                    back(br.x), back(br.y), m_nDstWidth, m_nDstHeight);
+                                    back(br.x), back(br.y), cg.m_nDstWidth, cg.m_nDstHeight);
         if (card.IsEmpty()) {
             return false;
         }
@@ -443,7 +457,7 @@ bool CCloudGeneral::SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left
     }
     cut = {back(cut.left), back(cut.top), back(cut.right), back(cut.bottom)};
     CRawImage piece;
-    if (!ClipToImage(cut, m_imgSource.m_nWidth, m_imgSource.m_nHeight) || m_imgSource.Crop(&piece, cut) == 0 ||
+    if (!ClipToImage(cut, cg.m_imgSource.m_nWidth, cg.m_imgSource.m_nHeight) || cg.m_imgSource.Crop(&piece, cut) == 0 ||
         piece.IsEmpty()) {
         return false;
     }

@@ -1,0 +1,33 @@
+// What the driving-licence path shares with the Japanese licence's recognition-based variant: the preparation of
+// the work images and the choice of a card's four boundary lines, each with the rules that differ between them.
+#pragma once
+
+#include "multidoc/CloudGeneral.h"
+
+namespace multidoc {
+
+// Preparation of a licence photo up to the card search.
+struct LicencePrep
+{
+    bool licenceGrey = true;  // GetGrayBinImgDV (colour filter 0); else GetGrayBinImg
+    bool japanSkew = false;   // the skew from text-row lines before the orientation check; else the text skew after
+    int orientationType = 17; // recogniser sub type of the orientation check
+};
+
+// Steps 1 to 6 of a licence fast path: 0 with the grey and binary work images ready, or the path's failure code.
+int PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& image, int height, int width,
+                   CRawImage& grey, CRawImage& binary, const LicencePrep& prep);
+
+// The card-line rules that differ between the licences.
+struct CardLineRules
+{
+    int titleReach = 2;          // a titled top line may not lie wholly this many character heights above the title
+    bool boundedBottom = false;  // bottom lines longer than 0.8 w and at most 1.2 w
+};
+
+// One image per card from its four boundary lines, or an upright cut; true when an image was appended.
+bool SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, tagRECT rect, std::vector<LIINE_INFO>& left,
+                     std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                     std::vector<CRawImage>& out, bool title);
+
+} // namespace multidoc
