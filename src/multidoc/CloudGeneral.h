@@ -153,11 +153,15 @@ public:
     void reCheck4LAngle(std::vector<LIINE_INFO>& lines, bool horizontal);
     bool GetIDRectAndLine(tagRECT& rect, LIINE_INFO& line);
     bool CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate);
+    int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
+    int CheckRaito();
+    int PtProcess(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners, float scale);
+    void ReCheckImgTY(std::vector<CRawImage>& out, int type);
 
     // The auto-crop's estimate of a vehicle licence's back page; none estimates nothing.
     ICGBackEstimator* m_pBackEstimator = nullptr;
 
-    // CloudGeneralJapan.cpp, CloudGeneralJapanBorders.cpp: the Japanese licence card.
+    // CloudGeneralJapan.cpp, CloudGeneralJapanBorders.cpp, CloudGeneralJapanPath.cpp: the Japanese licence card.
     int GetJapDriveAngle(CRawImage& grey, CRawImage& binary, float& angle);
     static int GetValidCc(CRawImage& binary, std::vector<tagRECT>& blobs);
     static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& blobs, int side,
@@ -171,6 +175,17 @@ public:
     int SelectLinesJPDL(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
                         std::vector<FOUR_POINTS>& out, tagRECT cardRect, std::vector<tagRECT>& boxes,
                         bool positionTest, int minCovered, int minText);
+    int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessJPDLTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessJPDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int GetJPDLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    bool GetJPDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second,
+                             bool single);
+    int GetJPDLCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
+    int GetDstImgJPDLCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
+    bool SelectLineJPDLCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                            std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                            std::vector<CRawImage>& out, bool title);
     int SelectBestLinesJPDL(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out, tagRECT cardRect,
                             std::vector<tagRECT>& boxes, bool positionTest, int minCovered, int minText);
 

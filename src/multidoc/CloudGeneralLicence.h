@@ -30,4 +30,12 @@ bool SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, tagRECT rect
                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
                      std::vector<CRawImage>& out, bool title);
 
+bool FillsWorkImage(const CCloudGeneral& cg, const std::vector<tagRECT>& rects, float share);
+
+// Candidate order of a key-word reading: top edge ascending, bottom edge descending, black pixels descending.
+enum class KeyOrder { kTopUp, kBottomDown, kPixelsDown };
+
+std::vector<OCR_RESULT> ReadKeyArea(CRawImage& grey, CRawImage& binary, const tagRECT& area, bool aspectTest,
+                                    float aspectMax, KeyOrder order, int subType, int a, int b);
+
 } // namespace multidoc

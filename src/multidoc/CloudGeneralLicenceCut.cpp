@@ -260,20 +260,27 @@ bool CCloudGeneral::Check4LinesValidNewForDV(FOUR_LIINES& q, bool checkOrder, in
     return !IsImgRectSmall(corners);
 }
 
+// A single card rectangle covering at least share of the work image (area over height over width, rounded to
+// float).
+bool multidoc::FillsWorkImage(const CCloudGeneral& cg, const std::vector<tagRECT>& rects, float share)
+{
+    if (rects.size() != 1 || cg.m_nWorkWidth <= 0 || cg.m_nWorkHeight <= 0) {
+        return false;
+    }
+    const tagRECT& r = rects.front();
+    return static_cast<float>(static_cast<double>(Width(r)) * Height(r) / cg.m_nWorkHeight / cg.m_nWorkWidth) >=
+           share;
+}
+
 int CCloudGeneral::GetDVCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects,
                                       int type)
 {
     if (rects.empty()) {
         return multidoc::kFailNotFound;
     }
-    if (rects.size() == 1 && m_nWorkWidth > 0 && m_nWorkHeight > 0) {
-        const tagRECT& r = rects.front();
-        const float share =
-            static_cast<float>(static_cast<double>(Width(r)) * Height(r) / m_nWorkHeight / m_nWorkWidth);
-        if (share >= 0.95f) {
-            out.push_back(m_imgSource);
-            return type;
-        }
+    if (multidoc::FillsWorkImage(*this, rects, 0.95f)) {
+        out.push_back(m_imgSource);
+        return type;
     }
     GetDstImgDVCard(out, grey, rects, type);
     return out.empty() ? multidoc::kFailNotFound : type;

@@ -1,6 +1,7 @@
 // Stand-in bodies of the cropper-frame and ID-card members the licence paths call, so that the licence paths
 // build and run on their own; the frame's and the ID-card path's own files replace this file. Each body follows
-// its member's documented behaviour, except DetectLineIDCard, which here finds no line.
+// its member's documented behaviour, except that DetectLineIDCard finds no line, ToBigAngle finds no card,
+// ReCheckImgTY leaves the images as they are and PtProcess skips the upright check.
 #include "multidoc/CloudGeneral.h"
 
 #include "ipservice/ImageScale.h"
@@ -183,3 +184,46 @@ bool CCloudGeneral::CheckBotLineValid(LIINE_INFO reference, LIINE_INFO candidate
     const tagPOINT p = Geometry().GetCrossPoint(reference.ptStart, reference.ptEnd, candidate.ptStart, candidate.ptEnd);
     return !(reference.ptStart.x < p.x && p.x < reference.ptEnd.x);
 }
+
+int CCloudGeneral::ToBigAngle(CRawImage /*photo*/, CRawImage& /*result*/, int /*height*/, int /*width*/)
+{
+    return 0;
+}
+
+int CCloudGeneral::CheckRaito()
+{
+    if (m_imgSource.IsEmpty() || m_imgSource.m_nHeight == 0 || m_nDstHeight == 0) {
+        return 0;
+    }
+    const double d = static_cast<double>(m_nDstWidth) / m_nDstHeight -
+                     static_cast<double>(m_imgSource.m_nWidth) / m_imgSource.m_nHeight;
+    return std::fabs(static_cast<float>(d)) < 0.1f ? 1 : 0;
+}
+
+int CCloudGeneral::PtProcess(std::vector<CRawImage>& out, CRawImage image, std::vector<FOUR_POINTS>& corners,
+                             float scale)
+{
+    if (corners.empty() || image.IsEmpty() || std::fabs(scale) < 1e-6f) {
+        return -5;
+    }
+    out.clear();
+    FOUR_POINTS c = corners.front();
+    const int W = m_nWorkWidth;
+    const int H = m_nWorkHeight;
+    c.ptLT = {std::max(c.ptLT.x, 0), std::max(c.ptLT.y, 0)};
+    c.ptRT = {std::min(c.ptRT.x, W - 1), std::max(c.ptRT.y, 0)};
+    c.ptLB = {std::max(c.ptLB.x, 0), std::min(c.ptLB.y, H - 1)};
+    c.ptRB = {std::min(c.ptRB.x, W - 1), std::min(c.ptRB.y, H - 1)};
+    auto back = [scale](int v) { return static_cast<int>(static_cast<float>(v) / scale); };
+    CRawImage result;
+    image.PerspectiveTransform(&result, back(c.ptLT.x), back(c.ptLT.y), back(c.ptRT.x), back(c.ptRT.y), back(c.ptLB.x),
+                               back(c.ptLB.y), back(c.ptRB.x), back(c.ptRB.y), m_nDstWidth, m_nDstHeight);
+    if (result.IsEmpty()) {
+        return -5;
+    }
+    out.push_back(result);
+    m_bPointDone = true;
+    return 0;
+}
+
+void CCloudGeneral::ReCheckImgTY(std::vector<CRawImage>& /*out*/, int /*type*/) {}

@@ -1,7 +1,7 @@
 // Licence cards found from their printed key words: the driving-licence titles (up to two cards), the
 // vehicle-licence front title and the inspection-stamp words of its back page, each read character by character
 // inside the text area and extrapolated to the card; the filters that keep the characters of one title row.
-#include "multidoc/CloudGeneral.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include "image/ConnectAnalyzer.h"
 #include "ipservice/IPRecog.h"
@@ -81,58 +81,6 @@ int Position(int index, bool drivingList)
         return index - 13;
     }
     return index % 13;
-}
-
-// Candidate order of a reading.
-enum class Order { kTopUp, kBottomDown };
-
-// Character-sized components of the binary cut at area, recognised on the grey cut with the given settings; the
-// readings in candidate order, boxes in cut coordinates.
-std::vector<OCR_RESULT> ReadArea(CRawImage& grey, CRawImage& binary, const tagRECT& area, bool aspectTest,
-                                 float aspectMax, Order order, int subType, int a, int b)
-{
-    std::vector<OCR_RESULT> readings;
-    CRawImage greyCut;
-    CRawImage binCut;
-    if (grey.Crop(&greyCut, area) == 0 || binary.Crop(&binCut, area) == 0 || binCut.m_nBitCount != 1) {
-        return readings;
-    }
-    CConnectAnalyzer analyzer(&binCut);
-    if (!analyzer.Analyse(nullptr)) {
-        return readings;
-    }
-    std::vector<CBlockConnect> candidates;
-    for (int i = 0; i < analyzer.GetBlockCount(); ++i) {
-        const CBlockConnect& c = analyzer.GetBlock(i);
-        const int w = c.right - c.left;
-        const int h = c.bottom - c.top;
-        if (!(w > 8 && w < 100 && h > 8 && h < 100)) {
-            continue;
-        }
-        const float wh = static_cast<float>(w) / h;
-        const float hw = static_cast<float>(h) / w;
-        if (aspectTest && !(wh > 0.7f && wh < aspectMax && hw > 0.7f && hw < aspectMax)) {
-            continue;
-        }
-        candidates.push_back(c);
-    }
-    if (order == Order::kTopUp) {
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const CBlockConnect& p, const CBlockConnect& q) { return p.top < q.top; });
-    } else {
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const CBlockConnect& p, const CBlockConnect& q) { return p.bottom > q.bottom; });
-    }
-    CIPRecog recog;
-    recog.RecogKernerInit(QUELBY_CHAR_ENGINE, subType, a, b);
-    for (const CBlockConnect& c : candidates) {
-        OCR_RESULT r{};
-        if (recog.RecogChar(&greyCut, r, tagRECT{c.left, c.top, c.right, c.bottom}) != 0) {
-            continue;
-        }
-        readings.push_back(r);
-    }
-    return readings;
 }
 
 // The first entry of the code from the list's start, or -1.
@@ -300,6 +248,60 @@ bool KeyMeans(const KeyList& keys, float wideBound, int& mh, int& mw)
 
 } // namespace
 
+// Character-sized components of the binary cut at area (9 to 99 pixels a side, and with the aspect test both
+// quotients of the sides above 0.7 and below aspectMax), recognised on the grey cut; the readings in candidate
+// order, boxes in cut coordinates.
+std::vector<OCR_RESULT> multidoc::ReadKeyArea(CRawImage& grey, CRawImage& binary, const tagRECT& area,
+                                              bool aspectTest, float aspectMax, KeyOrder order, int subType, int a,
+                                              int b)
+{
+    std::vector<OCR_RESULT> readings;
+    CRawImage greyCut;
+    CRawImage binCut;
+    if (grey.Crop(&greyCut, area) == 0 || binary.Crop(&binCut, area) == 0 || binCut.m_nBitCount != 1) {
+        return readings;
+    }
+    CConnectAnalyzer analyzer(&binCut);
+    if (!analyzer.Analyse(nullptr)) {
+        return readings;
+    }
+    std::vector<CBlockConnect> candidates;
+    for (int i = 0; i < analyzer.GetBlockCount(); ++i) {
+        const CBlockConnect& c = analyzer.GetBlock(i);
+        const int w = c.right - c.left;
+        const int h = c.bottom - c.top;
+        if (!(w > 8 && w < 100 && h > 8 && h < 100)) {
+            continue;
+        }
+        const float wh = static_cast<float>(w) / h;
+        const float hw = static_cast<float>(h) / w;
+        if (aspectTest && !(wh > 0.7f && wh < aspectMax && hw > 0.7f && hw < aspectMax)) {
+            continue;
+        }
+        candidates.push_back(c);
+    }
+    if (order == KeyOrder::kTopUp) {
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const CBlockConnect& p, const CBlockConnect& q) { return p.top < q.top; });
+    } else if (order == KeyOrder::kBottomDown) {
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const CBlockConnect& p, const CBlockConnect& q) { return p.bottom > q.bottom; });
+    } else {
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const CBlockConnect& p, const CBlockConnect& q) { return p.count > q.count; });
+    }
+    CIPRecog recog;
+    recog.RecogKernerInit(QUELBY_CHAR_ENGINE, subType, a, b);
+    for (const CBlockConnect& c : candidates) {
+        OCR_RESULT r{};
+        if (recog.RecogChar(&greyCut, r, tagRECT{c.left, c.top, c.right, c.bottom}) != 0) {
+            continue;
+        }
+        readings.push_back(r);
+    }
+    return readings;
+}
+
 void CCloudGeneral::FilterKeyWordsForDL(KeyList& keys, int n, bool& two)
 {
     two = false;
@@ -447,7 +449,7 @@ bool CCloudGeneral::GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagREC
 {
     KeyList keys = DLKeys();
     bool any = false;
-    for (const OCR_RESULT& r : ReadArea(grey, binary, U, true, 1.4f, Order::kTopUp, 18, 257, 0)) {
+    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, U, true, 1.4f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
         any = TakeDL(keys, r) || any;
     }
     if (!any) {
@@ -504,7 +506,7 @@ bool CCloudGeneral::GetCardNameRect(std::vector<TextLineInfo>& lines, CRawImage&
     }
     KeyList keys = MakeKeys(kVLTitle, 13);
     bool any = false;
-    for (const OCR_RESULT& r : ReadArea(grey, binary, U, true, 1.3f, Order::kTopUp, 18, 257, 0)) {
+    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, U, true, 1.3f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
         if (r.wCode[0] != kVLPeople) {
             any = TakeIfNotWorse(keys, r) || any;
         }
@@ -543,7 +545,7 @@ bool CCloudGeneral::GetVLCardBackRectFast(CRawImage& grey, CRawImage& binary, ta
     }
     KeyList keys = MakeKeys(kVLBack, 6);
     bool any = false;
-    for (const OCR_RESULT& r : ReadArea(greyCopy, binCopy, U, true, 1.3f, Order::kBottomDown, 17, 1, 0)) {
+    for (const OCR_RESULT& r : multidoc::ReadKeyArea(greyCopy, binCopy, U, true, 1.3f, multidoc::KeyOrder::kBottomDown, 17, 1, 0)) {
         any = TakeIfNotWorse(keys, r) || any;
     }
     if (any) {
@@ -581,7 +583,7 @@ bool CCloudGeneral::GetVLCardBackRectFast(std::vector<TextLineInfo>& lines, CRaw
         return false;
     }
     KeyList keys = MakeKeys(kVLBack, 6);
-    for (const OCR_RESULT& r : ReadArea(grey, binary, back, true, 1.3f, Order::kBottomDown, 18, 257, 1)) {
+    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, back, true, 1.3f, multidoc::KeyOrder::kBottomDown, 18, 257, 1)) {
         TakeIfNotWorse(keys, r);
     }
     const KeyRow row = CollectRow(keys, 1, true, 1.2f);

@@ -243,3 +243,65 @@ TEST_F(JapanAngle, NoLinesOrNoLineAlongText)
 }
 
 } // namespace
+
+namespace {
+
+// The card of JapanBorders drawn dark on a white 1000 x 800 photo (no rescaling), with its lines from a fake
+// detector: one line above every text row, so that the skew comes from the horizontal lines.
+class JapanPath : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        photo = WhiteGrey(1000, 800);
+        for (int r = 0; r < 6; ++r) {
+            for (const tagRECT& b : BoxRow(130, 150 + 50 * r, 11, 20, 24, 30)) {
+                for (int y = b.top; y < b.bottom; ++y) {
+                    std::fill(photo.Row(y) + b.left, photo.Row(y) + b.right, static_cast<unsigned char>(0));
+                }
+            }
+        }
+        source.vertical = {Line(99, 100, 99, 470), Line(139, 100, 139, 470), Line(600, 100, 600, 470)};
+        source.horizontal = {Line(90, 118, 600, 118), Line(90, 140, 600, 140)};
+        for (int y = 190; y <= 390; y += 50) {
+            source.horizontal.push_back(Line(90, y, 600, y));
+        }
+        source.horizontal.push_back(Line(90, 425, 600, 425));
+        source.horizontal.push_back(Line(90, 450, 600, 450));
+        cg.m_pLineSource = &source;
+    }
+    FixedLines source;
+    CCloudGeneral cg;
+    CRawImage photo;
+    std::vector<CRawImage> out;
+};
+
+TEST_F(JapanPath, CardCutAtTheBordersOutsideItsText)
+{
+    ASSERT_EQ(cg.ProcessJaPanVehicleLicense(out, photo, 2051, 540, 856), 2051);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m_nWidth, 856);
+    EXPECT_EQ(out[0].m_nHeight, 540);
+    EXPECT_TRUE(cg.m_bPointDone);
+    // The first character (centre 140, 162) maps to (70, 71) of the card; the card's right part holds no text.
+    EXPECT_LT(out[0].Row(71)[70], 128);
+    EXPECT_GT(out[0].Row(500)[800], 128);
+}
+
+TEST_F(JapanPath, InputLimitsAndPhotoWithoutLines)
+{
+    CRawImage narrow = WhiteGrey(49, 800);
+    EXPECT_EQ(cg.ProcessJaPanVehicleLicense(out, narrow, 2051, 540, 856), -1);
+    CRawImage bin = BinaryWithBoxes(1000, 800, {});
+    EXPECT_EQ(cg.ProcessJaPanVehicleLicense(out, bin, 2051, 540, 856), -1);
+    // No straight line at all: the photo itself comes back.
+    source.vertical.clear();
+    source.horizontal.clear();
+    ASSERT_EQ(cg.ProcessJaPanVehicleLicense(out, photo, 2051, 540, 856), 2051);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m_nWidth, 1000);
+    EXPECT_EQ(out[0].m_nHeight, 800);
+    EXPECT_FALSE(cg.m_bPointDone);
+}
+
+} // namespace
