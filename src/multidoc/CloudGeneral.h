@@ -142,6 +142,19 @@ public:
     bool GetDVCardBackRect(CRawImage& grey, tagRECT front, tagRECT& back);
     bool Check4LinesValidNewForDV(FOUR_LIINES& q, bool checkOrder, int minPercent, float target);
 
+    // CloudGeneralLicenceAux.cpp: licence crop by the auto-crop and text-region operations.
+    int CropVLCardByAutoCrop(unsigned char** rows, int width, int height, int bits, int type,
+                             std::vector<CRawImage>& out);
+    int JudgeTextDirect(unsigned char* data, int width, int height, int bits, int mode, int& direction);
+    static bool IsBlackImageEx(CRawImage& image);
+    void GetProximateRectForDV(tagRECT& region, std::vector<tagRECT>& kept, std::vector<tagRECT>& first,
+                               std::vector<tagRECT>& second);
+    bool CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& boxes, tagRECT& region, bool horizontal);
+    int SelectLineProcessForDV(tagRECT cardRect, std::vector<tagRECT> boxes, std::vector<LIINE_INFO>& vertical,
+                               std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
+    // The pre-scale of the auto-crop licence crop for a document type and pixel count.
+    static float PreScale(int type, long long pixels);
+
     // Members of the cropper frame and of the ID-card path that the licence paths call (defined with those).
     void ResetTemporary();
     int PreProcess(bool& scaled, float& scale);

@@ -38,4 +38,8 @@ enum class KeyOrder { kTopUp, kBottomDown, kPixelsDown };
 std::vector<OCR_RESULT> ReadKeyArea(CRawImage& grey, CRawImage& binary, const tagRECT& area, bool aspectTest,
                                     float aspectMax, KeyOrder order, int subType, int a, int b);
 
+// The auto-crop's first cut set upright by its direction code (0 undecided, 1 upright, 2 top edge right, 3 upside
+// down, 4 top edge left) and levelled by its skew a (radians).
+void TurnAutoCropCut(CCloudGeneral& cg, CRawImage& cut, int d, float a, bool horText);
+
 } // namespace multidoc
