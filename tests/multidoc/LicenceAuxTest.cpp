@@ -179,6 +179,31 @@ TEST(LicenceAux, TextRowRegionRefinedByAnOutline)
     EXPECT_EQ(region.bottom, 600);
 }
 
+TEST(LicenceAux, AutoCropCardIsCutAtTheInputSize)
+{
+    // A 700 x 500 card of text rows on a dark 1000 x 700 ground (700,000 pixels: searched 1.5 times enlarged).
+    CRawImage page = WhiteGrey(1000, 700);
+    for (int y = 0; y < 700; ++y) {
+        std::fill(page.Row(y), page.Row(y) + 1000, static_cast<unsigned char>(90));
+    }
+    for (int y = 100; y < 600; ++y) {
+        std::fill(page.Row(y) + 150, page.Row(y) + 850, static_cast<unsigned char>(250));
+    }
+    for (int r = 0; r < 7; ++r) {
+        for (const tagRECT& b : BoxRow(200, 140 + 60 * r, 14, 26, 30, 40)) {
+            for (int y = b.top; y < b.bottom; ++y) {
+                std::fill(page.Row(y) + b.left, page.Row(y) + b.right, static_cast<unsigned char>(0));
+            }
+        }
+    }
+    CCloudGeneral cg;
+    std::vector<CRawImage> out;
+    ASSERT_EQ(cg.CropVLCardByAutoCrop(page.Rows(), 1000, 700, 8, 0, out), 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].m_nWidth, 700, 35);
+    EXPECT_NEAR(out[0].m_nHeight, 500, 25);
+}
+
 TEST(LicenceAux, AutoCropLicenceCropFailures)
 {
     CCloudGeneral cg;
