@@ -305,3 +305,37 @@ TEST_F(JapanPath, InputLimitsAndPhotoWithoutLines)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JapanWords, CardAroundTheDateWords)
+{
+    // 年 月 日 read in one row (40 x 40, bottoms 540) and 有 in a lower row; the card comes from the row of the
+    // tallest, within 10 pixels of it.
+    ScriptedReaderScope reader;
+    ScriptedReader::byWidth[41] = 0x5E74;
+    ScriptedReader::byWidth[42] = 0x6708;
+    ScriptedReader::byWidth[43] = 0x65E5;
+    ScriptedReader::byWidth[44] = 0x6709;
+    std::vector<tagRECT> boxes{{400, 500, 441, 540}, {500, 500, 542, 540}, {600, 505, 643, 541}, {400, 700, 444, 740}};
+    CRawImage binary = BinaryWithBoxes(2000, 1500, boxes);
+    CRawImage grey = WhiteGrey(2000, 1500);
+    CCloudGeneral cg;
+    SetWork(cg, 2000, 1500);
+    const tagRECT U{100, 100, 1900, 1400};
+    tagRECT first{}, second{};
+    ASSERT_TRUE(cg.GetJPDLCardNameRect(grey, binary, U, first, second, true));
+    // F = 年 (position 0), L = 日 (position 2): m = 42, p = 54; line from 400 - 4 p to 643 + 12 p.
+    EXPECT_EQ(first.left, 400 - 4 * 54);
+    EXPECT_EQ(first.right, 643 + 12 * 54);
+    const int meanHeight = (40 + 40 + 36) / 3;
+    const int meanBottom = (540 + 540 + 541) / 3;
+    EXPECT_EQ(first.top, meanBottom - (11 * meanHeight) / 2);
+    EXPECT_EQ(first.bottom, meanBottom + 8 * meanHeight);
+    EXPECT_EQ(cg.m_vecKeyRects.size(), 5u); // the line and every word read
+    EXPECT_EQ(second.right, 0);
+    ScriptedReader::byWidth.clear();
+    EXPECT_FALSE(cg.GetJPDLCardNameRect(grey, binary, U, first, second, true));
+}
+
+} // namespace

@@ -39,6 +39,18 @@ inline CRawImage WhiteGrey(int w, int h)
     return img;
 }
 
+// A grey photo of w x h: white with every box filled black.
+inline CRawImage GreyWithBoxes(int w, int h, const std::vector<tagRECT>& boxes)
+{
+    CRawImage img = WhiteGrey(w, h);
+    for (const tagRECT& r : boxes) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            std::fill(img.Row(y) + r.left, img.Row(y) + r.right, static_cast<unsigned char>(0));
+        }
+    }
+    return img;
+}
+
 // A row of n boxes of w x h starting at (x0, y), pitch apart.
 inline std::vector<tagRECT> BoxRow(int x0, int y, int n, int w, int h, int pitch)
 {
@@ -49,10 +61,12 @@ inline std::vector<tagRECT> BoxRow(int x0, int y, int n, int w, int h, int pitch
     return row;
 }
 
-// Reads the code scripted for a box's top-left corner (region coordinates); unscripted boxes fail.
+// Reads the code scripted for a box's top-left corner (region coordinates), else the code scripted for its width;
+// other boxes fail.
 struct ScriptedReader
 {
     static inline std::map<std::pair<int, int>, std::pair<uint16_t, uint16_t>> script; // (left, top) -> code, distance
+    static inline std::map<int, uint16_t> byWidth;                                    // width -> code
 
     static int Init(int, int, char*) { return 0; }
     static int SetParameter(int, int, int, int) { return 0; }
@@ -60,7 +74,13 @@ struct ScriptedReader
     {
         const auto it = script.find({region->left, region->top});
         if (it == script.end()) {
-            return 3;
+            const auto w = byWidth.find(region->right - region->left);
+            if (w == byWidth.end()) {
+                return 3;
+            }
+            result->wCode[0] = w->second;
+            result->wDistance[0] = 100;
+            return 0;
         }
         result->wCode[0] = it->second.first;
         result->wDistance[0] = it->second.second;
@@ -75,6 +95,7 @@ struct ScriptedReaderScope
     ScriptedReaderScope()
     {
         ScriptedReader::script.clear();
+        ScriptedReader::byWidth.clear();
         CIPRecog::m_pEngine = &ScriptedReader::kEntries;
     }
     ~ScriptedReaderScope() { CIPRecog::m_pEngine = &CIPRecog::kQuelbyEntries; }
