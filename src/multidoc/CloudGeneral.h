@@ -129,8 +129,7 @@ public:
                           bool title);
 
     // CloudGeneralLicenceTitle.cpp, CloudGeneralLicenceCut.cpp: licence titles and back pages.
-    bool GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second,
-                           bool single);
+    bool GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second, bool single);
     void FilterKeyWordsForDL(KeyList& keys, int n, bool& two);
     bool GetCardNameRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, CRawImage& binary, tagRECT U,
                          tagRECT& front);
@@ -181,13 +180,13 @@ public:
                                 std::vector<tagRECT>& found);
     static int CalcLineAngle(LIINE_INFO& line);
     static int CalcParallelLinesDist(LIINE_INFO a, LIINE_INFO b, int maxAngle);
-    int FindJapDriveFourCross(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
-                              CRawImage& binary, std::vector<FOUR_POINTS>& corners);
+    int FindJapDriveFourCross(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, CRawImage& binary,
+                              std::vector<FOUR_POINTS>& corners);
     int SelectLineProcessForJPDL(tagRECT textRect, std::vector<tagRECT>& boxes, std::vector<LIINE_INFO>& vertical,
                                  std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
     int SelectLinesJPDL(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
-                        std::vector<FOUR_POINTS>& out, tagRECT cardRect, std::vector<tagRECT>& boxes,
-                        bool positionTest, int minCovered, int minText);
+                        std::vector<FOUR_POINTS>& out, tagRECT cardRect, std::vector<tagRECT>& boxes, bool positionTest,
+                        int minCovered, int minText);
     int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessJPDLTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
     int ProcessJPDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
@@ -197,8 +196,8 @@ public:
     int GetJPDLCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
     int GetDstImgJPDLCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
     bool SelectLineJPDLCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
-                            std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
-                            std::vector<CRawImage>& out, bool title);
+                            std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
+                            bool title);
     int SelectBestLinesJPDL(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out, tagRECT cardRect,
                             std::vector<tagRECT>& boxes, bool positionTest, int minCovered, int minText);
 

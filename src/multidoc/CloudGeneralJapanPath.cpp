@@ -205,8 +205,9 @@ bool CCloudGeneral::GetJPDLCardNameRect(CRawImage& grey, CRawImage& binary, tagR
     if (!any) {
         return false;
     }
-    auto box = [&](size_t i) { return tagRECT{keys[i].first.left, keys[i].first.top, keys[i].first.right,
-                                              keys[i].first.bottom}; };
+    auto box = [&](size_t i) {
+        return tagRECT{keys[i].first.left, keys[i].first.top, keys[i].first.right, keys[i].first.bottom};
+    };
     size_t tallest = keys.size();
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].second == 1 && (tallest == keys.size() || Height(box(i)) > Height(box(tallest)))) {

@@ -34,8 +34,7 @@ tagPOINT Centre(const tagRECT& r)
 
 } // namespace
 
-int CCloudGeneral::ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height,
-                                         int width)
+int CCloudGeneral::ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
     ResetTemporary();
     const int result = ProcessDLCardFast(out, image, type, height, width);
@@ -55,8 +54,7 @@ int CCloudGeneral::ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage&
     return result;
 }
 
-int CCloudGeneral::ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height,
-                                         int width)
+int CCloudGeneral::ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
     ResetTemporary();
     return ProcessVLCardFast(out, image, type, height, width);
@@ -119,7 +117,6 @@ int multidoc::PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRa
     cg.m_nWorkHeight = grey.m_nHeight;
     return 0;
 }
-
 
 int CCloudGeneral::ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {

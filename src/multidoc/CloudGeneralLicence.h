@@ -21,8 +21,8 @@ int PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& im
 // The card-line rules that differ between the licences.
 struct CardLineRules
 {
-    int titleReach = 2;          // a titled top line may not lie wholly this many character heights above the title
-    bool boundedBottom = false;  // bottom lines longer than 0.8 w and at most 1.2 w
+    int titleReach = 2;         // a titled top line may not lie wholly this many character heights above the title
+    bool boundedBottom = false; // bottom lines longer than 0.8 w and at most 1.2 w
 };
 
 // One image per card from its four boundary lines, or an upright cut; true when an image was appended.

@@ -158,8 +158,8 @@ void multidoc::TurnAutoCropCut(CCloudGeneral& cg, CRawImage& cut, int d, float a
 {
     if (d == 0) {
         int direction = 0;
-        if (cg.JudgeTextDirect(cut.Bits(), cut.m_nWidth, cut.m_nHeight, cut.m_nBitCount, horText ? 2 : 1,
-                               direction) != 0 &&
+        if (cg.JudgeTextDirect(cut.Bits(), cut.m_nWidth, cut.m_nHeight, cut.m_nBitCount, horText ? 2 : 1, direction) !=
+                0 &&
             direction >= 1 && direction <= 3) {
             cut.Rotate(nullptr, static_cast<unsigned long>(direction), 0.0);
         }
@@ -249,8 +249,7 @@ void CCloudGeneral::GetProximateRectForDV(tagRECT& region, std::vector<tagRECT>&
 
 // The region of the text rows (long boxes and boxes that overlap another), refined to the first outline the line
 // selectors find around it; false when no outline was found.
-bool CCloudGeneral::CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& boxes, tagRECT& region,
-                                        bool horizontal)
+bool CCloudGeneral::CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& boxes, tagRECT& region, bool horizontal)
 {
     if (boxes.empty()) {
         return false;

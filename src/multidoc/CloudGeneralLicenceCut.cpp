@@ -268,8 +268,7 @@ bool multidoc::FillsWorkImage(const CCloudGeneral& cg, const std::vector<tagRECT
         return false;
     }
     const tagRECT& r = rects.front();
-    return static_cast<float>(static_cast<double>(Width(r)) * Height(r) / cg.m_nWorkHeight / cg.m_nWorkWidth) >=
-           share;
+    return static_cast<float>(static_cast<double>(Width(r)) * Height(r) / cg.m_nWorkHeight / cg.m_nWorkWidth) >= share;
 }
 
 int CCloudGeneral::GetDVCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects,
@@ -371,7 +370,8 @@ bool multidoc::SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, ta
     }
     anyTop = finish(top, anyTop);
 
-    std::stable_sort(left.begin(), left.end(), [](const LIINE_INFO& a, const LIINE_INFO& b) { return MidX(a) > MidX(b); });
+    std::stable_sort(left.begin(), left.end(),
+                     [](const LIINE_INFO& a, const LIINE_INFO& b) { return MidX(a) > MidX(b); });
     bool anyLeft = false;
     for (LIINE_INFO& l : left) {
         const int len = length(l);
@@ -401,14 +401,14 @@ bool multidoc::SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, ta
     std::stable_sort(bottom.begin(), bottom.end(),
                      [](const LIINE_INFO& a, const LIINE_INFO& b) { return MidY(a) < MidY(b); });
     if (strict) {
-        bottom.erase(std::remove_if(bottom.begin(), bottom.end(),
-                                    [](const LIINE_INFO& l) { return std::abs(l.nAngle) > 4; }),
-                     bottom.end());
+        bottom.erase(
+            std::remove_if(bottom.begin(), bottom.end(), [](const LIINE_INFO& l) { return std::abs(l.nAngle) > 4; }),
+            bottom.end());
     }
     if (rules.boundedBottom) {
-        bottom.erase(std::remove_if(bottom.begin(), bottom.end(),
-                                    [&](const LIINE_INFO& l) { return !(length(l) > 0.8 * w); }),
-                     bottom.end());
+        bottom.erase(
+            std::remove_if(bottom.begin(), bottom.end(), [&](const LIINE_INFO& l) { return !(length(l) > 0.8 * w); }),
+            bottom.end());
     }
     bool anyBottom = false;
     for (LIINE_INFO& l : bottom) {

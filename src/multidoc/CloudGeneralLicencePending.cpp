@@ -169,8 +169,7 @@ bool CCloudGeneral::GetIDRectAndLine(tagRECT& rect, LIINE_INFO& line)
         line.nAngle = x1 >= x2 ? 180 : 0;
     } else {
         const int g = static_cast<int>(
-            std::atan(static_cast<float>(std::abs(y2 - y1)) / static_cast<float>(std::abs(x2 - x1))) / 3.1415926 *
-            180);
+            std::atan(static_cast<float>(std::abs(y2 - y1)) / static_cast<float>(std::abs(x2 - x1))) / 3.1415926 * 180);
         line.nAngle = (y2 > y1 && x2 > x1) ? -g : g;
     }
     return true;

@@ -251,9 +251,8 @@ bool KeyMeans(const KeyList& keys, float wideBound, int& mh, int& mw)
 // Character-sized components of the binary cut at area (9 to 99 pixels a side, and with the aspect test both
 // quotients of the sides above 0.7 and below aspectMax), recognised on the grey cut; the readings in candidate
 // order, boxes in cut coordinates.
-std::vector<OCR_RESULT> multidoc::ReadKeyArea(CRawImage& grey, CRawImage& binary, const tagRECT& area,
-                                              bool aspectTest, float aspectMax, KeyOrder order, int subType, int a,
-                                              int b)
+std::vector<OCR_RESULT> multidoc::ReadKeyArea(CRawImage& grey, CRawImage& binary, const tagRECT& area, bool aspectTest,
+                                              float aspectMax, KeyOrder order, int subType, int a, int b)
 {
     std::vector<OCR_RESULT> readings;
     CRawImage greyCut;
@@ -356,9 +355,8 @@ void CCloudGeneral::FilterKeyWords(KeyList& keys, int n)
         m_fCharHeight = static_cast<float>(mh);
     }
     std::vector<int> cluster;
-    const int clusters = Cluster(keys, cluster, [&](size_t i, size_t j) {
-        return std::abs(keys[j].first.top - keys[i].first.top) < mh;
-    });
+    const int clusters = Cluster(
+        keys, cluster, [&](size_t i, size_t j) { return std::abs(keys[j].first.top - keys[i].first.top) < mh; });
     if (clusters == 0) {
         return;
     }
@@ -449,7 +447,8 @@ bool CCloudGeneral::GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagREC
 {
     KeyList keys = DLKeys();
     bool any = false;
-    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, U, true, 1.4f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
+    for (const OCR_RESULT& r :
+         multidoc::ReadKeyArea(grey, binary, U, true, 1.4f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
         any = TakeDL(keys, r) || any;
     }
     if (!any) {
@@ -483,9 +482,8 @@ bool CCloudGeneral::GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagREC
         first = row1.n == 1 ? U : card(row1, title, 14);
         firstFound = Proper(first);
     }
-    const bool crowded =
-        firstFound && Width(first) > 0 && Height(first) > 0 &&
-        static_cast<double>(Width(U)) * Height(U) / Width(first) / Height(first) > 2.5;
+    const bool crowded = firstFound && Width(first) > 0 && Height(first) > 0 &&
+                         static_cast<double>(Width(U)) * Height(U) / Width(first) / Height(first) > 2.5;
     bool secondFound = false;
     if (!single || crowded || two) {
         const KeyRow row2 = CollectRow(keys, 2, true, 1.4f);
@@ -506,7 +504,8 @@ bool CCloudGeneral::GetCardNameRect(std::vector<TextLineInfo>& lines, CRawImage&
     }
     KeyList keys = MakeKeys(kVLTitle, 13);
     bool any = false;
-    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, U, true, 1.3f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
+    for (const OCR_RESULT& r :
+         multidoc::ReadKeyArea(grey, binary, U, true, 1.3f, multidoc::KeyOrder::kTopUp, 18, 257, 0)) {
         if (r.wCode[0] != kVLPeople) {
             any = TakeIfNotWorse(keys, r) || any;
         }
@@ -545,7 +544,8 @@ bool CCloudGeneral::GetVLCardBackRectFast(CRawImage& grey, CRawImage& binary, ta
     }
     KeyList keys = MakeKeys(kVLBack, 6);
     bool any = false;
-    for (const OCR_RESULT& r : multidoc::ReadKeyArea(greyCopy, binCopy, U, true, 1.3f, multidoc::KeyOrder::kBottomDown, 17, 1, 0)) {
+    for (const OCR_RESULT& r :
+         multidoc::ReadKeyArea(greyCopy, binCopy, U, true, 1.3f, multidoc::KeyOrder::kBottomDown, 17, 1, 0)) {
         any = TakeIfNotWorse(keys, r) || any;
     }
     if (any) {
@@ -583,7 +583,8 @@ bool CCloudGeneral::GetVLCardBackRectFast(std::vector<TextLineInfo>& lines, CRaw
         return false;
     }
     KeyList keys = MakeKeys(kVLBack, 6);
-    for (const OCR_RESULT& r : multidoc::ReadKeyArea(grey, binary, back, true, 1.3f, multidoc::KeyOrder::kBottomDown, 18, 257, 1)) {
+    for (const OCR_RESULT& r :
+         multidoc::ReadKeyArea(grey, binary, back, true, 1.3f, multidoc::KeyOrder::kBottomDown, 18, 257, 1)) {
         TakeIfNotWorse(keys, r);
     }
     const KeyRow row = CollectRow(keys, 1, true, 1.2f);

@@ -16,7 +16,7 @@ TEST(JapanLines, InclinationAndParallelDistance)
         LIINE_INFO line;
         int angle;
     } cases[] = {
-        {Line(10, 10, 10, 200), 90}, {Line(10, 10, 200, 10), 0},   {Line(0, 100, 150, 91), 3},
+        {Line(10, 10, 10, 200), 90},   {Line(10, 10, 200, 10), 0},  {Line(0, 100, 150, 91), 3},
         {Line(0, 100, 150, 109), 177}, {Line(0, 0, 100, -100), 45}, {Line(0, 0, 100, 100), 135},
     };
     for (Case& c : cases) {

@@ -107,10 +107,7 @@ protected:
         cg.m_fScale = 1.0f;
     }
     // Lines in the detector's directed angles: top and bottom near 0, left and right near 90.
-    bool Select(bool title = false)
-    {
-        return cg.SelectLineDVCard(rect, left, right, top, bottom, out, title);
-    }
+    bool Select(bool title = false) { return cg.SelectLineDVCard(rect, left, right, top, bottom, out, title); }
     CCloudGeneral cg;
     tagRECT rect{100, 100, 900, 600};
     std::vector<LIINE_INFO> left{Line(120, 100, 120, 600, 105)};

@@ -66,7 +66,7 @@ inline std::vector<tagRECT> BoxRow(int x0, int y, int n, int w, int h, int pitch
 struct ScriptedReader
 {
     static inline std::map<std::pair<int, int>, std::pair<uint16_t, uint16_t>> script; // (left, top) -> code, distance
-    static inline std::map<int, uint16_t> byWidth;                                    // width -> code
+    static inline std::map<int, uint16_t> byWidth;                                     // width -> code
 
     static int Init(int, int, char*) { return 0; }
     static int SetParameter(int, int, int, int) { return 0; }

@@ -29,8 +29,8 @@ TEST(LicencePaths, DrivingLicenceResizeTowardsTheOutputWidth)
         int n;
         int outWidth, outHeight;
     } cases[] = {
-        {30, 856, 568},   // 1206 wide: factor 0.7098, resized by it
-        {25, 1006, 800},  // 1006 wide: factor 0.8509, left alone
+        {30, 856, 568},  // 1206 wide: factor 0.7098, resized by it
+        {25, 1006, 800}, // 1006 wide: factor 0.8509, left alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

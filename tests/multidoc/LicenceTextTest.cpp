@@ -78,10 +78,10 @@ TEST(LicenceText, MedianOfTheFiveLongestLines)
         int medianRise;
     } cases[] = {
         {{10}, 10},
-        {{10, -20}, 10},             // even count: the upper middle
-        {{30, -20, 10}, 10},         // sorted -20, 10, 30
-        {{1, 2, 3, 4, 5, -50}, 3},   // the sixth line is not used
-        {{-5, -6, -7, -8, 40}, -6},  // text falling to the right is negative
+        {{10, -20}, 10},            // even count: the upper middle
+        {{30, -20, 10}, 10},        // sorted -20, 10, 30
+        {{1, 2, 3, 4, 5, -50}, 3},  // the sixth line is not used
+        {{-5, -6, -7, -8, 40}, -6}, // text falling to the right is negative
     };
     for (const Case& c : cases) {
         std::vector<CCloudGeneral::CharLine> lines;

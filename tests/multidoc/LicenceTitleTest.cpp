@@ -334,9 +334,9 @@ TEST_F(LicenceTitles, BackPageFromTheAutoCropEstimate)
 {
     FixedEstimate estimate;
     std::vector<TextLineInfo> lines(3);
-    lines[0].rect = {0, 0, 300, 40};   // kept
-    lines[1].rect = {0, 0, 300, 100};  // too high
-    lines[2].rect = {0, 0, 30, 40};    // narrower than high
+    lines[0].rect = {0, 0, 300, 40};  // kept
+    lines[1].rect = {0, 0, 300, 100}; // too high
+    lines[2].rect = {0, 0, 30, 40};   // narrower than high
     tagRECT back{};
     EXPECT_FALSE(cg.GetVLCardBackRectFast(lines, grey, binary, back)); // no estimator
     cg.m_pBackEstimator = &estimate;

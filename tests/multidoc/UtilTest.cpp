@@ -18,13 +18,13 @@ TEST(LayoutUtilities, CharacterBoxesOfAWholeImageKeepCharacterShapes)
         tagRECT box;
         bool kept;
     } cases[] = {
-        {{10, 10, 20, 20}, true},   // 10 x 10: taller than 9, area 100
-        {{10, 10, 60, 19}, false},  // 9 high whatever its width
-        {{10, 10, 19, 19}, false},  // area 81
-        {{10, 10, 50, 60}, true},   // 40 x 50 = 2000
-        {{10, 10, 51, 60}, false},  // 2050
-        {{10, 10, 20, 50}, false},  // 40 / 10 = 4
-        {{10, 10, 22, 50}, true},   // 40 / 12 = 3
+        {{10, 10, 20, 20}, true},  // 10 x 10: taller than 9, area 100
+        {{10, 10, 60, 19}, false}, // 9 high whatever its width
+        {{10, 10, 19, 19}, false}, // area 81
+        {{10, 10, 50, 60}, true},  // 40 x 50 = 2000
+        {{10, 10, 51, 60}, false}, // 2050
+        {{10, 10, 20, 50}, false}, // 40 / 10 = 4
+        {{10, 10, 22, 50}, true},  // 40 / 12 = 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box.right - c.box.left << " x " << c.box.bottom - c.box.top);

@@ -1,0 +1,63 @@
+#include "LicenceFixtures.h"
+#include "LicencePhotos.h"
+
+#include <gtest/gtest.h>
+
+using namespace mdtest;
+using namespace licencephotos;
+
+namespace {
+
+// The generated Japanese-style card through the main path, with OpenCV's segments as frame lines.
+TEST(JapanPhoto, CardOfRuledBlobRowsAtSmallAngles)
+{
+    const cardgen::Card card = RenderCard(Kind::kJapanese, 7);
+    for (double angle : {0.0, 2.0, 5.0}) {
+        for (bool upsideDown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << angle << (upsideDown ? " upside down" : ""));
+            PhotoOptions o;
+            o.frame = cv::Size(1400, 900);
+            o.angleDegrees = angle;
+            o.upsideDown = upsideDown;
+            const Photo photo = MakePhoto({card}, o, 11);
+            CRawImage img = ToRaw(photo.grey);
+            LsdLines lines;
+            CCloudGeneral cg;
+            cg.m_pLineSource = &lines;
+            std::vector<CRawImage> out;
+            ASSERT_EQ(cg.ProcessJaPanVehicleLicense(out, img, 2051, 540, 856), 2051);
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_TRUE(cg.m_bPointDone);
+            EXPECT_EQ(out[0].m_nWidth, 856);
+            EXPECT_EQ(out[0].m_nHeight, 540);
+        }
+    }
+}
+
+TEST(JapanPhoto, BordersOfTheLevelCardWithinOnePointFivePercent)
+{
+    const cardgen::Card card = RenderCard(Kind::kJapanese, 3);
+    PhotoOptions o;
+    o.frame = cv::Size(1400, 900);
+    const Photo photo = MakePhoto({card}, o, 5);
+    CCloudGeneral cg;
+    LsdLines lines;
+    cg.m_pLineSource = &lines;
+    cg.m_imgWork = ToRaw(photo.grey);
+    bool scaled = false;
+    float scale = 1.0f;
+    ASSERT_EQ(cg.PreProcess(scaled, scale), 0);
+    CRawImage grey, binary;
+    cg.GetGrayBinImg(grey, binary);
+    std::vector<LIINE_INFO> vertical, horizontal;
+    ASSERT_EQ(cg.DetectSideLine(grey, vertical, horizontal, 0.5f), 1);
+    std::vector<FOUR_POINTS> corners;
+    ASSERT_EQ(cg.FindJapDriveFourCross(horizontal, vertical, binary, corners), 0);
+    const FOUR_POINTS& c = corners[0];
+    auto p = [scale](tagPOINT q) { return cv::Point2d(q.x / scale, q.y / scale); };
+    EXPECT_TRUE(CornersNear({p(c.ptLT), p(c.ptRT), p(c.ptLB), p(c.ptRB)}, photo.corners[0], 0.015))
+        << c.ptLT.x << "," << c.ptLT.y << " " << c.ptRB.x << "," << c.ptRB.y << " truth " << photo.corners[0][0] << " "
+        << photo.corners[0][3];
+}
+
+} // namespace
