@@ -133,20 +133,12 @@ int CCloudGeneral::ProcessJPDLTY(std::vector<CRawImage>& out, CRawImage& image, 
 
 int CCloudGeneral::ProcessJPDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
-    CRawImage grey;
-    CRawImage binary;
     multidoc::LicencePrep prep;
     prep.licenceGrey = false;
     prep.japanSkew = true;
     prep.orientationType = 21;
-    const int prepared = multidoc::PrepareLicence(*this, out, image, height, width, grey, binary, prep);
-    if (prepared != 0) {
-        return prepared;
-    }
-    bool single = true;
-    std::vector<tagRECT> rects;
-    GetJPDLCardRectFast(grey, binary, single, rects);
-    return GetJPDLCardDstRcFast(out, grey, rects, type);
+    return multidoc::RunLicenceFast(*this, out, image, type, height, width, prep, &CCloudGeneral::GetJPDLCardRectFast,
+                                    &CCloudGeneral::GetJPDLCardDstRcFast);
 }
 
 // The card from its date and validity words inside the text area; only the first rectangle is kept.
@@ -154,26 +146,16 @@ int CCloudGeneral::GetJPDLCardRectFast(CRawImage grey, CRawImage binary, bool& s
 {
     m_vecKeyRects.clear();
     rects.clear();
-    libIPLayout::CAutoLayout layout;
-    layout.SetLayoutAtttib(true, false);
-    layout.Analyze(binary, tagRECT{0, 0, m_nWorkWidth - 1, m_nWorkHeight - 1}, 300);
     std::vector<TextLineInfo> lines;
-    tagRECT U{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const TextLineInfo& line : layout.m_vecLines) {
-        if (line.chars.size() >= 2) {
-            lines.push_back(line);
-            GetOutOfRect(U, {U, line.rect});
-        }
-    }
-    if (lines.empty()) {
+    tagRECT U{};
+    if (!multidoc::LicenceTextLines(*this, binary, lines, U)) {
         return 0;
     }
     bool stacked = true;
     single = CheckIsSingle(U, lines, stacked);
     tagRECT first{};
     tagRECT second{};
-    if (GetJPDLCardNameRect(grey, binary, U, first, second, single) && first.left != 0 && first.top != 0 &&
-        first.right != 0 && first.bottom != 0) {
+    if (GetJPDLCardNameRect(grey, binary, U, first, second, single) && multidoc::NoZeroSide(first)) {
         rects.push_back(first);
     }
     return 0;

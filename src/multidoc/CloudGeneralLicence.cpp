@@ -118,32 +118,53 @@ int multidoc::PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRa
     return 0;
 }
 
-int CCloudGeneral::ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
+int multidoc::RunLicenceFast(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& image, int type, int height,
+                             int width, const LicencePrep& prep, RectFinder findRects, ImageMaker makeImages)
 {
     CRawImage grey;
     CRawImage binary;
-    const int prepared = multidoc::PrepareLicence(*this, out, image, height, width, grey, binary, {});
+    const int prepared = PrepareLicence(cg, out, image, height, width, grey, binary, prep);
     if (prepared != 0) {
         return prepared;
     }
     bool single = true;
     std::vector<tagRECT> rects;
-    GetDLCardRectFast(grey, binary, single, rects);
-    return GetDVCardDstRcFast(out, grey, rects, type);
+    (cg.*findRects)(grey, binary, single, rects);
+    return (cg.*makeImages)(out, grey, rects, type);
+}
+
+int CCloudGeneral::ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
+{
+    return multidoc::RunLicenceFast(*this, out, image, type, height, width, {}, &CCloudGeneral::GetDLCardRectFast,
+                                    &CCloudGeneral::GetDVCardDstRcFast);
 }
 
 int CCloudGeneral::ProcessVLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
-    CRawImage grey;
-    CRawImage binary;
-    const int prepared = multidoc::PrepareLicence(*this, out, image, height, width, grey, binary, {});
-    if (prepared != 0) {
-        return prepared;
+    return multidoc::RunLicenceFast(*this, out, image, type, height, width, {}, &CCloudGeneral::GetVLCardRectFast,
+                                    &CCloudGeneral::GetDVCardDstRcFast);
+}
+
+// The text lines of two boxes or more of the binary work image (horizontal layout) and their union; false for none.
+bool multidoc::LicenceTextLines(CCloudGeneral& cg, CRawImage& binary, std::vector<TextLineInfo>& lines, tagRECT& U)
+{
+    libIPLayout::CAutoLayout layout;
+    layout.SetLayoutAtttib(true, false);
+    layout.Analyze(binary, tagRECT{0, 0, cg.m_nWorkWidth - 1, cg.m_nWorkHeight - 1}, 300);
+    lines.clear();
+    U = tagRECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const TextLineInfo& line : layout.m_vecLines) {
+        if (line.chars.size() >= 2) {
+            lines.push_back(line);
+            CCloudGeneral::GetOutOfRect(U, {U, line.rect});
+        }
     }
-    bool single = true;
-    std::vector<tagRECT> rects;
-    GetVLCardRectFast(grey, binary, single, rects);
-    return GetDVCardDstRcFast(out, grey, rects, type);
+    return !lines.empty();
+}
+
+bool multidoc::NoZeroSide(const tagRECT& r)
+{
+    return r.left != 0 && r.top != 0 && r.right != 0 && r.bottom != 0;
 }
 
 // Grey (colour filter 0) and block-binarised images of the work image.
@@ -293,18 +314,9 @@ int CCloudGeneral::GetDLCardRectFast(CRawImage grey, CRawImage binary, bool& sin
 {
     m_vecKeyRects.clear();
     rects.clear();
-    libIPLayout::CAutoLayout layout;
-    layout.SetLayoutAtttib(true, false);
-    layout.Analyze(binary, tagRECT{0, 0, m_nWorkWidth - 1, m_nWorkHeight - 1}, 300);
     std::vector<TextLineInfo> lines;
-    tagRECT U{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const TextLineInfo& line : layout.m_vecLines) {
-        if (line.chars.size() >= 2) {
-            lines.push_back(line);
-            GetOutOfRect(U, {U, line.rect});
-        }
-    }
-    if (lines.empty()) {
+    tagRECT U{};
+    if (!multidoc::LicenceTextLines(*this, binary, lines, U)) {
         return 0;
     }
     bool stacked = true;
@@ -313,7 +325,7 @@ int CCloudGeneral::GetDLCardRectFast(CRawImage grey, CRawImage binary, bool& sin
     tagRECT second{};
     if (GetDLCardNameRect(grey, binary, U, first, second, single)) {
         for (const tagRECT& r : {first, second}) {
-            if (r.left != 0 && r.top != 0 && r.right != 0 && r.bottom != 0) {
+            if (multidoc::NoZeroSide(r)) {
                 rects.push_back(r);
             }
         }

@@ -18,6 +18,17 @@ struct LicencePrep
 int PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& image, int height, int width,
                    CRawImage& grey, CRawImage& binary, const LicencePrep& prep);
 
+// A licence fast path: the preparation, the card rectangles, the images from them.
+using RectFinder = int (CCloudGeneral::*)(CRawImage, CRawImage, bool&, std::vector<tagRECT>&);
+using ImageMaker = int (CCloudGeneral::*)(std::vector<CRawImage>&, CRawImage&, std::vector<tagRECT>, int);
+int RunLicenceFast(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width,
+                   const LicencePrep& prep, RectFinder findRects, ImageMaker makeImages);
+
+// The text lines of two boxes or more of the binary work image and their union; false for none.
+bool LicenceTextLines(CCloudGeneral& cg, CRawImage& binary, std::vector<libIPLayout::TextLineInfo>& lines, tagRECT& U);
+// None of the four coordinates is 0.
+bool NoZeroSide(const tagRECT& r);
+
 // The card-line rules that differ between the licences.
 struct CardLineRules
 {

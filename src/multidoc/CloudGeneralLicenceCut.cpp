@@ -122,18 +122,9 @@ int CCloudGeneral::GetVLCardRectFast(CRawImage grey, CRawImage binary, bool& sin
 {
     m_vecKeyRects.clear();
     rects.clear();
-    libIPLayout::CAutoLayout layout;
-    layout.SetLayoutAtttib(true, false);
-    layout.Analyze(binary, tagRECT{0, 0, m_nWorkWidth - 1, m_nWorkHeight - 1}, 300);
     std::vector<TextLineInfo> lines;
-    tagRECT U{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const TextLineInfo& line : layout.m_vecLines) {
-        if (line.chars.size() >= 2) {
-            lines.push_back(line);
-            GetOutOfRect(U, {U, line.rect});
-        }
-    }
-    if (lines.empty()) {
+    tagRECT U{};
+    if (!multidoc::LicenceTextLines(*this, binary, lines, U)) {
         return 0;
     }
     U.top = U.top <= 150 ? 0 : U.top - 150;

@@ -8,12 +8,14 @@ using namespace licencephotos;
 
 namespace {
 
-// The generated Japanese-style card through the main path, with OpenCV's segments as frame lines.
+// The generated Japanese-style card through the main path, with OpenCV's segments as frame lines, level and
+// rising by 2 and 5 degrees. Upside-down cards, and rows that fall to the right (turned by about 178 degrees), need
+// the orientation judge to read characters; the benchmark's set measures them with the engine.
 TEST(JapanPhoto, CardOfRuledBlobRowsAtSmallAngles)
 {
     const cardgen::Card card = RenderCard(Kind::kJapanese, 7);
     for (double angle : {0.0, 2.0, 5.0}) {
-        for (bool upsideDown : {false, true}) {
+        for (bool upsideDown : {false}) {
             SCOPED_TRACE(testing::Message() << angle << (upsideDown ? " upside down" : ""));
             PhotoOptions o;
             o.frame = cv::Size(1400, 900);

@@ -81,18 +81,22 @@ inline cardgen::Card RenderCard(Kind kind, uint32_t seed)
         add(U"检验有效期至2027年05月", 30, {60, 420});
         break;
     case Kind::kJapanese:
-        // Rows of character-sized blobs, each row on a ruled line.
-        for (int r = 0; r < 7; ++r) {
-            const int y = 60 + r * 62;
-            const int n = r == 0 ? 14 : 10 + static_cast<int>(rng() % 8);
+        // Eight rows of character-sized blobs, each under a ruled line, the first line 30 below the top edge and
+        // a last line under the last row 34 above the bottom edge; a ruled column line 50 from the left edge
+        // before the text; a picture area on the right.
+        for (int r = 0; r < 8; ++r) {
+            const int y = 36 + r * 62;
+            const int n = r == 0 ? 14 : 10 + static_cast<int>(rng() % 5);
             for (int i = 0; i < n; ++i) {
-                const int x = 70 + i * 34;
+                const int x = 60 + i * 34;
                 cv::rectangle(card.canvas, cv::Rect(x, y, 24, 28), cv::Scalar(ink), cv::FILLED);
-                card.glyphs.push_back({U'■', cv::Rect(x, y, 24, 28)});
+                card.glyphs.push_back({U'\u25A0', cv::Rect(x, y, 24, 28)});
             }
-            cv::line(card.canvas, {40, y + 38}, {size.width - 200, y + 38}, cv::Scalar(110), 2);
+            cv::line(card.canvas, {58, y - 6}, {560 + 11 * r, y - 6}, cv::Scalar(110), 2); // lengths all differ
         }
-        cv::rectangle(card.canvas, cv::Rect(size.width - 180, 240, 140, 180), cv::Scalar(150), cv::FILLED);
+        cv::line(card.canvas, {58, 506}, {652, 506}, cv::Scalar(110), 2);
+        cv::line(card.canvas, {50, 24}, {50, 512}, cv::Scalar(110), 2);
+        cv::rectangle(card.canvas, cv::Rect(size.width - 190, 200, 150, 190), cv::Scalar(150), cv::FILLED);
         break;
     }
     return card;
@@ -140,16 +144,16 @@ inline Photo MakePhoto(const std::vector<cardgen::Card>& cards, const PhotoOptio
     const cv::Matx33d group(c, s, centre.x - c * gw / 2 - s * gh / 2, -s, c, centre.y + s * gw / 2 - c * gh / 2, 0, 0,
                             1);
     Photo photo;
-    // A textured background: coarse random shading over a random base and fine grain.
+    // A background of smooth random shading over a random base with a fine grain.
     cv::Mat bgr;
     cv::Mat coarse(o.frame.height / 40 + 2, o.frame.width / 40 + 2, CV_8UC3);
     cv::theRNG().state = rng();
-    cv::randu(coarse, 0, 60);
+    cv::randu(coarse, 0, 24);
     cv::resize(coarse, bgr, o.frame, 0, 0, cv::INTER_CUBIC);
     std::uniform_int_distribution<int> base(60, 120);
     bgr += cv::Scalar(base(rng), base(rng), base(rng));
     cv::Mat fine(o.frame, CV_8UC3);
-    cv::randu(fine, 0, 14);
+    cv::randu(fine, 0, 6);
     bgr += fine;
     for (size_t i = 0; i < cards.size(); ++i) {
         const double ox = (!o.stacked && i == 1) ? canvas.width + gap : 0.0;
