@@ -71,6 +71,7 @@ void BM_JapaneseCard(benchmark::State& state)
     UseEngine();
     PhotoOptions o;
     o.frame = k12MP;
+    o.cardShare = 0.22;
     o.angleDegrees = 2.0;
     CRawImage photo = ToRaw(MakePhoto({RenderCard(Kind::kJapanese, 9)}, o, 9).grey);
     LsdLines lines;
@@ -136,7 +137,8 @@ void BM_LicenceShares(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     LsdLines lines;
     for (auto _ : state) {
-        int photos = 0, rightCount = 0, rectNear = 0, cards = 0, jpNear = 0, jpFound = 0, jpLevel = 0;
+        int photos = 0, rightCount = 0, rectNear = 0, rectLoose = 0, cards = 0, jpNear = 0, jpFound = 0, jpLevel = 0;
+        int dlRight = 0, vlRight = 0;
         for (int i = 0; i < n; ++i) {
             const bool driving = i % 2 == 0;
             const bool two = i % 3 != 0;
@@ -160,20 +162,25 @@ void BM_LicenceShares(benchmark::State& state)
             const int r = driving ? cg.ProcessDrivingLicense(out, img, 5, 600, 880)
                                   : cg.ProcessVehicleLicense(out, img, 6, 600, 880);
             ++photos;
-            rightCount += r >= 0 && out.size() == set.size() ? 1 : 0;
+            const bool right = r >= 0 && out.size() == set.size();
+            rightCount += right ? 1 : 0;
+            (driving ? dlRight : vlRight) += right ? 1 : 0;
             const auto rects = CardRects(cg, img, driving);
             for (size_t k = 0; k < set.size(); ++k) {
                 ++cards;
+                bool near = false;
+                bool loose = false;
                 for (const auto& q : rects) {
-                    if (CornersNear(q, photo.corners[k], 0.015)) {
-                        ++rectNear;
-                        break;
-                    }
+                    near = near || CornersNear(q, photo.corners[k], 0.015);
+                    loose = loose || CornersNear(q, photo.corners[k], 0.05);
                 }
+                rectNear += near ? 1 : 0;
+                rectLoose += loose ? 1 : 0;
             }
             // Japanese card: level (corners measured), and 2 or 5 degrees either way up (borders found at all).
             PhotoOptions j;
-            j.frame = cv::Size(1600, 1100);
+            j.frame = cv::Size(2000, 1100);
+            j.cardShare = 0.22;
             j.angleDegrees = (i % 3) == 0 ? 0.0 : (i % 3 == 1 ? 2.0 : 5.0);
             j.upsideDown = i % 2 == 1;
             const Photo jp = MakePhoto({RenderCard(Kind::kJapanese, 400 + i)}, j, 500 + i);
@@ -205,11 +212,14 @@ void BM_LicenceShares(benchmark::State& state)
         state.counters["photos"] = photos;
         state.counters["one_image_per_card"] = static_cast<double>(rightCount) / photos;
         state.counters["card_rect_1.5pct"] = static_cast<double>(rectNear) / cards;
+        state.counters["card_rect_5pct"] = static_cast<double>(rectLoose) / cards;
+        state.counters["dl_one_image_per_card"] = static_cast<double>(dlRight) / ((photos + 1) / 2);
+        state.counters["vl_one_image_per_card"] = static_cast<double>(vlRight) / (photos / 2);
         state.counters["jp_level_1.5pct"] = jpLevel ? static_cast<double>(jpNear) / jpLevel : 0.0;
         state.counters["jp_rectified"] = static_cast<double>(jpFound) / photos;
     }
 }
-BENCHMARK(BM_LicenceShares)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LicenceShares)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

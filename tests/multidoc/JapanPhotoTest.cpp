@@ -15,23 +15,33 @@ TEST(JapanPhoto, CardOfRuledBlobRowsAtSmallAngles)
 {
     const cardgen::Card card = RenderCard(Kind::kJapanese, 7);
     for (double angle : {0.0, 2.0, 5.0}) {
-        for (bool upsideDown : {false}) {
-            SCOPED_TRACE(testing::Message() << angle << (upsideDown ? " upside down" : ""));
-            PhotoOptions o;
-            o.frame = cv::Size(1400, 900);
-            o.angleDegrees = angle;
-            o.upsideDown = upsideDown;
-            const Photo photo = MakePhoto({card}, o, 11);
-            CRawImage img = ToRaw(photo.grey);
-            LsdLines lines;
-            CCloudGeneral cg;
-            cg.m_pLineSource = &lines;
-            std::vector<CRawImage> out;
-            ASSERT_EQ(cg.ProcessJaPanVehicleLicense(out, img, 2051, 540, 856), 2051);
-            ASSERT_EQ(out.size(), 1u);
-            EXPECT_TRUE(cg.m_bPointDone);
-            EXPECT_EQ(out[0].m_nWidth, 856);
-            EXPECT_EQ(out[0].m_nHeight, 540);
+        SCOPED_TRACE(angle);
+        // The card (840 pixels wide) lies in a wide photo whose own edges stay beyond two card heights from the
+        // left border, where the right-border search stops: the skew measured in whole degrees may leave one
+        // degree, and the photo's edge would then pass as the longest right border.
+        PhotoOptions o;
+        o.frame = cv::Size(1800, 900);
+        o.cardShare = 840.0 / 3600;
+        o.angleDegrees = angle;
+        const Photo photo = MakePhoto({card}, o, 11);
+        CRawImage img = ToRaw(photo.grey);
+        LsdLines lines;
+        CCloudGeneral cg;
+        cg.m_pLineSource = &lines;
+        std::vector<CRawImage> out;
+        ASSERT_EQ(cg.ProcessJaPanVehicleLicense(out, img, 2051, 540, 856), 2051);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_TRUE(cg.m_bPointDone);
+        ASSERT_EQ(out[0].m_nWidth, 856);
+        ASSERT_EQ(out[0].m_nHeight, 540);
+        // The output has the canvas's size: its blobs and its paper corners lie where the canvas has them.
+        auto grey = [&](int x, int y) { return out[0].Row(y)[x]; };
+        for (const cv::Point& blob : {cv::Point(72, 60), cv::Point(514, 60), cv::Point(72, 480)}) {
+            EXPECT_LT(grey(blob.x, blob.y), 100) << blob;
+        }
+        for (const cv::Point& paper :
+             {cv::Point(820, 30), cv::Point(820, 515), cv::Point(25, 520), cv::Point(650, 20)}) {
+            EXPECT_GT(grey(paper.x, paper.y), 190) << paper;
         }
     }
 }

@@ -81,11 +81,11 @@ inline cardgen::Card RenderCard(Kind kind, uint32_t seed)
         add(U"检验有效期至2027年05月", 30, {60, 420});
         break;
     case Kind::kJapanese:
-        // Eight rows of character-sized blobs, each under a ruled line, the first line 30 below the top edge and
-        // a last line under the last row 34 above the bottom edge; a ruled column line 50 from the left edge
-        // before the text; a picture area on the right.
+        // Eight rows of character-sized blobs, each under a ruled line, the first line 40 below the top edge and
+        // a last line under the last row 38 above the bottom edge (no row lies within 1.5 blob heights of an
+        // edge); a ruled column line 50 from the left edge before the text; a picture area on the right.
         for (int r = 0; r < 8; ++r) {
-            const int y = 36 + r * 62;
+            const int y = 46 + r * 60;
             const int n = r == 0 ? 14 : 10 + static_cast<int>(rng() % 5);
             for (int i = 0; i < n; ++i) {
                 const int x = 60 + i * 34;
@@ -94,8 +94,8 @@ inline cardgen::Card RenderCard(Kind kind, uint32_t seed)
             }
             cv::line(card.canvas, {58, y - 6}, {560 + 11 * r, y - 6}, cv::Scalar(110), 2); // lengths all differ
         }
-        cv::line(card.canvas, {58, 506}, {652, 506}, cv::Scalar(110), 2);
-        cv::line(card.canvas, {50, 24}, {50, 512}, cv::Scalar(110), 2);
+        cv::line(card.canvas, {58, 502}, {652, 502}, cv::Scalar(110), 2);
+        cv::line(card.canvas, {50, 34}, {50, 508}, cv::Scalar(110), 2);
         cv::rectangle(card.canvas, cv::Rect(size.width - 190, 200, 150, 190), cv::Scalar(150), cv::FILLED);
         break;
     }
