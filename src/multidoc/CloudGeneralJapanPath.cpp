@@ -13,18 +13,12 @@
 
 using libIPLayout::TextLineInfo;
 
+using multidoc::Height;
+using multidoc::Width;
+
 namespace {
 
 constexpr uint16_t kDateWords[4] = {0x5E74, 0x6708, 0x65E5, 0x6709}; // 年 月 日 有
-
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 
 } // namespace
 
@@ -239,15 +233,7 @@ bool CCloudGeneral::GetJPDLCardNameRect(CRawImage& grey, CRawImage& binary, tagR
 int CCloudGeneral::GetJPDLCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects,
                                         int type)
 {
-    if (rects.empty()) {
-        return multidoc::kFailNotFound;
-    }
-    if (multidoc::FillsWorkImage(*this, rects, 0.96f)) {
-        out.push_back(m_imgSource);
-        return type;
-    }
-    GetDstImgJPDLCard(out, grey, rects, type);
-    return out.empty() ? multidoc::kFailNotFound : type;
+    return multidoc::ImagesFromRects(*this, out, grey, rects, type, 0.96f, &CCloudGeneral::GetDstImgJPDLCard);
 }
 
 // Only the first card, and only when its words were read, is cut by its lines.

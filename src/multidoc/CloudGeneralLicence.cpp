@@ -15,18 +15,13 @@
 
 using libIPLayout::TextLineInfo;
 
+using multidoc::Height;
+using multidoc::Width;
+
 namespace {
 
 constexpr int kMinInputSide = 50;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 tagPOINT Centre(const tagRECT& r)
 {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};

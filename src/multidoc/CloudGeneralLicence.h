@@ -6,6 +6,15 @@
 
 namespace multidoc {
 
+inline int Width(const tagRECT& r)
+{
+    return r.right - r.left;
+}
+inline int Height(const tagRECT& r)
+{
+    return r.bottom - r.top;
+}
+
 // Preparation of a licence photo up to the card search.
 struct LicencePrep
 {
@@ -41,7 +50,11 @@ bool SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, tagRECT rect
                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
                      std::vector<CRawImage>& out, bool title);
 
-bool FillsWorkImage(const CCloudGeneral& cg, const std::vector<tagRECT>& rects, float share);
+// A licence's images from its card rectangles: -5 for none; the whole source image when one rectangle covers at
+// least wholeShare of the work image; otherwise the per-card cut, -5 when it gave nothing.
+using CardCutter = int (CCloudGeneral::*)(std::vector<CRawImage>&, CRawImage&, std::vector<tagRECT>&, int);
+int ImagesFromRects(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects,
+                    int type, float wholeShare, CardCutter cut);
 
 // Candidate order of a key-word reading: top edge ascending, bottom edge descending, black pixels descending.
 enum class KeyOrder { kTopUp, kBottomDown, kPixelsDown };

@@ -14,16 +14,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+using multidoc::Height;
+using multidoc::Width;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
+namespace {
 
 // The auto-crop's direction code (2 top edge right, 3 upside down, 4 top edge left) as the turn that sets the
 // card upright; 0 for upright or undecided.

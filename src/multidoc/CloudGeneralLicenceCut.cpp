@@ -11,16 +11,11 @@
 using libIPLayout::TextLineInfo;
 using namespace cardcrop;
 
+using multidoc::Height;
+using multidoc::Width;
+
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 tagPOINT Centre(const tagRECT& r)
 {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -251,29 +246,28 @@ bool CCloudGeneral::Check4LinesValidNewForDV(FOUR_LIINES& q, bool checkOrder, in
     return !IsImgRectSmall(corners);
 }
 
-// A single card rectangle covering at least share of the work image (area over height over width, rounded to
-// float).
-bool multidoc::FillsWorkImage(const CCloudGeneral& cg, const std::vector<tagRECT>& rects, float share)
+int multidoc::ImagesFromRects(CCloudGeneral& cg, std::vector<CRawImage>& out, CRawImage& grey,
+                              std::vector<tagRECT>& rects, int type, float wholeShare, CardCutter cut)
 {
-    if (rects.size() != 1 || cg.m_nWorkWidth <= 0 || cg.m_nWorkHeight <= 0) {
-        return false;
+    if (rects.empty()) {
+        return kFailNotFound;
     }
-    const tagRECT& r = rects.front();
-    return static_cast<float>(static_cast<double>(Width(r)) * Height(r) / cg.m_nWorkHeight / cg.m_nWorkWidth) >= share;
+    if (rects.size() == 1 && cg.m_nWorkWidth > 0 && cg.m_nWorkHeight > 0) {
+        const tagRECT& r = rects.front();
+        const double area = static_cast<double>(Width(r)) * Height(r);
+        if (static_cast<float>(area / cg.m_nWorkHeight / cg.m_nWorkWidth) >= wholeShare) {
+            out.push_back(cg.m_imgSource);
+            return type;
+        }
+    }
+    (cg.*cut)(out, grey, rects, type);
+    return out.empty() ? kFailNotFound : type;
 }
 
 int CCloudGeneral::GetDVCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects,
                                       int type)
 {
-    if (rects.empty()) {
-        return multidoc::kFailNotFound;
-    }
-    if (multidoc::FillsWorkImage(*this, rects, 0.95f)) {
-        out.push_back(m_imgSource);
-        return type;
-    }
-    GetDstImgDVCard(out, grey, rects, type);
-    return out.empty() ? multidoc::kFailNotFound : type;
+    return multidoc::ImagesFromRects(*this, out, grey, rects, type, 0.95f, &CCloudGeneral::GetDstImgDVCard);
 }
 
 // One image per card rectangle, from the source image; no work-scale cut is emitted.

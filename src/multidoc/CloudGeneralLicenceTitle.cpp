@@ -12,6 +12,9 @@
 
 using libIPLayout::TextLineInfo;
 
+using multidoc::Height;
+using multidoc::Width;
+
 namespace {
 
 constexpr uint16_t kDLTitle[13] = {0x4E2D, 0x534E, 0x4EBA, 0x6C11, 0x5171, 0x548C, 0x56FD,
@@ -50,14 +53,6 @@ KeyList DLKeys()
 tagRECT Box(const OCR_RESULT& r)
 {
     return {r.left, r.top, r.right, r.bottom};
-}
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
 }
 
 // A key character's box has a character's shape: h / w at most 1.5, w / h at most the given single-precision bound.

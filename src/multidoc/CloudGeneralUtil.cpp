@@ -1,7 +1,7 @@
 // Layout and line-list utilities of the cropper: character boxes of a whole image, the text rectangle and robust
 // text extent from the layout analyser, bounding rectangles of rectangles and of line lists, a length filter for
 // line lists, image-border stand-ins for missing sides, and the one-card-or-two test over the work image.
-#include "multidoc/CloudGeneral.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include "image/ConnectAnalyzer.h"
 
@@ -10,16 +10,10 @@
 
 using libIPLayout::TextLineInfo;
 
-namespace {
+using multidoc::Height;
+using multidoc::Width;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
+namespace {
 
 // A character-shaped box: taller than 9, area within [minArea, maxArea], neither side 4 times the other (integer
 // quotients).
