@@ -117,6 +117,14 @@ struct FixedLines : ICGLineSource
         v = vertical;
         return 0;
     }
+    // The service's Edge Drawing query of the same source: no further line.
+    int qzDetectLinesBaseED4ID(CRawImage& image, double, int, int, std::vector<LIINE_INFO>& h,
+                               std::vector<LIINE_INFO>& v)
+    {
+        h.clear();
+        v.clear();
+        return image.IsEmpty() ? 0 : 1;
+    }
 };
 
 // A key-list entry in state 1 with the given box and distance.

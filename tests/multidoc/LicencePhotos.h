@@ -247,6 +247,14 @@ struct LsdLines : ICGLineSource
                          [](const LIINE_INFO& a, const LIINE_INFO& b) { return a.ptStart.x < b.ptStart.x; });
         return 0;
     }
+    // The service's Edge Drawing query of the same source: no further line.
+    int qzDetectLinesBaseED4ID(CRawImage& image, double, int, int, std::vector<LIINE_INFO>& h,
+                               std::vector<LIINE_INFO>& v)
+    {
+        h.clear();
+        v.clear();
+        return image.IsEmpty() ? 0 : 1;
+    }
 };
 
 // Every corner within tolerance x the card's diagonal of the truth (both TL, TR, BL, BR).
