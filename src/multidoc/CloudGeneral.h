@@ -14,6 +14,7 @@
 #include "image/RawImage.h"
 #include "ipservice/SIDDLCrop.h"
 #include "ipservice/RotateJudgeSeam.h"
+#include "ipservice/AutoLayout.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
@@ -84,11 +85,6 @@ public:
     bool SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
                           std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
                           bool idSide);
-
-    // ---- paths of the other document types
-    int ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
-    int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
 
     // ---- CloudGeneralValidity.cpp: four-line candidate validity ---------------------------------------------
     bool Check4LinesValidNew(FOUR_LIINES& outline, const std::vector<tagPOINT>& textPoints, bool positionTest,
@@ -224,6 +220,97 @@ public:
 
     // The upright judge of the orientation steps; none is the card cropper's character judge.
     IPRotateJudgeMaker m_makeJudge;
+
+    // ---- licences, Japanese licences, utilities ----------------------------------------------------------------
+    // A text line of the licence skew search: character boxes left to right.
+    using CharLine = std::vector<tagRECT>;
+
+    // CloudGeneralUtil.cpp: layout and line-list utilities.
+    bool AutoLayout(CRawImage image, std::vector<tagRECT>& boxes);
+    bool AutoLayout(CRawImage image, libIPLayout::CAutoLayout& layout, std::vector<tagRECT>& boxes, tagRECT& textRect,
+                    tagRECT& longestLine, tagRECT& extent);
+    static int GetOutOfRect(tagRECT& out, std::vector<tagRECT> rects);
+    bool CalcAllLineRect(std::vector<LIINE_INFO>& first, std::vector<LIINE_INFO>& second, tagRECT& extent);
+    void FilterLinesByLength(std::vector<LIINE_INFO>& first, std::vector<LIINE_INFO>& second);
+    void AddLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    bool CheckIsSingleEx();
+
+    // CloudGeneralLicence.cpp, CloudGeneralLicenceCut.cpp: the driving- and vehicle-licence paths.
+    int ProcessDrivingLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessVLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    void GetGrayBinImgDV(CRawImage& grey, CRawImage& binary);
+    int GetAngleDVCard(const CRawImage& grey, const CRawImage& binary);
+    void GetValidHorTextLine(const CRawImage& grey, std::vector<tagRECT> candidates, std::vector<CharLine>& lines,
+                             bool& horizontal);
+    static void GetHorText(std::vector<tagRECT> candidates, std::vector<CharLine>& lines);
+    static bool JudgeIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static bool CalDVCardAngle(std::vector<CharLine> lines, bool horizontal, float& angle);
+    int GetDLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    int GetVLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    int GetDVCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
+    int GetDstImgDVCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
+    bool SelectLineDVCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
+                          bool title);
+
+    // CloudGeneralLicenceTitle.cpp, CloudGeneralLicenceCut.cpp: licence titles and back pages.
+    bool GetDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second, bool single);
+    void FilterKeyWordsForDL(KeyList& keys, int n, bool& two);
+    bool GetCardNameRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, CRawImage& binary, tagRECT U,
+                         tagRECT& front);
+    void FilterKeyWords(KeyList& keys, int n);
+    bool GetVLCardBackRectFast(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT front, tagRECT& back,
+                               std::vector<libIPLayout::TextLineInfo>& lines, bool frontFound);
+    bool GetVLCardBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& grey, CRawImage& binary,
+                               tagRECT& back);
+    bool GetDVCardBackRect(CRawImage& grey, tagRECT front, tagRECT& back);
+    bool Check4LinesValidNewForDV(FOUR_LIINES& q, bool checkOrder, int minPercent, float target);
+
+    // CloudGeneralLicenceAux.cpp: licence crop by the auto-crop and text-region operations.
+    int CropVLCardByAutoCrop(unsigned char** rows, int width, int height, int bits, int type,
+                             std::vector<CRawImage>& out);
+    int JudgeTextDirect(unsigned char* data, int width, int height, int bits, int mode, int& direction);
+    static bool IsBlackImageEx(CRawImage& image);
+    void GetProximateRectForDV(tagRECT& region, std::vector<tagRECT>& kept, std::vector<tagRECT>& first,
+                               std::vector<tagRECT>& second);
+    bool CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& boxes, tagRECT& region, bool horizontal);
+    int SelectLineProcessForDV(tagRECT cardRect, std::vector<tagRECT> boxes, std::vector<LIINE_INFO>& vertical,
+                               std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
+    // The pre-scale of the auto-crop licence crop for a document type and pixel count.
+    static float PreScale(int type, long long pixels);
+
+    // The auto-crop's estimate of a vehicle licence's back page; none estimates nothing.
+    ICGBackEstimator* m_pBackEstimator = nullptr;
+
+    // CloudGeneralJapan.cpp, CloudGeneralJapanBorders.cpp, CloudGeneralJapanPath.cpp: the Japanese licence card.
+    int GetJapDriveAngle(CRawImage& grey, CRawImage& binary, float& angle);
+    static int GetValidCc(CRawImage& binary, std::vector<tagRECT>& blobs);
+    static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& blobs, int side,
+                                std::vector<tagRECT>& found);
+    static int CalcLineAngle(LIINE_INFO& line);
+    static int CalcParallelLinesDist(LIINE_INFO a, LIINE_INFO b, int maxAngle);
+    int FindJapDriveFourCross(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, CRawImage& binary,
+                              std::vector<FOUR_POINTS>& corners);
+    int SelectLineProcessForJPDL(tagRECT textRect, std::vector<tagRECT>& boxes, std::vector<LIINE_INFO>& vertical,
+                                 std::vector<LIINE_INFO>& horizontal, std::vector<FOUR_POINTS>& out);
+    int SelectLinesJPDL(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<FOUR_POINTS>& out, tagRECT cardRect, std::vector<tagRECT>& boxes, bool positionTest,
+                        int minCovered, int minText);
+    int ProcessJaPanVehicleLicense(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessJPDLTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int ProcessJPDLCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width);
+    int GetJPDLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects);
+    bool GetJPDLCardNameRect(CRawImage& grey, CRawImage& binary, tagRECT U, tagRECT& first, tagRECT& second,
+                             bool single);
+    int GetJPDLCardDstRcFast(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT> rects, int type);
+    int GetDstImgJPDLCard(std::vector<CRawImage>& out, CRawImage& grey, std::vector<tagRECT>& rects, int type);
+    bool SelectLineJPDLCard(tagRECT rect, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                            std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& out,
+                            bool title);
+    int SelectBestLinesJPDL(std::vector<FOUR_LIINES>& candidates, std::vector<FOUR_POINTS>& out, tagRECT cardRect,
+                            std::vector<tagRECT>& boxes, bool positionTest, int minCovered, int minText);
 
     // The corner geometry over the work image.
     cardcrop::CCardGeometry Geometry() const;

@@ -8,6 +8,8 @@
 #include "image/RawImage.h"
 #include "ipservice/LiineInfo.h"
 
+#include "image/RawImage.h"
+
 #include <vector>
 
 class ICGLineSource
@@ -38,4 +40,15 @@ public:
     virtual int RTFindFourConers(const CRawImage& photo, int width, int height, int corners[8]) = 0;
     // The card-side check of one rectified card (side 4 front, 5 back): 1 when confirmed.
     virtual int ExclusiveCard(CRawImage image, int side) = 0;
+};
+
+// What the cropper needs of the card auto-crop: the text-region estimate of a vehicle licence's back page. The
+// cropper holds one by pointer; without one no estimate is made.
+class ICGBackEstimator
+{
+public:
+    virtual ~ICGBackEstimator() = default;
+    // The back page's rectangle in grey from the text-line rectangles; 1 when estimated, 0 (rect unchanged) when
+    // the image or the list is empty.
+    virtual int AutoCalVLCardBackRect(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect) = 0;
 };
