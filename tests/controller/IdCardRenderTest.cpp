@@ -103,6 +103,27 @@ TEST(IdCardRender, NumberAndAuthorityAreRead)
     EXPECT_GE(names, 2);
 }
 
+// Lines of one or two ideographs (sex, nation) are found by projection first and grown by a little, so that a
+// character of stacked parts (回, 家 of 土家, 男) is read whole rather than by its upper part.
+TEST(IdCardRender, SexAndNationAreReadWhole)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    std::mt19937 rng(2131);
+    const fs::path dir = Scratch("short");
+    int nations = 0, sexes = 0;
+    const int cards = 8;
+    for (int n = 0; n < cards; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
+        nations += card.nation == Field(engine, 2) ? 1 : 0;
+        sexes += card.sex == Field(engine, 1) ? 1 : 0;
+    }
+    EXPECT_GE(nations, cards - 1);
+}
+
 namespace {
 
 // What the back's validity fields hold for a printed period "2008.03.02-2028.03.02": the line as read (its sixteen
@@ -185,13 +206,15 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     std::mt19937 rng(2121);
     const fs::path dir = Scratch("measure");
     const int cards = 300;
-    Tally names, addresses, numbers, authorities, periods, starts, ends;
+    Tally names, sexes, nations, addresses, numbers, authorities, periods, starts, ends;
     int fronts = 0, backs = 0;
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         if (Recognise(engine, idcardgen::Shoot(renderer.Front(card), false, rng), 2, dir / "front.png") == 2) {
             ++fronts;
             names.Add(card.name, RawField(engine, 0), Field(engine, 0));
+            sexes.Add(card.sex, RawField(engine, 1), Field(engine, 1));
+            nations.Add(card.nation, RawField(engine, 2), Field(engine, 2));
             addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
             numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
         }
@@ -206,6 +229,8 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     }
     std::printf("%d cards, %d fronts and %d backs recognised\n", cards, fronts, backs);
     const std::pair<const char*, const Tally*> rows[] = {{"names", &names},
+                                                         {"sexes", &sexes},
+                                                         {"nations", &nations},
                                                          {"addresses", &addresses},
                                                          {"numbers", &numbers},
                                                          {"authorities", &authorities},

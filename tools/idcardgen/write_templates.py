@@ -72,9 +72,10 @@ def region(index, field, order, point=0):
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
     # or two ideographs may be narrow and short. The region's one line is required and counted from the top, so
     # that a line the projection finds is placed on it.
-    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1)) if maxc <= 2 else
+    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (1, 4)) if maxc <= 2 else
                  locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (4, 1)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    grow = SHORT_LINE_GROWTH if maxc <= 2 else 0
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
     return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
@@ -96,7 +97,7 @@ def region(index, field, order, point=0):
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {line_info}
-{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="{-grow}" nBottomPlus="{grow}"/>
 {pad}  </CLocateLine>
 {pad}  <vecLine>
 {pad}    <CLine nIndex="0" bExist="1" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
@@ -104,7 +105,7 @@ def region(index, field, order, point=0):
 {pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
 {pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{ignore_point}" bDetectLine="0" nMaxPointWidth="{point}" nMaxPointHeight="{point}" nWordFreqType="0">
 {pad}        {ind(LIGHT, 14)}
-{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (2, 1))}
+{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (1, 2) if maxc <= 2 else (2, 1))}
 {pad}        <vecQuelby>
 {pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
 {pad}            <vecCharRatio>
@@ -124,6 +125,10 @@ def region(index, field, order, point=0):
 {pad}  </vecLine>
 {pad}</CRegion>'''
 
+
+# How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
+# found: the projection may stop at the gap inside a character of two stacked parts (the 田 over the 力 of 男).
+SHORT_LINE_GROWTH = 250
 
 # Largest dot of the validity line's dates in the work image, in pixels.
 VALIDITY_DOT = 6
