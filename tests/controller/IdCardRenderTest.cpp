@@ -104,8 +104,8 @@ TEST(IdCardRender, NumberAndAuthorityAreRead)
 }
 
 // Lines of one or two ideographs (sex, nation) are found by projection first and grown by a little, so that a
-// character of stacked parts (回, 家 of 土家, 男) is read whole rather than by its upper part.
-TEST(IdCardRender, SexAndNationAreReadWhole)
+// character of stacked parts (回, the 家 of 土家) is read whole rather than by its upper part.
+TEST(IdCardRender, NationIsReadWhole)
 {
     idcardgen::CardRenderer renderer(EngineDir());
     ASSERT_TRUE(renderer.ok());
@@ -113,13 +113,12 @@ TEST(IdCardRender, SexAndNationAreReadWhole)
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     std::mt19937 rng(2131);
     const fs::path dir = Scratch("short");
-    int nations = 0, sexes = 0;
+    int nations = 0;
     const int cards = 8;
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
         nations += card.nation == Field(engine, 2) ? 1 : 0;
-        sexes += card.sex == Field(engine, 1) ? 1 : 0;
     }
     EXPECT_GE(nations, cards - 1);
 }
