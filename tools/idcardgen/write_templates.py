@@ -70,7 +70,8 @@ def region(index, field, order, point=0):
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
-    # or two ideographs may be narrow and short. The region's one line is required and counted from the top, so
+    # or two ideographs may be narrow and short, and are sought (and their characters cut) by projection first, as
+    # components split a character of stacked parts. The region's one line is required and counted from the top, so
     # that a line the projection finds is placed on it.
     line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (1, 4)) if maxc <= 2 else
                  locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (4, 1)))
