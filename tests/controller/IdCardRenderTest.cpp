@@ -103,6 +103,62 @@ TEST(IdCardRender, NumberAndAuthorityAreRead)
     EXPECT_GE(names, 2);
 }
 
+// Lines of one or two ideographs (sex, nation) are found by projection first and grown by a little, so that a
+// character of stacked parts (回, the 家 of 土家) is read whole rather than by its upper part.
+TEST(IdCardRender, NationIsReadWhole)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    std::mt19937 rng(2131);
+    const fs::path dir = Scratch("short");
+    int nations = 0;
+    const int cards = 8;
+    for (int n = 0; n < cards; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
+        nations += card.nation == Field(engine, 2) ? 1 : 0;
+    }
+    EXPECT_GE(nations, cards - 1);
+}
+
+namespace {
+
+// What the back's validity fields hold for a printed period "2008.03.02-2028.03.02": the line as read (its sixteen
+// digits), the start and the end date.
+std::vector<std::wstring> ValidityFields(const std::wstring& printed)
+{
+    std::wstring digits;
+    for (wchar_t c : printed)
+        if (c >= L'0' && c <= L'9')
+            digits += c;
+    return {digits, printed.substr(0, 10), printed.substr(11, 10)};
+}
+
+} // namespace
+
+// The back's validity line is read as its digits, and the date check of the back gets the period and its two dates
+// in the places it takes them from: it passes the dates on (and stamps its "-" into the period).
+TEST(IdCardRender, BackGivesTheValidityPeriodAndItsDates)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    std::mt19937 rng(2103);
+    const fs::path dir = Scratch("validity");
+    for (int n = 0; n < 3; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
+        const std::vector<std::wstring> expected = ValidityFields(card.validity);
+        EXPECT_EQ(expected[0], Field(engine, 1)) << n;
+        EXPECT_EQ(expected[0].substr(0, 8) + L"-", Field(engine, 2).substr(0, 9)) << n;
+        EXPECT_EQ(expected[1], Field(engine, 3)) << n;
+        EXPECT_EQ(expected[2], Field(engine, 4)) << n;
+    }
+}
+
 namespace {
 
 CRawImage ToImage(const dictgen::GreyImage& g)
@@ -149,24 +205,37 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     std::mt19937 rng(2121);
     const fs::path dir = Scratch("measure");
     const int cards = 300;
-    Tally names, addresses, numbers, authorities;
+    Tally names, sexes, nations, addresses, numbers, authorities, periods, starts, ends;
     int fronts = 0, backs = 0;
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         if (Recognise(engine, idcardgen::Shoot(renderer.Front(card), false, rng), 2, dir / "front.png") == 2) {
             ++fronts;
             names.Add(card.name, RawField(engine, 0), Field(engine, 0));
+            sexes.Add(card.sex, RawField(engine, 1), Field(engine, 1));
+            nations.Add(card.nation, RawField(engine, 2), Field(engine, 2));
             addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
             numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
         }
         if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
             ++backs;
             authorities.Add(card.authority, RawField(engine, 0), Field(engine, 0));
+            const std::vector<std::wstring> validity = ValidityFields(card.validity);
+            periods.Add(validity[0], RawField(engine, 1), Field(engine, 1));
+            starts.Add(validity[1], L"", Field(engine, 3));
+            ends.Add(validity[2], L"", Field(engine, 4));
         }
     }
     std::printf("%d cards, %d fronts and %d backs recognised\n", cards, fronts, backs);
-    const std::pair<const char*, const Tally*> rows[] = {
-        {"names", &names}, {"addresses", &addresses}, {"numbers", &numbers}, {"authorities", &authorities}};
+    const std::pair<const char*, const Tally*> rows[] = {{"names", &names},
+                                                         {"sexes", &sexes},
+                                                         {"nations", &nations},
+                                                         {"addresses", &addresses},
+                                                         {"numbers", &numbers},
+                                                         {"authorities", &authorities},
+                                                         {"validity lines", &periods},
+                                                         {"start dates", &starts},
+                                                         {"end dates", &ends}};
     for (const auto& [what, t] : rows)
         std::printf("%-12s exact raw %d, checked %d, spoilt by the checks %d\n", what, t->raw, t->checked, t->spoilt);
 }

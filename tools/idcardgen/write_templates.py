@@ -75,18 +75,23 @@ def sy(y):
     return round(y * 10000 / H)
 
 
-def region(index, field, order):
+def region(index, field, order, point=0):
     """field: (left, top, right, bottom) in card pixels, min and max characters, class mask of the general
-    engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation)."""
+    engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation). With a point size, boxes no larger than it are
+    dropped before recognition (the dots between a date's parts); ideograph lines drop specks of 4 pixels."""
     (l, t, r, b), minc, maxc, classes = field
+    ignore_point = 1 if classes >= 256 or point else 0
+    point = point or 4
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
-    # or two ideographs may be narrow and short. The region's one line is required and counted from the top, so
+    # or two ideographs may be narrow and short, and are sought (and their characters cut) by projection first, as
+    # components split a character of stacked parts. The region's one line is required and counted from the top, so
     # that a line the projection finds is placed on it.
-    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (4, 1)) if maxc <= 2 else
+    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (1, 4)) if maxc <= 2 else
                  locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (4, 1)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    grow = SHORT_LINE_GROWTH if maxc <= 2 else 0
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in (CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS))
     return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
@@ -108,15 +113,15 @@ def region(index, field, order):
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
 {line_info}
-{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="{-grow}" nBottomPlus="{grow}"/>
 {pad}  </CLocateLine>
 {pad}  <vecLine>
 {pad}    <CLine nIndex="0" bExist="1" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
 {pad}      {rect}
 {pad}      <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
-{pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{1 if classes >= 256 else 0}" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}      <CRecogInfo bMatchRegExp="{1 if order else 0}" charOrder="{order}" bConfirmParams="0" bIgnorePoint="{ignore_point}" bDetectLine="0" nMaxPointWidth="{point}" nMaxPointHeight="{point}" nWordFreqType="0">
 {pad}        {ind(LIGHT, 14)}
-{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (2, 1))}
+{locate_info(14, minc, maxc, 5, 10000, 150, 1500, 1500, 1, (1, 2) if maxc <= 2 else (2, 1))}
 {pad}        <vecQuelby>
 {pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
 {pad}            <vecCharRatio>
@@ -137,6 +142,13 @@ def region(index, field, order):
 {pad}</CRegion>'''
 
 
+# How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
+# found: the projection may stop at the gap inside a character of two stacked parts (the 田 over the 力 of 男).
+SHORT_LINE_GROWTH = 250
+
+# Largest dot of the validity line's dates in the work image, in pixels.
+VALIDITY_DOT = 6
+
 # Field places on the card (pixels) with their character counts, output names and recognition types.
 FRONT = [
     ((215, 55, 1000, 170), 2, 4, 257, '姓名', 'Name', 0),
@@ -148,22 +160,45 @@ FRONT = [
 ]
 BACK = [
     ((465, 528, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
-    ((465, 650, 1260, 752), 17, 21, 9, '有效期限', 'Validity', 20),
+    ((465, 650, 1260, 752), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
+]
+# Fields cut from a read one: (output name, English name, recognition type, source output, first and last
+# character, date format of the output). The back's validity line is read as its sixteen digits: the dots and the
+# thin dash between the dates do not survive binarisation on a photographed card. The period the back's date check
+# works on stands third (the check writes its "-" over the ninth character), the start and end dates fourth and
+# fifth.
+BACK_DERIVED = [
+    ('有效期', 'Validity period', 20, 1, 0, 15, None),
+    ('签发日期', 'Date of issue', 3, 1, 0, 7, 'YYYY.MM.DD'),
+    ('有效期至', 'Date of expiry', 5, 1, 8, 15, 'YYYY.MM.DD'),
 ]
 
 CHINESE_RATIOS = [(1, 100), (2, 55)]
 DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
 
-def template(main_id, name, eng, fields):
-    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '')
+def output(index, name, eng, rtype, date_format=None):
+    head = ('      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
+            'nOutputNumber="0" bMainField="%d" bFormatResult="%d" bRecogOand0="0" nRejectThresh="30" bCountryCode="0"'
+            % (index, rtype, name, eng, 1 if index == 0 else 0, 1 if date_format else 0))
+    if not date_format:
+        return head + '/>'
+    return (head + '>\n        <CFormatInfo strInFormat="YYYYMMDD" strOutFormat="%s" strDefault=""><vecCReplaceChar/>'
+            '</CFormatInfo>\n      </COutPutResult>' % date_format)
+
+
+def template(main_id, name, eng, fields, derived=()):
+    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '', f[8] if len(f) > 8 else 0)
                         for i, f in enumerate(fields))
-    outputs = '\n'.join(
-        '      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
-        'nOutputNumber="0" bMainField="%d" bFormatResult="0" bRecogOand0="0" nRejectThresh="30" bCountryCode="0"/>'
-        % (i, f[6], f[4], f[5], 1 if i == 0 else 0) for i, f in enumerate(fields))
-    derive = '\n'.join('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="0" nEndCharIndex="-1">'
-                       '<vecFlagFind/></CDeriveUnit>' % (i, i) for i in range(len(fields)))
+    outputs = [output(i, f[4], f[5], f[6]) for i, f in enumerate(fields)]
+    rules = []
+    for k, (cell, cell_eng, rtype, src, first, last, date_format) in enumerate(derived):
+        index = len(fields) + k
+        outputs.append(output(index, cell, cell_eng, rtype, date_format))
+        rules.append('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">'
+                     '<vecFlagFind/></CDeriveUnit>' % (index, src, first, last))
+    outputs = '\n'.join(outputs)
+    derive = '<vecDeriveUnit>\n%s\n    </vecDeriveUnit>' % '\n'.join(rules) if rules else '<vecDeriveUnit/>'
     return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
@@ -172,7 +207,7 @@ def template(main_id, name, eng, fields):
     <vecRegion>
 {regions}
     </vecRegion>
-    <vecDeriveUnit/>
+    {derive}
     <vecAnchor>
       <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
       <CAnchor nIndex="1" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
@@ -192,4 +227,4 @@ if __name__ == '__main__':
     with open(out + '/2.xml', 'w', encoding='utf-8') as f:
         f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
     with open(out + '/3.xml', 'w', encoding='utf-8') as f:
-        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK))
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK, BACK_DERIVED))
