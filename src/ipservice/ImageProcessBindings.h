@@ -15,6 +15,7 @@
 #include "ipservice/QZLineDetector.h"
 #include "ipservice/RotateJudgeSeam.h"
 #include "multidoc/CloudGeneral.h"
+#include "multidoc/CloudVAT.h"
 
 // The real-time search's outline record as the service holds it.
 struct CIPOutlineSlot : IIPFinderRecord
@@ -95,11 +96,19 @@ private:
 
 // What the multi-document cropper reaches of the service: the LSD and Edge Drawing frame lines, the orientation
 // judge with the card cropper's half-turn judge, the real-time corner search on a clean service object of its own
-// (so a still photo neither reads nor moves the live preview's stored outline or blur history) and the card-side
-// check.
-class CIPCloudGeneralServices : public ICGLineSource, public ICGServices
+// (so a still photo neither reads nor moves the live preview's stored outline or blur history), the card-side
+// check and the auto-crop's estimate of a vehicle licence's back page.
+class CIPCloudGeneralServices : public ICGLineSource, public ICGServices, public ICGBackEstimator
 {
 public:
+    // The auto-crop's estimate of a vehicle licence's back page.
+    int AutoCalVLCardBackRect(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect) override
+    {
+        CQZLineSource lines;
+        CAutoCrop crop;
+        crop.SetLineSource(&lines);
+        return crop.AutoCalVLCardBackRect(grey, rects, rect);
+    }
     int qzlsdFrameLineForCG(unsigned char** rows, int width, int height, double scale,
                             std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical) override
     {
@@ -127,6 +136,7 @@ public:
     {
         m_cropper.m_pLineSource = &m_services;
         m_cropper.m_pServices = &m_services;
+        m_cropper.m_pBackEstimator = &m_services;
     }
     CIPCloudGeneralBinding(const CIPCloudGeneralBinding&) = delete;
     CIPCloudGeneralBinding& operator=(const CIPCloudGeneralBinding&) = delete;
@@ -210,4 +220,18 @@ private:
     CQZLineSource m_lines;
     CLayModeSource m_layMode;
     CloudPTIDCard m_cropper;
+};
+
+// The invoice frame finder, one per request.
+class CIPCloudVATBinding : public IIPCloudVAT
+{
+public:
+    int Process(CRawImage& image, int type, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
+                int& y4) override
+    {
+        return m_finder.Process(image, type, x1, y1, x2, y2, x3, y3, x4, y4);
+    }
+
+private:
+    CloudVAT m_finder;
 };

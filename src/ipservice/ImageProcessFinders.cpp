@@ -24,5 +24,6 @@ CIPFinders CImageProcess::BoundFinders()
     finders.cloudGeneral = Maker<CIPCloudGeneralBinding, IIPCloudGeneral>();
     finders.autoCrop = Maker<CIPAutoCropBinding, IIPAutoCrop>();
     finders.cloudIDCard = Maker<CIPCloudIDCardBinding, IIPCloudIDCard>();
+    finders.cloudVAT = Maker<CIPCloudVATBinding, IIPCloudVAT>();
     return finders;
 }

@@ -3,6 +3,7 @@
 #include "MatImage.h"
 #include "MultiDocFixtures.h"
 #include "ipservice/AutoLayout.h"
+#include "ipservice/ImageProcess.h"
 #include "ipservice/TextLineInfo.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,23 @@ TEST(CloudVAT, FindsThePageOfBothInvoiceKindsInEveryDirection)
         }
     }
     FixedJudge::upsideDown = false;
+}
+
+// The service's invoice call reaches the finder: an upright invoice's page corners from grey rows (a width of
+// whole words, so the rows carry no padding).
+TEST(CloudVAT, ServiceFindsTheUprightPage)
+{
+    std::mt19937 rng(34);
+    const Invoice inv = DrawInvoice(1, 0, 0.7, rng);
+    cv::Mat grey;
+    cv::cvtColor(inv.photo(cv::Rect(0, 0, inv.photo.cols & ~3, inv.photo.rows)), grey, cv::COLOR_BGR2GRAY);
+    CImageProcess service;
+    int x[4], y[4];
+    ASSERT_EQ(service.VATCloud(grey.data, grey.cols, grey.rows, 8, 1, x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]),
+              1);
+    const double diag = std::hypot(grey.cols, grey.rows);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(std::hypot(x[i] - inv.page[i].x, y[i] - inv.page[i].y), 0.01 * diag) << "corner " << i;
 }
 
 TEST(CloudVAT, FailsByStage)
