@@ -201,6 +201,19 @@ int main(int argc, char** argv)
         }
     }
     if (result <= 0) {
+        // No zone found by the line search: the passport template finds the page's zone itself, after turning,
+        // levelling and scaling the page.
+        int any[] = {0};
+        SetIDCardID(13, any, 1);
+        const int page = RecogIDCard();
+        wchar_t first[300] = {};
+        int capacity = 300;
+        if (page > 0 && GetRecogResult(0, first, &capacity) == 0 && first[0] != 0) {
+            std::printf("%s: passport page (template %d)\n", input.c_str(), page);
+            result = page;
+        }
+    }
+    if (result <= 0) {
         std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
         FreeIDCard();
         return 2;

@@ -1,0 +1,10 @@
+# Runs the sample host on IMAGE and fails unless it succeeds and prints LINE as a line of its own.
+execute_process(COMMAND ${SAMPLE} ${IMAGE} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 0)
+    message(FATAL_ERROR "sample host answered ${code}:\n${out}${err}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+list(FIND lines "${LINE}" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "no line '${LINE}' in:\n${out}")
+endif()
