@@ -103,9 +103,10 @@ TEST(IdCardRender, NumberAndAuthorityAreRead)
     EXPECT_GE(names, 2);
 }
 
-// Lines of one or two ideographs (sex, nation) are found by projection first and grown by a little, so that a
-// character of stacked parts (回, the 家 of 土家) is read whole rather than by its upper part.
-TEST(IdCardRender, NationIsReadWhole)
+// Lines of one or two ideographs (sex, nation) are found by the projection of their filled component boxes first,
+// joined across small gaps and grown by a little, so that a character of stacked parts (the 田 over the 力 of 男,
+// 回, the 家 of 土家) is read whole rather than by its upper part.
+TEST(IdCardRender, ShortLinesAreReadWhole)
 {
     idcardgen::CardRenderer renderer(EngineDir());
     ASSERT_TRUE(renderer.ok());
@@ -113,14 +114,20 @@ TEST(IdCardRender, NationIsReadWhole)
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     std::mt19937 rng(2131);
     const fs::path dir = Scratch("short");
-    int nations = 0;
-    const int cards = 8;
+    int nations = 0, men = 0, menRead = 0, women = 0, womenRead = 0;
+    const int cards = 12;
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
         ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
         nations += card.nation == Field(engine, 2) ? 1 : 0;
+        const bool sexRead = card.sex == Field(engine, 1);
+        (card.sex == L"男" ? men : women) += 1;
+        (card.sex == L"男" ? menRead : womenRead) += sexRead ? 1 : 0;
     }
     EXPECT_GE(nations, cards - 1);
+    ASSERT_GT(men, 2) << "the seed draws too few men to tell";
+    EXPECT_GE(menRead, men - 1) << menRead << " of " << men;
+    EXPECT_GE(womenRead, women - 1) << womenRead << " of " << women;
 }
 
 namespace {

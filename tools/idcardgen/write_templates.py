@@ -48,14 +48,14 @@ def ind(text, n):
     return text.format(i=' ' * n)
 
 
-def locate_info(n, minn, maxn, minw, maxw, minh, maxh, maxspace, split, methods):
+def locate_info(n, minn, maxn, minw, maxw, minh, maxh, maxspace, split, methods, minspace=0):
     pad = ' ' * n
     out = [pad + ('<CLocateInfo nNumType="0" nMinElementNum="%d" nMaxElementNum="%d" nMinWidth="%d" nMaxWidth="%d" '
-                  'nMinHeight="%d" nMaxHeight="%d" nMinSpace="0" nMaxSpace="%d" nMinWHRatio="0" nMaxWHRatio="300" '
+                  'nMinHeight="%d" nMaxHeight="%d" nMinSpace="%d" nMaxSpace="%d" nMinWHRatio="0" nMaxWHRatio="300" '
                   'nSplitWHRatio="2000" bSplit="%d" bWidth="1" bHeight="1" bSpace="0" bPostProcess="1" '
                   'bRemoveLineNoise="0" bEraseStart="0" bCheckSpace="0" bAngleCorrection="1" bInpaintLine="0" '
                   'bCheckHeight="0" nStandardHeight="0" bRemoveInValidLine="0" nSmooth="1">')
-           % (minn, maxn, minw, maxw, minh, maxh, maxspace, split)]
+           % (minn, maxn, minw, maxw, minh, maxh, minspace, maxspace, split)]
     out.append(pad + '  ' + ind(LIGHT, n + 2))
     out.append(pad + '  <vecCLocateMethod>')
     for m in methods:
@@ -86,9 +86,11 @@ def region(index, field, order, point=0):
     pad = ' ' * 6
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
     # or two ideographs may be narrow and short, and are sought (and their characters cut) by projection first, as
-    # components split a character of stacked parts. The region's one line is required and counted from the top, so
-    # that a line the projection finds is placed on it.
-    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (1, 4)) if maxc <= 2 else
+    # components split a character of stacked parts. That projection is of the filled component boxes (method 3),
+    # whose runs of rows closer than a third of the min space are one line: the 田 and the 力 of 男 are two runs.
+    # The region's one line is required and counted from the top, so that a line the projection finds is placed on
+    # it.
+    line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (3, 4), SHORT_LINE_MIN_SPACE) if maxc <= 2 else
                  locate_info(10, 1, 1, 150, 10000, 250, 1500, 10000, 0, (4, 1)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     grow = SHORT_LINE_GROWTH if maxc <= 2 else 0
@@ -145,6 +147,10 @@ def region(index, field, order, point=0):
 # How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
 # found: the projection may stop at the gap inside a character of two stacked parts (the 田 over the 力 of 男).
 SHORT_LINE_GROWTH = 250
+
+# The min space (ten-thousandths of the card's width) of the line search of one or two ideographs: 19 pixels, so
+# runs of rows up to 6 apart are joined.
+SHORT_LINE_MIN_SPACE = 150
 
 # Largest dot of the validity line's dates in the work image, in pixels.
 VALIDITY_DOT = 6
