@@ -75,9 +75,9 @@ int multidoc::PrepareLicence(CCloudGeneral& cg, std::vector<CRawImage>& out, CRa
     cg.m_nRotate = 0;
     cg.m_fScale = 1.0f;
     cg.m_fCharHeight = 10.0f;
+    // The search runs on the scaled work image; the cuts go back to the full-resolution source through m_fScale.
     bool scaled = false;
-    float scale = 1.0f;
-    if (cg.PreProcess(scaled, scale) < 0) {
+    if (cg.PreProcess(scaled, cg.m_fScale) < 0) {
         return multidoc::kFailPrepare;
     }
     if (prep.licenceGrey) {
