@@ -536,3 +536,28 @@ TEST_P(StraightSpecialRoute, FindsTheCard)
 
 INSTANTIATE_TEST_SUITE_P(Frames, StraightSpecialRoute, ::testing::ValuesIn(SpecialRows()),
                          [](const ::testing::TestParamInfo<SpecialRow>& info) { return info.param.frame.name; });
+
+// A card seen in perspective, found by its outline in a half-scale work image: the corners are the outline's own
+// crossings mapped back by the scale (trunc(c / 0.5)), not squared into a rectangle and not clamped.
+TEST_F(StraightFramesTest, OutlineCornersMapBackAsTheyCross)
+{
+    straighttest::FrameCase c;
+    c.name = "perspective";
+    c.tilt = 0.05, c.angleDegrees = 1.0, c.seed = 31;
+    const straighttest::TruthFrame f = straighttest::MakeCardFrame(c);
+    CQZLineSource lines;
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    Outputs out;
+    ASSERT_EQ(Run(crop, f, out, true, 0.5f), 1);
+    ASSERT_TRUE(out.quad);
+    EXPECT_FALSE(out.special);
+    const FOUR_POINTS& q = crop.m_nProdCorner;
+    const tagPOINT work[4] = {q.ptLT, q.ptRT, q.ptLB, q.ptRB};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out.v[2 * k], static_cast<int>(work[k].x / 0.5)) << k;
+        EXPECT_EQ(out.v[2 * k + 1], static_cast<int>(work[k].y / 0.5)) << k;
+    }
+    EXPECT_NE(out.v[0], out.v[4]); // the left side leans
+    EXPECT_LT(straighttest::CornerError(out.v, f.corners, f.grey.size()), 0.015);
+}
