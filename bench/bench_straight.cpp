@@ -146,6 +146,33 @@ void BM_StraightAccuracy(benchmark::State& state)
                 c.angleDegrees = 0.5 * jitter(rng);
                 c.seed = seed;
                 f = straighttest::TurnWithBlackFill(straighttest::MakeCardFrame(c), 2.0 * jitter(rng));
+            } else if (route == 6) {
+                // Military cards lying on their side from near the top to the frame's foot, on a plain background.
+                straighttest::FrameCase c;
+                c.name = "military";
+                c.kind = CardKind::kMilitaryCard;
+                c.cardWidth = 2000;
+                c.shift = {200 * jitter(rng), 54};
+                c.angleDegrees = 0.6 * jitter(rng);
+                c.quarterTurns = i % 2 ? 1 : 3;
+                c.plain = true;
+                c.seed = seed;
+                f = straighttest::MakeCardFrame(c);
+                for (cv::Point2d& q : f.corners)
+                    q.y = std::min(q.y, f.grey.rows - 1.0);
+            } else if (route == 7) {
+                // Portrait police cards lying landscape, a quarter turn either way.
+                straighttest::FrameCase c;
+                c.name = "police";
+                c.kind = CardKind::kPoliceCard;
+                c.cardWidth = 757 + 20 * jitter(rng);
+                c.angleDegrees = 1.2 * jitter(rng);
+                c.tilt = 0.02 * std::fabs(jitter(rng));
+                c.quarterTurns = i % 2 ? 1 : 3;
+                c.lighting = 0.3 * std::fabs(jitter(rng));
+                c.background = i % 4 == 0 ? -40 : 0;
+                c.seed = seed;
+                f = straighttest::MakeCardFrame(c);
             } else {
                 // Backgrounds without a document.
                 cardgen::Degrade d;
@@ -161,6 +188,10 @@ void BM_StraightAccuracy(benchmark::State& state)
             CQZLineSource lines;
             CAutoCrop crop;
             crop.SetLineSource(&lines);
+            if (route == 6)
+                crop.SetProdCardType(1, 613, 972);
+            else if (route == 7)
+                crop.SetProdCardType(2, 1200, 757);
             CRawImage image = matimage::FromMat(f.grey);
             Detection d;
             d.code = crop.ProdDetectCardBorder(image, d.quad, d.special, d.v[0], d.v[1], d.v[2], d.v[3], d.v[4], d.v[5],
@@ -187,8 +218,9 @@ void BM_StraightAccuracy(benchmark::State& state)
     state.counters["false"] = falseFinds;
     cardtest::GlyphRecogniser::Restore();
 }
-// Routes: 0 upright cards, 1 upside-down cards, 2 portrait licences, 3 passport pages, 4 turned inputs, 5 no document.
-BENCHMARK(BM_StraightAccuracy)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Routes: 0 upright cards, 1 upside-down cards, 2 portrait licences, 3 passport pages, 4 turned inputs, 5 no document,
+// 6 military cards, 7 police cards.
+BENCHMARK(BM_StraightAccuracy)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

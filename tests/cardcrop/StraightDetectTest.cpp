@@ -471,3 +471,93 @@ TEST_F(StraightFramesTest, LineSizeSumsStartAgainEachDetection)
     EXPECT_EQ(crop.m_nAvgLineHeight, height);
     EXPECT_EQ(crop.m_nAvgLineWidth, width);
 }
+
+// Generated service cards through their own routes: the military card lies on its side, standing from near the top
+// of the frame to its foot between its two long border lines (the rectangle's foot is the frame's last row); the
+// portrait police card lies landscape, so its crop is turned a quarter before the half-turn judgement, and the
+// direction counts that turn.
+struct SpecialRow
+{
+    straighttest::FrameCase frame;
+    int type, width, height; // product card type and expected size in input pixels
+};
+
+std::vector<SpecialRow> SpecialRows()
+{
+    using cardgen::CardKind;
+    std::vector<SpecialRow> rows;
+    straighttest::FrameCase c;
+    // 856 x 540 canvas turned a quarter at 0.9 of the frame height: 613 x 972, moved down to the frame's foot.
+    // The route unions every text line of the frame, so the card lies on a plain background.
+    c.kind = CardKind::kMilitaryCard, c.cardWidth = 2000, c.shift = {0, 54}, c.plain = true;
+    c.name = "MilitaryTopToTheLeft", c.quarterTurns = 1, c.seed = 21;
+    rows.push_back({c, 1, 613, 972});
+    c.name = "MilitaryTopToTheRight", c.quarterTurns = 3, c.seed = 22;
+    rows.push_back({c, 1, 613, 972});
+    c.name = "MilitaryShiftedAndTurned", c.quarterTurns = 1, c.shift = {-250, 54}, c.angleDegrees = 0.5, c.seed = 23;
+    rows.push_back({c, 1, 613, 972});
+    // 540 x 856 canvas at 757 wide: a 1200 x 757 landscape outline.
+    c = straighttest::FrameCase{};
+    c.kind = CardKind::kPoliceCard, c.cardWidth = 757;
+    c.name = "PoliceTopToTheLeft", c.quarterTurns = 1, c.seed = 24;
+    rows.push_back({c, 2, 1200, 757});
+    c.name = "PoliceTopToTheRight", c.quarterTurns = 3, c.angleDegrees = -0.6, c.seed = 25;
+    rows.push_back({c, 2, 1200, 757});
+    return rows;
+}
+
+class StraightSpecialRoute : public StraightFramesTest, public ::testing::WithParamInterface<SpecialRow>
+{
+};
+
+TEST_P(StraightSpecialRoute, FindsTheCard)
+{
+    const SpecialRow& r = GetParam();
+    straighttest::TruthFrame f = straighttest::MakeCardFrame(r.frame);
+    // A card running off the frame's foot ends at the last row.
+    for (cv::Point2d& p : f.corners)
+        p.y = std::min(p.y, f.grey.rows - 1.0);
+    CQZLineSource lines;
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    crop.SetProdCardType(r.type, r.width, r.height);
+    Outputs out;
+    ASSERT_EQ(Run(crop, f, out), 1);
+    EXPECT_TRUE(out.special);
+    EXPECT_FALSE(out.quad);
+    EXPECT_LT(straighttest::CornerError(out.v, f.corners, f.grey.size()), 0.015)
+        << out.v[0] << "," << out.v[1] << " " << out.v[6] << "," << out.v[7];
+    int direct = -1;
+    float angle = 1;
+    crop.ProdGetDirectAngle(direct, angle);
+    EXPECT_EQ(direct, f.direction);
+    EXPECT_NEAR(angle, TrueSkew(f.corners), 0.5 * kPi / 180);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, StraightSpecialRoute, ::testing::ValuesIn(SpecialRows()),
+                         [](const ::testing::TestParamInfo<SpecialRow>& info) { return info.param.frame.name; });
+
+// A card seen in perspective, found by its outline in a half-scale work image: the corners are the outline's own
+// crossings mapped back by the scale (trunc(c / 0.5)), not squared into a rectangle and not clamped.
+TEST_F(StraightFramesTest, OutlineCornersMapBackAsTheyCross)
+{
+    straighttest::FrameCase c;
+    c.name = "perspective";
+    c.tilt = 0.05, c.angleDegrees = 1.0, c.seed = 31;
+    const straighttest::TruthFrame f = straighttest::MakeCardFrame(c);
+    CQZLineSource lines;
+    CAutoCrop crop;
+    crop.SetLineSource(&lines);
+    Outputs out;
+    ASSERT_EQ(Run(crop, f, out, true, 0.5f), 1);
+    ASSERT_TRUE(out.quad);
+    EXPECT_FALSE(out.special);
+    const FOUR_POINTS& q = crop.m_nProdCorner;
+    const tagPOINT work[4] = {q.ptLT, q.ptRT, q.ptLB, q.ptRB};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out.v[2 * k], static_cast<int>(work[k].x / 0.5)) << k;
+        EXPECT_EQ(out.v[2 * k + 1], static_cast<int>(work[k].y / 0.5)) << k;
+    }
+    EXPECT_NE(out.v[0], out.v[4]); // the left side leans
+    EXPECT_LT(straighttest::CornerError(out.v, f.corners, f.grey.size()), 0.015);
+}

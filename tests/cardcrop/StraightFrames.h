@@ -1,8 +1,9 @@
 // Frames for the straight-border detection tests and benchmark: generated cards on 1920 x 1080 frames (a 1200 x 750
-// card at u = 1), licences on portrait frames for the quarter turns, frame-filling passport pages drawn with their
-// machine-readable zone, and turned inputs with black fill. Each frame carries its true corners (TL, TR, BL, BR)
-// and direction code. Also the small records the step tests build by hand: line segments, text lines and a
-// cropper set up as a detection leaves it.
+// card at u = 1), licences on portrait frames for the quarter turns, service cards lying on their side (the military
+// card standing from near the top to the frame's foot, the portrait police card lying landscape), frame-filling
+// passport pages drawn with their machine-readable zone, and turned inputs with black fill. Each frame carries its
+// true corners (TL, TR, BL, BR) and direction code. Also the small records the step tests build by hand: line
+// segments, text lines and a cropper set up as a detection leaves it.
 #pragma once
 
 #include "CardGen.h"
@@ -60,8 +61,10 @@ struct FrameCase
     double angleDegrees = 0;
     double tilt = 0;
     int quarterTurns = 0;
+    cv::Point2d shift{0, 0}; // of the card centre
     double lighting = 0;
     int background = 0; // added to the textured background's grey (negative: darker)
+    bool plain = false; // a flat background without stray edges
     uint32_t seed = 1;
 };
 
@@ -84,11 +87,13 @@ inline TruthFrame MakeCardFrame(const FrameCase& c)
     p.angleDegrees = c.angleDegrees;
     p.tilt = c.tilt;
     p.quarterTurns = c.quarterTurns;
+    p.centreShift = c.shift;
     cardgen::Degrade d;
     d.noiseSigma = 2.0;
     d.blurSigma = 0.8;
     d.lighting = c.lighting;
-    d.strayEdges = 3;
+    d.strayEdges = c.plain ? 0 : 3;
+    d.texture = !c.plain;
     std::mt19937 rng(c.seed);
     cardgen::Frame f = cardgen::MakeFrame(card, p, d, rng);
     TruthFrame t;

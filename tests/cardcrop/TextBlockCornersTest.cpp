@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using CC = CConfirmIDCardCorners;
@@ -58,6 +60,45 @@ TEST_F(TextBlockCorners, GeneratedPhotosThroughBothForms)
             EXPECT_EQ(finder.FindCornersEX(image, 4, false, &roi, &inner, &outer, false), 4);
             EXPECT_EQ(finder.m_nDirection, 0);
             EXPECT_LT(cardtest::CornerError(finder.m_vecCorners, f.truth.corners, f.size), 0.015);
+        }
+    }
+}
+
+// The business-card twin of the window-ratio form takes its direction from the business-card judgement and refuses
+// none: an upside-down card, refused by the identity-card form without the half-turn flag, is found with direction
+// 2 and its corners in frame order.
+TEST_F(TextBlockCorners, BusinessCardFormTakesEveryDirection)
+{
+    const struct
+    {
+        CardKind kind;
+        int turns;
+        uint32_t seed;
+    } cases[] = {{CardKind::kBusinessCard, 0, 2}, {CardKind::kBusinessCard, 2, 3}, {CardKind::kLatinCard, 2, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turns " << c.turns << " seed " << c.seed);
+        const cardtest::RoiFrame f = cardtest::MakeRoiFrame(c.kind, c.turns, c.seed, {1280, 720}, 0.0, 1.0, 0.0);
+        const double W = f.size.width, H = f.size.height;
+        const ROI_Select_Region_ratio roi{(f.roi.left - 20) / W, (f.roi.top - 20) / H, (f.roi.right + 20) / W,
+                                          (f.roi.bottom + 20) / H};
+        const ROI_Select_Region_ratio inner{(f.roi.left + 60) / W, (f.roi.top + 60) / H, (f.roi.right - 60) / W,
+                                            (f.roi.bottom - 60) / H};
+        const ROI_Select_Region_ratio outer{0.02, 0.02, 0.98, 0.98};
+        CQZLineSource lines;
+        CLayModeSource layMode;
+        CConfirmIDCardCorners finder;
+        finder.SetLineSource(&lines);
+        finder.SetLayModeJudge(&layMode);
+        CRawImage image = f.frame;
+        EXPECT_EQ(finder.FindCornersBC(image, 4, false, &roi, &inner, &outer, false), 4);
+        EXPECT_EQ(finder.m_nDirection, c.turns);
+        EXPECT_LT(cardtest::CornerError(finder.m_vecCorners, f.truth.corners, f.size), 0.015);
+        if (c.turns == 2) {
+            CConfirmIDCardCorners idForm;
+            idForm.SetLineSource(&lines);
+            idForm.SetLayModeJudge(&layMode);
+            CRawImage again = f.frame;
+            EXPECT_EQ(idForm.FindCornersEX(again, 4, false, &roi, &inner, &outer, false), -102);
         }
     }
 }
@@ -354,6 +395,170 @@ TEST(TextBlockSteps, ZoneSlope)
     EXPECT_EQ(finder.CalPassportAngleBaseMRZ(angle, {}, 14, 24), 0);
     EXPECT_EQ(finder.CalPassportAngleBaseMRZ(angle, rising, 14, 60), 0); // no box of the expected height
     EXPECT_EQ(angle, 0.0f);
+}
+
+// The front's line corners around a card (100, 100)-(800, 540) on a 900 x 640 image, with two label rows and the
+// number line at its foot (text rectangle 180, 180, 714, 490; reference height 490). The upside-down card is the
+// same scene turned a half turn: its corners are the turned ones in the same slots (the card's own order).
+struct FrontScene
+{
+    std::vector<tagRECT> idBoxes;
+    std::vector<std::vector<tagRECT>> lines;
+    std::vector<LIINE_INFO> left, top, right, bottom;
+};
+
+FrontScene Turned(const FrontScene& s)
+{
+    const auto box = [](const tagRECT& b) { return tagRECT{900 - b.right, 640 - b.bottom, 900 - b.left, 640 - b.top}; };
+    const auto lines = [](const std::vector<LIINE_INFO>& in) {
+        std::vector<LIINE_INFO> out;
+        for (const LIINE_INFO& l : in)
+            out.push_back(Line({900 - l.ptStart.x, 640 - l.ptStart.y}, {900 - l.ptEnd.x, 640 - l.ptEnd.y}));
+        return out;
+    };
+    FrontScene t;
+    for (const tagRECT& b : s.idBoxes)
+        t.idBoxes.push_back(box(b));
+    for (const std::vector<tagRECT>& line : s.lines) {
+        t.lines.emplace_back();
+        for (const tagRECT& b : line)
+            t.lines.back().push_back(box(b));
+    }
+    t.left = lines(s.right), t.right = lines(s.left), t.top = lines(s.bottom), t.bottom = lines(s.top);
+    return t;
+}
+
+TEST(TextBlockSteps, FrontLineCorners)
+{
+    const tagRECT card{100, 100, 800, 540};
+    FrontScene base;
+    base.idBoxes = Row(18, 300, 460, 2);
+    base.lines = {Row(4, 200, 200, 6), Row(4, 200, 280, 6), base.idBoxes};
+    const struct
+    {
+        const char* what;
+        int edgeFlag;
+        std::vector<LIINE_INFO> left, top, right, bottom;
+        std::vector<tagPOINT> corners; // TL, TR, BL, BR of the upright card
+    } cases[] = {
+        // Without edge flags the sides nearest the card's edges, top and bottom both nearest the number line's foot.
+        {"no edge flags",
+         0,
+         {Line({300, 120}, {300, 520}), Line({110, 120}, {110, 520})},
+         {Line({120, 100}, {780, 100}), Line({120, 470}, {780, 470})},
+         {Line({700, 120}, {700, 520}), Line({790, 120}, {790, 520})},
+         {Line({120, 300}, {780, 300}), Line({120, 540}, {780, 540})},
+         {{110, 470}, {790, 470}, {110, 540}, {790, 540}}},
+        // With them: a straighter line over 2H / 5 replaces a longer tilted one covering H / 2; a right line within
+        // 20 of the text is left out; a short top line must lie above the text; a top tilted 10 degrees crossing the
+        // right side 46 below the text top is dropped, so the short level one is kept.
+        {"edge flags",
+         1,
+         {Line({125, 110}, {108, 530}), Line({105, 150}, {105, 400})},
+         {Line({300, 190}, {600, 190}), Line({90, 100}, {810, 230}), Line({300, 100}, {550, 100})},
+         {Line({720, 110}, {720, 530}), Line({790, 200}, {790, 450})},
+         {Line({80, 540}, {820, 540})},
+         {{105, 100}, {790, 100}, {105, 540}, {790, 540}}},
+    };
+    for (const auto& c : cases) {
+        FrontScene upright = base;
+        upright.left = c.left, upright.top = c.top, upright.right = c.right, upright.bottom = c.bottom;
+        const int edges[4] = {c.edgeFlag, c.edgeFlag, c.edgeFlag, c.edgeFlag};
+        for (const int direction : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", direction " << direction);
+            FrontScene s = direction == 0 ? upright : Turned(upright);
+            CConfirmIDCardCorners finder;
+            finder.m_nImgWidth = 900;
+            finder.m_nImgHeight = 640;
+            finder.m_nDirection = direction;
+            tagPOINT corners[4] = {};
+            int flags[4] = {};
+            finder.GetLineCorners(s.idBoxes, s.lines, card, s.left, s.top, s.right, s.bottom, edges, corners, flags);
+            for (size_t k = 0; k < 4; ++k) {
+                const tagPOINT want =
+                    direction == 0 ? c.corners[k] : tagPOINT{900 - c.corners[k].x, 640 - c.corners[k].y};
+                EXPECT_EQ(flags[k], 1) << k;
+                EXPECT_NEAR(corners[k].x, want.x, 1) << k;
+                EXPECT_NEAR(corners[k].y, want.y, 1) << k;
+            }
+        }
+    }
+    // A crossing outside the image ends the writing: the top-right one at x = 790 on a 780-wide image.
+    CConfirmIDCardCorners finder;
+    finder.m_nImgWidth = 780;
+    finder.m_nImgHeight = 640;
+    finder.m_nDirection = 0;
+    FrontScene s = base;
+    s.left = {Line({110, 120}, {110, 520})}, s.right = {Line({790, 120}, {790, 520})};
+    s.top = {Line({90, 100}, {810, 100})}, s.bottom = {Line({80, 540}, {820, 540})};
+    const int edges[4] = {1, 1, 1, 1};
+    tagPOINT corners[4] = {};
+    int flags[4] = {};
+    finder.GetLineCorners(s.idBoxes, s.lines, card, s.left, s.top, s.right, s.bottom, edges, corners, flags);
+    EXPECT_EQ(std::vector<int>(flags, flags + 4), (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(corners[0].x, 110);
+    EXPECT_EQ(corners[0].y, 100);
+}
+
+// Character boxes of a window: at least 10 high, 100 to 5000 pixels, at most three times as high as wide
+// (integer quotient), 20 pixels clear of each edge of the window; back in image coordinates, in text lines.
+TEST(TextBlockSteps, WindowCharacterBoxes)
+{
+    const tagRECT window{100, 50, 500, 250}; // 400 x 200
+    const struct
+    {
+        const char* what;
+        tagRECT box; // window coordinates, right and bottom exclusive
+        bool kept;
+    } cases[] = {
+        {"left 20 from the edge", {20, 100, 40, 130}, true},
+        {"left 19", {19, 100, 39, 130}, false},
+        {"right 20 from the edge", {360, 100, 380, 130}, true},
+        {"right 19", {361, 100, 381, 130}, false},
+        {"top 20", {60, 20, 80, 50}, true},
+        {"top 19", {60, 19, 80, 49}, false},
+        {"bottom 20", {60, 150, 80, 180}, true},
+        {"bottom 19", {60, 151, 80, 181}, false},
+        {"10 high", {60, 100, 80, 110}, true},
+        {"9 high", {60, 100, 80, 109}, false},
+        {"30 high, 8 wide", {60, 100, 68, 130}, true},
+        {"30 high, 7 wide", {60, 100, 67, 130}, false},
+        {"100 pixels", {60, 100, 70, 110}, true},
+        {"99 pixels", {60, 100, 69, 111}, false},
+        {"5000 pixels", {250, 100, 350, 150}, true},
+        {"5050 pixels", {249, 100, 350, 150}, false},
+    };
+    for (const auto& c : cases) {
+        cv::Mat grey(300, 600, CV_8UC1, cv::Scalar(235));
+        std::vector<tagRECT> expected;
+        const auto draw = [&](const tagRECT& b) {
+            const tagRECT in{b.left + window.left, b.top + window.top, b.right + window.left, b.bottom + window.top};
+            grey(cv::Rect(in.left, in.top, in.right - in.left, in.bottom - in.top)).setTo(20);
+            expected.push_back(in);
+        };
+        for (const int x : {150, 180, 210})
+            draw({x, 100, x + 20, 130});
+        // Two kept neighbours in the tested box's row: a row of one box makes no text line.
+        const int mid = (c.box.top + c.box.bottom) / 2;
+        const int top = std::min(std::max(mid - 15, 22), 148);
+        draw({86, top, 106, top + 30});
+        draw({110, top, 130, top + 30});
+        draw(c.box);
+        if (!c.kept)
+            expected.pop_back();
+        CRawImage image = matimage::FromMat(grey);
+        std::vector<std::vector<tagRECT>> lines;
+        CC::AnalyseConnect(image, window, lines);
+        std::vector<std::vector<int>> found, want;
+        for (const std::vector<tagRECT>& line : lines)
+            for (const tagRECT& b : line)
+                found.push_back(Fields(b));
+        for (const tagRECT& b : expected)
+            want.push_back(Fields(b));
+        std::sort(found.begin(), found.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want) << c.what;
+    }
 }
 
 TEST(TextBlockSteps, LineCornersInTheCardsOrder)

@@ -1,5 +1,6 @@
 // The identity-card side check of the video-stream search: test windows mapped through the outline's homography,
 // the component rules, the level test and the portrait outlines of the real-time form.
+#include "cardcrop/CardGeometry.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 
 #include "VideoStreamFixtures.h"
@@ -179,6 +180,37 @@ TEST_F(VideoStreamSide, LevelTestOfTheLongestChain)
     for (const Pair& p : pairs)
         EXPECT_EQ(CC::VsIsValidNNC(p.a, p.b, p.horizontal), p.continues)
             << p.b.left << "," << p.b.top << " horizontal " << p.horizontal;
+}
+
+// A lower-left corner 0.1 px from the vanishing line of the card's homography has no canvas point (the inverse's
+// denominator lies within 1e-6 of zero): it is left out of the level test. Divided through, it would land 10 canvas
+// rows below the others and reject a level line of six boxes.
+TEST_F(VideoStreamSide, CornerWithoutCanvasPointIsLeftOut)
+{
+    // Frame to canvas: u = 100 and v = 50 + 1 / (x - 199.9) along the frame row y = 100; determinant 1.
+    const cv::Matx33d toCanvas(100, 1, -20090, 50, 1, -10094, 1, 0, -199.9);
+    ASSERT_NEAR(cv::determinant(toCanvas), 1.0, 1e-9);
+    // Scaled so that the inverse's denominator is 1e-6 x (x - 199.9).
+    const cv::Matx33d toFrame = 1e-3 * toCanvas.inv();
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            m[r][k] = toFrame(r, k);
+    std::vector<tagRECT> boxes;
+    for (int x = 80; x <= 230; x += 30)
+        boxes.push_back({x, 70, x + 20, 100});
+    std::vector<cv::Point2d> corners, canvas;
+    for (const tagRECT& b : boxes)
+        corners.emplace_back(b.left, b.bottom);
+    cv::perspectiveTransform(corners, canvas, toCanvas);
+    EXPECT_NEAR(canvas[4].y, 60.0, 1e-6); // the corner at x = 200
+    EXPECT_NEAR(canvas[5].y, 50.0, 0.05);
+    bool reject = true;
+    EXPECT_EQ(CC::VsCalTextAngle(boxes, tagRECT{0, 0, 1200, 300}, m, true, reject), 6);
+    EXPECT_FALSE(reject);
+    float u = -1, v = -1;
+    cardcrop::RevetransformPoint(200.0f, 100.0f, u, v, m);
+    EXPECT_EQ(u, -1.0f); // the mapping writes no canvas point for it
 }
 
 // A white frame with n boxes of 14 x 20 every 30 px in a row, the ith box lowered by lower(i).

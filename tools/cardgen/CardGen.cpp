@@ -29,7 +29,9 @@ std::string LatinFont()
 
 cv::Size CanvasSize(CardKind kind)
 {
-    return kind == CardKind::kLicence ? cv::Size(880, 600) : cv::Size(856, 540);
+    if (kind == CardKind::kLicence)
+        return cv::Size(880, 600);
+    return kind == CardKind::kPoliceCard ? cv::Size(540, 856) : cv::Size(856, 540);
 }
 
 namespace {
@@ -173,6 +175,24 @@ Card RenderCard(const CardOptions& options)
         Add(g, DrawText(c, U"Given names ANNA MARIA", latin, 28, {60, 220}, ink));
         Add(g, DrawText(c, U"Date of birth 12 05 1990", latin, 28, {60, 290}, ink));
         Add(g, DrawText(c, U"Document KX4821773", latin, 28, {60, 430}, ink));
+        break;
+    case CardKind::kMilitaryCard:
+        Add(g, DrawText(c, U"中华人民共和国", cjk, 40, {240, 40}, ink));
+        Add(g, DrawText(c, U"姓名 张红梅", cjk, 28, {60, 140}, ink));
+        Add(g, DrawText(c, U"性别 女 民族 汉", cjk, 28, {60, 210}, ink));
+        Add(g, DrawText(c, U"出生 1990 年 5 月 12 日", cjk, 28, {60, 280}, ink));
+        Add(g, DrawText(c, U"发证机关 北京市", cjk, 28, {60, 350}, ink));
+        Add(g, DrawText(c, U"号码 0123456789", cjk, 28, {60, 440}, ink));
+        cv::rectangle(c, cv::Rect(620, 130, 180, 230), cv::Scalar(205), cv::FILLED);
+        break;
+    case CardKind::kPoliceCard:
+        Add(g, DrawText(c, U"公安局", cjk, 48, {170, 50}, ink));
+        cv::rectangle(c, cv::Rect(170, 150, 200, 250), cv::Scalar(205), cv::FILLED);
+        Add(g, DrawText(c, U"姓名 张红梅", cjk, 28, {60, 460}, ink));
+        Add(g, DrawText(c, U"性别 女", cjk, 28, {60, 530}, ink));
+        Add(g, DrawText(c, U"住址 北京市东城区", cjk, 28, {60, 600}, ink));
+        Add(g, DrawText(c, U"注册 2015 年 3 月", cjk, 28, {60, 670}, ink));
+        Add(g, DrawText(c, U"号码 012345", cjk, 28, {60, 760}, ink));
         break;
     }
     return card;

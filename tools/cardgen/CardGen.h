@@ -22,6 +22,8 @@ enum class CardKind {
     kBusinessCard, // Latin text lines of a business card
     kInnerFrame,   // a card with a printed inner frame line
     kLatinCard,    // a Latin-text card of ID proportions
+    kMilitaryCard, // a service card read on its side: title, four label rows and a number (856 x 540)
+    kPoliceCard,   // a portrait service card: title, photo box, label rows and a number (540 x 856)
 };
 
 // One drawn character: its code and ink box (right and bottom exclusive) on the canvas.
@@ -46,7 +48,7 @@ struct CardOptions
     uint32_t seed = 1;
 };
 
-// The canvas size of a kind: 856 x 540 for every kind but the licence's 880 x 600.
+// The canvas size of a kind: 856 x 540 for every kind but the licence's 880 x 600 and the portrait 540 x 856.
 cv::Size CanvasSize(CardKind kind);
 // Draws a card. Fonts come from /usr/share/fonts (CJK: WenQuanYi Micro Hei; digits: OCR-B; Latin: DejaVu Sans).
 Card RenderCard(const CardOptions& options);

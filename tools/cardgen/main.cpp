@@ -1,5 +1,5 @@
 // cardgen: writes synthetic card frames and their truth.
-//   cardgen --kind idfront|idback|licence|business|inner|latin [--count N] [--seed S] [--out DIR]
+//   cardgen --kind idfront|idback|licence|business|inner|latin|military|police [--count N] [--seed S] [--out DIR]
 //           [--dark] [--nv21] [--jpeg Q]
 // Each frame is DIR/frame_NNN.png; DIR/truth.txt holds one truth line per frame.
 #include "CardGen.h"
@@ -50,6 +50,10 @@ int main(int argc, char** argv)
         k = cardgen::CardKind::kInnerFrame;
     else if (kind == "latin")
         k = cardgen::CardKind::kLatinCard;
+    else if (kind == "military")
+        k = cardgen::CardKind::kMilitaryCard;
+    else if (kind == "police")
+        k = cardgen::CardKind::kPoliceCard;
     else if (kind != "idfront") {
         std::fprintf(stderr, "cardgen: unknown kind %s\n", kind.c_str());
         return 2;
