@@ -277,25 +277,48 @@ TEST_F(PhotoPath, ImageListEntriesRunTheBoundCroppers)
     }
 }
 
-// A passport data page through IPPTFindFourCorners: one page, X wide and Y high whichever of the passport croppers
-// took it (the multi-document cropper is handed (Y, X), the passport finder (X, Y)).
-TEST_F(PhotoPath, APassportPageComesOutAtTheOutputSize)
+// The passport route of IPPTFindFourCorners with the bound croppers. A data page comes out of the multi-document
+// cropper X wide and Y high (it is handed (Y, X)). A page without a zone is refused by it, and the passport finder,
+// run on a copy, cuts the page by its text: one image, the page as cut (its fallback brings a page towards X x Y by
+// whole factors only, and this one is near it already), the caller's photo untouched.
+TEST_F(PhotoPath, PassportRouteThroughBothFinders)
 {
     m_gImageProcess.m_finders = CImageProcess::BoundFinders();
     std::mt19937 rng(19);
-    const cv::Mat page = gentest::DrawPassportPage(8.0, false);
-    const gentest::DocPhoto d =
-        gentest::PlacePage(page, 1400, 1000, {{180, 150}, {1190, 160}, {1200, 870}, {170, 860}}, rng);
-    CRawImage image = matimage::FromMat(d.photo);
-    std::vector<CRawImage> out(2);
-    ASSERT_EQ(IPPTFindFourCorners(out, &image, 13, 880, 620), 1);
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].m_nWidth, 880);
-    EXPECT_EQ(out[0].m_nHeight, 620);
-    cv::Mat want, got = mdtest::CropGrey(out[0]);
-    cv::cvtColor(page, want, cv::COLOR_BGR2GRAY);
+    const std::vector<cv::Point2f> quad{{180, 150}, {1190, 160}, {1200, 870}, {170, 860}}; // bounds 1030 x 720
+    const cv::Mat passport = gentest::DrawPassportPage(8.0, false);
+    const cv::Mat noZone = gentest::DrawPage(1000, 704, false, rng);
+    const struct
+    {
+        const char* what;
+        cv::Mat photo;
+        bool byCropper; // the multi-document cropper takes it
+        int result;
+        int w, h, slack;
+    } cases[] = {
+        {"data page", gentest::PlacePage(passport, 1400, 1000, quad, rng).photo, true, 1, 880, 620, 0},
+        {"page without a zone", gentest::PlacePage(noZone, 1400, 1000, quad, rng).photo, false, 1, 1030, 720, 20},
+    };
+    for (const auto& c : cases) {
+        CRawImage image = matimage::FromMat(c.photo);
+        std::vector<CRawImage> alone;
+        EXPECT_EQ(CIPCloudGeneralBinding().ProcessAll(alone, image, 13, 620, 880) == 13, c.byCropper) << c.what;
+        std::vector<CRawImage> out(2);
+        ASSERT_EQ(IPPTFindFourCorners(out, &image, 13, 880, 620), c.result) << c.what;
+        EXPECT_EQ(image.m_nWidth, 1400) << c.what;
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_NEAR(out[0].m_nWidth, c.w, c.slack) << c.what;
+        EXPECT_NEAR(out[0].m_nHeight, c.h, c.slack) << c.what;
+    }
+    cv::Mat want, got = mdtest::CropGrey([&] {
+                      CRawImage image = matimage::FromMat(cases[0].photo);
+                      std::vector<CRawImage> out;
+                      IPPTFindFourCorners(out, &image, 13, 880, 620);
+                      return out.at(0);
+                  }());
+    cv::cvtColor(passport, want, cv::COLOR_BGR2GRAY);
     cv::resize(want, want, got.size(), 0, 0, cv::INTER_AREA);
-    EXPECT_GT(mdtest::SmoothNcc(got, want), 0.8);
+    EXPECT_GT(mdtest::SmoothNcc(got, want), 0.8); // the page itself, upright
 }
 
 // A photo as a caller hands it to the single-document entries: packed rows of the line length (4-byte multiples).
