@@ -291,34 +291,28 @@ TEST_F(PhotoPath, PassportRouteThroughBothFinders)
     const struct
     {
         const char* what;
-        cv::Mat photo;
+        const cv::Mat& page;
         bool byCropper; // the multi-document cropper takes it
-        int result;
         int w, h, slack;
     } cases[] = {
-        {"data page", gentest::PlacePage(passport, 1400, 1000, quad, rng).photo, true, 1, 880, 620, 0},
-        {"page without a zone", gentest::PlacePage(noZone, 1400, 1000, quad, rng).photo, false, 1, 1030, 720, 20},
+        {"data page", passport, true, 880, 620, 0},
+        {"page without a zone", noZone, false, 1030, 720, 20},
     };
     for (const auto& c : cases) {
-        CRawImage image = matimage::FromMat(c.photo);
+        CRawImage image = matimage::FromMat(gentest::PlacePage(c.page, 1400, 1000, quad, rng).photo);
         std::vector<CRawImage> alone;
         EXPECT_EQ(CIPCloudGeneralBinding().ProcessAll(alone, image, 13, 620, 880) == 13, c.byCropper) << c.what;
         std::vector<CRawImage> out(2);
-        ASSERT_EQ(IPPTFindFourCorners(out, &image, 13, 880, 620), c.result) << c.what;
+        ASSERT_EQ(IPPTFindFourCorners(out, &image, 13, 880, 620), 1) << c.what;
         EXPECT_EQ(image.m_nWidth, 1400) << c.what;
         ASSERT_EQ(out.size(), 1u) << c.what;
         EXPECT_NEAR(out[0].m_nWidth, c.w, c.slack) << c.what;
         EXPECT_NEAR(out[0].m_nHeight, c.h, c.slack) << c.what;
+        cv::Mat want, got = mdtest::CropGrey(out[0]);
+        cv::cvtColor(c.page, want, cv::COLOR_BGR2GRAY);
+        cv::resize(want, want, got.size(), 0, 0, cv::INTER_AREA);
+        EXPECT_GT(mdtest::SmoothNcc(got, want), 0.8) << c.what; // the page itself, upright
     }
-    cv::Mat want, got = mdtest::CropGrey([&] {
-                      CRawImage image = matimage::FromMat(cases[0].photo);
-                      std::vector<CRawImage> out;
-                      IPPTFindFourCorners(out, &image, 13, 880, 620);
-                      return out.at(0);
-                  }());
-    cv::cvtColor(passport, want, cv::COLOR_BGR2GRAY);
-    cv::resize(want, want, got.size(), 0, 0, cv::INTER_AREA);
-    EXPECT_GT(mdtest::SmoothNcc(got, want), 0.8); // the page itself, upright
 }
 
 // A photo as a caller hands it to the single-document entries: packed rows of the line length (4-byte multiples).
