@@ -1,5 +1,6 @@
 // The identity-card path of the multi-document cropper on generated photos: the whole ProcessAll on a
-// 12-megapixel photo of a front and a back side by side and each of its stages alone; the scaling and
+// 12-megapixel photo of a front and a back side by side, beside the service's image-list entry on the same photo,
+// and each of its stages alone; the scaling and
 // rectification stages beside OpenCV's resize and warpPerspective; and, as counters over a few hundred photos
 // (fronts, backs, pairs side by side and stacked, strong tilts, and other cards that must be refused), the share of
 // cards whose corners lie within 1.5 % of the card's diagonal and the share of non-card photos left without a crop.
@@ -10,6 +11,8 @@
 #include "CardFixtures.h"
 #include "MatImage.h"
 #include "PhotoOracle.h"
+#include "ipservice/IPExports.h"
+#include "ipservice/ImageProcess.h"
 #include "ipservice/ImageProcessBindings.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +74,23 @@ void BM_ProcessAllIDCard_Ours(benchmark::State& state)
     state.counters["crops"] = crops;
 }
 BENCHMARK(BM_ProcessAllIDCard_Ours)->Unit(benchmark::kMillisecond);
+
+// The same photo through the flat image-list entry on the global service and its bound croppers: the cropper's
+// time plus the entry's checks and recogniser set-up (and the identity-card cropper when the first finds nothing).
+void BM_PTFindFourCornersIDCard_Flat(benchmark::State& state)
+{
+    Recogniser recogniser;
+    m_gImageProcess.m_finders = CImageProcess::BoundFinders();
+    CRawImage image = matimage::FromMat(TwelveMegapixels().bgr);
+    int result = 0;
+    for (auto _ : state) {
+        std::vector<CRawImage> out;
+        result = IPPTFindFourCorners(out, &image, 0, kOutW, kOutH);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["crops"] = result;
+}
+BENCHMARK(BM_PTFindFourCornersIDCard_Flat)->Unit(benchmark::kMillisecond);
 
 // The path's stages one by one over the same photo: each run repeats the stages before it untimed.
 enum Stage { kPrepare, kWorkImages, kOrientation, kSkew, kRectangles, kCards, kSideCheck, kStages };

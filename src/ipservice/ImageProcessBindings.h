@@ -23,9 +23,9 @@ struct CIPOutlineSlot : IIPFinderRecord
     COutlineRecord record;
 };
 
-// The real-time and video-stream corner searches over CConfirmIDCardCorners, with the frame-line detector and the
-// layout judge behind them; the video-stream search counts its detector failures in the service's counter. The
-// passport search belongs to another finder and answers as a finder that found nothing.
+// The real-time, video-stream and still-photo passport corner searches over CConfirmIDCardCorners, with the
+// frame-line detector and the layout judge behind them; the video-stream search counts its detector failures in the
+// service's counter.
 class CIPCardCornerBinding : public IIPCardCornerFinder
 {
 public:

@@ -4,16 +4,21 @@
 #include "multidoc/CloudGeneral.h"
 
 #include "CardFixtures.h"
+#include "GeneralFakes.h"
 #include "MatImage.h"
 #include "MultiDocFakes.h"
 #include "PhotoOracle.h"
+#include "ipservice/IPExports.h"
 #include "ipservice/ImageProcess.h"
 #include "ipservice/ImageProcessBindings.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
+#include <cstring>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -195,6 +200,194 @@ TEST_F(PhotoPath, BigAngleSearchLeavesThePreviewStateAlone)
     EXPECT_EQ(previewFrame(live, c1), previewFrame(twin, c2));
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(c1[i], c2[i]) << i;
+    }
+}
+
+// The truth of a photo's identity cards in the order the croppers give them: fronts, then backs.
+std::vector<const cardgen::FrameTruth*> FrontsFirst(const cardgen::Photo& photo)
+{
+    std::vector<const cardgen::FrameTruth*> truth;
+    for (int side : {4, 5})
+        for (const cardgen::FrameTruth& t : photo.cards)
+            if (t.side == side)
+                truth.push_back(&t);
+    return truth;
+}
+
+// The image-list entries on the global service with the croppers it binds at start-up. A front and a back side by
+// side come out of the multi-document cropper through IPPTFindFourCorners front first, at the output size (X wide,
+// Y high), every corner within 1.5 % of the card's diagonal, the caller's stale entries gone. The model entry sends
+// the same photo to the identity-card cropper alone, which answers its count of crops, front first (on this photo
+// its edge search finds the front only); types without a cropper answer -100 with the list emptied.
+TEST_F(PhotoPath, ImageListEntriesRunTheBoundCroppers)
+{
+    m_gImageProcess.m_finders = CImageProcess::BoundFinders();
+    std::mt19937 rng(17);
+    cardgen::Degrade d;
+    d.noiseSigma = 3;
+    d.jpegQuality = 90;
+    const cardgen::Photo photo = cardgen::MakePhoto({cardgen::RenderCard({cardgen::CardKind::kIDFront, false, 4}),
+                                                     cardgen::RenderCard({cardgen::CardKind::kIDBack, false, 5})},
+                                                    {At(0.4, 2, -384, 0), At(0.4, -1.5, 384, 0)}, d, rng);
+    const std::vector<const cardgen::FrameTruth*> truth = FrontsFirst(photo);
+    ASSERT_EQ(truth.size(), 2u);
+    CRawImage image = matimage::FromMat(photo.bgr);
+
+    std::vector<CRawImage> out(3);
+    ASSERT_EQ(IPPTFindFourCorners(out, &image, 0, kOutW, kOutH), 2);
+    ASSERT_EQ(out.size(), 2u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const cv::Mat got = mdtest::CropGrey(out[i]);
+        ASSERT_EQ(got.cols, kOutW) << i;
+        ASSERT_EQ(got.rows, kOutH) << i;
+        EXPECT_GT(mdtest::SmoothNcc(got, mdtest::TrueFace(photo.grey, *truth[i], got.size())), 0.4) << i;
+        EXPECT_LE(mdtest::CornerError(got, photo.grey, *truth[i]), 0.015) << i;
+    }
+
+    const struct
+    {
+        const char* what;
+        int (*entry)(std::vector<CRawImage>&, CRawImage*, int, int, int);
+        int type;
+        int result;
+    } unrouted[] = {
+        {"a type no cropper takes", &IPPTFindFourCorners, 1, -100},
+        {"a general type the model entry does not route", &IPPTFindFourCornersDLModel, 14, -100},
+        {"the model cropper entry without a model cropper",
+         [](std::vector<CRawImage>& o, CRawImage* im, int t, int x, int y) {
+             return IPPTFindFourCornersDL(L"model", o, im, t, x, y);
+         },
+         0, -100},
+    };
+    for (const auto& c : unrouted) {
+        out.assign(2, CRawImage());
+        EXPECT_EQ(c.entry(out, &image, c.type, kOutW, kOutH), c.result) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+    }
+
+    out.assign(1, CRawImage());
+    const int byIDCropper = IPPTFindFourCornersDLModel(out, &image, 0, kOutW, kOutH);
+    ASSERT_GE(byIDCropper, 1);
+    ASSERT_EQ(out.size(), static_cast<size_t>(byIDCropper));
+    for (size_t i = 0; i < out.size(); ++i) {
+        const cv::Mat got = mdtest::CropGrey(out[i]);
+        ASSERT_EQ(got.cols, kOutW) << i;
+        ASSERT_EQ(got.rows, kOutH) << i;
+        EXPECT_LE(mdtest::CornerError(got, photo.grey, *truth[i]), 0.015) << i; // front first here too
+    }
+}
+
+// The passport route of IPPTFindFourCorners with the bound croppers. A data page comes out of the multi-document
+// cropper X wide and Y high (it is handed (Y, X)). A page without a zone is refused by it, and the passport finder,
+// run on a copy, cuts the page by its text: one image, the page as cut (its fallback brings a page towards X x Y by
+// whole factors only, and this one is near it already), the caller's photo untouched.
+TEST_F(PhotoPath, PassportRouteThroughBothFinders)
+{
+    m_gImageProcess.m_finders = CImageProcess::BoundFinders();
+    std::mt19937 rng(19);
+    const std::vector<cv::Point2f> quad{{180, 150}, {1190, 160}, {1200, 870}, {170, 860}}; // bounds 1030 x 720
+    const cv::Mat passport = gentest::DrawPassportPage(8.0, false);
+    const cv::Mat noZone = gentest::DrawPage(1000, 704, false, rng);
+    const struct
+    {
+        const char* what;
+        const cv::Mat& page;
+        bool byCropper; // the multi-document cropper takes it
+        int w, h, slack;
+    } cases[] = {
+        {"data page", passport, true, 880, 620, 0},
+        {"page without a zone", noZone, false, 1030, 720, 20},
+    };
+    for (const auto& c : cases) {
+        CRawImage image = matimage::FromMat(gentest::PlacePage(c.page, 1400, 1000, quad, rng).photo);
+        std::vector<CRawImage> alone;
+        EXPECT_EQ(CIPCloudGeneralBinding().ProcessAll(alone, image, 13, 620, 880) == 13, c.byCropper) << c.what;
+        std::vector<CRawImage> out(2);
+        ASSERT_EQ(IPPTFindFourCorners(out, &image, 13, 880, 620), 1) << c.what;
+        EXPECT_EQ(image.m_nWidth, 1400) << c.what;
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        EXPECT_NEAR(out[0].m_nWidth, c.w, c.slack) << c.what;
+        EXPECT_NEAR(out[0].m_nHeight, c.h, c.slack) << c.what;
+        cv::Mat want, got = mdtest::CropGrey(out[0]);
+        cv::cvtColor(c.page, want, cv::COLOR_BGR2GRAY);
+        cv::resize(want, want, got.size(), 0, 0, cv::INTER_AREA);
+        EXPECT_GT(mdtest::SmoothNcc(got, want), 0.8) << c.what; // the page itself, upright
+    }
+}
+
+// A photo as a caller hands it to the single-document entries: packed rows of the line length (4-byte multiples).
+std::vector<unsigned char> Packed(const cv::Mat& bgr)
+{
+    const size_t bytes = static_cast<size_t>(bgr.cols) * 3, line = (bytes + 3) / 4 * 4;
+    std::vector<unsigned char> data(line * static_cast<size_t>(bgr.rows), 0);
+    for (int y = 0; y < bgr.rows; ++y)
+        std::memcpy(data.data() + line * static_cast<size_t>(y), bgr.ptr(y), bytes);
+    return data;
+}
+
+// The single-document entries on the global service with the croppers it binds at start-up: a licence as a general
+// document and a business card on a table and an invoice, each from a photo whose width leaves padding in its rows;
+// the type as the result and the corners in photo pixels, top-left, top-right, bottom-left, bottom-right.
+TEST_F(PhotoPath, SingleDocumentEntriesRunTheBoundCroppers)
+{
+    m_gImageProcess.m_finders = CImageProcess::BoundFinders();
+    std::mt19937 rng(23);
+    enum Entry { kHCP, kBC, kVAT };
+    struct Case
+    {
+        const char* what;
+        Entry entry;
+        int type;
+        cv::Mat photo;
+        std::array<cv::Point2d, 4> truth;
+    };
+    std::vector<Case> cases;
+    for (const auto& [what, entry, type, kind] :
+         {std::tuple{"licence as a general document", kHCP, 99, cardgen::CardKind::kLicence},
+          std::tuple{"business card", kBC, 7, cardgen::CardKind::kBusinessCard}}) {
+        cardgen::Placement p = At(0.5, 0, 0, 0);
+        p.frame = {1601, 1201};
+        cardgen::Degrade d;
+        d.noiseSigma = 2;
+        const cardgen::Photo photo = cardgen::MakePhoto({cardgen::RenderCard({kind, false, 6})}, {p}, d, rng);
+        cases.push_back({what, entry, type, photo.bgr, photo.cards[0].corners});
+    }
+    {
+        const gentest::Invoice inv = gentest::DrawInvoice(1, 0, 0.7, rng);
+        std::array<cv::Point2d, 4> truth;
+        for (int i = 0; i < 4; ++i)
+            truth[static_cast<size_t>(i)] = inv.page[i];
+        cases.push_back({"invoice", kVAT, 1, inv.photo, truth});
+    }
+    for (Case& c : cases) {
+        ASSERT_NE(c.photo.cols % 4, 0) << c.what; // rows padded to the line length
+        std::vector<unsigned char> data = Packed(c.photo);
+        int x[4] = {}, y[4] = {};
+        bool flag = true;
+        float value = 1.0f;
+        int result = 0;
+        switch (c.entry) {
+        case kHCP:
+            result = IPHCPCloud(data.data(), c.photo.cols, c.photo.rows, 24, c.type, x[0], y[0], x[1], y[1], x[2], y[2],
+                                x[3], y[3]);
+            break;
+        case kBC:
+            result = IPBCCloud(data.data(), c.photo.cols, c.photo.rows, 24, c.type, flag, value, x[0], y[0], x[1], y[1],
+                               x[2], y[2], x[3], y[3]);
+            EXPECT_FALSE(flag) << c.what; // a landscape card
+            EXPECT_LT(std::fabs(value), 0.02f) << c.what;
+            break;
+        case kVAT:
+            result = IPVATCloud(data.data(), c.photo.cols, c.photo.rows, 24, c.type, x[0], y[0], x[1], y[1], x[2], y[2],
+                                x[3], y[3]);
+            break;
+        }
+        ASSERT_EQ(result, c.type) << c.what;
+        const double diagonal = std::hypot(c.truth[3].x - c.truth[0].x, c.truth[3].y - c.truth[0].y);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_LT(std::hypot(x[i] - c.truth[i].x, y[i] - c.truth[i].y), 0.015 * diagonal)
+                << c.what << " corner " << i << " at " << x[i] << "," << y[i] << " want " << c.truth[i].x << ","
+                << c.truth[i].y;
     }
 }
 
