@@ -111,6 +111,64 @@ TEST(AutoCropSingle, FirstPassShapeRules)
     }
 }
 
+std::vector<tagRECT> Joined(std::vector<tagRECT> a, const std::vector<tagRECT>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The second pass's test: a region shorter than a card is one card; a long region holding the number line across
+// its middle is one card; a card-shaped one is two only when its text fills two diagonal quadrants; otherwise the
+// two-card validity decides (text on both sides of the middle: two). splitRows tells the split axis.
+TEST(AutoCropSingle, SecondPassShapeRules)
+{
+    const tagRECT none{0, 0, 0, 0};
+    const std::vector<tagRECT> diagonal = Joined(Grid(100, 100, 3, 3), Grid(700, 600, 3, 3));
+    const std::vector<tagRECT> flatDiagonal = Joined(Grid(100, 100, 3, 3), Grid(800, 400, 3, 3));
+    struct Case
+    {
+        const char* what;
+        std::vector<tagRECT> rects;
+        tagRECT region;
+        bool horText;
+        tagRECT numberLine;
+        bool single;
+        bool splitRows;
+        bool presetKept = false; // the test returns before writing splitRows; else it is preset to the opposite
+    } cases[] = {
+        {"longer side 199", Grid(100, 100, 2, 2), {100, 100, 299, 250}, true, none, true, false, true},
+        {"level, tall, text in both halves", Grid(100, 100, 3, 17), {100, 100, 400, 800}, true, none, false, true},
+        {"level, tall, text at the top only", Grid(100, 100, 3, 4), {100, 100, 400, 800}, true, none, true, true},
+        {"level, long, number line across the middle", Grid(50, 100, 14, 3), {50, 100, 1150, 400}, true,
+         {400, 350, 800, 380}, true, false},
+        {"level, long, no number line", Grid(50, 100, 14, 3), {50, 100, 1150, 400}, true, none, false, false},
+        {"level, long, number line off the middle", Grid(50, 100, 14, 3), {50, 100, 1150, 400}, true,
+         {100, 350, 400, 380}, false, false},
+        {"level, r exactly 0.44 goes to the diagonal test", flatDiagonal, {100, 100, 1100, 540}, true,
+         {400, 300, 800, 330}, false, true},
+        {"level, card shaped, text spread", Grid(100, 100, 10, 10), {100, 100, 1000, 800}, true, none, true, true},
+        {"level, card shaped, diagonal quadrants", diagonal, {100, 100, 1000, 800}, true, none, false, true},
+        {"upright, wide, text in both halves", Grid(100, 100, 12, 5), {100, 100, 1100, 600}, false, none, false,
+         false},
+        {"upright, tall, number line across the middle", Grid(100, 100, 3, 17), {100, 100, 400, 800}, false,
+         {200, 300, 230, 600}, true, true},
+        {"upright, tall, no number line", Grid(100, 100, 3, 17), {100, 100, 400, 800}, false, none, false, true},
+    };
+    for (const Case& c : cases) {
+        Crop crop;
+        crop.m_nAvgLineWidth = 60;
+        crop.m_nAvgLineHeight = 20;
+        crop.m_bHorText = c.horText;
+        if (c.numberLine.right > 0)
+            crop.m_vecIDRects = {c.numberLine};
+        std::vector<tagRECT> rects = c.rects;
+        tagRECT region = c.region;
+        bool split = c.presetKept ? c.splitRows : !c.splitRows;
+        EXPECT_EQ(crop.IsSingle(rects, region, c.horText, split), c.single) << c.what;
+        EXPECT_EQ(split, c.splitRows) << c.what;
+    }
+}
+
 // Text in two diagonal quadrants: two cards lying corner to corner.
 TEST(AutoCropSingle, CrossCorner)
 {

@@ -112,6 +112,35 @@ TEST(AutoCropLines, KeyLinesPerCardType)
     EXPECT_EQ(relaxed.rects.size(), 2u);
 }
 
+// The direction evidence at its bounds: a line of exactly 0.8 width per height counts as upright text (lh / lw to
+// the vertical sum), one of exactly 1.2 as level text (r to the horizontal sum), lines in between or thinner than
+// 11 pixels count for nothing, and the sums decide only when the tallest line outgrows the widest.
+TEST(AutoCropLines, DirectionEvidenceAtItsBounds)
+{
+    const TextLineInfo upright08 = Line(100, 100, 2, 40, 20, 10, false); // 40 x 50, r 0.8
+    const TextLineInfo between = Line(100, 100, 2, 41, 20, 10, false);   // 41 x 50, r 0.82
+    const TextLineInfo thin = Line(100, 100, 2, 10, 20, 10, false);      // 10 x 50
+    const TextLineInfo level12 = Line(400, 400, 2, 10, 20, 4);           // 24 x 20, r 1.2
+    const TextLineInfo level12b = Line(400, 500, 2, 13, 25, 4);          // 30 x 25, r 1.2
+    struct Case
+    {
+        const char* what;
+        std::vector<TextLineInfo> layout;
+        bool horText;
+    } cases[] = {
+        {"r 0.8 alone", {upright08}, false},
+        {"r 0.82 alone", {between}, true},
+        {"10 pixels wide", {thin}, true},
+        {"1.2 against 1.25", {level12, upright08}, false},
+        {"2.4 against 1.25", {level12, level12b, upright08}, true},
+    };
+    for (const Case& c : cases) {
+        Lines l;
+        l.Run(3, c.layout);
+        EXPECT_EQ(l.crop.m_bHorText, c.horText) << c.what;
+    }
+}
+
 // Pieces less than 20 apart that overlap are joined at the mean of their heights; exactly 20 apart neither joins
 // nor ends the search, further apart ends it.
 TEST(AutoCropLines, MergeLinePieces)

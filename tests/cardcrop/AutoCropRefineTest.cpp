@@ -116,6 +116,36 @@ TEST(AutoCropRegion, TextRegionAndPosition)
     EXPECT_EQ(r2.right, 750);
 }
 
+// Upright text: a lone column (sharing no rows or columns with another) is taken under the strict rule only when it
+// is taller than 1.5 times the average line width; the average height does not enter.
+TEST(AutoCropRegion, UprightTextAgainstTheWidthAverage)
+{
+    struct Case
+    {
+        const char* what;
+        tagRECT column;
+        bool strict;
+        bool taken;
+    } cases[] = {
+        {"taller than 1.5 x 200", {100, 100, 130, 401}, true, true},
+        {"exactly 1.5 x 200", {100, 100, 130, 400}, true, false},
+        {"far above 1.5 x the height average", {100, 100, 130, 350}, true, false},
+        {"not strict", {100, 100, 130, 350}, false, true},
+        {"7 pixels wide", {100, 100, 107, 500}, true, false},
+    };
+    for (const Case& c : cases) {
+        Crop crop;
+        std::vector<tagRECT> rects{c.column};
+        tagRECT region{0, 0, 1199, 899};
+        crop.CalTextLineRegion(rects, region, false, c.strict);
+        const tagRECT want = c.taken ? c.column : tagRECT{0, 0, 1199, 899};
+        EXPECT_EQ(region.left, want.left) << c.what;
+        EXPECT_EQ(region.top, want.top) << c.what;
+        EXPECT_EQ(region.right, want.right) << c.what;
+        EXPECT_EQ(region.bottom, want.bottom) << c.what;
+    }
+}
+
 // The number line places the card: lower part of the box upright, upper part upside down; the size comes from
 // the characters, with an outlier replaced by the average.
 TEST(AutoCropFront, CitizenNumberPlacement)
@@ -363,6 +393,49 @@ TEST(AutoCropResize, CandidateLines)
     crop.ResizeRegionByCandidateLine(h, v, true, 17.0 / 11, tall, box, true);
     EXPECT_EQ(box.top, 300);
     EXPECT_EQ(box.bottom, 805);
+}
+
+// The health card placed from its number line: the short side from the characters' largest plus average thickness
+// (an outlier is not replaced here), the long side 85/55 of it, the offsets by the side of the box the line lies on.
+TEST(AutoCropResize, HealthCardPlacementRows)
+{
+    const std::vector<tagRECT> level = NumberLine(400, 200, 18, 10, 15); // N (400, 200, 648, 215): S 300, L 463
+    std::vector<tagRECT> outlier = level;
+    outlier[5].bottom = 225; // largest height 25, average 15: S 400, L 618
+    std::vector<tagRECT> upright;
+    for (int i = 0; i < 18; ++i)
+        upright.push_back({800, 300 + i * 14, 815, 310 + i * 14});
+    upright.insert(upright.begin(), tagRECT{800, 300, 815, 548}); // widths 15: S 300, L 463
+    struct Case
+    {
+        const char* what;
+        const std::vector<tagRECT>* line;
+        bool horText;
+        tagRECT box;
+        tagRECT want;
+    } cases[] = {
+        {"level, line above the box's centre", &level, true, {300, 100, 900, 700}, {232, 113, 695, 413}},
+        {"level, line below the box's centre", &level, true, {300, 100, 900, 300}, {237, 4, 700, 304}},
+        {"level, one tall character", &outlier, true, {300, 100, 900, 700}, {175, 84, 793, 484}},
+        {"upright, box left of the line", &upright, false, {300, 100, 700, 700}, {602, 104, 902, 567}},
+        {"upright, box right of the line", &upright, false, {700, 100, 1100, 700}, {713, 137, 1013, 600}},
+    };
+    for (const Case& c : cases) {
+        Crop crop;
+        crop.m_vecIDRects = *c.line;
+        tagRECT box = c.box;
+        crop.ResizeRegionByHealthID(c.horText, box);
+        EXPECT_EQ(box.left, c.want.left) << c.what;
+        EXPECT_EQ(box.top, c.want.top) << c.what;
+        EXPECT_EQ(box.right, c.want.right) << c.what;
+        EXPECT_EQ(box.bottom, c.want.bottom) << c.what;
+        EXPECT_TRUE(crop.m_vecRegion.empty() && crop.m_vecDirect.empty()) << c.what;
+    }
+    Crop none;
+    tagRECT box{300, 100, 900, 700};
+    none.ResizeRegionByHealthID(true, box);
+    EXPECT_EQ(box.left, 300);
+    EXPECT_EQ(box.bottom, 700);
 }
 
 TEST(AutoCropResize, RatioAdjustment)

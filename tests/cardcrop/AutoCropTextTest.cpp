@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,6 +49,43 @@ TEST(AutoCropObject, FreshDefaultsAndUnknownType)
     EXPECT_TRUE(crop.m_vecDirect.empty());
     EXPECT_TRUE(crop.m_vecAngle.empty());
     EXPECT_EQ(crop.m_nCardType, 7);
+}
+
+// The orderings no crop path calls: ascending by width, by height, and floats ascending; equal keys are not
+// ordered against each other, so a stable sort keeps their input order.
+TEST(AutoCropObject, UncalledOrderings)
+{
+    // Lines a..d as (width, height): (50, 30), (20, 40), (50, 10), (80, 30).
+    const std::vector<TextLineInfo> lines{Line(0, 0, 1, 50, 30, 0), Line(0, 0, 1, 20, 40, 0),
+                                          Line(0, 0, 1, 50, 10, 0), Line(0, 0, 1, 80, 30, 0)};
+    using Order = bool (*)(const TextLineInfo&, const TextLineInfo&);
+    struct Case
+    {
+        const char* what;
+        Order order;
+        const char* expected;
+    } cases[] = {{"width", &CAutoCrop::sort_text_line_width, "bacd"},
+                 {"height", &CAutoCrop::sort_text_line_height, "cadb"},
+                 {"width, widest first", &CAutoCrop::sort_text_line_width_reverse, "dacb"}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<TextLineInfo, char>> v;
+        for (size_t i = 0; i < lines.size(); ++i)
+            v.emplace_back(lines[i], static_cast<char>('a' + i));
+        std::stable_sort(v.begin(), v.end(), [&](const auto& x, const auto& y) { return c.order(x.first, y.first); });
+        std::string got;
+        for (const auto& e : v)
+            got += e.second;
+        EXPECT_EQ(got, c.expected) << c.what;
+        for (const TextLineInfo& l : lines)
+            EXPECT_FALSE(c.order(l, l)) << c.what;
+    }
+    std::vector<float> values{0.25f, -1.5f, 0.0f, 0.25f, -0.0f, 3.0f};
+    std::sort(values.begin(), values.end(), &CAutoCrop::sort_f_valid);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_FLOAT_EQ(values.front(), -1.5f);
+    EXPECT_FLOAT_EQ(values.back(), 3.0f);
+    EXPECT_FALSE(CAutoCrop::sort_f_valid(0.0f, -0.0f));
+    EXPECT_FALSE(CAutoCrop::sort_f_valid(0.25f, 0.25f));
 }
 
 // An object kept between calls answers like a fresh one: the text-analysis members start from their defaults,

@@ -1,9 +1,11 @@
 // The cloud identity-card cropper: edge choice and the number-line check, corners with the photo enlarged, the
-// cut-and-turn fallback, and whole drawn photos (one front, front and back) rectified against OpenCV's warp at a
-// non-square output size.
+// cut-and-turn fallback, whole drawn photos (one front, front and back) rectified against OpenCV's warp at a
+// non-square output size, and the whole call with its side check on generated photos.
 #include "cardcrop/CloudPTIDCard.h"
 #include "AutoCropFixtures.h"
+#include "CardFixtures.h"
 #include "MatImage.h"
+#include "StillPhoto.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -225,7 +227,7 @@ void AddEdges(FixedLines& lines, const cv::Rect& r)
     lines.edges[3].push_back(HLine(r.x, r.br().x, r.br().y));
 }
 
-// The corner search of Process (its side check needs the engine's dictionaries and is left out here) with the
+// The corner search of Process (the whole call with its side check is tested further down) with the
 // output size as Process stores it from (height, width).
 int Crop(CloudPTIDCard& cropper, CRawImage& image, int outHeight, int outWidth)
 {
@@ -287,6 +289,124 @@ TEST(CloudPTIDCard, DrawnFrontAndBack)
     ASSERT_EQ(cropper.m_vecResult.size(), 2u);
     EXPECT_LT(MeanDiff(cropper.m_vecResult[0], Warp(grey, front, 640, 400)), 8.0);
     EXPECT_LT(MeanDiff(cropper.m_vecResult[1], Warp(grey, back, 640, 400)), 8.0);
+}
+
+// The whole call with each card's four edges from a fake detector: generated photos of a front and of a back, and
+// the drawn front and back side by side (which the crop finds as two). The side check reads the first result
+// through the service's recogniser: the template recogniser reads the generated sides, a scripted engine that reads
+// every character as a digit confirms the drawn front (side 4 wants 14 digits); an engine that reads nothing makes
+// both checks fail with a negative code and one that reads only a non-key letter makes both refuse (0): neither is
+// a pass, whichever sides were cropped.
+class CloudPTIDCardProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cardtest::GlyphRecogniser::Install();
+        m_glyphs = CIPRecog::m_pEngine;
+    }
+    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
+
+    enum class Engine { kGlyphs, kDigits, kReadsNothing, kReadsNoKey };
+    template <uint16_t Code>
+    static int ReadAs(OCR_REGION*, OCR_RESULT* r)
+    {
+        for (int i = 0; i < kQuelbyCandidates; ++i) {
+            r->wCode[i] = Code;
+            r->wDistance[i] = static_cast<uint16_t>(100 + 1000 * i);
+        }
+        return 0;
+    }
+    void Use(Engine e)
+    {
+        auto init = [](int, int, char*) { return 0; };
+        auto param = [](int, int, int, int) { return 0; };
+        static const CIPRecog::EngineEntries digits = {init, param, &ReadAs<u'1'>};
+        static const CIPRecog::EngineEntries noKey = {init, param, &ReadAs<u'A'>};
+        static const CIPRecog::EngineEntries nothing = {init, param, [](OCR_REGION*, OCR_RESULT*) { return 3; }};
+        const CIPRecog::EngineEntries* const table[] = {m_glyphs, &digits, &nothing, &noKey};
+        CIPRecog::m_pEngine = table[static_cast<int>(e)];
+        CIPRecog::m_bInit = false;
+    }
+
+    const CIPRecog::EngineEntries* m_glyphs = nullptr;
+};
+
+TEST_F(CloudPTIDCardProcess, SideCheckPassesOnlyOnAConfirmation)
+{
+    using cardgen::StillKind;
+    cv::Mat pair(800, 1900, CV_8UC1, cv::Scalar(255));
+    DrawPairFront(pair, 40, 130);
+    DrawBack(pair, 1000, 130);
+    struct Case
+    {
+        const char* what;
+        StillKind kind; // kIDPair: the drawn pair
+        Engine engine;
+        int side; // m_nSide after the corner search
+        bool pass;
+    } cases[] = {
+        {"front, read", StillKind::kIDFront, Engine::kGlyphs, 0, true},
+        {"back, read", StillKind::kIDBack, Engine::kGlyphs, 1, true},
+        {"front, nothing read", StillKind::kIDFront, Engine::kReadsNothing, 0, false},
+        {"back, no key read", StillKind::kIDBack, Engine::kReadsNoKey, 1, false},
+        {"pair, digits read", StillKind::kIDPair, Engine::kDigits, 2, true},
+        {"pair, nothing read", StillKind::kIDPair, Engine::kReadsNothing, 2, false},
+        {"pair, no key read", StillKind::kIDPair, Engine::kReadsNoKey, 2, false},
+    };
+    for (const Case& c : cases) {
+        FixedLines lines;
+        CRawImage image;
+        if (c.kind == StillKind::kIDPair) {
+            AddEdges(lines, cv::Rect(40, 130, 856, 540));
+            AddEdges(lines, cv::Rect(1000, 130, 856, 540));
+            image = matimage::FromMat(pair);
+        } else {
+            cardgen::StillOptions o;
+            o.kind = c.kind;
+            o.photo = {1600, 1200};
+            const cardgen::StillPhoto photo = cardgen::MakeStillPhoto(o);
+            for (const cardgen::StillTruth& t : photo.docs)
+                AddEdges(lines, t.box);
+            image = matimage::FromMat(photo.image);
+        }
+        Use(c.engine);
+        CloudPTIDCard cropper;
+        cropper.SetLineSource(&lines);
+        EXPECT_EQ(cropper.Process(0, &image, 540, 856), c.pass) << c.what;
+        EXPECT_EQ(cropper.m_nSide, c.side) << c.what;
+        std::vector<CRawImage> out;
+        EXPECT_EQ(cropper.GetPTResult(out), c.side == 2 ? 2 : 1) << c.what;
+        for (const CRawImage& r : out) {
+            EXPECT_EQ(r.m_nWidth, 856) << c.what;
+            EXPECT_EQ(r.m_nHeight, 540) << c.what;
+        }
+    }
+}
+
+// The cut-and-turn fallback through the whole call: a bottom edge above the number line refuses the edges, the
+// region is cut and scaled to the caller's size, and the side check confirms it.
+TEST_F(CloudPTIDCardProcess, FallbackCropAtTheCallersSize)
+{
+    cardgen::StillOptions o;
+    o.photo = {1600, 1200};
+    const cardgen::StillPhoto photo = cardgen::MakeStillPhoto(o);
+    const cv::Rect card = photo.docs.at(0).box;
+    FixedLines lines;
+    AddEdges(lines, card);
+    lines.edges[3] = {HLine(card.x, card.br().x, card.y + card.height / 2)};
+    for (const cv::Size size : {cv::Size(856, 540), cv::Size(1008, 638)}) {
+        CRawImage image = matimage::FromMat(photo.image);
+        CloudPTIDCard cropper;
+        cropper.SetLineSource(&lines);
+        EXPECT_TRUE(cropper.Process(0, &image, size.height, size.width)) << size.width;
+        ASSERT_EQ(cropper.m_vecResult.size(), 1u);
+        EXPECT_EQ(cropper.m_vecResult[0].m_nWidth, size.width);
+        EXPECT_EQ(cropper.m_vecResult[0].m_nHeight, size.height);
+        CRawImage again = matimage::FromMat(photo.image);
+        cropper.Init(&again);
+        EXPECT_EQ(cropper.ObverseSideFindCornersProcess(&again), -7) << size.width;
+    }
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // whole drawn page rectified against OpenCV's warp.
 #include "AutoCropFixtures.h"
 #include "MatImage.h"
+#include "cardcrop/AutoCrop.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "ipservice/AutoLayout.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -331,6 +333,101 @@ TEST(PassportFallback, ScaleAndSmallOperations)
     EXPECT_EQ(f.IsPassportAfterPTTilt(tilted), 0);
     EXPECT_LT(std::fabs(CRawImage(tilted).DetectSkew()), std::fabs(skew) / 3);
     EXPECT_EQ(f.FindCornersCloudOrMBPassport(empty, 880, 620), -101);
+}
+
+// A drawn TD3 page (text rows and two 44-character zone lines) on a 1400 x 1100 photo.
+cv::Mat DrawnPassportPhoto()
+{
+    cv::Mat grey(1100, 1400, CV_8UC1, cv::Scalar(255));
+    cv::rectangle(grey, cv::Rect(202, 252, 994, 704), cv::Scalar(150), 2);
+    for (int r = 0; r < 5; ++r)
+        DrawBlocks(grey, 560, 330 + 70 * r, 12, 24, 28, 10);
+    DrawBlocks(grey, 250, 838, 44, 14, 22, 6);
+    DrawBlocks(grey, 250, 878, 44, 14, 22, 6);
+    return grey;
+}
+
+double MeanAbsDiff(const cv::Mat& a, const cv::Mat& b)
+{
+    if (a.size() != b.size())
+        return 255.0;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    return cv::mean(diff)[0];
+}
+
+// The fallback's steps on a page the text-based crop finds: the photo is cut to the crop's region (a page whose
+// top faces left gains 20 rows at the bottom first), turned upright by the crop's direction code, deskewed by its
+// skew value when that lies in 0.017..0.3, and brought to the caller's size by the service's resize (which leaves a
+// size within its ratio band alone and enlarges by whole factors).
+TEST(PassportFallback, CropTurnDeskewAndResize)
+{
+    const cv::Mat upright = DrawnPassportPhoto();
+    struct Case
+    {
+        const char* what;
+        int rotateCode; // cv::rotate code, -1 none
+        int direction;  // the crop's code for that turn
+        int undo;       // cv::rotate code that turns the cut upright, -1 none
+    } cases[] = {
+        {"upright", -1, 1, -1},
+        {"top to the right", cv::ROTATE_90_CLOCKWISE, 2, cv::ROTATE_90_COUNTERCLOCKWISE},
+        {"upside down", cv::ROTATE_180, 3, cv::ROTATE_180},
+        {"top to the left", cv::ROTATE_90_COUNTERCLOCKWISE, 4, cv::ROTATE_90_CLOCKWISE},
+    };
+    for (const Case& c : cases) {
+        cv::Mat photo = upright.clone();
+        if (c.rotateCode >= 0)
+            cv::rotate(upright, photo, c.rotateCode);
+        CRawImage probe = matimage::FromMat(photo);
+        CAutoCrop crop;
+        ASSERT_EQ(crop.AutoCrop(probe, 5), 1) << c.what;
+        ASSERT_EQ(crop.m_vecRegion.size(), 1u) << c.what;
+        EXPECT_EQ(crop.m_vecDirect[0], c.direction) << c.what;
+        ASSERT_LT(std::fabs(crop.m_vecAngle[0]), 0.017f) << c.what;
+        tagRECT r = crop.m_vecRegion[0];
+        if (c.direction == 4)
+            r.bottom = std::min(r.bottom + (photo.rows - 1 - r.bottom < 21 ? (photo.rows - 1 - r.bottom) / 2 : 20),
+                                photo.rows - 1);
+        cv::Mat want = photo(cv::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top)).clone();
+        if (c.undo >= 0)
+            cv::rotate(want, want, c.undo);
+
+        Finder f(photo.cols, photo.rows);
+        CRawImage image = matimage::FromMat(photo);
+        ASSERT_EQ(f.PassportNoFindMRZProcess(image, want.cols, want.rows), 0) << c.what;
+        EXPECT_LT(MeanAbsDiff(matimage::ToMat(image), want), 0.5) << c.what;
+        EXPECT_GT(want.cols, want.rows) << c.what;
+
+        CRawImage doubled = matimage::FromMat(photo);
+        ASSERT_EQ(f.PassportNoFindMRZProcess(doubled, 2 * want.cols, 2 * want.rows), 0) << c.what;
+        EXPECT_EQ(doubled.m_nWidth, 2 * want.cols) << c.what;
+        EXPECT_EQ(doubled.m_nHeight, 2 * want.rows) << c.what;
+    }
+
+    // Turned 2.5 degrees: the crop's skew is in the band, and the cut page comes out level.
+    cv::Mat tilted;
+    cv::warpAffine(upright, tilted, cv::getRotationMatrix2D({700, 550}, 2.5, 1.0), upright.size(), cv::INTER_LINEAR,
+                   cv::BORDER_CONSTANT, cv::Scalar(255));
+    CRawImage probe = matimage::FromMat(tilted);
+    CAutoCrop crop;
+    ASSERT_EQ(crop.AutoCrop(probe, 5), 1);
+    ASSERT_FALSE(crop.m_vecRegion.empty());
+    const float v = crop.m_vecAngle[0];
+    ASSERT_GE(std::fabs(v), 0.017f);
+    ASSERT_LE(std::fabs(v), 0.3f);
+    const tagRECT r = crop.m_vecRegion[0];
+    CRawImage cut;
+    ASSERT_EQ(CRawImage(probe).Crop(&cut, r), 1);
+    const double before = std::fabs(cut.DetectSkew());
+    ASSERT_GT(before, 0.017);
+    Finder f;
+    CRawImage image = matimage::FromMat(tilted);
+    ASSERT_EQ(f.PassportNoFindMRZProcess(image, r.right - r.left, r.bottom - r.top), 0);
+    EXPECT_LT(std::fabs(CRawImage(image).DetectSkew()), before / 3);
+
+    CRawImage empty;
+    EXPECT_EQ(f.PassportNoFindMRZProcess(empty, 880, 620), -134);
 }
 
 // A drawn TD3 page on a 1400 x 1100 photo with the four edges from a fake detector: the corners found by the
