@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -19,6 +20,58 @@ CRawImage Image(int w, int h, int bits, unsigned char value = 128)
     image.Init(w, h, bits, 300);
     std::memset(image.Bits(), value, image.BlockSize());
     return image;
+}
+
+// Built over storage full of stale bytes, so a member left without a start value shows up.
+TEST(CropperFrame, StartValuesAndModelCorners)
+{
+    alignas(CCloudGeneral) unsigned char storage[sizeof(CCloudGeneral)];
+    std::memset(storage, 0xA5, sizeof storage);
+    CCloudGeneral* cg = new (storage) CCloudGeneral;
+    EXPECT_TRUE(cg->m_vecKeyRects.empty());
+    EXPECT_TRUE(cg->m_imgWork.IsEmpty());
+    EXPECT_TRUE(cg->m_imgSource.IsEmpty());
+    EXPECT_EQ(cg->m_nWorkWidth, 0);
+    EXPECT_EQ(cg->m_nWorkHeight, 0);
+    EXPECT_EQ(cg->m_nDstWidth, 0);
+    EXPECT_EQ(cg->m_nDstHeight, 0);
+    EXPECT_EQ(cg->m_fDstRatio, 0.0f);
+    EXPECT_FALSE(cg->m_bDstRatio);
+    EXPECT_EQ(cg->m_nRotate, 0);
+    EXPECT_EQ(cg->m_fAngle, 0.0f);
+    EXPECT_FALSE(cg->m_bMRZFound);
+    EXPECT_FALSE(cg->m_bPointDone);
+    EXPECT_EQ(cg->m_fScale, 1.0f);
+    EXPECT_EQ(cg->m_nBackLimitY, 0);
+    EXPECT_FALSE(cg->m_bBigAngle);
+    EXPECT_FALSE(cg->m_bMRZTop);
+    EXPECT_FALSE(cg->m_bDeskewed);
+    EXPECT_EQ(cg->m_fCharHeight, 10.0f);
+    EXPECT_EQ(cg->m_pLineSource, nullptr);
+    EXPECT_EQ(cg->m_pServices, nullptr);
+    EXPECT_EQ(cg->m_pBackEstimator, nullptr);
+    EXPECT_FALSE(static_cast<bool>(cg->m_makeJudge));
+
+    // Nothing writes the model corners: a fresh cropper hands out four zero points, and what is stored comes out
+    // top-left, top-right, bottom-left, bottom-right.
+    tagPOINT p[4];
+    std::memset(p, 0x5A, sizeof p);
+    cg->GetDLPoints(p[0], p[1], p[2], p[3]);
+    for (const tagPOINT& q : p) {
+        EXPECT_EQ(q.x, 0);
+        EXPECT_EQ(q.y, 0);
+    }
+    cg->m_ptModel[0] = {1, 2};
+    cg->m_ptModel[1] = {30, 4};
+    cg->m_ptModel[2] = {5, 60};
+    cg->m_ptModel[3] = {70, 80};
+    cg->GetDLPoints(p[0], p[1], p[2], p[3]);
+    const tagPOINT want[4] = {{1, 2}, {30, 4}, {5, 60}, {70, 80}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p[i].x, want[i].x) << i;
+        EXPECT_EQ(p[i].y, want[i].y) << i;
+    }
+    cg->~CCloudGeneral();
 }
 
 TEST(CropperFrame, ScaleBandEdges)
