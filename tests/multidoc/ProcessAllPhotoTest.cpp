@@ -74,7 +74,8 @@ TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
         {"back tilted 2 degrees", {CardKind::kIDBack}, {At(0.5, 2, 0, 0)}},
         {"front a quarter turn", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 1)}},
         {"front filling 90 percent of the width", {CardKind::kIDFront}, {At(0.9, 0, 0, 0)}},
-        // A photo of the card's own shape, 97.5 % of it per side: the card covers 95 % of the photo.
+        // A photo of the card's own shape, 97.5 % of it per side: the card covers 95 % of the photo, the
+        // rectangle its number line gives about 77 %, so the card is cut along its edges rather than returned whole.
         {"front filling 95 percent of the photo", {CardKind::kIDFront}, {At(0.975, 0, 0, 0, 0, CardShaped())}},
         // Either side of the real-time search's limit. At this tilt neighbouring characters already step more
         // than a quarter of their height, no chain of five is measured and both photos go to that search.
