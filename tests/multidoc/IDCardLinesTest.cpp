@@ -107,6 +107,62 @@ TEST(IDCardLines, RotationBorderTest)
     EXPECT_EQ(bottom.size(), 1u); // grey below it
 }
 
+// 200 x 100 grey, white in the top 20 rows, the right 20 columns, the bottom 5 rows of the right half and the left
+// 10 columns of the lower half.
+CRawImage FramedOnThreeSides()
+{
+    CRawImage image;
+    image.Init(200, 100, 8, 300);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const bool white = y < 20 || x >= 180 || (y >= 95 && x >= 100) || (x < 10 && y >= 50);
+            image.Row(y)[x] = white ? 255 : 100;
+        }
+    }
+    return image;
+}
+
+// The two-list variant: a horizontal candidate faces the top and the bottom test, a vertical one the left and the
+// right test, each only within the outer tenth of the image; nothing is dropped while either list is empty.
+TEST(IDCardLines, RotationBorderTestOfTwoLists)
+{
+    CCloudGeneral cg;
+    CRawImage image = FramedOnThreeSides();
+    const std::vector<LIINE_INFO> horizontal{
+        Line(30, 8, 170, 9),    // top tenth, white above: dropped
+        Line(30, 50, 170, 50),  // middle
+        Line(30, 22, 170, 22),  // white above, but below the top tenth
+        Line(110, 91, 170, 91), // bottom tenth, white below: dropped
+        Line(30, 92, 90, 92),   // bottom tenth, grey below
+    };
+    const std::vector<LIINE_INFO> vertical{
+        Line(14, 20, 15, 45),   // left tenth, grey left of it
+        Line(185, 30, 186, 80), // right tenth, white right of it: dropped
+        Line(100, 30, 101, 80), // middle
+        Line(14, 55, 15, 95),   // left tenth, white left of it: dropped
+    };
+    std::vector<LIINE_INFO> h = horizontal, v = vertical;
+    cg.FiltRoteLineTY(image, h, v);
+    auto starts = [](const std::vector<LIINE_INFO>& lines) {
+        std::vector<std::pair<int, int>> s;
+        for (const LIINE_INFO& l : lines) {
+            s.emplace_back(l.ptStart.x, l.ptStart.y);
+        }
+        return s;
+    };
+    using Starts = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(starts(h), (Starts{{30, 50}, {30, 22}, {30, 92}}));
+    EXPECT_EQ(starts(v), (Starts{{14, 20}, {100, 30}}));
+
+    std::vector<LIINE_INFO> none;
+    h = horizontal;
+    cg.FiltRoteLineTY(image, h, none);
+    EXPECT_EQ(starts(h), starts(horizontal));
+    v = vertical;
+    cg.FiltRoteLineTY(image, none, v);
+    EXPECT_EQ(starts(v), starts(vertical));
+}
+
 // A cropper whose key rectangles are the ID-number line (10, 100)-(200, 120) and three characters out of order.
 void SetKeys(CCloudGeneral& cg, int lastBottom)
 {

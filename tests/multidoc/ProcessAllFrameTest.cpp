@@ -2,12 +2,18 @@
 // paths.
 #include "multidoc/CloudGeneral.h"
 
+#include "GeneralFakes.h"
+#include "LicenceFixtures.h"
 #include "MultiDocFakes.h"
 #include "ipservice/ImageProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -19,6 +25,58 @@ CRawImage Image(int w, int h, int bits, unsigned char value = 128)
     image.Init(w, h, bits, 300);
     std::memset(image.Bits(), value, image.BlockSize());
     return image;
+}
+
+// Built over storage full of stale bytes, so a member left without a start value shows up.
+TEST(CropperFrame, StartValuesAndModelCorners)
+{
+    alignas(CCloudGeneral) unsigned char storage[sizeof(CCloudGeneral)];
+    std::memset(storage, 0xA5, sizeof storage);
+    CCloudGeneral* cg = new (storage) CCloudGeneral;
+    EXPECT_TRUE(cg->m_vecKeyRects.empty());
+    EXPECT_TRUE(cg->m_imgWork.IsEmpty());
+    EXPECT_TRUE(cg->m_imgSource.IsEmpty());
+    EXPECT_EQ(cg->m_nWorkWidth, 0);
+    EXPECT_EQ(cg->m_nWorkHeight, 0);
+    EXPECT_EQ(cg->m_nDstWidth, 0);
+    EXPECT_EQ(cg->m_nDstHeight, 0);
+    EXPECT_EQ(cg->m_fDstRatio, 0.0f);
+    EXPECT_FALSE(cg->m_bDstRatio);
+    EXPECT_EQ(cg->m_nRotate, 0);
+    EXPECT_EQ(cg->m_fAngle, 0.0f);
+    EXPECT_FALSE(cg->m_bMRZFound);
+    EXPECT_FALSE(cg->m_bPointDone);
+    EXPECT_EQ(cg->m_fScale, 1.0f);
+    EXPECT_EQ(cg->m_nBackLimitY, 0);
+    EXPECT_FALSE(cg->m_bBigAngle);
+    EXPECT_FALSE(cg->m_bMRZTop);
+    EXPECT_FALSE(cg->m_bDeskewed);
+    EXPECT_EQ(cg->m_fCharHeight, 10.0f);
+    EXPECT_EQ(cg->m_pLineSource, nullptr);
+    EXPECT_EQ(cg->m_pServices, nullptr);
+    EXPECT_EQ(cg->m_pBackEstimator, nullptr);
+    EXPECT_FALSE(static_cast<bool>(cg->m_makeJudge));
+
+    // Nothing writes the model corners: a fresh cropper hands out four zero points, and what is stored comes out
+    // top-left, top-right, bottom-left, bottom-right.
+    tagPOINT p[4];
+    std::memset(p, 0x5A, sizeof p);
+    cg->GetDLPoints(p[0], p[1], p[2], p[3]);
+    for (const tagPOINT& q : p) {
+        EXPECT_EQ(q.x, 0);
+        EXPECT_EQ(q.y, 0);
+    }
+    cg->m_ptModel[0] = {1, 2};
+    cg->m_ptModel[1] = {30, 4};
+    cg->m_ptModel[2] = {5, 60};
+    cg->m_ptModel[3] = {70, 80};
+    cg->GetDLPoints(p[0], p[1], p[2], p[3]);
+    const tagPOINT want[4] = {{1, 2}, {30, 4}, {5, 60}, {70, 80}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p[i].x, want[i].x) << i;
+        EXPECT_EQ(p[i].y, want[i].y) << i;
+    }
+    cg->~CCloudGeneral();
 }
 
 TEST(CropperFrame, ScaleBandEdges)
@@ -151,6 +209,114 @@ TEST(CropperFrame, ProcessAllEmptiesTheOutputAndAnswersTheIDCardCodes)
     CRawImage plain = Image(400, 300, 8, 230); // no text at all
     EXPECT_EQ(cg.ProcessAll(out, plain, 0, 540, 856), -5);
     EXPECT_TRUE(out.empty());
+}
+
+// What a path answered: its result, then each image's size, depth and a hash of its pixels.
+std::string Answer(int result, const std::vector<CRawImage>& out)
+{
+    std::string s = std::to_string(result);
+    for (const CRawImage& image : out) {
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < image.m_nHeight; ++y) {
+            const unsigned char* row = image.Row(y);
+            for (int x = 0; x < image.m_nLineLength; ++x) {
+                hash = (hash ^ row[x]) * 1099511628211ull;
+            }
+        }
+        s += " " + std::to_string(image.m_nWidth) + "x" + std::to_string(image.m_nHeight) + "/" +
+             std::to_string(image.m_nBitCount) + "#" + std::to_string(hash);
+    }
+    return s;
+}
+
+using PathFn = int (CCloudGeneral::*)(std::vector<CRawImage>&, CRawImage&, int, int, int);
+
+// Runs one entry on a fresh cropper over the test services (box judge, OpenCV's segments, scripted side check).
+std::string RunPath(PathFn entry, const CRawImage& photo, int type)
+{
+    gentest::BoxJudge::Reset(false);
+    gentest::LsdLines lines;
+    FakeServices services;
+    CCloudGeneral cg;
+    cg.m_makeJudge = gentest::BoxJudges();
+    cg.m_pLineSource = &lines;
+    cg.m_pServices = &services;
+    CRawImage copy = photo;
+    std::vector<CRawImage> out(1);
+    const int result = (cg.*entry)(out, copy, type, 540, 856);
+    return Answer(result, out);
+}
+
+// Every type reaches its own path with the type passed on: ProcessAll answers exactly what that path answers on a
+// photo where the paths it could be mistaken for answer otherwise.
+TEST(CropperFrame, ProcessAllSendsEachTypeToItsPath)
+{
+    mdtest::ScriptedReaderScope reader; // licence titles: 中 34 or 31 wide, 华 32, 民 33
+    mdtest::ScriptedReader::byWidth[34] = 0x4E2D;
+    mdtest::ScriptedReader::byWidth[31] = 0x4E2D;
+    mdtest::ScriptedReader::byWidth[32] = 0x534E;
+    mdtest::ScriptedReader::byWidth[33] = 0x6C11;
+
+    std::mt19937 rng(123);
+    const cv::Mat page = gentest::DrawPage(900, 600, false, rng);
+    const CRawImage document = matimage::FromMat(
+        gentest::PlacePage(page, 1400, 1000, {{180, 150}, {1190, 160}, {1200, 870}, {170, 860}}, rng).photo);
+    // A licence page of text rows 30 characters long, one of them 34 wide.
+    std::vector<tagRECT> rows;
+    for (int k = 0; k < 15; ++k) {
+        const auto row = mdtest::BoxRow(8, 6 + 54 * k, 30, 30, 30, 40);
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
+    rows[5].right = rows[5].left + 34;
+    const CRawImage licencePage = mdtest::GreyWithBoxes(40 * 30 + 6, 800, rows);
+    // A licence front with a title of 中, 华 and 民 beside a back page of seven rows.
+    std::vector<tagRECT> pair = mdtest::BoxRow(200, 60, 13, 30, 30, 40);
+    pair[0].right = pair[0].left + 31;
+    pair[1].right = pair[1].left + 32;
+    pair[3].right = pair[3].left + 33;
+    for (int y = 150; y <= 450; y += 60) {
+        const auto row = mdtest::BoxRow(200, y, 12, 26, 26, 40);
+        pair.insert(pair.end(), row.begin(), row.end());
+    }
+    for (int y = 100; y <= 460; y += 60) {
+        const auto row = mdtest::BoxRow(950, y, 14, 26, 26, 40);
+        pair.insert(pair.end(), row.begin(), row.end());
+    }
+    const CRawImage licencePair = mdtest::GreyWithBoxes(1600, 600, pair);
+
+    const PathFn id = &CCloudGeneral::ProcessIDCard, driving = &CCloudGeneral::ProcessDrivingLicense,
+                 vehicle = &CCloudGeneral::ProcessVehicleLicense, passport = &CCloudGeneral::ProcessPassport,
+                 japan = &CCloudGeneral::ProcessJaPanVehicleLicense, general = &CCloudGeneral::ProcessGeneral;
+    struct Case
+    {
+        int type;
+        PathFn path;
+        const CRawImage* photo;
+        std::vector<PathFn> others;
+    };
+    const Case cases[] = {
+        {0, id, &document, {general}},
+        {5, driving, &licencePage, {vehicle, general}},
+        {6, vehicle, &licencePair, {driving, general}},
+        {13, passport, &document, {general}},
+        {2051, japan, &document, {general}},
+        {2, general, &document, {id, japan, passport, driving}},
+        {3, general, &document, {id, japan}},
+        {7, general, &document, {japan, passport}},
+        {14, general, &document, {japan}},
+        {25, general, &document, {japan}},
+        {99, general, &document, {japan}},
+    };
+    for (const Case& c : cases) {
+        const std::string want = RunPath(c.path, *c.photo, c.type);
+        EXPECT_EQ(RunPath(&CCloudGeneral::ProcessAll, *c.photo, c.type), want) << c.type;
+        for (PathFn other : c.others) {
+            ASSERT_NE(RunPath(other, *c.photo, c.type), want) << c.type << ": the photo does not tell the paths apart";
+        }
+    }
+    // The general path hands the type on: the same photo succeeds with each type as its result.
+    EXPECT_EQ(RunPath(&CCloudGeneral::ProcessAll, document, 99).substr(0, 3), "99 ");
+    EXPECT_EQ(RunPath(&CCloudGeneral::ProcessAll, document, 3).substr(0, 2), "3 ");
 }
 
 TEST(CropperFrame, BigAngleFallBackRectifiesOnlyWhatTheSearchFound)

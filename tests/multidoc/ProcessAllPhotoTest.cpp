@@ -25,6 +25,13 @@ namespace {
 constexpr int kOutW = 856;
 constexpr int kOutH = 540;
 
+// A 1600-pixel-wide frame of the front's width-to-height ratio.
+cv::Size CardShaped()
+{
+    const cv::Size canvas = cardgen::CanvasSize(cardgen::CardKind::kIDFront);
+    return {1600, static_cast<int>(1600.0 * canvas.height / canvas.width + 0.5)};
+}
+
 struct PhotoCase
 {
     const char* what;
@@ -32,10 +39,10 @@ struct PhotoCase
     std::vector<cardgen::Placement> placements;
 };
 
-cardgen::Placement At(double share, double angle, double dx, double dy, int turns = 0)
+cardgen::Placement At(double share, double angle, double dx, double dy, int turns = 0, cv::Size frame = {1600, 1200})
 {
     cardgen::Placement p;
-    p.frame = {1600, 1200};
+    p.frame = frame;
     p.cardWidthShare = share;
     p.angleDegrees = angle;
     p.quarterTurns = turns;
@@ -71,7 +78,14 @@ TEST_F(PhotoPath, CardsComeOutFrontFirstMatchingTheirTrueFace)
         {"front tilted 1.9 degrees", {CardKind::kIDFront}, {At(0.5, 1.9, 0, 0)}},
         {"back tilted 2 degrees", {CardKind::kIDBack}, {At(0.5, 2, 0, 0)}},
         {"front a quarter turn", {CardKind::kIDFront}, {At(0.5, 0, 0, 0, 1)}},
-        {"front filling 90 percent of the width", {CardKind::kIDFront}, {At(0.975, 0, 0, 0)}},
+        {"front filling 90 percent of the width", {CardKind::kIDFront}, {At(0.9, 0, 0, 0)}},
+        // A photo of the card's own shape, 97.5 % of it per side: the card covers 95 % of the photo, the
+        // rectangle its number line gives about 77 %, so the card is cut along its edges rather than returned whole.
+        {"front filling 95 percent of the photo", {CardKind::kIDFront}, {At(0.975, 0, 0, 0, 0, CardShaped())}},
+        // Either side of the real-time search's limit. At this tilt neighbouring characters already step more
+        // than a quarter of their height, no chain of five is measured and both photos go to that search.
+        {"front tilted 20 degrees", {CardKind::kIDFront}, {At(0.45, 20, 0, 0)}},
+        {"front tilted 20.1 degrees", {CardKind::kIDFront}, {At(0.45, 20.1, 0, 0)}},
     };
     std::mt19937 rng(7);
     for (const PhotoCase& c : cases) {

@@ -1,9 +1,11 @@
+#include "MatImage.h"
 #include "MultiDocFixtures.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <string>
 
 using libIPLayout::TextLineInfo;
 
@@ -178,6 +180,81 @@ TEST(TextSkew, RotatingByTheSkewLevelsTheText)
     ASSERT_GE(left, 0);
     ASSERT_GE(right, 0);
     EXPECT_NEAR(left, right, 3.0);
+}
+
+// The slant of a baseline as cv::minAreaRect sees it: the direction of the rectangle's long side, positive when it
+// rises to the right (y grows downwards).
+double BaselineSlant(const cv::Mat& mask)
+{
+    std::vector<cv::Point> points;
+    cv::findNonZero(mask, points);
+    cv::Point2f c[4];
+    cv::minAreaRect(points).points(c);
+    cv::Point2f longest = c[1] - c[0];
+    if (cv::norm(c[2] - c[1]) > cv::norm(longest)) {
+        longest = c[2] - c[1];
+    }
+    if (longest.x < 0) {
+        longest = -longest;
+    }
+    return std::atan2(-longest.y, longest.x);
+}
+
+// Drawn pages of digit lines turned on screen by a known angle: the skew measured from the layout's character boxes
+// matches, in size and sign, the mean slant of the turned baselines, and the identity-card variant corrects it,
+// leaves it, or gives up on it by that slant.
+TEST(TextSkew, MeasuredSkewFollowsTheBaselines)
+{
+    const std::string text = "31415926535897932384";
+    const int font = cv::FONT_HERSHEY_SIMPLEX;
+    // Beyond about 15 degrees neighbouring digits step more than a quarter of their height and the chains break
+    // up, so the measure falls short of the slant; 25 degrees is past the limit either way.
+    const double turns[] = {0.0, 1.0, -3.0, 5.0, 8.5, -12.0, 15.0, 25.0, -25.0};
+    for (double degrees : turns) {
+        cv::Mat page(1000, 1400, CV_8UC1, cv::Scalar(255));
+        std::vector<cv::Mat> baselines;
+        for (int i = 0; i < 5; ++i) {
+            const cv::Point origin(400, 330 + 80 * i);
+            cv::putText(page, text, origin, font, 1.2, cv::Scalar(0), 2, cv::LINE_8);
+            int base = 0;
+            const cv::Size size = cv::getTextSize(text, font, 1.2, 2, &base);
+            cv::Mat baseline(page.size(), CV_8UC1, cv::Scalar(0));
+            cv::line(baseline, origin, origin + cv::Point(size.width, 0), cv::Scalar(255), 1);
+            baselines.push_back(baseline);
+        }
+        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(700, 500), degrees, 1.0); // anticlockwise on screen
+        cv::Mat tilted;
+        cv::warpAffine(page, tilted, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        double slant = 0.0;
+        for (const cv::Mat& b : baselines) {
+            cv::Mat turned;
+            cv::warpAffine(b, turned, turn, page.size(), cv::INTER_NEAREST);
+            slant += BaselineSlant(turned) / baselines.size();
+        }
+        const double slantDegrees = slant * 180.0 / M_PI;
+        ASSERT_NEAR(slantDegrees, degrees, 0.2); // the oracle itself
+
+        CRawImage grey = matimage::FromMat(tilted);
+        CRawImage binary = matimage::BinaryFromMat(tilted < 128);
+        CCloudGeneral cg;
+        const bool measured = cg.GetAngle(grey, binary);
+        CCloudGeneral id;
+        const bool corrected = id.GetAngleIDCard(grey, binary);
+        if (std::fabs(degrees) > 20.0) {
+            EXPECT_FALSE(measured) << degrees;
+            EXPECT_FALSE(corrected) << degrees;
+            EXPECT_TRUE(id.m_bBigAngle) << degrees;
+            continue;
+        }
+        ASSERT_TRUE(measured) << degrees;
+        EXPECT_NEAR(cg.m_fAngle, slant, 0.4 * M_PI / 180.0) << degrees;
+        if (degrees != 0.0) {
+            EXPECT_GT(cg.m_fAngle * degrees, 0.0) << degrees;
+        }
+        EXPECT_FLOAT_EQ(id.m_fAngle, cg.m_fAngle) << degrees;
+        EXPECT_EQ(corrected, std::fabs(degrees) >= 2.0) << degrees;
+        EXPECT_FALSE(id.m_bBigAngle) << degrees;
+    }
 }
 
 TEST(TextSkew, EmptyImagesMeasureNothing)
