@@ -60,7 +60,8 @@ TEST(CropperFrame, StartValuesAndModelCorners)
     // Nothing writes the model corners: a fresh cropper hands out four zero points, and what is stored comes out
     // top-left, top-right, bottom-left, bottom-right.
     tagPOINT p[4];
-    std::memset(p, 0x5A, sizeof p);
+    for (tagPOINT& q : p)
+        q = tagPOINT{0x5A5A, 0x5A5A};
     cg->GetDLPoints(p[0], p[1], p[2], p[3]);
     for (const tagPOINT& q : p) {
         EXPECT_EQ(q.x, 0);
