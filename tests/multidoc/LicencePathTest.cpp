@@ -1,4 +1,5 @@
 #include "LicenceFixtures.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,68 @@ TEST(LicencePaths, DrivingLicenceResizeTowardsTheOutputWidth)
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].m_nWidth, c.outWidth);
         EXPECT_EQ(out[0].m_nHeight, c.outHeight);
+    }
+}
+
+// The cropper sends each type to its own path, told apart by what each gives for the same two photos: the
+// driving licence resizes the whole page towards the output width, the vehicle licence does not, the passport
+// path rectifies to the output size and finds no zone on a blank page; on the blank photo (no frame line) the
+// Japanese path asks for the frame lines twice, for its skew and for the borders, the general path once.
+TEST(LicencePaths, ProcessAllRoutesEachTypeToItsPath)
+{
+    struct Case
+    {
+        int type;
+        int code, width, height; // on the licence page
+        int blankCode;           // on a blank 900 x 600 photo
+        int blankLineQueries;
+    } cases[] = {
+        {5, 5, 856, 568, -5, 0},          {6, 6, 936, 485, -5, 0}, {13, 13, 856, 540, -1, 0},
+        {2051, 2051, 1206, 800, 2051, 2}, {1, 1, 1206, 800, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ScriptedReaderScope reader;
+        ScriptedReader::byWidth[34] = 0x4E2D;
+        CRawImage page = FullPageLicence(30);
+        CCloudGeneral cg;
+        std::vector<CRawImage> out;
+        ASSERT_EQ(cg.ProcessAll(out, page, c.type, 540, 856), c.code);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].m_nWidth, c.width);
+        EXPECT_EQ(out[0].m_nHeight, c.height);
+        FixedLines none;
+        cg.m_pLineSource = &none;
+        CRawImage blank = WhiteGrey(900, 600);
+        EXPECT_EQ(cg.ProcessAll(out, blank, c.type, 540, 856), c.blankCode);
+        EXPECT_EQ(none.calls, c.blankLineQueries);
+    }
+}
+
+// A photo of thin bars in columns is laid out as vertical text: the orientation check turns it a quarter, and with
+// no character-shaped component no skew is measured. The work image and its size follow the turn all the same,
+// as they do when the skew is levelled (square characters).
+TEST(LicencePaths, WorkImageFollowsTheQuarterTurnWithOrWithoutADeskew)
+{
+    for (int w : {10, 30}) {
+        SCOPED_TRACE(w);
+        std::vector<tagRECT> boxes;
+        for (int c = 0; c < 6; ++c) {
+            for (int i = 0; i < 10; ++i) {
+                boxes.push_back({100 + c * 70, 100 + i * 40, 100 + c * 70 + w, 130 + i * 40});
+            }
+        }
+        CRawImage photo = GreyWithBoxes(700, 1300, boxes);
+        CCloudGeneral cg;
+        std::vector<CRawImage> out;
+        CRawImage grey, binary;
+        ASSERT_EQ(multidoc::PrepareLicence(cg, out, photo, 540, 856, grey, binary, {}), 0);
+        EXPECT_EQ(cg.m_nRotate, 1);
+        EXPECT_EQ(cg.m_bDeskewed, w == 30);
+        EXPECT_EQ(cg.m_nWorkWidth, 1300);
+        EXPECT_EQ(cg.m_nWorkHeight, 700);
+        EXPECT_EQ(cg.m_imgWork.m_nWidth, 1300);
+        EXPECT_EQ(cg.m_imgSource.m_nWidth, 1300);
     }
 }
 
