@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace mdtest;
 
 namespace {
@@ -139,6 +141,43 @@ TEST(LicencePaths, VehicleLicenceBackPredictedFromTheFront)
     EXPECT_NEAR(out[1].m_nWidth, out[0].m_nWidth, out[0].m_nWidth / 10);
     EXPECT_EQ(out[1].m_nHeight, out[0].m_nHeight);
     EXPECT_FALSE(cg.m_vecKeyRects.empty());
+}
+
+// Side by side, the pair counts as two cards only when the text block, raised by 150 pixels for the title, is more
+// than twice as wide as high: the same pair (back page 550 right of the front) gives two images at the top of the
+// photo, where the raise stops at the edge, and only the front 300 pixels lower, where the full raise makes the
+// block 1096 x 576; a back page 750 right of the front is wide enough there.
+TEST(LicencePaths, SideBySideVehicleLicencesNeedATextBlockOverTwiceAsWideAsHigh)
+{
+    struct Case
+    {
+        int down, backLeft;
+        size_t images;
+    } cases[] = {{0, 750, 2}, {300, 750, 1}, {300, 950, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.down) + " down, back at " + std::to_string(c.backLeft));
+        ScriptedReaderScope reader;
+        ScriptedReader::byWidth[31] = 0x4E2D;
+        ScriptedReader::byWidth[32] = 0x534E;
+        ScriptedReader::byWidth[33] = 0x6C11;
+        std::vector<tagRECT> boxes = BoxRow(200, 60 + c.down, 13, 30, 30, 40);
+        boxes[0].right = boxes[0].left + 31;
+        boxes[1].right = boxes[1].left + 32;
+        boxes[3].right = boxes[3].left + 33;
+        for (int y = 150; y <= 450; y += 60) {
+            const auto row = BoxRow(200, y + c.down, 12, 26, 26, 40);
+            boxes.insert(boxes.end(), row.begin(), row.end());
+        }
+        for (int y = 100; y <= 460; y += 60) {
+            const auto row = BoxRow(c.backLeft, y + c.down, 14, 26, 26, 40);
+            boxes.insert(boxes.end(), row.begin(), row.end());
+        }
+        CRawImage photo = GreyWithBoxes(1600, 900, boxes);
+        CCloudGeneral cg;
+        std::vector<CRawImage> out;
+        ASSERT_EQ(cg.ProcessVehicleLicense(out, photo, 6, 600, 880), 6);
+        EXPECT_EQ(out.size(), c.images);
+    }
 }
 
 } // namespace
