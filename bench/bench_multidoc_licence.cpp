@@ -2,7 +2,8 @@
 // finder on the same photo: two driving licences (front and back page), two vehicle licences and one Japanese
 // card on 12-megapixel photos, one thread. A further run over generated sets reports the shares the licence
 // searches reach as counters: photos giving one image per card, card rectangles with every corner within 1.5 %
-// of the card's diagonal (level photos), and Japanese borders within 1.5 % (level photos) or found at all (2 and
+// of the card's diagonal (level photos) and their mean worst corner distance, cards whose image matches the true
+// card (mean grey difference under 40), and Japanese borders within 1.5 % (level photos) or found at all (2 and
 // 5 degrees, upright and upside down). Frame lines come from OpenCV's segment detector standing in for the
 // service's detector; characters are read by the build's engine directory.
 #include "LicencePhotos.h"
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace licencephotos;
@@ -131,6 +134,36 @@ std::vector<std::array<cv::Point2d, 4>> CardRects(CCloudGeneral& cg, CRawImage& 
     return rects;
 }
 
+// Mean absolute grey difference between an 8-bit output image and the true card warped to its size.
+double DifferenceToCard(const CRawImage& image, const Photo& photo, size_t card)
+{
+    if (image.m_nBitCount != 8 || image.m_nWidth <= 0 || image.m_nHeight <= 0) {
+        return 255.0;
+    }
+    cv::Mat got(image.m_nHeight, image.m_nWidth, CV_8UC1);
+    for (int y = 0; y < got.rows; ++y) {
+        std::copy(image.Row(y), image.Row(y) + got.cols, got.ptr<uint8_t>(y));
+    }
+    const auto& c = photo.corners[card];
+    const std::vector<cv::Point2f> src{cv::Point2f(c[0]), cv::Point2f(c[1]), cv::Point2f(c[3]), cv::Point2f(c[2])};
+    const std::vector<cv::Point2f> dst{
+        {0, 0}, {float(got.cols), 0}, {float(got.cols), float(got.rows)}, {0, float(got.rows)}};
+    cv::Mat truth;
+    cv::warpPerspective(photo.grey, truth, cv::getPerspectiveTransform(src, dst), got.size());
+    return cv::norm(got, truth, cv::NORM_L1) / static_cast<double>(got.total());
+}
+
+// The largest corner distance of a rectangle to the true card, over the card's diagonal.
+double CornerError(const std::array<cv::Point2d, 4>& found, const std::array<cv::Point2d, 4>& truth)
+{
+    const double diagonal = std::hypot(truth[3].x - truth[0].x, truth[3].y - truth[0].y);
+    double worst = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        worst = std::max(worst, std::hypot(found[i].x - truth[i].x, found[i].y - truth[i].y) / diagonal);
+    }
+    return worst;
+}
+
 void BM_LicenceShares(benchmark::State& state)
 {
     UseEngine();
@@ -138,7 +171,8 @@ void BM_LicenceShares(benchmark::State& state)
     LsdLines lines;
     for (auto _ : state) {
         int photos = 0, rightCount = 0, rectNear = 0, rectLoose = 0, cards = 0, jpNear = 0, jpFound = 0, jpLevel = 0;
-        int dlRight = 0, vlRight = 0;
+        int dlRight = 0, vlRight = 0, cutTrue = 0;
+        double rectError = 0.0;
         for (int i = 0; i < n; ++i) {
             const bool driving = i % 2 == 0;
             const bool two = i % 3 != 0;
@@ -170,10 +204,14 @@ void BM_LicenceShares(benchmark::State& state)
                 ++cards;
                 bool near = false;
                 bool loose = false;
+                double best = 1.0;
                 for (const auto& q : rects) {
                     near = near || CornersNear(q, photo.corners[k], 0.015);
                     loose = loose || CornersNear(q, photo.corners[k], 0.05);
+                    best = std::min(best, CornerError(q, photo.corners[k]));
                 }
+                rectError += best;
+                cutTrue += right && DifferenceToCard(out[k], photo, k) < 40.0 ? 1 : 0;
                 rectNear += near ? 1 : 0;
                 rectLoose += loose ? 1 : 0;
             }
@@ -213,6 +251,8 @@ void BM_LicenceShares(benchmark::State& state)
         state.counters["one_image_per_card"] = static_cast<double>(rightCount) / photos;
         state.counters["card_rect_1.5pct"] = static_cast<double>(rectNear) / cards;
         state.counters["card_rect_5pct"] = static_cast<double>(rectLoose) / cards;
+        state.counters["card_rect_mean_worst_corner"] = rectError / cards;
+        state.counters["card_cut_matches_true_card"] = static_cast<double>(cutTrue) / cards;
         state.counters["dl_one_image_per_card"] = static_cast<double>(dlRight) / ((photos + 1) / 2);
         state.counters["vl_one_image_per_card"] = static_cast<double>(vlRight) / (photos / 2);
         state.counters["jp_level_1.5pct"] = jpLevel ? static_cast<double>(jpNear) / jpLevel : 0.0;

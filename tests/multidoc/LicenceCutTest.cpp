@@ -163,6 +163,61 @@ TEST_F(LicenceCardLines, TitleEndBoundsTheRightSide)
     EXPECT_EQ(out[0].m_nHeight, 600 - 140);
 }
 
+// The Japanese card's line rules beside the driving licence's, with a title (its top at 150, character height
+// 10): a titled top line may lie up to 10 character heights above the title instead of 2, and bottom lines must
+// be longer than 0.8 w and at most 1.2 w (w = 800).
+TEST_F(LicenceCardLines, JapaneseCardReachesFurtherAboveTheTitleAndBoundsTheBottom)
+{
+    struct Case
+    {
+        const char* name;
+        LIINE_INFO top, bottom;
+        bool japanRectified, drivingRectified;
+    } cases[] = {
+        {"top 10 above the title", Line(100, 140, 900, 140), Line(100, 580, 900, 580), true, true},
+        {"top 50 above", Line(100, 100, 900, 100), Line(100, 580, 900, 580), true, false},
+        {"top 110 above", Line(100, 40, 900, 40), Line(100, 580, 900, 580), false, false},
+        {"bottom 0.8 w", Line(100, 140, 900, 140), Line(200, 580, 840, 580), false, true},
+        {"bottom 0.81 w", Line(100, 140, 900, 140), Line(200, 580, 848, 580), true, true},
+        {"bottom 1.2 w", Line(100, 140, 900, 140), Line(20, 580, 980, 580), true, true},
+        {"bottom 1.25 w", Line(100, 140, 900, 140), Line(0, 580, 999, 580), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool japan : {true, false}) {
+            cg.m_vecKeyRects = {{300, 150, 700, 190}, {310, 150, 340, 190}, {660, 150, 690, 190}};
+            cg.m_fCharHeight = 10.0f;
+            left = {Line(120, 100, 120, 600, 90)};
+            right = {Line(880, 100, 880, 600, 90)};
+            top = {c.top};
+            bottom = {c.bottom};
+            out.clear();
+            ASSERT_TRUE(japan ? cg.SelectLineJPDLCard(rect, left, right, top, bottom, out, true) : Select(true));
+            ASSERT_EQ(out.size(), 1u);
+            const bool rectified = out[0].m_nWidth == 856 && out[0].m_nHeight == 540;
+            EXPECT_EQ(rectified, japan ? c.japanRectified : c.drivingRectified) << (japan ? "japanese" : "driving");
+        }
+    }
+}
+
+// A card rectangle wholly outside the source image cuts nothing: no empty image is appended (and so none reaches
+// the driving licence's resize), while the other card is still cut.
+TEST_F(LicenceCardLines, NoEmptyCutIsAppended)
+{
+    cg.m_imgSource = WhiteGrey(500, 350);
+    left.clear();
+    right.clear();
+    top.clear();
+    bottom.clear();
+    rect = {600, 400, 900, 600};
+    EXPECT_FALSE(Select());
+    EXPECT_TRUE(out.empty());
+    CRawImage grey = WhiteGrey(1000, 700);
+    ASSERT_EQ(cg.GetDVCardDstRcFast(out, grey, {{600, 400, 900, 600}, {100, 100, 300, 300}}, 5), 5);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m_nWidth, 200);
+}
+
 TEST(LicenceCut, CardFillingThePhotoIsReturnedWhole)
 {
     for (int width : {950, 940}) {
