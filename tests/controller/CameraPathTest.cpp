@@ -198,6 +198,7 @@ std::wstring NumberOfTheBareCard(CProcess& engine, const cv::Mat& front)
 {
     cv::Mat padded;
     cv::copyMakeBorder(front, padded, 0, 0, 0, (4 - front.cols % 4) % 4, cv::BORDER_REPLICATE);
+    engine.ResetImageData();
     if (engine.LoadImageData(padded.data, front.cols, front.rows, 8, 1, 300, 300, 0) != 0 || engine.RecogIDCard() != 2)
         return L"<not read>";
     return Field(engine, 5);
