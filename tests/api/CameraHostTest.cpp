@@ -1,6 +1,8 @@
-// A C host's preview loop through the shared library: synthetic NV21 frames of a bright card moving over a dark
-// textured scene, then still; every frame through the per-frame calls, found with dlsym, and the signalled frame
-// recognised.
+// A C host's preview loop through the shared library: synthetic NV21 frames of a specimen identity card front
+// moving over a dark textured scene, then still; every frame through the per-frame calls, found with dlsym, and the
+// signalled frame recognised with its fields read.
+#include "IdCardGen.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,10 +14,10 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kCardWidth = 1280, kCardHeight = 808;
+constexpr int kCardWidth = idcardgen::kCardWidth, kCardHeight = idcardgen::kCardHeight;
 
-// An NV21 frame: a dark scene of blotches, with a light card (dark blocks of text on it) at (x, y) unless absent.
-std::vector<unsigned char> Frame(int x, int y, bool card)
+// An NV21 frame: a dark scene of blotches, with the card's front at (x, y) unless absent.
+std::vector<unsigned char> Frame(const dictgen::GreyImage& front, int x, int y, bool card)
 {
     std::vector<unsigned char> frame(static_cast<size_t>(kWidth) * kHeight * 3 / 2, 128);
     for (int r = 0; r < kHeight; ++r)
@@ -24,10 +26,8 @@ std::vector<unsigned char> Frame(int x, int y, bool card)
                 (static_cast<unsigned>(r / 16) * 73856093u) ^ (static_cast<unsigned>(c / 16) * 19349663u);
             unsigned char v = static_cast<unsigned char>(30 + hash % 40);
             const int u = c - x, w = r - y;
-            if (card && u >= 0 && u < kCardWidth && w >= 0 && w < kCardHeight) {
-                const bool text = (w / 40) % 3 == 1 && u > 380 && u < 1180 && (u / 24) % 5 != 4;
-                v = text ? 40 : 225;
-            }
+            if (card && u >= 0 && u < front.width && w >= 0 && w < front.height)
+                v = front.pixels[static_cast<size_t>(w) * front.width + u];
             frame[static_cast<size_t>(r) * kWidth + c] = v;
         }
     return frame;
@@ -65,6 +65,15 @@ TEST(CameraHost, PreviewLoopThroughTheSharedLibrary)
     ASSERT_FALSE(::testing::Test::HasFailure());
 
     const std::string engine = std::string(IDCARD_BINARY_DIR) + "/engine";
+    idcardgen::CardRenderer renderer(engine + "/");
+    ASSERT_TRUE(renderer.ok());
+    std::mt19937 rng(35);
+    const idcardgen::CardText card = renderer.Draw(rng);
+    const dictgen::GreyImage front = renderer.Front(card);
+    ASSERT_EQ(front.width, kCardWidth);
+    ASSERT_EQ(front.height, kCardHeight);
+    auto result = reinterpret_cast<int (*)(int, wchar_t*, int*)>(find("GetRecogResult"));
+    ASSERT_NE(result, nullptr);
     ASSERT_EQ(init(L"", 1, std::wstring(engine.begin(), engine.end()).c_str()), 0);
     int any[] = {0};
     ASSERT_EQ(setId(2, any, 1), 0);
@@ -80,7 +89,7 @@ TEST(CameraHost, PreviewLoopThroughTheSharedLibrary)
         // Three empty frames, three with the card moving in, then the card still.
         const bool still = i >= 6;
         std::vector<unsigned char> frame =
-            Frame(still ? x : x - 90 + 30 * (i - 3), still ? y : y + 24 - 8 * (i - 3), i >= 3);
+            Frame(front, still ? x : x - 90 + 30 * (i - 3), still ? y : y + 24 - 8 * (i - 3), i >= 3);
         EXPECT_EQ(load(frame.data(), kWidth, kHeight, 24, 0), 0);
         const int s = signal(frame.data(), kWidth, kHeight);
         float a1 = 0, a2 = 0, a3 = 0, angle = 0;
@@ -113,9 +122,12 @@ TEST(CameraHost, PreviewLoopThroughTheSharedLibrary)
     }
     EXPECT_EQ(fired, 7); // the fifth frame with the card in view
     ASSERT_FALSE(chosen.empty());
-    // The chosen frame's card as the only image; a drawn card without fields is not credible or not located.
-    const int code = recogFrame(chosen.data(), kWidth, kHeight, x, x + kCardWidth, y, y + kCardHeight, 0, 2, 0);
-    EXPECT_TRUE(code == 2 || code == -3 || code == -6) << code;
+    // The chosen frame's card as the only image: a front, its identity number read.
+    ASSERT_EQ(recogFrame(chosen.data(), kWidth, kHeight, x, x + kCardWidth, y, y + kCardHeight, 0, 2, 0), 2);
+    wchar_t number[64] = {};
+    int length = 64;
+    ASSERT_EQ(result(5, number, &length), 0);
+    EXPECT_EQ(std::wstring(number), card.number);
     EXPECT_EQ(recogFrame(chosen.data(), kWidth, kHeight, x, kWidth + 1, y, y + kCardHeight, 0, 2, 0), 0);
     EXPECT_EQ(recogFrame(nullptr, kWidth, kHeight, x, x + 10, y, y + 10, 0, 2, 0), 0);
     freeEngine();

@@ -3,13 +3,15 @@
 find_package(Java REQUIRED COMPONENTS Runtime Development)
 include(UseJava)
 target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-add_dependencies(${target} idcard engine_data)
+add_dependencies(${target} idcard engine_data idcardgen_cli)
+# The C host test draws its specimen card with the card renderer; the Java test reads one the idcardgen tool writes.
+target_link_libraries(${target} PRIVATE idcardgen)
 add_jar(idcard_java_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/java/IDCardAPITest.java
     INCLUDE_JARS idcard_java
     OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib)
 add_test(NAME IDCardAPI.java
     COMMAND ${CMAKE_COMMAND} -DENGINE=${CMAKE_BINARY_DIR}/tests-api-engine -DBUILT_ENGINE=${CMAKE_BINARY_DIR}/engine
-        -DJAVA=${Java_JAVA_EXECUTABLE} -DLIBDIR=${CMAKE_BINARY_DIR}/lib
+        -DJAVA=${Java_JAVA_EXECUTABLE} -DLIBDIR=${CMAKE_BINARY_DIR}/lib -DCARDGEN=$<TARGET_FILE:idcardgen_cli>
         -DSAMPLE=${CMAKE_SOURCE_DIR}/data/samples/id-che.jpg -DSANITIZE=${IDCARD_SANITIZE}
         -P ${CMAKE_CURRENT_LIST_DIR}/java/RunJavaTest.cmake)

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -119,13 +120,28 @@ void ExpectBlurAndGlareSeen(CProcess& engine, const cv::Mat& scene, const cv::Ma
     EXPECT_EQ(RunFrame(engine, frame, scene.cols, scene.rows).spot, 0);
 }
 
+// What one sequence gave: the still frame the presence signal fired on (-1 none), the recognition's answer and the
+// number read, with the card.
+struct Outcome
+{
+    int stillFrame = -1;
+    int code = 0;
+    std::wstring number;
+    idcardgen::CardText card;
+    cv::Mat front;
+    bool Read() const { return code == 2 && number == card.number; }
+};
+
 // One sequence: the card moves over six frames, then stays; the frame on which the presence signal fires is
-// recognised as an identity card front. True when its number is read exactly.
-bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19937& rng, bool checkCalls)
+// recognised as an identity card front.
+Outcome ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19937& rng, bool checkCalls)
 {
     const int width = 1920, height = 1080;
-    const idcardgen::CardText card = renderer.Draw(rng);
-    const cv::Mat front = ToMat(renderer.Front(card));
+    Outcome outcome;
+    outcome.card = renderer.Draw(rng);
+    const idcardgen::CardText& card = outcome.card;
+    outcome.front = ToMat(renderer.Front(card));
+    const cv::Mat& front = outcome.front;
     const cv::Mat scene = Scene(width, height, rng);
     std::uniform_real_distribution<float> place(0.0f, 60.0f);
     const float x = 280 + place(rng), y = 120 + place(rng);
@@ -165,14 +181,27 @@ bool ReadSequence(CProcess& engine, idcardgen::CardRenderer& renderer, std::mt19
         const int left = static_cast<int>(x), top = static_cast<int>(y);
         const int code = engine.RecogNV21ImageEx(frame.data(), width, height, left, left + front.cols, top,
                                                  top + front.rows, 0, 2, 0);
-        const bool read = code == 2 && Field(engine, 5) == card.number;
+        outcome.stillFrame = i;
+        outcome.code = code;
+        outcome.number = Field(engine, 5);
         if (checkCalls) {
             EXPECT_EQ(code, 2);
             ExpectBlurAndGlareSeen(engine, scene, front, Placed(x, y, front));
         }
-        return read;
+        return outcome;
     }
-    return false;
+    return outcome;
+}
+
+// The number read from the card's front alone, loaded as a grey image, by an engine without auto-processing.
+std::wstring NumberOfTheBareCard(CProcess& engine, const cv::Mat& front)
+{
+    cv::Mat padded;
+    cv::copyMakeBorder(front, padded, 0, 0, 0, (4 - front.cols % 4) % 4, cv::BORDER_REPLICATE);
+    engine.ResetImageData();
+    if (engine.LoadImageData(padded.data, front.cols, front.rows, 8, 1, 300, 300, 0) != 0 || engine.RecogIDCard() != 2)
+        return L"<not read>";
+    return Field(engine, 5);
 }
 
 // The engine on the build's engine directory, asked for identity card fronts, tracking corners in real time.
@@ -196,7 +225,7 @@ TEST(CameraPath, StillCardIsRecognisedOnTheSignalledFrame)
     std::mt19937 rng(35);
     int read = 0;
     for (int n = 0; n < 2; ++n)
-        read += ReadSequence(engine, renderer, rng, true) ? 1 : 0;
+        read += ReadSequence(engine, renderer, rng, true).Read() ? 1 : 0;
     EXPECT_EQ(read, 2);
 }
 
@@ -211,8 +240,34 @@ TEST(CameraPath, DISABLED_ShareOfSequencesReadExactly)
     const char* count = std::getenv("IDCARD_SEQUENCES");
     const int n = count != nullptr ? std::atoi(count) : 200;
     std::mt19937 rng(3500);
-    int read = 0;
-    for (int i = 0; i < n; ++i)
-        read += ReadSequence(engine, renderer, rng, false) ? 1 : 0;
-    std::printf("sequences %d, read exactly %d (%.1f %%)\n", n, read, 100.0 * read / std::max(n, 1));
+    // The misses by cause: no still frame signalled, the signalled frame not answered as a front, the number
+    // misread on the frame though read on the bare card, or misread on both.
+    CProcess bareReader;
+    ASSERT_EQ(0, bareReader.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const int sub[] = {0};
+    ASSERT_EQ(bareReader.SetIDCardID(2, sub, 1), 0);
+    int read = 0, noSignal = 0, notFront = 0, frameOnly = 0, cardToo = 0;
+    for (int i = 0; i < n; ++i) {
+        const Outcome o = ReadSequence(engine, renderer, rng, false);
+        if (o.Read()) {
+            ++read;
+            continue;
+        }
+        if (o.stillFrame < 0) {
+            ++noSignal;
+            continue;
+        }
+        if (o.code != 2) {
+            ++notFront;
+            std::printf("sequence %d: frame %d answered %d\n", i, o.stillFrame, o.code);
+            continue;
+        }
+        const std::wstring bare = NumberOfTheBareCard(bareReader, o.front);
+        (bare == o.card.number ? frameOnly : cardToo) += 1;
+        std::printf("sequence %d: number %ls read %ls, bare card %ls\n", i, o.card.number.c_str(), o.number.c_str(),
+                    bare.c_str());
+    }
+    std::printf("sequences %d, read exactly %d (%.1f %%); no signal %d, not a front %d, misread on the frame only %d, "
+                "on the bare card too %d\n",
+                n, read, 100.0 * read / std::max(n, 1), noSignal, notFront, frameOnly, cardToo);
 }

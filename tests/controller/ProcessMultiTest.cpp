@@ -143,3 +143,59 @@ TEST_F(Multi, WithoutAFinderThePhotoIsTheCrop)
     EXPECT_EQ(idle.GetIDCardRecogResult(2, 0, text, len), -1); // no results
     EXPECT_EQ(idle.RecogIDCardID(), -1);
 }
+
+// The two refusals come before anything is looked for or cleared: no usable image first, then an empty request
+// list; the earlier results, the images and the selection stay.
+TEST_F(Multi, RefusalsLeaveEverythingAsItWas)
+{
+    Start(kFinders);
+    LoadPhoto();
+    engine.SetParameter(3, 2);
+    ASSERT_EQ(engine.RecogIDCardID(), 2);
+    ASSERT_EQ(engine.MultiResults().size(), 2u);
+    const struct
+    {
+        const char* what;
+        bool image, requests;
+        int answer;
+    } cases[] = {
+        {"no image, no requests", false, false, -1},
+        {"no image", false, true, -1},
+        {"no requests", true, false, -4},
+    };
+    const int subs[] = {0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.ResetImageData();
+        if (c.image)
+            LoadPhoto();
+        ASSERT_EQ(engine.SetIDCardID(c.requests ? 2 : 0, subs, 1), 0);
+        ASSERT_EQ(engine.Requests().empty(), !c.requests);
+        finder.calls.clear();
+        EXPECT_EQ(engine.RecogIDCardID(), c.answer);
+        EXPECT_TRUE(finder.calls.empty());
+        EXPECT_EQ(engine.MultiResults().size(), 2u);
+        EXPECT_EQ(engine.Images().size(), c.image ? 1u : 0u);
+        if (c.image)
+            EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 400);
+        EXPECT_EQ(engine.AutoProcessMode(), 3);
+        EXPECT_EQ(engine.AutoProcessMainId(), 2);
+    }
+}
+
+// The address split reaches the post-processor: "|" after province, city and county by the patterns when the
+// engine directory holds no place names, 1 when the output has no room for the terminator, 1 for a missing buffer.
+TEST_F(Multi, AddressSplitIsThePostProcessors)
+{
+    Start("");
+    const std::wstring address = L"某某省某某市某某区某路";
+    const std::wstring split = L"某某省|某某市|某某区|某路";
+    wchar_t out[32] = {};
+    ASSERT_EQ(engine.SplitAdress(address.c_str(), out, 32), 0);
+    EXPECT_EQ(std::wstring(out), split);
+    EXPECT_EQ(engine.SplitAdress(address.c_str(), out, static_cast<int>(split.size())), 1);
+    EXPECT_EQ(engine.SplitAdress(address.c_str(), out, static_cast<int>(split.size()) + 1), 0);
+    EXPECT_EQ(std::wstring(out), split);
+    EXPECT_EQ(engine.SplitAdress(nullptr, out, 32), 1);
+    EXPECT_EQ(engine.SplitAdress(address.c_str(), nullptr, 32), 1);
+}

@@ -7,7 +7,8 @@ import quelby.idcard.android.IDCardAPI;
 
 /**
  * Drives libidcard.so through its Java class: start-up, requests, image loading and shutdown, with the codes of
- * each call. Arguments: the engine directory (also the working directory), the sample image and a scratch folder.
+ * each call. Arguments: the engine directory (also the working directory), the sample image, a scratch folder and
+ * a specimen identity card front (PNG, its identity number in the same name with ".txt" added).
  */
 public class IDCardAPITest {
     private static int failures = 0;
@@ -23,8 +24,8 @@ public class IDCardAPITest {
         check(expected == actual, what + ": expected " + expected + ", got " + actual);
     }
 
-    // An NV21 frame: a dark scene of blotches, with a light card (dark blocks of text on it) at (x, y).
-    private static byte[] previewFrame(int w, int h, int x, int y, boolean card) {
+    // An NV21 frame: a dark scene of blotches, with the card's grey front (null: none) at (x, y).
+    private static byte[] previewFrame(int w, int h, int x, int y, java.awt.image.Raster card) {
         byte[] frame = new byte[w * h * 3 / 2];
         java.util.Arrays.fill(frame, (byte) 128);
         for (int r = 0; r < h; r++)
@@ -32,10 +33,8 @@ public class IDCardAPITest {
                 long hash = (((long) (r / 16) * 73856093L) ^ ((long) (c / 16) * 19349663L)) & 0xffffffffL;
                 int v = 30 + (int) (hash % 40);
                 int u = c - x, q = r - y;
-                if (card && u >= 0 && u < 1280 && q >= 0 && q < 808) {
-                    boolean text = (q / 40) % 3 == 1 && u > 380 && u < 1180 && (u / 24) % 5 != 4;
-                    v = text ? 40 : 225;
-                }
+                if (card != null && u >= 0 && u < card.getWidth() && q >= 0 && q < card.getHeight())
+                    v = card.getSample(u, q, 0);
                 frame[r * w + c] = (byte) v;
             }
         return frame;
@@ -45,6 +44,7 @@ public class IDCardAPITest {
         String engineDir = args[0];
         Path sample = Path.of(args[1]);
         Path scratch = Path.of(args[2]);
+        Path cardFront = Path.of(args[3]);
         IDCardAPI api = new IDCardAPI();
 
         check("DIVIDE DIZ 6.7.5.5".equals(api.GetVersionInfo()), "version text");
@@ -184,9 +184,14 @@ public class IDCardAPITest {
         expect(-2, api.AutoProcessImage(), "auto-processing of a type without a template");
         expect(0, api.SetIDCardRejectType(2, 1), "rejection switched on");
 
-        // Camera preview loop: three empty frames, three with a card moving in, then the card still; the presence
-        // signal fires on the fifth frame with the card, whose corners the real-time search tracks.
+        // Camera preview loop: three empty frames, three with a specimen card front moving in, then the card still;
+        // the presence signal fires on the fifth frame with the card, whose corners the real-time search tracks,
+        // and that frame is read.
         final int fw = 1920, fh = 1080, cx = 320, cy = 140;
+        java.awt.image.Raster front = javax.imageio.ImageIO.read(cardFront.toFile()).getRaster();
+        String number = Files.readString(Path.of(cardFront + ".txt")).trim();
+        expect(1280, front.getWidth(), "card front width");
+        expect(808, front.getHeight(), "card front height");
         int[] any = {0};
         expect(0, api.SetIDCardID(2, any), "identity card requested");
         api.SetParameter(1, 2);
@@ -197,7 +202,7 @@ public class IDCardAPITest {
         byte[] chosen = null;
         for (int i = 0; i < 14 && fired < 0; i++) {
             boolean still = i >= 6;
-            byte[] preview = previewFrame(fw, fh, still ? cx : cx - 90 + 30 * (i - 3), still ? cy : cy + 24 - 8 * (i - 3), i >= 3);
+            byte[] preview = previewFrame(fw, fh, still ? cx : cx - 90 + 30 * (i - 3), still ? cy : cy + 24 - 8 * (i - 3), i >= 3 ? front : null);
             expect(0, api.LoadBufferImageEx(preview, fw, fh, 24, 0), "preview frame " + i);
             int s = api.GetAcquireSignalType(preview, fw, fh);
             int[] ones = {0, 0, 0, 0};
@@ -222,8 +227,9 @@ public class IDCardAPITest {
         }
         expect(7, fired, "presence signal on the fifth frame with the card");
         if (chosen != null) {
-            int code = api.RecogNV21ImageEx(chosen, fw, fh, cx, cx + 1280, cy, cy + 808, 0, 2, 0);
-            check(code == 2 || code == -3 || code == -6, "chosen frame recognised: " + code);
+            expect(2, api.RecogNV21ImageEx(chosen, fw, fh, cx, cx + 1280, cy, cy + 808, 0, 2, 0),
+                    "chosen frame recognised as a front");
+            check(number.equals(api.GetRecogResult(5)), "identity number read: " + api.GetRecogResult(5));
         }
         // Short arrays are refused before anything is read or written.
         byte[] shortFrame = new byte[100];

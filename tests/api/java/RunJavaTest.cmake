@@ -8,6 +8,15 @@ file(COPY ${engine_files} DESTINATION ${ENGINE})
 set(scratch ${ENGINE}-scratch)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
+# The specimen card front of the camera loop, with its identity number beside it, kept out of the scratch folder
+# (the test starts the engine there to see it refused).
+set(card ${ENGINE}-card)
+file(REMOVE_RECURSE ${card})
+file(MAKE_DIRECTORY ${card})
+execute_process(COMMAND ${CARDGEN} --engine ${BUILT_ENGINE} --front ${card}/front.png --seed 35 RESULT_VARIABLE drawn)
+if(NOT drawn EQUAL 0)
+    message(FATAL_ERROR "idcardgen failed: ${drawn}")
+endif()
 # File names beyond ASCII need a UTF-8 locale in the Java VM.
 set(ENV{LC_ALL} C.UTF-8)
 if(SANITIZE)
@@ -20,7 +29,7 @@ if(SANITIZE)
 endif()
 execute_process(
     COMMAND ${JAVA} -Xss4m -Djava.library.path=${LIBDIR} -cp ${LIBDIR}/idcard.jar:${LIBDIR}/idcard_java_test.jar
-        IDCardAPITest ${ENGINE} ${SAMPLE} ${scratch}
+        IDCardAPITest ${ENGINE} ${SAMPLE} ${scratch} ${ENGINE}-card/front.png
     WORKING_DIRECTORY ${ENGINE}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
