@@ -176,8 +176,9 @@ TEST_F(Multi, RefusalsLeaveEverythingAsItWas)
         EXPECT_TRUE(finder.calls.empty());
         EXPECT_EQ(engine.MultiResults().size(), 2u);
         EXPECT_EQ(engine.Images().size(), c.image ? 1u : 0u);
-        if (c.image)
+        if (c.image) {
             EXPECT_EQ(engine.Images()[0].srcImage.m_nWidth, 400);
+        }
         EXPECT_EQ(engine.AutoProcessMode(), 3);
         EXPECT_EQ(engine.AutoProcessMainId(), 2);
     }
