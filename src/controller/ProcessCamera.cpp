@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +21,47 @@ constexpr int kFramesToFire = 5;
 bool RectInsideFrame(int left, int top, int right, int bottom, int width, int height)
 {
     return left >= 0 && top >= 0 && left < right && top < bottom && right <= width && bottom <= height;
+}
+
+// Corners found on the whole frame (top-left, top-right, bottom-left, bottom-right) in the coordinates of its
+// w x h rectangle at (left, top) after that rectangle is turned by the Rotate option turn; the corners keep their
+// roles on the turned card.
+void CornersIntoCut(int (&c)[8], int left, int top, int w, int h, int turn)
+{
+    int x[4], y[4];
+    for (int k = 0; k < 4; ++k) {
+        x[k] = c[2 * k] - left;
+        y[k] = c[2 * k + 1] - top;
+    }
+    enum { kTL, kTR, kBL, kBR };
+    // For each corner of the turned card, the corner of the cut it comes from, and where a point moves.
+    int from[4] = {kTL, kTR, kBL, kBR};
+    for (int k = 0; k < 4; ++k) {
+        int nx = x[k], ny = y[k];
+        if (turn == 1) { // a quarter turn clockwise
+            nx = h - 1 - y[k];
+            ny = x[k];
+        } else if (turn == 3) { // a quarter turn anticlockwise
+            nx = y[k];
+            ny = w - 1 - x[k];
+        } else if (turn == 2) {
+            nx = w - 1 - x[k];
+            ny = h - 1 - y[k];
+        }
+        x[k] = nx;
+        y[k] = ny;
+    }
+    if (turn == 1) {
+        from[kTL] = kBL, from[kTR] = kTL, from[kBL] = kBR, from[kBR] = kTR;
+    } else if (turn == 3) {
+        from[kTL] = kTR, from[kTR] = kBR, from[kBL] = kTL, from[kBR] = kBL;
+    } else if (turn == 2) {
+        from[kTL] = kBR, from[kTR] = kBL, from[kBL] = kTR, from[kBR] = kTL;
+    }
+    for (int k = 0; k < 4; ++k) {
+        c[2 * k] = x[from[k]];
+        c[2 * k + 1] = y[from[k]];
+    }
 }
 
 // An 8-bit work image of resolution 300 holding the luma bytes of the rectangle of a packed frame.
@@ -304,6 +346,15 @@ int CProcess::RecogNV21ImageEx(const unsigned char* frame, int width, int height
         work.Rotate(nullptr, 2, 0.0);
     ResetImageData();
     ReplaceImages(work, 0);
+    // The auto-processing of this recognition reads the tracked corners in the rectangle's own coordinates; the
+    // frame's corners stay for the host.
+    int frameCorners[8];
+    std::copy(std::begin(m_nFrameCorners), std::end(m_nFrameCorners), std::begin(frameCorners));
+    const int turn = rotation == 1 ? 3 : rotation == 3 ? 1 : rotation == 2 ? 2 : 0;
+    if (m_bCornersValid)
+        CornersIntoCut(m_nFrameCorners, left, top, right - left, bottom - top, turn);
     const std::vector<CID> requests{CID(mainId, &subId, 1)};
-    return RecogActual(requests);
+    const int r = RecogActual(requests);
+    std::copy(std::begin(frameCorners), std::end(frameCorners), std::begin(m_nFrameCorners));
+    return r;
 }

@@ -229,6 +229,22 @@ TEST(CameraPath, StillCardIsRecognisedOnTheSignalledFrame)
     EXPECT_EQ(read, 2);
 }
 
+// The corners tracked on the whole frame are carried into the host's rectangle before the perspective step of the
+// auto-processing: taken as they were, they moved the card out of the cut by the rectangle's place in the frame
+// (the fourth sequence of this seed lost its number that way).
+TEST(CameraPath, TrackedCornersFollowTheHostRectangle)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_NO_FATAL_FAILURE(StartForCards(engine));
+    std::mt19937 rng(3500);
+    for (int n = 0; n < 4; ++n) {
+        const Outcome o = ReadSequence(engine, renderer, rng, false);
+        EXPECT_TRUE(o.Read()) << "sequence " << n << ": answer " << o.code;
+    }
+}
+
 // The measure: the share of generated sequences whose signalled frame is read exactly (run by hand:
 // --gtest_also_run_disabled_tests --gtest_filter=CameraPath.DISABLED_*; IDCARD_SEQUENCES sets the count).
 TEST(CameraPath, DISABLED_ShareOfSequencesReadExactly)
