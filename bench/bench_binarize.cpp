@@ -1,6 +1,7 @@
 // Binarisation against OpenCV on one thread, on the grey 12-megapixel photo mosaic: Otsu after the background clamp
 // (method 7) against cv::threshold with THRESH_OTSU, and Sauvola (method 8, and its first pass alone) against
-// ximgproc::niBlackThreshold with BINARIZATION_SAUVOLA on the same 41 x 41 window and k = 0.2.
+// ximgproc::niBlackThreshold with BINARIZATION_SAUVOLA on the same 41 x 41 window and k = 0.2. The block thresholds
+// of method 6, which the border searches run on every photo, have no OpenCV counterpart and are timed alone.
 #include "Mosaic.h"
 #include "image/RawImage.h"
 #include "image/binarize/Sauvola.h"
@@ -80,6 +81,16 @@ void BM_SauvolaFirstPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * src.m_nWidth * src.m_nHeight);
 }
 
+void BM_BlockThresholds(benchmark::State& state)
+{
+    CRawImage src(RawPage());
+    CRawImage target;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(src.GrayToBinary(&target, 6));
+    }
+    state.SetItemsProcessed(state.iterations() * src.m_nWidth * src.m_nHeight);
+}
+
 void BM_Sauvola_OpenCV(benchmark::State& state)
 {
     cv::setNumThreads(1);
@@ -98,6 +109,7 @@ void BM_Sauvola_OpenCV(benchmark::State& state)
 BENCHMARK(BM_Otsu_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Otsu_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sauvola_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockThresholds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SauvolaFirstPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sauvola_OpenCV)->Unit(benchmark::kMillisecond);
 

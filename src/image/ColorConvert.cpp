@@ -99,6 +99,40 @@ void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bo
         GreyRowToColourWords(src, dst, width);
 }
 
+// Thirty-two pixels of a 1-bit row into 32 grey bytes from four source bytes: each byte is spread over the eight
+// lanes of its pixels, and a lane whose bit is clear (white) compares equal to zero, which gives 255.
+__attribute__((target("avx2"))) void BitRowToGreyAvx2(const unsigned char* __restrict src,
+                                                     unsigned char* __restrict dst, int bytes)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                            3, 3, 3, 3, 3, 3, 3);
+    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ull));
+    const __m256i zero = _mm256_setzero_si256();
+    const auto& table = BitsToGreyTable();
+    int k = 0;
+    for (; k + 4 <= bytes; k += 4, dst += 32) {
+        int32_t word;
+        std::memcpy(&word, src + k, 4);
+        const __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(word), spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_cmpeq_epi8(_mm256_and_si256(v, bits), zero));
+    }
+    for (; k < bytes; ++k, dst += 8)
+        std::memcpy(dst, &table[src[k]], 8);
+}
+
+// The whole source bytes of a 1-bit row into 8 grey bytes each.
+void BitRowToGrey(const unsigned char* src, unsigned char* dst, int bytes)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        BitRowToGreyAvx2(src, dst, bytes);
+        return;
+    }
+    const auto& table = BitsToGreyTable();
+    for (int k = 0; k < bytes; ++k)
+        std::memcpy(dst + 8 * k, &table[src[k]], 8);
+}
+
 // Streaming stores pay off once the colour target is this large.
 constexpr size_t kStreamBytes = size_t{16} << 20;
 
@@ -116,6 +150,13 @@ void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bo
 constexpr size_t kStreamBytes = SIZE_MAX;
 
 void FinishStreaming(bool /*stream*/) {}
+
+void BitRowToGrey(const unsigned char* src, unsigned char* dst, int bytes)
+{
+    const auto& table = BitsToGreyTable();
+    for (int k = 0; k < bytes; ++k)
+        std::memcpy(dst + 8 * k, &table[src[k]], 8);
+}
 #endif
 
 } // namespace
@@ -155,8 +196,7 @@ int CBinToGray::ProcessTo(CRawImage* target)
     for (int y = 0; y < height; ++y) {
         const unsigned char* src = m_pSource->Row(y);
         unsigned char* dst = target->Row(y);
-        for (int k = 0; k < whole; ++k)
-            std::memcpy(dst + 8 * k, &table[src[k]], 8);
+        BitRowToGrey(src, dst, whole);
         if (rest)
             std::memcpy(dst + 8 * whole, &table[src[whole]], static_cast<size_t>(rest));
     }

@@ -2,7 +2,8 @@
 // overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the largest
 // power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius. Rows are processed
 // along each row of a padded copy; columns through one cyclic buffer of W rows per doubling level. Replicating the
-// edge pixel is done by padding rows and repeating the edge rows.
+// edge pixel is done by padding rows and repeating the edge rows. Radii up to 5 take every sample of the window
+// directly, which costs fewer passes over memory than the doubling at those sizes.
 #include "image/GrayMorphology.h"
 #include "image/TargetImage.h"
 
@@ -79,6 +80,51 @@ private:
     std::vector<unsigned char> m_padded, m_a, m_b;
 };
 
+// out[x] = op over in[x .. x + Window - 1].
+template <typename Op, int Window>
+IDCARD_VECTOR_CLONES void Slide(const unsigned char* in, unsigned char* __restrict out, size_t count)
+{
+    for (size_t x = 0; x < count; ++x) {
+        unsigned char v = in[x];
+        for (int k = 1; k < Window; ++k)
+            v = Op::Apply(v, in[x + static_cast<size_t>(k)]);
+        out[x] = v;
+    }
+}
+
+// out[x] = op over rows[0 .. Window - 1][x].
+template <typename Op, int Window>
+IDCARD_VECTOR_CLONES void Stack(const unsigned char* const* rows, unsigned char* __restrict out, size_t count)
+{
+    const unsigned char* r[Window];
+    for (int k = 0; k < Window; ++k)
+        r[k] = rows[k];
+    for (size_t x = 0; x < count; ++x) {
+        unsigned char v = r[0][x];
+        for (int k = 1; k < Window; ++k)
+            v = Op::Apply(v, r[k][x]);
+        out[x] = v;
+    }
+}
+
+// Windows up to 11 samples directly (the doubling saves nothing there), columns first: each output row is the window of its source rows (clamped to the image)
+// combined into a padded row, whose horizontal window then gives the output.
+template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned char* dst, int width, int height)
+{
+    constexpr int kWindow = 2 * R + 1;
+    const size_t w = static_cast<size_t>(width);
+    std::vector<unsigned char> padded(w + 2 * R);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* rows[kWindow];
+        for (int k = 0; k < kWindow; ++k)
+            rows[k] = src + w * static_cast<size_t>(std::min(std::max(y - R + k, 0), height - 1));
+        Stack<Op, kWindow>(rows, padded.data() + R, w);
+        std::memset(padded.data(), padded[R], R);
+        std::memset(padded.data() + R + w, padded[R + w - 1], R);
+        Slide<Op, kWindow>(padded.data(), dst + w * static_cast<size_t>(y), w);
+    }
+}
+
 template <typename Op> void Morph(const unsigned char* src, unsigned char* dst, int width, int height, int r)
 {
     if (src == nullptr || dst == nullptr || width <= 0 || height <= 0)
@@ -87,6 +133,25 @@ template <typename Op> void Morph(const unsigned char* src, unsigned char* dst, 
     if (r <= 0) {
         std::memcpy(dst, src, w * static_cast<size_t>(height));
         return;
+    }
+    switch (r) {
+    case 1:
+        MorphSmall<Op, 1>(src, dst, width, height);
+        return;
+    case 2:
+        MorphSmall<Op, 2>(src, dst, width, height);
+        return;
+    case 3:
+        MorphSmall<Op, 3>(src, dst, width, height);
+        return;
+    case 4:
+        MorphSmall<Op, 4>(src, dst, width, height);
+        return;
+    case 5:
+        MorphSmall<Op, 5>(src, dst, width, height);
+        return;
+    default:
+        break;
     }
     Morpher<Op> rows(width, r);
     // A window taller than the image sees the whole column.

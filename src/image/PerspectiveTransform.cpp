@@ -1,6 +1,7 @@
 #include "image/PerspectiveTransform.h"
 
 #include "image/OperatorTarget.h"
+#include "image/TargetImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,7 +132,7 @@ struct Plan
 // repeat the edge, so the first and the last row and column are sampled alike. Written without branches so that
 // the compiler vectorises it.
 template <int Channels>
-void PlanRow(const PerspectiveTransform& t, int y, int outWidth, int srcWidth, int srcHeight, int32_t* __restrict px0,
+IDCARD_VECTOR_CLONES void PlanRow(const PerspectiveTransform& t, int y, int outWidth, int srcWidth, int srcHeight, int32_t* __restrict px0,
              int32_t* __restrict pdx, int32_t* __restrict py0, int32_t* __restrict py1, int32_t* __restrict pwx,
              int32_t* __restrict pwy)
 {

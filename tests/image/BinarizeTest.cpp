@@ -299,6 +299,115 @@ TEST(GrayToBinary, BlockThresholdsSpreadIntoFlatBlocks)
     EXPECT_FALSE(Black(out, 70, 40));
 }
 
+namespace {
+
+// Method 6 written out directly: every smoothed value from its 7 x 7 lattice, every spreading pass over every
+// block; the operator's result must equal it bit for bit.
+std::vector<bool> BlockThresholdsReference(const CRawImage& img)
+{
+    static const int kW[7][4] = {{23, 117, 211, 234},    {117, 540, 915, 1056}, {211, 915, 1549, 1807},
+                                 {234, 1056, 1807, 2113}, {211, 915, 1549, 1807}, {117, 540, 915, 1056},
+                                 {23, 117, 211, 234}};
+    const int w = img.m_nWidth, h = img.m_nHeight, bw = (w + 7) / 8, bh = (h + 7) / 8;
+    auto at = [&](int x, int y) { return static_cast<int>(img.Row(y)[x]); };
+    std::vector<int> lo(static_cast<size_t>(bw * bh), 255), hi(lo.size(), 0), cur(lo.size()), next(lo.size());
+    for (int j = 0; j + 6 < h; ++j)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= 3 && x <= w - 4;
+            long s = 0;
+            for (int i = 0; i < 7; ++i)
+                for (int dx = 0; dx < 7; ++dx)
+                    if (!inside || dx % 2 == i % 2)
+                        s += kW[i][3 - std::abs(dx - 3)] * at(std::clamp(x - 3 + dx, 0, w - 1), j + i);
+            const int v = static_cast<int>(s >> (inside ? 14 : 15));
+            const size_t b = static_cast<size_t>((j / 8) * bw + x / 8);
+            lo[b] = std::min(lo[b], v);
+            hi[b] = std::max(hi[b], v);
+        }
+    for (size_t b = 0; b < cur.size(); ++b)
+        cur[b] = hi[b] - lo[b] < 41 ? 0 : (lo[b] + hi[b]) / 2;
+    for (int pass = 1; pass <= 100; ++pass) {
+        bool any = false;
+        for (int by = 0; by < bh; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                const size_t b = static_cast<size_t>(by * bw + bx);
+                next[b] = cur[b];
+                if (pass > 2 && cur[b] != 0)
+                    continue;
+                int sum = 0, count = 0;
+                for (int ny = std::max(by - 1, 0); ny <= std::min(by + 1, bh - 1); ++ny)
+                    for (int nx = std::max(bx - 1, 0); nx <= std::min(bx + 1, bw - 1); ++nx)
+                        if (const int v = cur[static_cast<size_t>(ny * bw + nx)]) {
+                            sum += v;
+                            ++count;
+                        }
+                if (count >= 2) {
+                    next[b] = (sum + count / 2) / count;
+                    any = true;
+                }
+            }
+        cur.swap(next);
+        if (!any)
+            break;
+    }
+    std::vector<bool> black(static_cast<size_t>(w * h), false);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // 1 2 1 / 2 4 2 / 1 2 1, the column beyond an edge read from the other side of the edge pixel.
+            int s = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int cx = x + dx < 0 ? 1 : (x + dx >= w ? w - 2 : x + dx);
+                    s += (dy == 0 ? 2 : 1) * (dx == 0 ? 2 : 1) * at(cx, y + dy);
+                }
+            const int t = cur[static_cast<size_t>((y / 8) * bw + x / 8)];
+            black[static_cast<size_t>(y * w + x)] = s < 16 * (t == 0 ? 128 : t);
+        }
+    return black;
+}
+
+} // namespace
+
+TEST(GrayToBinary, BlockThresholdsMatchTheDirectReckoning)
+{
+    // Strokes in one corner only, so that the thresholds spread over many passes (past the 100-pass limit on the
+    // widest page), on sizes that end inside and on block boundaries; a noisy photo crop besides. The background
+    // lies between the spread thresholds and the flat-page level, so a wrongly spread block shows.
+    struct Case
+    {
+        int width, height;
+    };
+    const Case cases[] = {{7, 7}, {8, 9}, {15, 23}, {33, 17}, {64, 64}, {129, 71}, {203, 150}, {920, 30}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const CRawImage img = MakeGrey(c.width, c.height, [&](int x, int y) {
+            const bool stroke = x < 24 && y < 24 && (x % 9 < 2 || y % 11 < 2);
+            return stroke ? 20 : 118 + static_cast<int>(rng() % 6);
+        });
+        CRawImage out;
+        ASSERT_EQ(CRawImage(img).GrayToBinary(&out, 6), 1);
+        const std::vector<bool> want = BlockThresholdsReference(img);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                wrong += Black(out, x, y) != want[static_cast<size_t>(y * c.width + x)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
+    }
+    REQUIRE_DOCUMENT(path, "visa-usa.jpg");
+    cv::Mat grey = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(grey.empty());
+    grey = grey(cv::Rect(0, 0, std::min(grey.cols, 301), std::min(grey.rows, 237))).clone();
+    const CRawImage photo = FromMat(grey);
+    CRawImage out;
+    ASSERT_EQ(CRawImage(photo).GrayToBinary(&out, 6), 1);
+    const std::vector<bool> want = BlockThresholdsReference(photo);
+    int wrong = 0;
+    for (int y = 0; y < photo.m_nHeight; ++y)
+        for (int x = 0; x < photo.m_nWidth; ++x)
+            wrong += Black(out, x, y) != want[static_cast<size_t>(y * photo.m_nWidth + x)] ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GrayToBinary, ContrastHistogramOnUniformImageStaysWhite)
 {
     for (int level : {0, 100, 255}) {
@@ -629,6 +738,20 @@ TEST(BinarizeRows, PackersMatchThePixelRule)
                                                        << c.clamp << " fill " << c.fill << " threshold " << c.threshold;
                 EXPECT_EQ(gotPlain, g < c.threshold) << "width " << width << " x " << x << " grey " << g;
             }
+        }
+        // Per-byte limits over wide levels: every bit of the row's bytes is written, the ones past the width white.
+        std::vector<int16_t> levels(static_cast<size_t>(width)), limits(bytes);
+        for (int16_t& l : levels)
+            l = static_cast<int16_t>(rng() % 4097);
+        for (int16_t& l : limits)
+            l = static_cast<int16_t>(rng() % 4097);
+        limits[0] = 0; // nothing is below it
+        std::vector<unsigned char> packed(bytes, 0xA5);
+        binarize::PackBelowByteLimits(levels.data(), limits.data(), width, packed.data());
+        for (int x = 0; x < static_cast<int>(bytes) * 8; ++x) {
+            const bool got = (packed[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+            const bool want = x < width && levels[static_cast<size_t>(x)] < limits[static_cast<size_t>(x / 8)];
+            EXPECT_EQ(got, want) << "width " << width << " x " << x;
         }
     }
 }

@@ -56,8 +56,9 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
     {
         int width, height, r;
     };
-    const Case cases[] = {{37, 23, 0}, {37, 23, 1},   {64, 48, 2}, {101, 57, 5}, {9, 7, 6},
-                          {5, 4, 9},   {101, 57, 20}, {1, 13, 2},  {13, 1, 3}};
+    // Radii up to 5 take the window directly, larger ones by doubling; both with windows wider than the image.
+    const Case cases[] = {{37, 23, 0}, {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6},  {5, 4, 9},
+                          {101, 57, 20}, {1, 13, 2}, {13, 1, 3}, {66, 41, 3}, {70, 9, 4}, {3, 2, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.width) + "x" + std::to_string(c.height) + " r " + std::to_string(c.r));
         const cv::Mat src = RandomGrey(c.width, c.height, 7u + c.r);

@@ -63,6 +63,30 @@ void PackBelow(const unsigned char* grey, int width, int threshold, unsigned cha
     }
 }
 
+void PackBelowByteLimits(const int16_t* levels, const int16_t* limits, int width, unsigned char* out)
+{
+    const int whole = width / 8;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= whole; k += 2) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8 * k));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8 * k + 8));
+        const __m128i below0 = _mm_cmplt_epi16(first, _mm_set1_epi16(limits[k]));
+        const __m128i below1 = _mm_cmplt_epi16(second, _mm_set1_epi16(limits[k + 1]));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi16(below0, below1));
+        out[k] = kReverse.v[mask & 0xFF];
+        out[k + 1] = kReverse.v[(mask >> 8) & 0xFF];
+    }
+#endif
+    for (; k < (width + 7) / 8; ++k) {
+        const int n = std::min(8, width - 8 * k);
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= (levels[8 * k + i] < limits[k] ? 0x80u : 0u) >> i;
+        out[k] = static_cast<unsigned char>(v);
+    }
+}
+
 void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
                       unsigned char* out)
 {

@@ -20,6 +20,11 @@ using bitrow::SetWhite;
 // of the last byte are left as they were.
 void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out);
 
+// Writes one 1-bit row of width pixels from per-pixel levels: pixel x is black where levels[x] < limits[x / 8], so
+// the eight pixels of each output byte share one limit. Every bit of the (width + 7) / 8 bytes is written, those
+// after the last pixel white.
+void PackBelowByteLimits(const int16_t* levels, const int16_t* limits, int width, unsigned char* out);
+
 // Writes the 1-bit row of a grey row read through the clamp (levels above clamp read as fill), as PackBelow does.
 void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned char fill, int threshold,
                       unsigned char* out);
