@@ -113,6 +113,10 @@ void BM_RepairRate(benchmark::State& state)
     CAddress a;
     a.EnsureTree(dics, dir + L"ProvName.txt");
     const std::vector<Path> paths = Paths(a.Tree());
+    if (paths.empty()) {
+        state.SkipWithError("no address tree in the engine directory");
+        return;
+    }
     const std::wstring wrong = L"丁丂七丈三上下不与丐丑专且丕世丘";
     double exact = 0, spoilt = 0, total = 0;
     for (auto _ : state) {
