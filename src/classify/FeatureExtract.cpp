@@ -5,6 +5,7 @@
 #include <svm.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -280,13 +281,51 @@ void CFeatureExtract::SubSampling(const std::array<uint64_t, 144>& sums, std::ar
         }
 }
 
+namespace {
+
+// A 128-bit unsigned number in 32-bit limbs, lowest first: 32-bit targets have no 128-bit integer type.
+using Wide = std::array<uint32_t, 4>;
+
+Wide WideOf(uint64_t v)
+{
+    return {static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), 0, 0};
+}
+
+// a * m modulo 2^128.
+Wide WideMul(const Wide& a, uint64_t m)
+{
+    Wide r{};
+    const uint32_t parts[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
+    for (int p = 0; p < 2; ++p) {
+        uint64_t carry = 0;
+        for (int i = 0; i + p < 4; ++i) {
+            const uint64_t t = static_cast<uint64_t>(a[static_cast<size_t>(i)]) * parts[p] +
+                               r[static_cast<size_t>(i + p)] + carry;
+            r[static_cast<size_t>(i + p)] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+    }
+    return r;
+}
+
+bool WideLessEqual(const Wide& a, const Wide& b)
+{
+    for (int i = 3; i >= 0; --i)
+        if (a[static_cast<size_t>(i)] != b[static_cast<size_t>(i)])
+            return a[static_cast<size_t>(i)] < b[static_cast<size_t>(i)];
+    return true;
+}
+
+} // namespace
+
 unsigned CFeatureExtract::FeaturePower(uint64_t v)
 {
     auto r = static_cast<uint64_t>(std::pow(static_cast<double>(v), 0.4));
     // r <= v^0.4 exactly when r^5 <= v^2.
-    auto fits = [v](uint64_t k) {
-        const unsigned __int128 k5 = static_cast<unsigned __int128>(k) * k * k * k * k;
-        return k5 <= static_cast<unsigned __int128>(v) * v;
+    const Wide v2 = WideMul(WideOf(v), v);
+    auto fits = [&v2](uint64_t k) {
+        const Wide k5 = WideMul(WideMul(WideMul(WideMul(WideOf(k), k), k), k), k);
+        return WideLessEqual(k5, v2);
     };
     while (r > 0 && !fits(r))
         --r;
