@@ -283,25 +283,30 @@ void CFeatureExtract::SubSampling(const std::array<uint64_t, 144>& sums, std::ar
 
 namespace {
 
-// A 128-bit unsigned number in 32-bit limbs, lowest first: 32-bit targets have no 128-bit integer type.
-using Wide = std::array<uint32_t, 4>;
+// An unsigned number of 192 bits in 32-bit limbs, lowest first (32-bit targets have no 128-bit integer type): v^2
+// for any 64-bit v, and k^5 for every k below 2^38 without wrapping, so that r^5 of a candidate past v^0.4 never
+// wraps to a small number.
+constexpr size_t kWideLimbs = 6;
+using Wide = std::array<uint32_t, kWideLimbs>;
 
 Wide WideOf(uint64_t v)
 {
-    return {static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32), 0, 0};
+    Wide w{};
+    w[0] = static_cast<uint32_t>(v);
+    w[1] = static_cast<uint32_t>(v >> 32);
+    return w;
 }
 
-// a * m modulo 2^128.
+// a * m, the top limbs dropped (never reached for the operands above).
 Wide WideMul(const Wide& a, uint64_t m)
 {
     Wide r{};
     const uint32_t parts[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
-    for (int p = 0; p < 2; ++p) {
+    for (size_t p = 0; p < 2; ++p) {
         uint64_t carry = 0;
-        for (int i = 0; i + p < 4; ++i) {
-            const uint64_t t = static_cast<uint64_t>(a[static_cast<size_t>(i)]) * parts[p] +
-                               r[static_cast<size_t>(i + p)] + carry;
-            r[static_cast<size_t>(i + p)] = static_cast<uint32_t>(t);
+        for (size_t i = 0; i + p < kWideLimbs; ++i) {
+            const uint64_t t = static_cast<uint64_t>(a[i]) * parts[p] + r[i + p] + carry;
+            r[i + p] = static_cast<uint32_t>(t);
             carry = t >> 32;
         }
     }
@@ -310,9 +315,9 @@ Wide WideMul(const Wide& a, uint64_t m)
 
 bool WideLessEqual(const Wide& a, const Wide& b)
 {
-    for (int i = 3; i >= 0; --i)
-        if (a[static_cast<size_t>(i)] != b[static_cast<size_t>(i)])
-            return a[static_cast<size_t>(i)] < b[static_cast<size_t>(i)];
+    for (size_t i = kWideLimbs; i-- > 0;)
+        if (a[i] != b[i])
+            return a[i] < b[i];
     return true;
 }
 
