@@ -51,7 +51,8 @@ echo "---- armhf build and tests (build-armhf/run-tests.log)"
 if ((armhf_rc)); then
     cat build-armhf/run-tests.log
 else
-    grep -EA2 "tests passed|Total Test time|MRZ reads" build-armhf/run-tests.log || true
+    grep -E "tests passed|Total Test time" build-armhf/run-tests.log || true
+    grep -A2 "^MRZ reads" build-armhf/run-tests.log || true
 fi
 echo "sanitizer build, tests and fuzz run: exit $sanitized_rc; armhf build and tests: exit $armhf_rc"
 ((sanitized_rc == 0 && armhf_rc == 0))
