@@ -5,6 +5,7 @@
 #include <svm.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -280,13 +281,56 @@ void CFeatureExtract::SubSampling(const std::array<uint64_t, 144>& sums, std::ar
         }
 }
 
+namespace {
+
+// An unsigned number of 192 bits in 32-bit limbs, lowest first (32-bit targets have no 128-bit integer type): v^2
+// for any 64-bit v, and k^5 for every k below 2^38 without wrapping, so that r^5 of a candidate past v^0.4 never
+// wraps to a small number.
+constexpr size_t kWideLimbs = 6;
+using Wide = std::array<uint32_t, kWideLimbs>;
+
+Wide WideOf(uint64_t v)
+{
+    Wide w{};
+    w[0] = static_cast<uint32_t>(v);
+    w[1] = static_cast<uint32_t>(v >> 32);
+    return w;
+}
+
+// a * m, the top limbs dropped (never reached for the operands above).
+Wide WideMul(const Wide& a, uint64_t m)
+{
+    Wide r{};
+    const uint32_t parts[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
+    for (size_t p = 0; p < 2; ++p) {
+        uint64_t carry = 0;
+        for (size_t i = 0; i + p < kWideLimbs; ++i) {
+            const uint64_t t = static_cast<uint64_t>(a[i]) * parts[p] + r[i + p] + carry;
+            r[i + p] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+    }
+    return r;
+}
+
+bool WideLessEqual(const Wide& a, const Wide& b)
+{
+    for (size_t i = kWideLimbs; i-- > 0;)
+        if (a[i] != b[i])
+            return a[i] < b[i];
+    return true;
+}
+
+} // namespace
+
 unsigned CFeatureExtract::FeaturePower(uint64_t v)
 {
     auto r = static_cast<uint64_t>(std::pow(static_cast<double>(v), 0.4));
     // r <= v^0.4 exactly when r^5 <= v^2.
-    auto fits = [v](uint64_t k) {
-        const unsigned __int128 k5 = static_cast<unsigned __int128>(k) * k * k * k * k;
-        return k5 <= static_cast<unsigned __int128>(v) * v;
+    const Wide v2 = WideMul(WideOf(v), v);
+    auto fits = [&v2](uint64_t k) {
+        const Wide k5 = WideMul(WideMul(WideMul(WideMul(WideOf(k), k), k), k), k);
+        return WideLessEqual(k5, v2);
     };
     while (r > 0 && !fits(r))
         --r;

@@ -324,7 +324,8 @@ int CheckDigit(const wchar_t* line, std::initializer_list<std::pair<int, int>> s
 
 bool DigitIs(const wchar_t* line, int i, int digit)
 {
-    return line[i] >= L'0' && line[i] <= L'9' && line[i] - L'0' == digit;
+    // wchar_t is unsigned on ARM: the difference is taken in int.
+    return line[i] >= L'0' && line[i] <= L'9' && static_cast<int>(line[i] - L'0') == digit;
 }
 
 } // namespace

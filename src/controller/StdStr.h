@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 template <typename CharT> class CStdStr : public std::basic_string<CharT>
@@ -37,6 +38,17 @@ public:
     }
 
     operator const CharT*() const { return Base::c_str(); }
+
+    // Indexing by any integer type. With only the string's own operator[](size_t), an int index where size_t is 32
+    // bits (ARM) matches the built-in subscript through the pointer conversion just as well, which is ambiguous.
+    template <typename I, typename = std::enable_if_t<std::is_integral_v<I>>> CharT& operator[](I i)
+    {
+        return Base::operator[](static_cast<typename Base::size_type>(i));
+    }
+    template <typename I, typename = std::enable_if_t<std::is_integral_v<I>>> const CharT& operator[](I i) const
+    {
+        return Base::operator[](static_cast<typename Base::size_type>(i));
+    }
 
     int GetLength() const { return static_cast<int>(Base::size()); }
     bool IsEmpty() const { return Base::empty(); }

@@ -70,7 +70,7 @@ int CVINProcessor::CheckRule(const CUnitChars& chars) const
     }
     if (check == L'X')
         return sum % 11 == 10 ? 1 : 0;
-    return check - L'0' == sum % 11 ? 1 : 0;
+    return static_cast<int>(check) - '0' == sum % 11 ? 1 : 0; // wchar_t is unsigned on ARM
 }
 
 int CVINProcessor::processMoreThen17(std::vector<OCR_RESULT>& chars) const

@@ -3,9 +3,14 @@
 find_package(Java REQUIRED COMPONENTS Runtime Development)
 include(UseJava)
 target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-add_dependencies(${target} idcard engine_data idcardgen_cli)
+add_dependencies(${target} idcard engine_data)
 # The C host test draws its specimen card with the card renderer; the Java test reads one the idcardgen tool writes.
 target_link_libraries(${target} PRIVATE idcardgen)
+# The JVM is the build machine's: a cross build's library cannot be loaded into it, so the Java test is not made.
+if(CMAKE_CROSSCOMPILING)
+    return()
+endif()
+add_dependencies(${target} idcardgen_cli)
 add_jar(idcard_java_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/java/IDCardAPITest.java
     INCLUDE_JARS idcard_java

@@ -140,9 +140,24 @@ TEST(FeatureExtract, GradientsAgreeWithScharr)
                       {-4, 4, 3}, {10, 3, 0}, {3, 10, 1}, {-3, 10, 2}, {-10, -3, 4}, {3, -10, 6}, {10, -3, 7}};
     for (const auto& d : directions)
         EXPECT_EQ(CFeatureExtract::DirectionMap(d.gx, d.gy), d.map) << d.gx << "," << d.gy;
-    const unsigned powers[][2] = {{0, 0}, {1, 1}, {31, 3}, {32, 4}, {1024, 16}, {3124, 24}, {3125, 25}};
+    // The large ones take k^5 and v^2 past 64 bits: 7000^5 is the fifth power of 49000000 squared.
+    const struct
+    {
+        uint64_t v;
+        unsigned power;
+    } powers[] = {{0, 0},
+                  {1, 1},
+                  {31, 3},
+                  {32, 4},
+                  {1024, 16},
+                  {3124, 24},
+                  {3125, 25},
+                  {16807000000000000000ull, 49000000},
+                  {16806999999999999999ull, 48999999},
+                  {1000000000000000000ull, 15848931},
+                  {UINT64_MAX, 50859008}};
     for (const auto& p : powers)
-        EXPECT_EQ(CFeatureExtract::FeaturePower(p[0]), p[1]) << p[0];
+        EXPECT_EQ(CFeatureExtract::FeaturePower(p.v), p.power) << p.v;
 }
 
 TEST(FeatureExtract, ResampleAgreesWithRemap)

@@ -15,5 +15,11 @@ target_compile_definitions(${target} PRIVATE
 # The shared library, for the test that its adapter finds librecog.so beside it.
 add_dependencies(${target} idcard)
 # The dictionary table test trains one small dictionary again with the trainer.
-target_compile_definitions(${target} PRIVATE DICTGEN_EXE="$<TARGET_FILE:dictgen>")
+# In a cross build the trainer is started through the emulator too, and must give the native build's bytes.
+set(dictgen_cmd "$<TARGET_FILE:dictgen>")
+if(CMAKE_CROSSCOMPILING)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set(dictgen_cmd "${emulator} ${dictgen_cmd}")
+endif()
+target_compile_definitions(${target} PRIVATE DICTGEN_EXE="${dictgen_cmd}")
 add_dependencies(${target} dictgen)

@@ -4,4 +4,7 @@ target_link_libraries(${target} PRIVATE dictgen_render)
 # with OpenCV's contrib line detectors.
 find_package(Freetype REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)
-target_link_libraries(${target} PRIVATE Freetype::Freetype Eigen3::Eigen opencv_ximgproc)
+target_link_libraries(${target} PRIVATE Freetype::Freetype Eigen3::Eigen)
+if(IDCARD_TESTS_OPENCV)
+    target_link_libraries(${target} PRIVATE opencv_ximgproc)
+endif()

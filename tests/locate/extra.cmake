@@ -15,4 +15,6 @@ endif()
 find_package(Freetype REQUIRED)
 target_link_libraries(${target} PRIVATE Freetype::Freetype)
 # The inpainting tests compare with OpenCV's Telea inpainting.
-target_link_libraries(${target} PRIVATE opencv_photo)
+if(IDCARD_TESTS_OPENCV)
+    target_link_libraries(${target} PRIVATE opencv_photo)
+endif()
