@@ -20,6 +20,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # its own programs runs while it builds) and compares its MRZ reads of the shared photos with the first build's.
 mkdir -p build-armhf
 (
+    # It has time to spare beside the sanitizer side: the sanitizer side gets the processors first.
+    renice -n 10 -p "$BASHPID" >/dev/null
     cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DIDCARD_NATIVE_BUILD="$PWD/build" >/dev/null
     cmake --build build-armhf -j"$jobs"
@@ -35,7 +37,9 @@ armhf=$!
 # them again; its tests still train one and compare. The fuzz targets follow under the same sanitizers (a clang
 # build of their own), a fixed number of inputs each, all at once.
 (
+    # Light optimisation and line tables only: the sanitizers' reports keep their lines, the build costs far less.
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIDCARD_SANITIZE=ON -DIDCARD_BUILD_BENCH=OFF \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DIDCARD_DICTIONARIES_FROM="$PWD/build/engine" >/dev/null
     cmake --build build-asan -j"$jobs"
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
