@@ -4,11 +4,6 @@
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageProcess.h"
 
-namespace {
-// The finder-found-nothing code of the corner searches.
-constexpr int kNothingFound = -101;
-} // namespace
-
 CIPCardCornerBinding::CIPCardCornerBinding()
 {
     m_finder.SetLineSource(&m_lines);

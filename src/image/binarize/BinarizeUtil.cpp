@@ -65,9 +65,9 @@ void PackBelow(const unsigned char* grey, int width, int threshold, unsigned cha
 
 void PackBelowByteLimits(const int16_t* levels, const int16_t* limits, int width, unsigned char* out)
 {
-    const int whole = width / 8;
     int k = 0;
 #if defined(__SSE2__)
+    const int whole = width / 8;
     for (; k + 2 <= whole; k += 2) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8 * k));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8 * k + 8));
