@@ -187,14 +187,15 @@ int main(int argc, char** argv)
     } recognisers[] = {{"two lines of 44", &RecogMRZEx},
                        {"two lines of 36", &RecogTwoLines36MRZ},
                        {"three lines of 30", &RecogThreeLinesMRZ}};
-    int result = -10;
-    for (const auto& r : recognisers) {
-        result = r.recognise();
-        // A zone is taken when it was recognised and its first line holds text.
+    // A reading is taken when it was recognised and its first field holds text; otherwise -10.
+    const auto taken = [](int result) {
         wchar_t first[300] = {};
         int capacity = 300;
-        if (result > 0 && (GetRecogResult(0, first, &capacity) != 0 || first[0] == 0))
-            result = -10;
+        return result > 0 && GetRecogResult(0, first, &capacity) == 0 && first[0] != 0 ? result : -10;
+    };
+    int result = -10;
+    for (const auto& r : recognisers) {
+        result = taken(r.recognise());
         if (result > 0) {
             std::printf("%s: MRZ of %s (template %d)\n", input.c_str(), r.format, result);
             break;
@@ -205,10 +206,8 @@ int main(int argc, char** argv)
         // levelling and scaling the page.
         int any[] = {0};
         SetIDCardID(13, any, 1);
-        const int page = RecogIDCard();
-        wchar_t first[300] = {};
-        int capacity = 300;
-        if (page > 0 && GetRecogResult(0, first, &capacity) == 0 && first[0] != 0) {
+        const int page = taken(RecogIDCard());
+        if (page > 0) {
             std::printf("%s: passport page (template %d)\n", input.c_str(), page);
             result = page;
         }

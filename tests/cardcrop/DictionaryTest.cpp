@@ -3,11 +3,11 @@
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageProcess.h"
 
+#include "BuildDictionaries.h"
 #include "CardFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,13 +19,8 @@ class WithDictionaries : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
-        if (!std::filesystem::exists(dir + "dravo_sid.lib"))
-            GTEST_SKIP() << "no engine directory at " << dir;
-        CIPRecog::m_pEngine = &CIPRecog::kQuelbyEntries;
-        CIPRecog::m_bInit = false;
-        const std::wstring wide(dir.begin(), dir.end());
-        ASSERT_EQ(CIPRecog::SetEngineDirectory(wide.c_str()), 0);
+        if (!testdata::UseBuildDictionaries())
+            GTEST_SKIP() << "no engine directory in the build";
     }
     void TearDown() override { CIPRecog::m_bInit = false; }
 

@@ -1,12 +1,10 @@
 // Generated licence photos through the licence paths with the engine's dictionaries: whatever size the photo
 // comes in, each card is cut from the full-resolution photo where the search on the scaled work image found it.
+#include "BuildDictionaries.h"
 #include "LicencePhotos.h"
-#include "MatImage.h"
-#include "ipservice/IPRecog.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 using namespace licencephotos;
@@ -18,31 +16,11 @@ class LicencePhoto : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string dir = std::string(IDCARD_BINARY_DIR) + "/engine/";
-        if (!std::filesystem::exists(dir + "dravo_sid.lib"))
-            GTEST_SKIP() << "no engine directory at " << dir;
-        CIPRecog::m_pEngine = &CIPRecog::kQuelbyEntries;
-        CIPRecog::m_bInit = false;
-        const std::wstring wide(dir.begin(), dir.end());
-        ASSERT_EQ(CIPRecog::SetEngineDirectory(wide.c_str()), 0);
+        if (!testdata::UseBuildDictionaries())
+            GTEST_SKIP() << "no engine directory in the build";
     }
     void TearDown() override { CIPRecog::m_bInit = false; }
 };
-
-// Mean absolute grey difference between an output image and the true card warped to its size.
-double DifferenceToCard(const CRawImage& image, const Photo& photo, size_t card)
-{
-    cv::Mat got = matimage::ToMat(image);
-    if (got.channels() == 3)
-        cv::cvtColor(got, got, cv::COLOR_BGR2GRAY);
-    const auto& c = photo.corners[card];
-    const std::vector<cv::Point2f> src{cv::Point2f(c[0]), cv::Point2f(c[1]), cv::Point2f(c[3]), cv::Point2f(c[2])};
-    const std::vector<cv::Point2f> dst{
-        {0, 0}, {float(got.cols), 0}, {float(got.cols), float(got.rows)}, {0, float(got.rows)}};
-    cv::Mat truth;
-    cv::warpPerspective(photo.grey, truth, cv::getPerspectiveTransform(src, dst), got.size());
-    return cv::norm(got, truth, cv::NORM_L1) / static_cast<double>(got.total());
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -268,6 +269,25 @@ inline bool CornersNear(const std::array<cv::Point2d, 4>& found, const std::arra
         }
     }
     return true;
+}
+
+// Mean absolute grey difference between an 8-bit output image and the true card warped to its size.
+inline double DifferenceToCard(const CRawImage& image, const Photo& photo, size_t card)
+{
+    if (image.m_nBitCount != 8 || image.m_nWidth <= 0 || image.m_nHeight <= 0) {
+        return 255.0;
+    }
+    cv::Mat got(image.m_nHeight, image.m_nWidth, CV_8UC1);
+    for (int y = 0; y < got.rows; ++y) {
+        std::copy(image.Row(y), image.Row(y) + got.cols, got.ptr<uint8_t>(y));
+    }
+    const auto& c = photo.corners[card];
+    const std::vector<cv::Point2f> src{cv::Point2f(c[0]), cv::Point2f(c[1]), cv::Point2f(c[3]), cv::Point2f(c[2])};
+    const std::vector<cv::Point2f> dst{
+        {0, 0}, {float(got.cols), 0}, {float(got.cols), float(got.rows)}, {0, float(got.rows)}};
+    cv::Mat truth;
+    cv::warpPerspective(photo.grey, truth, cv::getPerspectiveTransform(src, dst), got.size());
+    return cv::norm(got, truth, cv::NORM_L1) / static_cast<double>(got.total());
 }
 
 } // namespace licencephotos
