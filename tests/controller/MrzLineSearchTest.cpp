@@ -1,8 +1,10 @@
-// The MRZ recognisers' line search on drawn pages: rows of character-sized boxes stand for text lines, and the
-// answer -10 tells that the search found fewer than two zone lines.
+// The MRZ recognisers' line search on drawn pages (rows of character-sized boxes stand for text lines, and the
+// answer -10 tells that the search found fewer than two zone lines), and the fixed zone templates on a shared photo
+// whose zone the first binarisation of the templates does not read.
 #include "ProcessFixture.h"
 #include "TestData.h"
 #include "controller/Process.h"
+#include "image/RawImage.h"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +85,40 @@ TEST(MrzLineSearch, LineAboveTheZoneLineIsTakenAsItsNeighbour)
         ASSERT_EQ(0, load()) << c.name;
         EXPECT_EQ(-10, engine.RecogTwoLines36MRZ()) << c.name;
     }
+}
+
+// The Finnish passport's zone is printed thin and light: the Otsu threshold of the zone templates breaks its
+// characters apart, and only the block binariser tried after it gives the 44 characters of each line. Read from a
+// rectangle upright (the passport zone template) and found by the search on the page turned by a half turn (the
+// template of two lines of 44, which turns the zone back).
+TEST(MrzZoneTemplates, FaintZoneIsReadOverTheBlockBinariser)
+{
+    const std::string path = testdata::Document("pass-fin.png");
+    if (path.empty())
+        GTEST_SKIP() << "shared photos not present";
+    const std::wstring lines[] = {L"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<",
+                                  L"XP82716024FIN7112214F1108213211271<426U<<<04"};
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, ((fs::path(IDCARD_BINARY_DIR) / "engine").wstring() + L"/").c_str()));
+    const auto expectLines = [&](const char* how) {
+        for (int i = 0; i < 2; ++i) {
+            wchar_t buf[128] = {};
+            ASSERT_EQ(0, engine.GetRecogResult(i, buf, 128)) << how << " line " << i;
+            EXPECT_EQ(lines[i], buf) << how << " line " << i;
+        }
+    };
+    CRawImage photo;
+    ASSERT_EQ(0, photo.Load(path.c_str()));
+    engine.ResetImageData();
+    ASSERT_EQ(0, engine.LoadImageData(photo.Bits(), photo.m_nWidth, photo.m_nHeight, 24, 1, 300, 300, 0));
+    ASSERT_EQ(1020, engine.RecogMRZ(21, 334, 571, 398, false));
+    expectLines("upright rectangle");
+
+    CRawImage turned(photo);
+    turned.FlipHori(nullptr);
+    turned.FlipVert(nullptr);
+    engine.ResetImageData();
+    ASSERT_EQ(0, engine.LoadImageData(turned.Bits(), turned.m_nWidth, turned.m_nHeight, 24, 1, 300, 300, 0));
+    ASSERT_EQ(1034, engine.RecogMRZEx());
+    expectLines("turned page");
 }
