@@ -26,9 +26,9 @@ struct Row
 };
 
 // A white page with the rows of boxes in black and, when thinBandTop is not negative, two boxes of 5 x 2 pixels
-// one row apart, which make a text line only 2 pixels high there. Nothing lies in the binariser's interior (100
-// pixels in from every side) but that line, so the page's threshold is the one of a blank page and the ink is
-// black at full and at half size.
+// one row apart, which make a text line only 2 pixels high there. The rows lie outside the binariser's interior
+// (100 pixels in from every side) at full size and fill less than a thirty-third of it at half size, so the
+// threshold stays just below white and the ink is black at both sizes.
 std::vector<unsigned char> Page(const std::vector<Row>& rows, int thinBandTop)
 {
     std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight, 255);
