@@ -18,8 +18,9 @@ struct MrzLine
     size_t count;
 };
 
-// Text lines of a work image, in band order, with their component counts; refined keeps only the components
-// that pass the character test.
+// Text lines of a work image, one per band in band order, with their component counts; refined keeps only the
+// components that pass the character test. A band that yields no chain (too low, or no box left in it) stays in
+// the list with no components, so a line's neighbours are the bands next to it.
 std::vector<MrzLine> TextLines(CRawImage& work, bool refined = false)
 {
     CImageTool tool;
@@ -32,8 +33,8 @@ std::vector<MrzLine> TextLines(CRawImage& work, bool refined = false)
     std::vector<MrzLine> lines;
     for (tagRECT band : bands) {
         std::vector<std::vector<tagRECT>> chains;
-        if (tool.CalCurTextLine(band, boxes, chains) == 1 && !chains.empty())
-            lines.push_back(MrzLine{band, chains.back().size()});
+        tool.CalCurTextLine(band, boxes, chains);
+        lines.push_back(MrzLine{band, chains.empty() ? 0 : chains.back().size()});
     }
     return lines;
 }
