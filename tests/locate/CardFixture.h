@@ -198,7 +198,11 @@ inline CIDCardTemplate Template(const std::string& engineSource)
     ll.nTopPlus = -Y(4);
     ll.nBottomPlus = Y(4);
 
+    // The zone line's reading settings: its own when it is read whole, else those of its unit read on its own.
     const CLine& model = zone.vecLine[0];
+    const CRecogInfo& modelInfo = !model.bNeedRecog && !model.vecRecogUnit.empty() && model.vecRecogUnit[0].bRecog
+                                      ? model.vecRecogUnit[0].recogInfo
+                                      : model.recogInfo;
     for (int i = 0; i < 3; ++i) {
         CLine line;
         line.nIndex = i;
@@ -206,7 +210,7 @@ inline CIDCardTemplate Template(const std::string& engineSource)
         line.bNeedRecog = true;
         line.bStartOffset = true;
         line.rect = tagRECT{X(320), Y(kLineTop[i] - 10), X(970), Y(kLineTop[i] + 45)};
-        line.recogInfo = model.recogInfo;
+        line.recogInfo = modelInfo;
         CRecogInfo& ri = line.recogInfo;
         ri.bMatchRegExp = false;
         ri.charOrder = L"";
