@@ -125,6 +125,9 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
          {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
          426,
          false},
+        // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
+        // checks of the second line take the letter I of its optional data for the digit 1.
+        {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, 0, true},
     };
     const struct
     {

@@ -190,6 +190,10 @@ inline CIDCardTemplate Template(const std::string& engineSource)
     }
     CLocateLine& ll = region.locateLine;
     ll = zone.locateLine;
+    // The card's lines are found by the row projection first, which widens them by the margins below; the zone's
+    // component finder only after it.
+    std::stable_partition(ll.locateInfo.vecCLocateMethod.begin(), ll.locateInfo.vecCLocateMethod.end(),
+                          [](const CLocateMethod& m) { return m.nLocateMethod == 1; });
     // Three lines of 100 to 650 by 18 to 60 pixels, at most 120 apart.
     Limits(ll.locateInfo, 3, 3, X(100), X(650), Y(18), Y(60), Y(120));
     // Found lines are widened a little, so that the first and last characters keep their margins.
