@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,11 +108,26 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
     {
         const char* file;
         std::vector<std::string> lines;
+        int smallestHeight; // smaller views are not read exactly
+        bool tilted;        // tilted views are read exactly
     } photos[] = {
         {"passport-td3.jpg",
-         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"},
+         0,
+         true},
         {"pass-cze.jpg",
-         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"},
+         0,
+         true},
+        // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
+        // pixels high its letters are about 9 pixels high, and levelled from -2 degrees one A of the name reads O.
+        {"pass-fin.png",
+         {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
+         426,
+         false},
+        // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
+        // checks of the second line take the letter I of its optional data for the digit 1.
+        {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, 0, true},
     };
     const struct
     {
@@ -129,6 +145,8 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
         for (const auto& v : views) {
+            if ((v.height > 0 && v.height < p.smallestHeight) || (!p.tilted && std::fmod(v.degrees, 90.0) != 0.0))
+                continue;
             const std::string label =
                 std::string(p.file) + " turned " + std::to_string(v.degrees) + " at height " + std::to_string(v.height);
             cv::Mat view = photo;

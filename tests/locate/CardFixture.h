@@ -190,6 +190,10 @@ inline CIDCardTemplate Template(const std::string& engineSource)
     }
     CLocateLine& ll = region.locateLine;
     ll = zone.locateLine;
+    // The card's lines are found by the row projection first, which widens them by the margins below; the zone's
+    // component finder only after it.
+    std::stable_partition(ll.locateInfo.vecCLocateMethod.begin(), ll.locateInfo.vecCLocateMethod.end(),
+                          [](const CLocateMethod& m) { return m.nLocateMethod == 1; });
     // Three lines of 100 to 650 by 18 to 60 pixels, at most 120 apart.
     Limits(ll.locateInfo, 3, 3, X(100), X(650), Y(18), Y(60), Y(120));
     // Found lines are widened a little, so that the first and last characters keep their margins.
@@ -198,7 +202,11 @@ inline CIDCardTemplate Template(const std::string& engineSource)
     ll.nTopPlus = -Y(4);
     ll.nBottomPlus = Y(4);
 
+    // The zone line's reading settings: its own when it is read whole, else those of its unit read on its own.
     const CLine& model = zone.vecLine[0];
+    const CRecogInfo& modelInfo = !model.bNeedRecog && !model.vecRecogUnit.empty() && model.vecRecogUnit[0].bRecog
+                                      ? model.vecRecogUnit[0].recogInfo
+                                      : model.recogInfo;
     for (int i = 0; i < 3; ++i) {
         CLine line;
         line.nIndex = i;
@@ -206,7 +214,7 @@ inline CIDCardTemplate Template(const std::string& engineSource)
         line.bNeedRecog = true;
         line.bStartOffset = true;
         line.rect = tagRECT{X(320), Y(kLineTop[i] - 10), X(970), Y(kLineTop[i] + 45)};
-        line.recogInfo = model.recogInfo;
+        line.recogInfo = modelInfo;
         CRecogInfo& ri = line.recogInfo;
         ri.bMatchRegExp = false;
         ri.charOrder = L"";

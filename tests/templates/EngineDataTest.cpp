@@ -467,14 +467,24 @@ std::vector<std::vector<CIDCardTemplate>> ReadSets(const std::string& file)
     return sets;
 }
 
-// Characters per line of each MRZ line of a template, from its line settings.
+// Characters per line of each MRZ line of a template, from the settings the line is read by: its own when the line
+// is recognised whole, else those of its units that are read on their own.
 std::vector<int> MrzLineLengths(const CIDCardTemplate& t)
 {
     std::vector<int> lengths;
+    auto exact = [&](const CLocateInfo& chars) {
+        if (chars.nMinElementNum == chars.nMaxElementNum)
+            lengths.push_back(chars.nMaxElementNum);
+    };
     for (const CRegion& region : t.vecRegion)
-        for (const CLine& line : region.vecLine)
-            if (line.recogInfo.locateInfo.nMinElementNum == line.recogInfo.locateInfo.nMaxElementNum)
-                lengths.push_back(line.recogInfo.locateInfo.nMaxElementNum);
+        for (const CLine& line : region.vecLine) {
+            if (line.bNeedRecog)
+                exact(line.recogInfo.locateInfo);
+            else
+                for (const CRecogUnit& unit : line.vecRecogUnit)
+                    if (unit.bRecog)
+                        exact(unit.recogInfo.locateInfo);
+        }
     return lengths;
 }
 
