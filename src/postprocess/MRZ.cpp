@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 // Every ISO 3166-1 alpha-3 code; the codes for special British nationals, the United Nations and its agencies,
 // stateless persons and refugees, the European Union and other organisations, Germany's "D", Kosovo; and codes
@@ -257,7 +258,12 @@ int CMRZ::ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country)
                 return 0;
             continue;
         }
+        // A field whose check the repairs do not mend is given back as it was read: a letter of a visa's optional
+        // data or of a document number is not turned into a digit on no evidence.
         const int first = r == 1 ? 0 : 28, last = r == 1 ? 9 : 42;
+        std::vector<uint16_t> read;
+        for (int pos = first; pos <= last; ++pos)
+            read.push_back(line2[static_cast<size_t>(pos)].wCode[0]);
         for (int pos = first; pos <= last; ++pos) {
             uint16_t& code = line2[static_cast<size_t>(pos)].wCode[0];
             if (code == L'O')
@@ -269,8 +275,11 @@ int CMRZ::ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country)
         if (again == r) {
             CheckMRZ2CHARNumInfo(line2, country, r == 1 ? 1 : 2);
             again = CheckPPMRZ2(line2);
-            if (again == r)
+            if (again == r) {
+                for (int pos = first; pos <= last; ++pos)
+                    line2[static_cast<size_t>(pos)].wCode[0] = read[static_cast<size_t>(pos - first)];
                 return 0;
+            }
         }
         r = again;
     }

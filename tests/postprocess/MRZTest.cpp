@@ -312,6 +312,22 @@ TEST(MRZ, LineTwoRepairs)
     EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"UTO"), 0);
     EXPECT_EQ(line2[3].wCode[0], L'8');
 
+    // An I read for the 1 of the personal number is mended; a visa's optional data, which no check digit covers,
+    // keeps its letters when turning them into digits does not mend the check.
+    const struct
+    {
+        std::string read, expected;
+        int answer;
+    } personalRows[] = {{valid.substr(0, 30) + "I" + valid.substr(31), valid, 1},
+                        {"555123ABC6GBR6502056F0412236IFLND00AMS803085", "555123ABC6GBR6502056F0412236IFLND00AMS803085", 0},
+                        {valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42),
+                         valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42), 0}};
+    for (const auto& row : personalRows) {
+        line2 = Line(row.read);
+        EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"UTO"), row.answer) << row.read;
+        EXPECT_EQ(Narrow(Text(line2)), row.expected) << row.read;
+    }
+
     // Twelve fillers in the personal number: all fourteen become fillers and the check digit 0.
     std::string personal = valid.substr(0, 28) + "AB<<<<<<<<<<<<" + "7" + valid[43];
     line2 = Line(personal);
