@@ -4,6 +4,8 @@
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
+#include "image/RawImage.h"
+#include "templates/units/GeometryUnits.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -11,9 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -202,5 +206,75 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
                 EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
             }
         }
+    }
+}
+
+// Measurement, run by hand: which tilts and oblique views the passport template reads exactly on five passport
+// pages, with the tilt the tilt unit estimates on each view at the template's working size. One row a page; a cell
+// is "ok", "1" or "2" for the line read wrong, or "--" for both, followed by the estimate in degrees.
+TEST(MrzTurnedPhoto, DISABLED_MeasurePassportTemplateOnTiltedAndObliquePages)
+{
+    const struct
+    {
+        const char* file;
+        std::string lines[2];
+    } photos[] = {
+        {"passport-td3.jpg",
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+        {"pass-cze.jpg",
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
+        {"pass-ltu.jpg",
+         {"P<LTUBASANAVICIENE<<BIRUTE<<<<<<<<<<<<<<<<<<", "00000000<0LTU5911239F120101145911231023<<<16"}},
+        {"pass-pol.png",
+         {"P<POLKOWALSKA<<ANNA<<<<<<<<<<<<<<<<<<<<<<<<<", "ZS00001774POL7203305F1607130<<<<<<<<<<<<<<08"}},
+        {"pass-chn.jpg",
+         {"P<TWNLIN<<MEI<HUA<<<<<<<<<<<<<<<<<<<<<<<<<<<", "0000000000TWN7601015F1404018A234567893<<<<18"}},
+    };
+    const double tilts[] = {0, 3, -3, 5, -5, 8, -8, 12, -12, 16, -16, 20, -20};
+    const double percents[] = {5, 10, 15};
+    if (testdata::Document(photos[0].file).empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path scratch = Scratch("passport-measure");
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
+    for (const auto& p : photos) {
+        const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty()) << p.file;
+        std::vector<std::pair<std::string, cv::Mat>> views;
+        for (double d : tilts)
+            views.emplace_back("tilt " + std::to_string(static_cast<int>(d)), Turned(photo, d));
+        const char* sides[] = {"top", "left", "bottom", "right"};
+        for (int side = 0; side < 4; ++side)
+            for (double pc : percents)
+                views.emplace_back(std::string(sides[side]) + " " + std::to_string(static_cast<int>(pc)) + "%",
+                                   Foreshortened(photo, side, pc));
+        std::string row = p.file;
+        for (const auto& [name, view] : views) {
+            const fs::path file = scratch / (name + "-" + p.file + ".bmp");
+            ASSERT_TRUE(cv::imwrite(file.string(), view)) << name;
+            CRawImage work;
+            ASSERT_EQ(0, work.Load(file.wstring().c_str())) << name;
+            CReSizeImage resize;
+            resize.Process(work);
+            CTiltCorrection tilt;
+            double angle = 0.0;
+            tilt.Process(work, angle);
+            ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << name;
+            const bool found = engine.RecogIDCard() == 13;
+            bool exact[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                wchar_t buf[128] = {};
+                exact[i] = found && engine.GetRecogResult(10 + i, buf, 128) == 0 &&
+                           CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+            }
+            char cell[64];
+            std::snprintf(cell, sizeof cell, " | %s %s %.1f", name.c_str(),
+                          exact[0] && exact[1] ? "ok" : exact[0] ? "2" : exact[1] ? "1" : "--",
+                          angle * 180.0 / 3.14159265358979);
+            row += cell;
+        }
+        std::printf("%s\n", row.c_str());
     }
 }
