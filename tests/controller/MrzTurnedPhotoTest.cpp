@@ -163,8 +163,8 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
          {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"},
          {}},
         // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
-        // pixels high its letters are about 9 pixels high. Levelled, and where the page is seen at an angle on the
-        // right or at the bottom, letters of its first line read wrong (an A of the name as O).
+        // pixels high its letters are about 9 pixels high. Tilted, or foreshortened at the bottom or on the right,
+        // its first line is not read exactly (the last A of MARIA reads O, or the line is not found).
         {"pass-fin.png",
          {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
          {"small", "tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short",
