@@ -4,14 +4,20 @@
 #include "TestData.h"
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
+#include "image/RawImage.h"
+#include "templates/units/GeometryUnits.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,6 +46,30 @@ cv::Mat Turned(const cv::Mat& photo, double degrees)
     m.at<double>(1, 2) += box.height / 2.0 - centre.y;
     cv::Mat out;
     cv::warpAffine(photo, out, m, box.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+// The photo seen at an angle: the side given (0 top, 1 left, 2 bottom, 3 right) is foreshortened by percent of its
+// length, evenly at both ends, on a white canvas of the photo's size.
+cv::Mat Foreshortened(const cv::Mat& photo, int side, double percent)
+{
+    const float w = static_cast<float>(photo.cols);
+    const float h = static_cast<float>(photo.rows);
+    const float f = static_cast<float>(percent / 200.0);
+    const cv::Point2f corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    cv::Point2f seen[4] = {corners[0], corners[1], corners[2], corners[3]};
+    // The two corners of each side, and the direction in which its ends come closer.
+    const struct
+    {
+        int a, b;
+        cv::Point2f inward;
+    } sides[] = {{0, 1, {f * w, 0}}, {0, 3, {0, f * h}}, {3, 2, {f * w, 0}}, {1, 2, {0, f * h}}};
+    const auto& s = sides[side];
+    seen[s.a] += s.inward;
+    seen[s.b] -= s.inward;
+    cv::Mat out;
+    cv::warpPerspective(photo, out, cv::getPerspectiveTransform(corners, seen), photo.size(), cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255));
     return out;
 }
 
@@ -99,41 +129,51 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
     }
 }
 
-// The passport template on photos of passports as hosts hand them over: lying on either side, upside down, tilted,
-// small (300 pixels high) and large (3000 pixels high, 12 megapixels). Its preprocessing brings the page to its
-// working size, turns it upright and levels it before the zone's two lines are read.
+// The passport template on photos of passports as hosts hand them over: lying on either side, upside down, tilted
+// by up to 8 degrees, seen at an angle (one side of the page foreshortened by 10 or 15 %), small (300 pixels high)
+// and large (3000 pixels high, 12 megapixels). Its preprocessing brings the page to its working size, levels it,
+// turns it upright and levels it again before the zone's two lines are read.
 TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
 {
     const struct
     {
-        const char* file;
-        std::vector<std::string> lines;
-        int smallestHeight; // smaller views are not read exactly
-        bool tilted;        // tilted views are read exactly
-    } photos[] = {
-        {"passport-td3.jpg",
-         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"},
-         0,
-         true},
-        {"pass-cze.jpg",
-         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"},
-         0,
-         true},
-        // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
-        // pixels high its letters are about 9 pixels high, and levelled from -2 degrees one A of the name reads O.
-        {"pass-fin.png",
-         {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
-         426,
-         false},
-        // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
-        // checks of the second line take the letter I of its optional data for the digit 1.
-        {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, 0, true},
+        const char* name;
+        double degrees;
+        int height;       // 0 keeps the photo's size
+        int side;         // the side seen foreshortened (0 top, 1 left, 2 bottom, 3 right), -1 none
+        double percent;   // by how much
+    } views[] = {
+        {"upright", 0.0, 0, -1, 0.0},      {"left side", 90.0, 0, -1, 0.0},    {"upside down", 180.0, 0, -1, 0.0},
+        {"right side", 270.0, 0, -1, 0.0}, {"tilted 2", 2.0, 0, -1, 0.0},      {"tilted -2", -2.0, 0, -1, 0.0},
+        {"tilted 5", 5.0, 0, -1, 0.0},     {"tilted -5", -5.0, 0, -1, 0.0},    {"tilted 8", 8.0, 0, -1, 0.0},
+        {"tilted -8", -8.0, 0, -1, 0.0},   {"small", 0.0, 300, -1, 0.0},       {"large", 0.0, 3000, -1, 0.0},
+        {"top short", 0.0, 0, 0, 15.0},    {"left short", 0.0, 0, 1, 10.0},    {"bottom short", 0.0, 0, 2, 15.0},
+        {"right short", 0.0, 0, 3, 10.0},
     };
     const struct
     {
-        double degrees;
-        int height; // 0 keeps the photo's size
-    } views[] = {{0.0, 0}, {90.0, 0}, {180.0, 0}, {270.0, 0}, {2.0, 0}, {-2.0, 0}, {0.0, 300}, {0.0, 3000}};
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<std::string> unread; // views not read exactly
+    } photos[] = {
+        {"passport-td3.jpg",
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"},
+         {}},
+        {"pass-cze.jpg",
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"},
+         {}},
+        // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
+        // pixels high its letters are about 9 pixels high. Tilted, or foreshortened at the bottom or on the right,
+        // its first line is not read exactly (the last A of MARIA reads O, or the line is not found).
+        {"pass-fin.png",
+         {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
+         {"small", "tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short",
+          "right short"}},
+        // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
+        // checks of the second line take the letter I of its optional data for the digit 1. Tilted by 5 degrees
+        // either way, the tilt unit finds no estimate on it.
+        {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, {"tilted 5", "tilted -5"}},
+    };
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
     const fs::path scratch = Scratch("passport-turned");
@@ -144,19 +184,19 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
     for (const auto& p : photos) {
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
-        for (const auto& v : views) {
-            if ((v.height > 0 && v.height < p.smallestHeight) || (!p.tilted && std::fmod(v.degrees, 90.0) != 0.0))
+        for (size_t k = 0; k < std::size(views); ++k) {
+            const auto& v = views[k];
+            if (std::find(p.unread.begin(), p.unread.end(), v.name) != p.unread.end())
                 continue;
-            const std::string label =
-                std::string(p.file) + " turned " + std::to_string(v.degrees) + " at height " + std::to_string(v.height);
+            const std::string label = std::string(p.file) + " " + v.name;
             cv::Mat view = photo;
             if (v.height > 0) {
                 const double s = static_cast<double>(v.height) / photo.rows;
                 cv::resize(photo, view, cv::Size(), s, s, s < 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
             }
-            const fs::path file = scratch / (std::to_string(static_cast<int>(v.degrees)) + "-" +
-                                             std::to_string(v.height) + "-" + p.file + ".bmp");
-            ASSERT_TRUE(cv::imwrite(file.string(), Turned(view, v.degrees))) << label;
+            view = v.side >= 0 ? Foreshortened(view, v.side, v.percent) : Turned(view, v.degrees);
+            const fs::path file = scratch / (std::to_string(k) + "-" + p.file + ".bmp");
+            ASSERT_TRUE(cv::imwrite(file.string(), view)) << label;
             ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << label;
             EXPECT_EQ(13, engine.RecogIDCard()) << label;
             // Fields 10 and 11 hold the zone's two lines whole.
@@ -166,5 +206,75 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
                 EXPECT_EQ(p.lines[i], CCommanfuncIDCard::ws2s(buf)) << label << " line " << i + 1;
             }
         }
+    }
+}
+
+// Measurement, run by hand: which tilts and oblique views the passport template reads exactly on five passport
+// pages, with the tilt the tilt unit estimates on each view at the template's working size. One row a page; a cell
+// is "ok", "1" or "2" for the line read wrong, or "--" for both, followed by the estimate in degrees.
+TEST(MrzTurnedPhoto, DISABLED_MeasurePassportTemplateOnTiltedAndObliquePages)
+{
+    const struct
+    {
+        const char* file;
+        std::string lines[2];
+    } photos[] = {
+        {"passport-td3.jpg",
+         {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
+        {"pass-cze.jpg",
+         {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"}},
+        {"pass-ltu.jpg",
+         {"P<LTUBASANAVICIENE<<BIRUTE<<<<<<<<<<<<<<<<<<", "00000000<0LTU5911239F120101145911231023<<<16"}},
+        {"pass-pol.png",
+         {"P<POLKOWALSKA<<ANNA<<<<<<<<<<<<<<<<<<<<<<<<<", "ZS00001774POL7203305F1607130<<<<<<<<<<<<<<08"}},
+        {"pass-chn.jpg",
+         {"P<TWNLIN<<MEI<HUA<<<<<<<<<<<<<<<<<<<<<<<<<<<", "0000000000TWN7601015F1404018A234567893<<<<18"}},
+    };
+    const double tilts[] = {0, 3, -3, 5, -5, 8, -8, 12, -12, 16, -16, 20, -20};
+    const double percents[] = {5, 10, 15};
+    if (testdata::Document(photos[0].file).empty())
+        GTEST_SKIP() << "shared photos not present";
+    const fs::path scratch = Scratch("passport-measure");
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
+    int sub[] = {0};
+    ASSERT_EQ(0, engine.SetIDCardID(13, sub, 1));
+    for (const auto& p : photos) {
+        const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty()) << p.file;
+        std::vector<std::pair<std::string, cv::Mat>> views;
+        for (double d : tilts)
+            views.emplace_back("tilt " + std::to_string(static_cast<int>(d)), Turned(photo, d));
+        const char* sides[] = {"top", "left", "bottom", "right"};
+        for (int side = 0; side < 4; ++side)
+            for (double pc : percents)
+                views.emplace_back(std::string(sides[side]) + " " + std::to_string(static_cast<int>(pc)) + "%",
+                                   Foreshortened(photo, side, pc));
+        std::string row = p.file;
+        for (const auto& [name, view] : views) {
+            const fs::path file = scratch / (name + "-" + p.file + ".bmp");
+            ASSERT_TRUE(cv::imwrite(file.string(), view)) << name;
+            CRawImage work;
+            ASSERT_EQ(0, work.Load(file.wstring().c_str())) << name;
+            CReSizeImage resize;
+            resize.Process(work);
+            CTiltCorrection tilt;
+            double angle = 0.0;
+            tilt.Process(work, angle);
+            ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << name;
+            const bool found = engine.RecogIDCard() == 13;
+            bool exact[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                wchar_t buf[128] = {};
+                exact[i] = found && engine.GetRecogResult(10 + i, buf, 128) == 0 &&
+                           CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+            }
+            char cell[64];
+            std::snprintf(cell, sizeof cell, " | %s %s %.1f", name.c_str(),
+                          exact[0] && exact[1] ? "ok" : exact[0] ? "2" : exact[1] ? "1" : "--",
+                          angle * 180.0 / 3.14159265358979);
+            row += cell;
+        }
+        std::printf("%s\n", row.c_str());
     }
 }
