@@ -110,6 +110,7 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
         std::vector<std::string> lines;
         int smallestHeight; // smaller views are not read exactly
         bool tilted;        // tilted views are read exactly
+        int largestHeight = 0; // larger views are not read exactly (0: none is too large)
     } photos[] = {
         {"passport-td3.jpg",
          {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"},
@@ -120,14 +121,25 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
          0,
          true},
         // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
-        // pixels high its letters are about 9 pixels high, and levelled from -2 degrees one A of the name reads O.
+        // pixels high its letters are about 9 pixels high.
         {"pass-fin.png",
          {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
-         426,
-         false},
+         0,
+         true},
         // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
         // checks of the second line take the letter I of its optional data for the digit 1.
         {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, 0, true},
+        // Small, blurred photos (188 and 185 pixels high): zone characters about 6 pixels high, enlarged five
+        // times by the template. Tilted, and the Egyptian one at 3000 pixels high, their zones are not found whole.
+        {"pass-egy.jpg",
+         {"P<EGYMABROUK<<ALAAELDIN<ISMAIL<MOHAMED<<<<<<", "A000513764EGY6002202M1503151<<<<<<<<<<<<<<06"},
+         0,
+         false,
+         300},
+        {"pass-gbr.jpg",
+         {"P<GBRUNITED<KINGDOM<TWENTY<SIX<<JODIE<PIPPA<", "1071828900GBR8501178F1601312<<<<<<<<<<<<<<06"},
+         0,
+         false},
     };
     const struct
     {
@@ -145,7 +157,8 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
         const cv::Mat photo = cv::imread(testdata::Document(p.file), cv::IMREAD_COLOR);
         ASSERT_FALSE(photo.empty()) << p.file;
         for (const auto& v : views) {
-            if ((v.height > 0 && v.height < p.smallestHeight) || (!p.tilted && std::fmod(v.degrees, 90.0) != 0.0))
+            if ((v.height > 0 && v.height < p.smallestHeight) || (p.largestHeight > 0 && v.height > p.largestHeight) ||
+                (!p.tilted && std::fmod(v.degrees, 90.0) != 0.0))
                 continue;
             const std::string label =
                 std::string(p.file) + " turned " + std::to_string(v.degrees) + " at height " + std::to_string(v.height);
