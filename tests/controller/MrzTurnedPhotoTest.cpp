@@ -108,8 +108,8 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
     {
         const char* file;
         std::vector<std::string> lines;
-        int smallestHeight; // smaller views are not read exactly
-        bool tilted;        // tilted views are read exactly
+        int smallestHeight;    // smaller views are not read exactly
+        bool tilted;           // tilted views are read exactly
         int largestHeight = 0; // larger views are not read exactly (0: none is too large)
     } photos[] = {
         {"passport-td3.jpg",

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         std::map<std::pair<uint32_t, uint32_t>, int> confusions;
     };
     std::map<const GlyphGroup*, Tally> tallies;
-    std::map<int, std::pair<int, int>> bySize; // pixel size -> (right, total) with the filter
+    std::map<int, std::pair<int, int>> bySize;      // pixel size -> (right, total) with the filter
     std::map<int, std::pair<int, int>> smallBySize; // the same for the small captures
     std::map<std::pair<uint32_t, uint32_t>, int> smallConfusions;
     long reads = 0;

@@ -120,7 +120,8 @@ bool GlyphRenderer::RenderGlyphUnhinted(uint32_t code, int pixelSize, double dx,
     FT_Outline* outline = &face->glyph->outline;
     if (stroke != 0 && FT_Outline_Embolden(outline, static_cast<FT_Pos>(std::lround(stroke * 64))) != 0)
         return false;
-    FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)), static_cast<FT_Pos>(std::lround(-dy * 64)));
+    FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)),
+                         static_cast<FT_Pos>(std::lround(-dy * 64)));
     if (!RenderLoaded(face->glyph))
         return false;
     const FT_Bitmap& bm = face->glyph->bitmap;

@@ -86,10 +86,10 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
 // A small capture of a glyph, the way a low-resolution photo shows it after a page template enlarges it.
 struct SmallCapture
 {
-    int pixelSize = 10;  // pixel size of the capture (glyphs about 5 to 10 pixels high)
-    double stroke = 0;   // strokes thickened (> 0) or thinned (< 0) by this many capture pixels
-    double dx = 0, dy = 0; // phase of the capture's pixel grid
-    int factor = 4;      // integer enlargement, bilinear
+    int pixelSize = 10;      // pixel size of the capture (glyphs about 5 to 10 pixels high)
+    double stroke = 0;       // strokes thickened (> 0) or thinned (< 0) by this many capture pixels
+    double dx = 0, dy = 0;   // phase of the capture's pixel grid
+    int factor = 4;          // integer enlargement, bilinear
     Degradation degradation; // at the capture's size: contrast, rotation, blur, noise, JPEG (not binarisation)
     // Binarised once enlarged, at the middle between the darkest pixel and the paper moved by the offset.
     bool binarize = false;
