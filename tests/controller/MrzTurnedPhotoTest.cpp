@@ -163,16 +163,29 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
          {"P<CZESPECIMEN<<VZOR<<<<<<<<<<<<<<<<<<<<<<<<<", "99003853<1CZE1101018M1207046110101111<<<<<94"},
          {}},
         // Most fillers of its first line touch in pairs, so the line holds fewer components than characters. At 300
-        // pixels high its letters are about 9 pixels high. Tilted, or foreshortened at the bottom or on the right,
-        // its first line is not read exactly (the last A of MARIA reads O, or the line is not found).
+        // pixels high its letters are about 9 pixels high. Tilted by 5 degrees or more, or foreshortened at the
+        // bottom or on the right, its first line is not read exactly (the last A of MARIA reads O, or the line is
+        // not found).
         {"pass-fin.png",
          {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
-         {"small", "tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short",
+         {"tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short",
           "right short"}},
-        // A visa, its zone below a printed line as long as the zone's lines; only its first line: the passport
-        // checks of the second line take the letter I of its optional data for the digit 1. Tilted by 5 degrees
-        // either way, the tilt unit finds no estimate on it.
-        {"visa-usa.jpg", {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<"}, {"tilted 5", "tilted -5"}},
+        // A visa, its zone below a printed line as long as the zone's lines; the letters of its optional data stay
+        // letters. Tilted by 5 degrees either way, the tilt unit finds no estimate on it.
+        {"visa-usa.jpg",
+         {"VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<", "555123ABC6GBR6502056F0412236IFLND00AMS803085"},
+         {"tilted 5", "tilted -5"}},
+        // Small, blurred photos (188 and 185 pixels high): zone characters about 6 pixels high, enlarged five
+        // times by the template. Tilted or foreshortened, a few of their characters are misread (M as H, 0 as O) or
+        // the zone is not found whole; the Egyptian page at 3000 pixels high gives no zone.
+        {"pass-egy.jpg",
+         {"P<EGYMABROUK<<ALAAELDIN<ISMAIL<MOHAMED<<<<<<", "A000513764EGY6002202M1503151<<<<<<<<<<<<<<06"},
+         {"tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "large", "top short",
+          "left short", "bottom short", "right short"}},
+        {"pass-gbr.jpg",
+         {"P<GBRUNITED<KINGDOM<TWENTY<SIX<<JODIE<PIPPA<", "1071828900GBR8501178F1601312<<<<<<<<<<<<<<06"},
+         {"tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "top short", "left short",
+          "bottom short", "right short"}},
     };
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";

@@ -59,7 +59,10 @@ const std::vector<DictionarySpec>& Table()
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kOcrB},
           {"filler", CharSource::Text, "<", kBitPunct, kOcrB}},
          // The MRZ zones' boxes come as the segmenter pads them: by up to 3 pixels above and below, 2 on the sides.
-         {10, 2, 16, 64, 8, 1, 2, 3}},
+         // Passport photos are often small and soft, their zone characters 5 to 10 pixels high before the page
+         // template enlarges them: 100 small captures per character (300 for the look-alikes) next to the 250
+         // sharp samples (750) keep those readable and the sharp glyphs right.
+         {10, 2, 16, 64, 8, 1, 2, 3, 100}},
         {"general",
          7,
          "pntQZPENPDA.lib",

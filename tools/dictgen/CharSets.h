@@ -46,6 +46,9 @@ struct TrainingPlan
     unsigned seed;   // sampling and clustering seed
     int looseX = 1;  // pixels a sample box may be loose by on the left and right
     int looseY = 1;  // and at the top and bottom
+    // Samples per character and font (times the look-alike weight) taken as small, soft captures enlarged the way a
+    // page template enlarges a low-resolution photo (GlyphRender.h, MakeSmallCaptureSample); 0 for none.
+    int smallCaptures = 0;
 };
 
 // One dictionary of the engine directory.

@@ -1,13 +1,15 @@
 // dicteval: top-1 accuracy of a trained dictionary on held-out glyphs, read through QuelbyRecogChar from an
 // engine directory.
 //
-//   dicteval --dict NAME --engine DIR/ [--seed S] [--threads N] [--filter F]
+//   dicteval --dict NAME --engine DIR/ [--seed S] [--threads N] [--filter F] [--small-captures N]
 //
 // Samples are drawn as the trainer draws them (the same fonts and degradations: contrast, rotation, blur, noise,
 // JPEG, binarisation), at odd pixel sizes 17, 17 + 2·step, ... 63, which the trainer never renders, and from another
 // seed. Reports per class family: the top-1 share with the filter (511 unless given), the top-1 share with the
 // family's own class bits as the filter (where the engine's rule accepts them), and the worst confusions; then the
-// top-1 share by pixel size.
+// top-1 share by pixel size. With --small-captures N (by default 40 for sets trained on small captures, 0 for the
+// others), N small captures per character and font are read too (small pixel sizes, blurred there and enlarged as a
+// page template enlarges a low-resolution photo), with their top-1 share by capture size and worst confusions.
 #include "CharSets.h"
 #include "GlyphRead.h"
 #include "GlyphRender.h"
@@ -33,6 +35,7 @@ struct Held
     int label;
     int size;
     GreyImage image;
+    bool small = false; // a small capture; size is the capture's pixel size
 };
 
 std::string Utf8(uint32_t c)
@@ -65,7 +68,7 @@ int main(int argc, char** argv)
     const DictionarySpec* spec = nullptr;
     std::string dir;
     unsigned seed = 20261227;
-    int threads = 1, filter = 511;
+    int threads = 1, filter = 511, smallCaptures = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dict")
@@ -78,6 +81,8 @@ int main(int argc, char** argv)
             threads = std::clamp(std::atoi(argv[i + 1]), 1, 64);
         else if (a == "--filter")
             filter = std::atoi(argv[i + 1]);
+        else if (a == "--small-captures")
+            smallCaptures = std::max(0, std::atoi(argv[i + 1]));
     }
     if (spec == nullptr || dir.empty()) {
         std::fprintf(stderr, "usage: dicteval --dict NAME --engine DIR/ [--seed S] [--threads N] [--filter F]\n");
@@ -87,6 +92,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dicteval: sub type %d does not load from %s\n", spec->subType, dir.c_str());
         return 1;
     }
+    if (smallCaptures < 0)
+        smallCaptures = spec->plan.smallCaptures > 0 ? 40 : 0;
     const std::vector<CharClass> classes = ClassesOf(*spec);
     const int K = static_cast<int>(classes.size());
 
@@ -108,6 +115,16 @@ int main(int argc, char** argv)
                         h.image.width <= 255 && h.image.height <= 255)
                         perClass[label].push_back(std::move(h));
                 }
+                for (int v = 0; v < smallCaptures; ++v) {
+                    Held h{label, 0, {}, true};
+                    SmallCapture c;
+                    if (MakeSmallCaptureSample(*r, classes[label].code, rng, h.image, spec->plan.looseX,
+                                               spec->plan.looseY, &c) &&
+                        h.image.width <= 255 && h.image.height <= 255) {
+                        h.size = c.pixelSize;
+                        perClass[label].push_back(std::move(h));
+                    }
+                }
             }
         }
     });
@@ -119,13 +136,24 @@ int main(int argc, char** argv)
         std::map<std::pair<uint32_t, uint32_t>, int> confusions;
     };
     std::map<const GlyphGroup*, Tally> tallies;
-    std::map<int, std::pair<int, int>> bySize; // pixel size -> (right, total) with the filter
+    std::map<int, std::pair<int, int>> bySize;      // pixel size -> (right, total) with the filter
+    std::map<int, std::pair<int, int>> smallBySize; // the same for the small captures
+    std::map<std::pair<uint32_t, uint32_t>, int> smallConfusions;
     long reads = 0;
     double readSeconds = 0;
     for (int label = 0; label < K; ++label) {
         const CharClass& cls = classes[label];
         Tally& t = tallies[cls.group];
         for (Held& h : perClass[label]) {
+            if (h.small) {
+                QuelbySetParameter(1, spec->subType, filter, 0);
+                const uint16_t got = Read(h.image);
+                smallBySize[h.size].first += got == cls.code ? 1 : 0;
+                ++smallBySize[h.size].second;
+                if (got != cls.code)
+                    ++smallConfusions[{cls.code, got}];
+                continue;
+            }
             const auto start = std::chrono::steady_clock::now();
             QuelbySetParameter(1, spec->subType, filter, 0);
             const uint16_t got = Read(h.image);
@@ -169,6 +197,26 @@ int main(int argc, char** argv)
     for (const auto& [size, rt] : bySize)
         std::printf(" %d px %.2f%%", size, 100.0 * rt.first / std::max(rt.second, 1));
     std::printf("\n");
+    if (!smallBySize.empty()) {
+        int right = 0, total = 0;
+        for (const auto& [size, rt] : smallBySize) {
+            right += rt.first;
+            total += rt.second;
+        }
+        std::printf("  small captures (%d per character and font): top-1 %.2f%% of %d; by capture size:", smallCaptures,
+                    100.0 * right / std::max(total, 1), total);
+        for (const auto& [size, rt] : smallBySize)
+            std::printf(" %d px %.2f%%", size, 100.0 * rt.first / std::max(rt.second, 1));
+        std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>> worst;
+        for (const auto& [pair, count] : smallConfusions)
+            worst.push_back({count, pair});
+        std::stable_sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::printf("; worst:");
+        for (size_t k = 0; k < std::min<size_t>(8, worst.size()); ++k)
+            std::printf(" %s>%s %d", Utf8(worst[k].second.first).c_str(),
+                        worst[k].second.second ? Utf8(worst[k].second.second).c_str() : "(none)", worst[k].first);
+        std::printf("\n");
+    }
     std::printf("  %.0f characters per second through QuelbyRecogChar (one thread, samples of all sizes)\n",
                 reads / std::max(readSeconds, 1e-9));
     QuelbyFreeALL();

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <jpeglib.h>
 
@@ -93,6 +94,41 @@ bool GlyphRenderer::RenderGlyph(uint32_t code, int pixelSize, GreyImage& out)
     if (bm.width == 0 || bm.rows == 0)
         return false;
     const int margin = std::max(3, pixelSize / 5);
+    out.width = static_cast<int>(bm.width) + 2 * margin;
+    out.height = static_cast<int>(bm.rows) + 2 * margin;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    for (unsigned y = 0; y < bm.rows; ++y)
+        for (unsigned x = 0; x < bm.width; ++x) {
+            const uint8_t cover = bm.buffer[y * bm.pitch + x];
+            out.pixels[static_cast<size_t>(y + margin) * out.width + x + margin] = static_cast<uint8_t>(255 - cover);
+        }
+    return true;
+}
+
+bool GlyphRenderer::RenderGlyphUnhinted(uint32_t code, int pixelSize, double dx, double dy, double stroke,
+                                        GreyImage& out)
+{
+    if (!m_face)
+        return false;
+    FT_Face face = Face(m_face);
+    if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0)
+        return false;
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0 || FT_Load_Glyph(face, index, kLoadFlags | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    FT_Outline* outline = &face->glyph->outline;
+    if (stroke != 0 && FT_Outline_Embolden(outline, static_cast<FT_Pos>(std::lround(stroke * 64))) != 0)
+        return false;
+    FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(dx * 64)),
+                         static_cast<FT_Pos>(std::lround(-dy * 64)));
+    if (!RenderLoaded(face->glyph))
+        return false;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    if (bm.width == 0 || bm.rows == 0)
+        return false;
+    // Room for a small rotation and the blur at the capture's size.
+    const int margin = std::max(4, pixelSize / 4);
     out.width = static_cast<int>(bm.width) + 2 * margin;
     out.height = static_cast<int>(bm.rows) + 2 * margin;
     out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
@@ -308,16 +344,13 @@ Box InkBox(const GreyImage& image, int threshold, const Box* within)
     return b;
 }
 
-bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample, int looseX,
-                int looseY)
+namespace {
+
+// Cuts the ink box of a degraded image (ink darker than threshold), each side tight or loose by up to the given
+// pixels; false when it shows no ink.
+bool CutInkBox(const GreyImage& img, int threshold, std::mt19937& rng, int looseX, int looseY, GreyImage& sample)
 {
-    GreyImage glyph;
-    if (!renderer.RenderGlyph(code, pixelSize, glyph))
-        return false;
-    const Degradation d = RandomDegradation(rng, pixelSize, true);
-    const GreyImage img = Degrade(glyph, d, rng);
-    // The box a segmenter finds: ink darker than the middle between ink and paper.
-    Box b = InkBox(img, (d.ink + d.paper) / 2);
+    Box b = InkBox(img, threshold);
     if (b.right <= b.left)
         return false;
     // Each side tight or loose by up to the given pixels.
@@ -333,6 +366,98 @@ bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19
         for (int x = 0; x < sample.width; ++x)
             sample.pixels[static_cast<size_t>(y) * sample.width + x] = img.at(b.left + x, b.top + y);
     return true;
+}
+
+// Bilinear enlargement by an integer factor: output pixel x reads source x / factor and the pixel right of it.
+GreyImage Enlarge(const GreyImage& image, int factor)
+{
+    GreyImage out;
+    out.width = image.width * factor;
+    out.height = image.height * factor;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const int y0 = std::min(y / factor, image.height - 1), y1 = std::min(y0 + 1, image.height - 1);
+        const double fy = static_cast<double>(y) / factor - y0;
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = std::min(x / factor, image.width - 1), x1 = std::min(x0 + 1, image.width - 1);
+            const double fx = static_cast<double>(x) / factor - x0;
+            const double top = (1 - fx) * image.at(x0, y0) + fx * image.at(x1, y0);
+            const double bottom = (1 - fx) * image.at(x0, y1) + fx * image.at(x1, y1);
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                static_cast<uint8_t>(std::clamp(std::lround((1 - fy) * top + fy * bottom), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample, int looseX,
+                int looseY)
+{
+    GreyImage glyph;
+    if (!renderer.RenderGlyph(code, pixelSize, glyph))
+        return false;
+    const Degradation d = RandomDegradation(rng, pixelSize, true);
+    const GreyImage img = Degrade(glyph, d, rng);
+    // The box a segmenter finds: ink darker than the middle between ink and paper.
+    return CutInkBox(img, (d.ink + d.paper) / 2, rng, looseX, looseY, sample);
+}
+
+SmallCapture RandomSmallCapture(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    SmallCapture c;
+    c.pixelSize = 7 + static_cast<int>(u(rng) * 8);
+    c.stroke = u(rng) * 0.7 - 0.35;
+    c.dx = u(rng);
+    c.dy = u(rng);
+    c.factor = 3 + static_cast<int>(u(rng) * 4);
+    Degradation& d = c.degradation;
+    d.angleDegrees = u(rng) * 4.0 - 2.0;
+    d.blurSigma = 0.2 + u(rng) * 0.8;
+    d.noiseSigma = u(rng) * 10.0;
+    d.ink = static_cast<int>(u(rng) * 90);
+    d.paper = 170 + static_cast<int>(u(rng) * 85);
+    d.jpegQuality = u(rng) < 0.5 ? 40 + static_cast<int>(u(rng) * 50) : 0;
+    c.binarize = u(rng) < 0.3;
+    if (c.binarize)
+        c.binarizeOffset = static_cast<int>(u(rng) * 40 - 20);
+    return c;
+}
+
+bool RenderSmallCapture(GlyphRenderer& renderer, uint32_t code, const SmallCapture& capture, std::mt19937& rng,
+                        GreyImage& image)
+{
+    GreyImage glyph;
+    if (!renderer.RenderGlyphUnhinted(code, capture.pixelSize, capture.dx, capture.dy, capture.stroke, glyph))
+        return false;
+    Degradation atSize = capture.degradation;
+    atSize.binarizeThreshold = -1;
+    image = Enlarge(Degrade(glyph, atSize, rng), std::max(1, capture.factor));
+    if (capture.binarize) {
+        const int darkest = *std::min_element(image.pixels.begin(), image.pixels.end());
+        const int threshold = (darkest + atSize.paper) / 2 + capture.binarizeOffset;
+        for (uint8_t& v : image.pixels)
+            v = v < threshold ? 0 : 255;
+    }
+    return true;
+}
+
+bool MakeSmallCaptureSample(GlyphRenderer& renderer, uint32_t code, std::mt19937& rng, GreyImage& sample, int looseX,
+                            int looseY, SmallCapture* drawn)
+{
+    const SmallCapture c = RandomSmallCapture(rng);
+    if (drawn)
+        *drawn = c;
+    GreyImage img;
+    if (!RenderSmallCapture(renderer, code, c, rng, img))
+        return false;
+    const int darkest = *std::min_element(img.pixels.begin(), img.pixels.end());
+    const int paper = c.binarize ? 255 : c.degradation.paper;
+    if (paper - darkest < 24) // nothing a segmenter would take for ink
+        return false;
+    return CutInkBox(img, (darkest + paper) / 2, rng, looseX, looseY, sample);
 }
 
 } // namespace dictgen

@@ -44,6 +44,9 @@ public:
     // One glyph at a pixel size, dark ink on white paper with a margin of about half the size; false when the font
     // has no such glyph.
     bool RenderGlyph(uint32_t code, int pixelSize, GreyImage& out);
+    // The glyph as a camera's pixel grid takes it: unhinted, its outline shifted by (dx, dy) pixels and its strokes
+    // thickened (stroke > 0) or thinned (stroke < 0) by `stroke` pixels in all.
+    bool RenderGlyphUnhinted(uint32_t code, int pixelSize, double dx, double dy, double stroke, GreyImage& out);
     // A text line at a pixel size with the ink box of every character (blanks get their advance cell).
     bool RenderLine(const std::u32string& text, int pixelSize, GreyImage& out, std::vector<Box>& boxes);
 
@@ -79,5 +82,31 @@ Box InkBox(const GreyImage& image, int threshold, const Box* within = nullptr);
 // or shows no ink.
 bool MakeSample(GlyphRenderer& renderer, uint32_t code, int pixelSize, std::mt19937& rng, GreyImage& sample,
                 int looseX = 1, int looseY = 1);
+
+// A small capture of a glyph, the way a low-resolution photo shows it after a page template enlarges it.
+struct SmallCapture
+{
+    int pixelSize = 10;      // pixel size of the capture (glyphs about 5 to 10 pixels high)
+    double stroke = 0;       // strokes thickened (> 0) or thinned (< 0) by this many capture pixels
+    double dx = 0, dy = 0;   // phase of the capture's pixel grid
+    int factor = 4;          // integer enlargement, bilinear
+    Degradation degradation; // at the capture's size: contrast, rotation, blur, noise, JPEG (not binarisation)
+    // Binarised once enlarged, at the middle between the darkest pixel and the paper moved by the offset.
+    bool binarize = false;
+    int binarizeOffset = 0;
+};
+
+// Random small capture: pixel size 7 .. 14, strokes within a third of a pixel either way, blur up to 1.0 capture
+// pixels, enlargement 3 .. 6.
+SmallCapture RandomSmallCapture(std::mt19937& rng);
+// Renders the capture at its small size, degrades it there, enlarges it as the page resize does (bilinear, the
+// source pixel of output pixel x at x / factor) and binarises it when the draw says so.
+bool RenderSmallCapture(GlyphRenderer& renderer, uint32_t code, const SmallCapture& capture, std::mt19937& rng,
+                        GreyImage& image);
+// A character sample of a random small capture, cut at the ink darker than the middle between its darkest pixel
+// and the paper (blur leaves thin strokes paler than the ink), tight or loose as MakeSample cuts; `drawn`, when
+// given, receives the draw.
+bool MakeSmallCaptureSample(GlyphRenderer& renderer, uint32_t code, std::mt19937& rng, GreyImage& sample,
+                            int looseX = 1, int looseY = 1, SmallCapture* drawn = nullptr);
 
 } // namespace dictgen

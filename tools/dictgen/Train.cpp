@@ -3,6 +3,7 @@
 //
 //   dictgen --dict NAME --out FILE [--threads N] [--variations N] [--seed S] [--templates K] [--components M]
 //           [--size-step P] [--cluster-size C] [--memberships J] [--gap-rounds R] [--max-scale S]
+//           [--small-captures N]
 //   dictgen --list
 //
 // NAME is an entry of the dictionary table (CharSets.cpp), which gives the characters, their class bits, the fonts,
@@ -12,7 +13,10 @@
 // 16 + step, ... 64, degraded N times each (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips,
 // binarisation jitter) and cut at its ink box, tight or up to one pixel loose per side; in sets of fewer than 200
 // classes the characters that others resemble (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates.
-// Odd sizes and other seeds are left for evaluation. Each character draws from its own generator, seeded from the
+// Sets whose plan asks for small captures (--small-captures N) also get N samples per character and font (times
+// the same weight) rendered at pixel sizes 7 .. 14 with thicker or thinner strokes, blurred and degraded at that
+// size and enlarged 3 to 6 times, as a page template enlarges a small photo. Odd sizes and other seeds are left for
+// evaluation. Each character draws from its own generator, seeded from the
 // table's seed and the character's place, so the samples and the written bytes do not depend on the thread count.
 //
 // Model: the features are the engine's own (feature type 513, 392 values); K templates per class, at most M
@@ -182,6 +186,7 @@ struct Options
     int sizeStep = 0;
     double maxScale = kMaxScale;
     int memberships = 1;
+    int smallCaptures = -1;
     unsigned seed = 0;
 };
 
@@ -212,6 +217,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.clusterSize = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--memberships")
             o.memberships = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--small-captures")
+            o.smallCaptures = std::max(0, std::atoi(argv[i + 1]));
         else if (a == "--seed") {
             o.seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
             seedGiven = true;
@@ -229,6 +236,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         o.components = o.spec->plan.components;
     if (o.clusterSize == 0)
         o.clusterSize = o.spec->plan.clusterSize;
+    if (o.smallCaptures < 0)
+        o.smallCaptures = o.spec->plan.smallCaptures;
     if (!seedGiven)
         o.seed = o.spec->plan.seed;
     return true;
@@ -290,6 +299,17 @@ bool MakeSamples(const Options& o, const std::vector<CharClass>& classes, std::v
                                                smp.feature))
                             perClass[label].push_back(std::move(smp));
                     }
+            for (const auto& renderer : renderers[g])
+                for (int v = 0; v < o.smallCaptures * Weight(cls.code, classes.size()); ++v) {
+                    GreyImage s;
+                    if (!MakeSmallCaptureSample(*renderer, cls.code, rng, s, spec.plan.looseX, spec.plan.looseY) ||
+                        s.width > 255 || s.height > 255)
+                        continue;
+                    Sample smp;
+                    smp.label = label;
+                    if (ComputeCharFeature(s.pixels.data(), s.height, s.width, s.width, kFeatureGrid39, smp.feature))
+                        perClass[label].push_back(std::move(smp));
+                }
         }
     });
     if (fontFailed) {
