@@ -84,12 +84,18 @@ constexpr int kPrefetchRows = 4;
 struct ColumnSteps
 {
     std::vector<int64_t> dx, dy;
+    // The low 32 bits of the steps, for the 32-bit positions of the vector rows.
+    std::vector<uint32_t> dx32, dy32;
 
-    ColumnSteps(int width, double cosT, double sinT) : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width))
+    ColumnSteps(int width, double cosT, double sinT)
+        : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width)), dx32(static_cast<size_t>(width)),
+          dy32(static_cast<size_t>(width))
     {
         for (int x = 0; x < width; ++x) {
             dx[static_cast<size_t>(x)] = std::llround(x * cosT * kOne);
             dy[static_cast<size_t>(x)] = std::llround(-x * sinT * kOne);
+            dx32[static_cast<size_t>(x)] = static_cast<uint32_t>(dx[static_cast<size_t>(x)]);
+            dy32[static_cast<size_t>(x)] = static_cast<uint32_t>(dy[static_cast<size_t>(x)]);
         }
     }
 };
@@ -190,6 +196,51 @@ __attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned c
         d[2] = static_cast<unsigned char>(rgb >> 16);
     }
 }
+
+// The interior run of an 8-bit bilinear row, eight columns at a time: the same integer sums as Sampler::Write.
+// Positions are taken in 32 bits (the caller keeps the image below 32768 pixels on both sides, so every interior
+// position fits, and the low 32 bits of x0 + step are the position itself). A column's two neighbours in its upper
+// row are read as the word at the pixel (its last two bytes at most reach into the next row), those of the lower
+// row as the word ending at the right neighbour (its first two bytes at most reach back into the row above), so
+// no read leaves the block. Answers the first column left to the caller.
+__attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char* base, int stride, int64_t x0,
+                                                             int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
+                                                             uintptr_t ahead, int a, int b, unsigned char* out)
+{
+    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
+    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    const __m256i lower = _mm256_set1_epi32(stride - 2);
+    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const int* words = reinterpret_cast<const int*>(base);
+    int x = a;
+    for (; x + 8 <= b; x += 8) {
+        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
+        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i up = _mm256_i32gather_epi32(words, offset, 1);
+        const __m256i down = _mm256_i32gather_epi32(words, _mm256_add_epi32(offset, lower), 1);
+        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
+        const __m256i p00 = _mm256_and_si256(up, byteMask);
+        const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(up, 8), byteMask);
+        const __m256i p10 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask);
+        const __m256i p11 = _mm256_srli_epi32(down, 24);
+        const __m256i top =
+            _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
+        const __m256i bottom =
+            _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
+        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                            2 * kWeightBits);
+        const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words16, words16));
+    }
+    return x;
+}
 #else
 #define IDCARD_HAVE_AVX2_COLOUR 0
 #endif
@@ -225,6 +276,9 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
         InteriorColourBilinearAvx2(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
         return;
     }
+    if (Bytes == 1 && Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
+        a = InteriorGreyBilinearAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
+                                     ahead, a, b, out);
 #endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
