@@ -166,10 +166,56 @@ __attribute__((target("avx2"))) inline __m128i LoadBytes4(const unsigned char* p
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
 }
 
+// Two neighbouring 4-byte words, the first in the low lane, as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LoadBytes4x2(const unsigned char* p, const unsigned char* q)
+{
+    int32_t first, second;
+    std::memcpy(&first, p, sizeof(first));
+    std::memcpy(&second, q, sizeof(second));
+    return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(first), second, 1));
+}
+
 __attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned char* base, ptrdiff_t stride, int64_t x0,
                                                                 int64_t y0, const int64_t* sdx, const int64_t* sdy,
                                                                 uintptr_t ahead, int a, int b, unsigned char* out)
 {
+    // Two columns at a time, one in each 128-bit lane; the lane shift of the right neighbours stays in its lane.
+    for (; a + 2 <= b; a += 2) {
+        const int64_t XA = x0 + sdx[a], YA = y0 + sdy[a];
+        const int64_t XB = x0 + sdx[a + 1], YB = y0 + sdy[a + 1];
+        const unsigned char* rA =
+            base + static_cast<ptrdiff_t>(YA >> kShift) * stride + static_cast<ptrdiff_t>(XA >> kShift) * 3;
+        const unsigned char* rB =
+            base + static_cast<ptrdiff_t>(YB >> kShift) * stride + static_cast<ptrdiff_t>(XB >> kShift) * 3;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(rA) + ahead));
+        const __m256i fx =
+            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((XB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
+                             _mm_set1_epi32(static_cast<int>((XA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
+        const __m256i fy =
+            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((YB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
+                             _mm_set1_epi32(static_cast<int>((YA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
+        const __m256i a0 = LoadBytes4x2(rA, rB);
+        const __m256i b0 = _mm256_srli_si256(LoadBytes4x2(rA + 2, rB + 2), 4);
+        const __m256i a1 = LoadBytes4x2(rA + stride, rB + stride);
+        const __m256i b1 = _mm256_srli_si256(LoadBytes4x2(rA + stride + 2, rB + stride + 2), 4);
+        const __m256i top =
+            _mm256_add_epi32(_mm256_slli_epi32(a0, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b0, a0), fx));
+        const __m256i bottom =
+            _mm256_add_epi32(_mm256_slli_epi32(a1, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b1, a1), fx));
+        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                            2 * kWeightBits);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+        const uint32_t rgbA = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
+        const uint32_t rgbB = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        unsigned char* d = out + static_cast<size_t>(a) * 3;
+        d[0] = static_cast<unsigned char>(rgbA);
+        d[1] = static_cast<unsigned char>(rgbA >> 8);
+        d[2] = static_cast<unsigned char>(rgbA >> 16);
+        d[3] = static_cast<unsigned char>(rgbB);
+        d[4] = static_cast<unsigned char>(rgbB >> 8);
+        d[5] = static_cast<unsigned char>(rgbB >> 16);
+    }
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
