@@ -294,17 +294,21 @@ int CDib::Copy(CDib* source)
     }
     if (source == this)
         return 1;
+    // Every byte of the block is copied over below, so it is not cleared first.
     int ok = source->m_nStoreType == kStoreYUY2
                  ? InitYUY2(source->m_nWidth, source->m_nHeight, source->m_nBitCount)
-                 : Init(source->m_nWidth, source->m_nHeight, source->m_nBitCount, source->m_nResolutionX);
+                 : InitForWriting(source->m_nWidth, source->m_nHeight, source->m_nBitCount, source->m_nResolutionX);
     // The source may carry a longer block than its rows need (the JPEG memory reader's extra byte); copy what
-    // both have, then take over the source's geometry.
+    // both have, then take over the source's geometry. This block is never the longer one.
     if (!ok || m_nLineLength != source->m_nLineLength) {
-        if (!AllocateBlock(source->m_nHeight, source->m_nLineLength))
+        if (!AllocateBlock(source->m_nHeight, source->m_nLineLength, 0, false))
             return 0;
     }
     size_t bytes = std::min(m_lpBits.size(), source->m_lpBits.size());
     std::memcpy(m_lpBits.data(), source->m_lpBits.data(), bytes);
+    // A kept block longer than the source's, or a source shorter than its rows: the rest reads as Init leaves it.
+    if (bytes < m_lpBits.size())
+        std::memset(m_lpBits.data() + bytes, 0, m_lpBits.size() - bytes);
     m_nWidth = source->m_nWidth;
     m_nHeight = source->m_nHeight;
     m_nStoreType = source->m_nStoreType;
