@@ -229,6 +229,32 @@ __attribute__((target("avx2"))) int SurfaceSpanAvx2(const uint32_t* preA, const 
     }
     return x;
 }
+
+// The final threshold on whole bytes of a row, eight pixels at a time: bit 7 - i of byte x / 8 is set where
+// surface - grey > d[surface] at pixel x + i. Answers the first pixel left to the caller.
+__attribute__((target("avx2"))) int PackAboveSurfaceAvx2(const unsigned char* surface, const unsigned char* grey,
+                                                         const int* d, int width, unsigned char* out)
+{
+    static const auto reversed = [] {
+        std::vector<unsigned char> t(256);
+        for (int m = 0; m < 256; ++m)
+            for (int i = 0; i < 8; ++i)
+                t[static_cast<size_t>(m)] |= static_cast<unsigned char>(((m >> i) & 1) << (7 - i));
+        return t;
+    }();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        int64_t eight;
+        std::memcpy(&eight, surface + x, 8);
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+        std::memcpy(&eight, grey + x, 8);
+        const __m256i g = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+        const __m256i limit = _mm256_i32gather_epi32(d, b, 4);
+        const __m256i black = _mm256_cmpgt_epi32(_mm256_sub_epi32(b, g), limit);
+        out[x >> 3] = reversed[static_cast<size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(black)))];
+    }
+    return x;
+}
 #endif
 
 } // namespace
@@ -464,6 +490,10 @@ int CSauvolaBinary::Binarize()
         const unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         unsigned char* out = m_pBzRows[y];
         int x = 0;
+#if defined(IDCARD_SAUVOLA_AVX2)
+        if (HasAvx2())
+            x = PackAboveSurfaceAvx2(b, p, d, w, out);
+#endif
         for (; x + 8 <= w; x += 8) {
             unsigned bits = 0;
             for (int i = 0; i < 8; ++i)
