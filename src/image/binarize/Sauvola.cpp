@@ -292,8 +292,9 @@ void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const 
         x1s[static_cast<size_t>(x)] = box.X1(x);
     }
     // Columns half .. w - half - 1 have their whole window row inside the image.
-    const int inner0 = half, inner1 = std::max(half, w - half);
+    const int inner0 = half;
 #if defined(IDCARD_SAUVOLA_AVX2)
+    const int inner1 = std::max(half, w - half);
     const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
 #endif
     auto scalar = [&](int from, int to, int rows, const unsigned char* p, unsigned char* flag) {
@@ -406,8 +407,10 @@ void SurfaceRows(unsigned char** grey, const unsigned char* flags, int w, int h,
             }
         }
     };
-    const int inner0 = half, inner1 = std::max(half, w - half);
+    // Columns half .. w - half - 1 have their whole window row inside the image.
+    const int inner0 = half;
 #if defined(IDCARD_SAUVOLA_AVX2)
+    const int inner1 = std::max(half, w - half);
     const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
 #endif
     for (int y = 0; y < h; ++y) {
