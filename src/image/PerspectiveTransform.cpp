@@ -282,6 +282,72 @@ __attribute__((target("avx2"))) int SampleGreyAvx2(const Plan& plan, size_t base
     }
     return x;
 }
+
+// Two 4-byte words, the first in the low 128-bit lane, as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LoadWordPair(const unsigned char* p, const unsigned char* q)
+{
+    int32_t first, second;
+    std::memcpy(&first, p, sizeof(first));
+    std::memcpy(&second, q, sizeof(second));
+    return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(first), second, 1));
+}
+
+// Colour output pixels [begin, end) of one planned row, two at a time (one per 128-bit lane, the three channels in
+// its lanes) while both lie inside the source with a right neighbour (any other pair goes to Blend): the same
+// integer sums as Blend. A pixel and its neighbour are read as the word at the pixel and the word two bytes on,
+// whose lanes are shifted down by one, so no read passes the neighbour's last byte. Answers the first pixel left to
+// the caller.
+__attribute__((target("avx2"))) int SampleColourAvx2(const Plan& plan, size_t base, int begin, int end, int width,
+                                                     unsigned char* const* rows, unsigned char* out)
+{
+    const int32_t* px0 = plan.x0.data() + base;
+    const int32_t* pdx = plan.dx.data() + base;
+    const int32_t* py0 = plan.y0.data() + base;
+    const int32_t* py1 = plan.y1.data() + base;
+    const int32_t* pwx = plan.wx.data() + base;
+    const int32_t* pwy = plan.wy.data() + base;
+    const __m256i one = _mm256_set1_epi32(kOne);
+    const __m256i round = _mm256_set1_epi32(kRound);
+    int x = begin;
+    for (; x + 2 <= end; x += 2) {
+        const int ahead = x + kPrefetchAhead;
+        if (ahead < width && px0[ahead] >= 0) {
+            __builtin_prefetch(rows[py0[ahead]] + px0[ahead]);
+            __builtin_prefetch(rows[py1[ahead]] + px0[ahead]);
+        }
+        if (px0[x] < 0 || px0[x + 1] < 0 || pdx[x] != 3 || pdx[x + 1] != 3)
+            break;
+        const unsigned char* uA = rows[py0[x]] + px0[x];
+        const unsigned char* uB = rows[py0[x + 1]] + px0[x + 1];
+        const unsigned char* lA = rows[py1[x]] + px0[x];
+        const unsigned char* lB = rows[py1[x + 1]] + px0[x + 1];
+        const __m256i p00 = LoadWordPair(uA, uB);
+        const __m256i p10 = _mm256_srli_si256(LoadWordPair(uA + 2, uB + 2), 4);
+        const __m256i p01 = LoadWordPair(lA, lB);
+        const __m256i p11 = _mm256_srli_si256(LoadWordPair(lA + 2, lB + 2), 4);
+        const __m256i wx = _mm256_set_m128i(_mm_set1_epi32(pwx[x + 1]), _mm_set1_epi32(pwx[x]));
+        const __m256i wy = _mm256_set_m128i(_mm_set1_epi32(pwy[x + 1]), _mm_set1_epi32(pwy[x]));
+        const __m256i wx0 = _mm256_sub_epi32(one, wx);
+        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p00), _mm256_mullo_epi32(wx, p10));
+        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p01), _mm256_mullo_epi32(wx, p11));
+        const __m256i v =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(one, wy), top),
+                                                                _mm256_mullo_epi32(wy, bottom)),
+                                               round),
+                              2 * kFracBits);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+        const uint32_t a = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
+        const uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        unsigned char* d = out + static_cast<size_t>(x) * 3;
+        d[0] = static_cast<unsigned char>(a);
+        d[1] = static_cast<unsigned char>(a >> 8);
+        d[2] = static_cast<unsigned char>(a >> 16);
+        d[3] = static_cast<unsigned char>(b);
+        d[4] = static_cast<unsigned char>(b >> 8);
+        d[5] = static_cast<unsigned char>(b >> 16);
+    }
+    return x;
+}
 #endif
 
 } // namespace
@@ -349,8 +415,19 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
                     }
 #endif
                     SampleSpan<1>(plan, base, x, x1, width, rows, target->Row(y0 + r));
-                } else
-                    SampleSpan<3>(plan, base, x0, x1, width, rows, target->Row(y0 + r));
+                } else {
+                    int x = x0;
+#if defined(IDCARD_PERSPECTIVE_AVX2)
+                    // Pairs go to the vector form until one holds a pixel it does not take.
+                    while (avx2 && x + 2 <= x1) {
+                        const int next = SampleColourAvx2(plan, base, x, x1, width, rows, target->Row(y0 + r));
+                        const int stop = std::min(next + 2, x1);
+                        SampleSpan<3>(plan, base, next, stop, width, rows, target->Row(y0 + r));
+                        x = stop;
+                    }
+#endif
+                    SampleSpan<3>(plan, base, x, x1, width, rows, target->Row(y0 + r));
+                }
             }
         }
     }
