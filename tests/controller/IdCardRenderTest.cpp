@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,26 @@ struct Tally
         spoilt += rawText == truth && checkedText != truth ? 1 : 0;
     }
 };
+
+// Wide text as UTF-8, for printing.
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    for (const wchar_t w : text) {
+        const auto c = static_cast<uint32_t>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -211,7 +234,11 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     std::mt19937 rng(2121);
     const fs::path dir = Scratch("measure");
-    const int cards = 300;
+    // IDCARD_MEASURE_CARDS takes fewer cards (the first ones of the same draw) while a change is tried;
+    // IDCARD_MEASURE_MISREADS=1 prints every name, address and number that is not read exactly.
+    const char* count = std::getenv("IDCARD_MEASURE_CARDS");
+    const int cards = count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 300;
+    const bool misreads = std::getenv("IDCARD_MEASURE_MISREADS") != nullptr;
     Tally names, sexes, nations, addresses, numbers, authorities, periods, starts, ends;
     int fronts = 0, backs = 0;
     for (int n = 0; n < cards; ++n) {
@@ -223,6 +250,13 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
             nations.Add(card.nation, RawField(engine, 2), Field(engine, 2));
             addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
             numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
+            if (misreads)
+                for (const auto& [what, truth, index] : {std::make_tuple("name", card.name, 0),
+                                                         std::make_tuple("address", card.address, 4),
+                                                         std::make_tuple("number", card.number, 5)})
+                    if (Field(engine, index) != truth)
+                        std::printf("%d %s %s: raw %s, checked %s\n", n, what, Utf8(truth).c_str(),
+                                    Utf8(RawField(engine, index)).c_str(), Utf8(Field(engine, index)).c_str());
         }
         if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
             ++backs;
