@@ -104,8 +104,7 @@ TEST(IdCardRender, CheckCharacterOfTheNumber)
 }
 
 // Photographed specimen cards with small shifts and tilts: the number of the front and the issuing authority of the
-// back are read exactly through RecogIDCard, and most names (their line is found by projection when its components
-// do not make one).
+// back are read exactly through RecogIDCard, and most names.
 TEST(IdCardRender, NumberAndAuthorityAreRead)
 {
     idcardgen::CardRenderer renderer(EngineDir());
@@ -151,6 +150,38 @@ TEST(IdCardRender, ShortLinesAreReadWhole)
     ASSERT_GT(men, 2) << "the seed draws too few men to tell";
     EXPECT_GE(menRead, men - 1) << menRead << " of " << men;
     EXPECT_GE(womenRead, women - 1) << womenRead << " of " << women;
+}
+
+// Names of side-by-side parts (亻 and 可 of 何, 子 and 小 of 孙, the 卩 of 卫) and of stacked parts (吉, 晶, 学) are
+// read whole and never joined with a neighbour; addresses read the rarer characters of place names (亳, 谯, 綦, 衢)
+// and house numbers whose digits touch.
+TEST(IdCardRender, NamesAndAddressesOfComposedCharactersAreRead)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* address;
+    } cards[] = {
+        {L"何俊", L"安徽省亳州市谯城区解放路44号"},
+        {L"孙广宗", L"重庆市綦江区和平路100号"},
+        {L"吕万卫", L"浙江省衢州市常山县解放路121号"},
+        {L"马晶", L"湖北省孝感市大悟县人民路57号"},
+        {L"曹学", L"河北省张家口市下花园区中山路144号"},
+    };
+    std::mt19937 rng(2141);
+    const fs::path dir = Scratch("composed");
+    for (const auto& c : cards) {
+        idcardgen::CardText card = renderer.Draw(rng);
+        card.name = c.name;
+        card.address = c.address;
+        ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
+        EXPECT_EQ(card.name, Field(engine, 0));
+        EXPECT_EQ(card.address, Field(engine, 4));
+    }
 }
 
 namespace {

@@ -49,14 +49,14 @@ def ind(text, n):
 
 
 def locate_info(n, minn, maxn, minw, maxw, minh, maxh, maxspace, split, methods, minspace=0, minratio=0,
-                maxratio=300, bwidth=1):
+                maxratio=300, bwidth=1, splitratio=2000):
     pad = ' ' * n
     out = [pad + ('<CLocateInfo nNumType="0" nMinElementNum="%d" nMaxElementNum="%d" nMinWidth="%d" nMaxWidth="%d" '
                   'nMinHeight="%d" nMaxHeight="%d" nMinSpace="%d" nMaxSpace="%d" nMinWHRatio="%d" nMaxWHRatio="%d" '
-                  'nSplitWHRatio="2000" bSplit="%d" bWidth="%d" bHeight="1" bSpace="0" bPostProcess="1" '
+                  'nSplitWHRatio="%d" bSplit="%d" bWidth="%d" bHeight="1" bSpace="0" bPostProcess="1" '
                   'bRemoveLineNoise="0" bEraseStart="0" bCheckSpace="0" bAngleCorrection="1" bInpaintLine="0" '
                   'bCheckHeight="0" nStandardHeight="0" bRemoveInValidLine="0" nSmooth="1">')
-           % (minn, maxn, minw, maxw, minh, maxh, minspace, maxspace, minratio, maxratio, split, bwidth)]
+           % (minn, maxn, minw, maxw, minh, maxh, minspace, maxspace, minratio, maxratio, splitratio, split, bwidth)]
     out.append(pad + '  ' + ind(LIGHT, n + 2))
     out.append(pad + '  <vecCLocateMethod>')
     for m in methods:
@@ -152,10 +152,11 @@ def char_locate(minc, maxc, cut):
     """The character cutting of a field's line: by default boxes of any width (5 to 10000), 150 to 1500 high,
     gaps to 1500, wide boxes split, boxes widened towards the mean width; the methods are components then
     projection for lines of one or two characters, projection then components for longer ones. A field's entry of
-    CHAR_CUTS overrides these (minw, maxw, methods, minratio, maxratio, bwidth, ratios)."""
+    CHAR_CUTS overrides these (minw, maxw, methods, minratio, maxratio, splitratio, bwidth, ratios)."""
     return locate_info(14, minc, maxc, cut.get('minw', 5), cut.get('maxw', 10000), 150, 1500, 1500, 1,
                        cut.get('methods', (1, 2) if maxc <= 2 else (2, 1)), minratio=cut.get('minratio', 0),
-                       maxratio=cut.get('maxratio', 300), bwidth=cut.get('bwidth', 1))
+                       maxratio=cut.get('maxratio', 300), bwidth=cut.get('bwidth', 1),
+                       splitratio=cut.get('splitratio', 2000))
 
 
 # How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
@@ -179,7 +180,7 @@ FRONT = [
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1260, 490), 6, 40, 257, '住址', 'Address', 6),
+    ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
     ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
@@ -205,7 +206,9 @@ CHINESE_RATIOS = [(1, 100), (2, 55)]
 #   pieces of one character are then joined by overlap and, side by side (亻 and 可 of 何), by the reading
 #   confidence of the joined box.
 # - Address and authority boxes keep their own width (bWidth 0): widened to the mean width, the narrow digits of
-#   a house number take in their neighbours' ink and read as ideographs.
+#   a house number take in their neighbours' ink and read as ideographs. An address box more than 1.12 times as
+#   wide as high is split (two digits that touch, as 44 often does; an ideograph is at most about as wide as
+#   high), and the pieces of an ideograph split so are joined again by their reading confidence.
 # - The name holds no digits (filter 256, the ideograph ratio only), so that a 亻 or a 卩 is not read as a "1" too
 #   confident to be joined; its boxes and joined pieces are at most 61 pixels wide (a character is about 50), so
 #   that two characters are never read as one; its line is the projection of the filled component boxes, which
@@ -213,7 +216,7 @@ CHINESE_RATIOS = [(1, 100), (2, 55)]
 # - The number's boxes are at most 36 pixels wide (a digit is about 27): two touching digits are split.
 CHAR_CUTS = {
     '姓名': {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
-    '住址': {'bwidth': 0, 'methods': (1, 2)},
+    '住址': {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112},
     '公民身份号码': {'maxw': 280},
     '签发机关': {'bwidth': 0, 'methods': (1, 2)},
 }
