@@ -107,21 +107,47 @@ IDCARD_VECTOR_CLONES void Stack(const unsigned char* const* rows, unsigned char*
     }
 }
 
-// Windows up to 11 samples directly (the doubling saves nothing there), columns first: each output row is the window of its source rows (clamped to the image)
-// combined into a padded row, whose horizontal window then gives the output.
+// out[x] = op(shared[x], row[x]) for x < count.
+template <typename Op>
+IDCARD_VECTOR_CLONES void Combine2(const unsigned char* shared, const unsigned char* row, unsigned char* __restrict out,
+                                   size_t count)
+{
+    for (size_t x = 0; x < count; ++x)
+        out[x] = Op::Apply(shared[x], row[x]);
+}
+
+// Windows up to 11 samples directly (the doubling saves nothing there), columns first. Output rows come in pairs:
+// rows y and y + 1 share the 2R source rows y - R + 1 .. y + R, combined once, and each adds its own outer row.
+// Every column window (source rows clamped to the image) goes into a padded row, whose horizontal window then
+// gives the output.
 template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned char* dst, int width, int height)
 {
     constexpr int kWindow = 2 * R + 1;
     const size_t w = static_cast<size_t>(width);
-    std::vector<unsigned char> padded(w + 2 * R);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* rows[kWindow];
-        for (int k = 0; k < kWindow; ++k)
-            rows[k] = src + w * static_cast<size_t>(std::min(std::max(y - R + k, 0), height - 1));
-        Stack<Op, kWindow>(rows, padded.data() + R, w);
+    std::vector<unsigned char> shared(w), first(w + 2 * R), second(w + 2 * R);
+    auto source = [&](int row) { return src + w * static_cast<size_t>(std::min(std::max(row, 0), height - 1)); };
+    auto finish = [&](std::vector<unsigned char>& padded, int y) {
         std::memset(padded.data(), padded[R], R);
         std::memset(padded.data() + R + w, padded[R + w - 1], R);
         Slide<Op, kWindow>(padded.data(), dst + w * static_cast<size_t>(y), w);
+    };
+    int y = 0;
+    for (; y + 1 < height; y += 2) {
+        const unsigned char* rows[2 * R];
+        for (int k = 0; k < 2 * R; ++k)
+            rows[k] = source(y - R + 1 + k);
+        Stack<Op, 2 * R>(rows, shared.data(), w);
+        Combine2<Op>(shared.data(), source(y - R), first.data() + R, w);
+        Combine2<Op>(shared.data(), source(y + 1 + R), second.data() + R, w);
+        finish(first, y);
+        finish(second, y + 1);
+    }
+    if (y < height) {
+        const unsigned char* rows[kWindow];
+        for (int k = 0; k < kWindow; ++k)
+            rows[k] = source(y - R + k);
+        Stack<Op, kWindow>(rows, first.data() + R, w);
+        finish(first, y);
     }
 }
 
