@@ -107,24 +107,33 @@ IDCARD_VECTOR_CLONES void Stack(const unsigned char* const* rows, unsigned char*
     }
 }
 
-// out[x] = op(shared[x], row[x]) for x < count.
-template <typename Op>
-IDCARD_VECTOR_CLONES void Combine2(const unsigned char* shared, const unsigned char* row, unsigned char* __restrict out,
-                                   size_t count)
+// The column windows of two neighbouring output rows in one pass: rows[1 .. Inner] are common to both, rows[0]
+// belongs to the first only and rows[Inner + 1] to the second only.
+template <typename Op, int Inner>
+IDCARD_VECTOR_CLONES void StackPair(const unsigned char* const* rows, unsigned char* __restrict first,
+                                    unsigned char* __restrict second, size_t count)
 {
-    for (size_t x = 0; x < count; ++x)
-        out[x] = Op::Apply(shared[x], row[x]);
+    const unsigned char* r[Inner + 2];
+    for (int k = 0; k < Inner + 2; ++k)
+        r[k] = rows[k];
+    for (size_t x = 0; x < count; ++x) {
+        unsigned char v = r[1][x];
+        for (int k = 2; k <= Inner; ++k)
+            v = Op::Apply(v, r[k][x]);
+        first[x] = Op::Apply(v, r[0][x]);
+        second[x] = Op::Apply(v, r[Inner + 1][x]);
+    }
 }
 
 // Windows up to 11 samples directly (the doubling saves nothing there), columns first. Output rows come in pairs:
-// rows y and y + 1 share the 2R source rows y - R + 1 .. y + R, combined once, and each adds its own outer row.
+// rows y and y + 1 share the 2R source rows y - R + 1 .. y + R, read once, and each adds its own outer row.
 // Every column window (source rows clamped to the image) goes into a padded row, whose horizontal window then
 // gives the output.
 template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned char* dst, int width, int height)
 {
     constexpr int kWindow = 2 * R + 1;
     const size_t w = static_cast<size_t>(width);
-    std::vector<unsigned char> shared(w), first(w + 2 * R), second(w + 2 * R);
+    std::vector<unsigned char> first(w + 2 * R), second(w + 2 * R);
     auto source = [&](int row) { return src + w * static_cast<size_t>(std::min(std::max(row, 0), height - 1)); };
     auto finish = [&](std::vector<unsigned char>& padded, int y) {
         std::memset(padded.data(), padded[R], R);
@@ -133,12 +142,10 @@ template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned
     };
     int y = 0;
     for (; y + 1 < height; y += 2) {
-        const unsigned char* rows[2 * R];
-        for (int k = 0; k < 2 * R; ++k)
-            rows[k] = source(y - R + 1 + k);
-        Stack<Op, 2 * R>(rows, shared.data(), w);
-        Combine2<Op>(shared.data(), source(y - R), first.data() + R, w);
-        Combine2<Op>(shared.data(), source(y + 1 + R), second.data() + R, w);
+        const unsigned char* rows[2 * R + 2];
+        for (int k = 0; k < 2 * R + 2; ++k)
+            rows[k] = source(y - R + k);
+        StackPair<Op, 2 * R>(rows, first.data() + R, second.data() + R, w);
         finish(first, y);
         finish(second, y + 1);
     }
