@@ -107,21 +107,54 @@ IDCARD_VECTOR_CLONES void Stack(const unsigned char* const* rows, unsigned char*
     }
 }
 
-// Windows up to 11 samples directly (the doubling saves nothing there), columns first: each output row is the window of its source rows (clamped to the image)
-// combined into a padded row, whose horizontal window then gives the output.
+// The column windows of two neighbouring output rows in one pass: rows[1 .. Inner] are common to both, rows[0]
+// belongs to the first only and rows[Inner + 1] to the second only.
+template <typename Op, int Inner>
+IDCARD_VECTOR_CLONES void StackPair(const unsigned char* const* rows, unsigned char* __restrict first,
+                                    unsigned char* __restrict second, size_t count)
+{
+    const unsigned char* r[Inner + 2];
+    for (int k = 0; k < Inner + 2; ++k)
+        r[k] = rows[k];
+    for (size_t x = 0; x < count; ++x) {
+        unsigned char v = r[1][x];
+        for (int k = 2; k <= Inner; ++k)
+            v = Op::Apply(v, r[k][x]);
+        first[x] = Op::Apply(v, r[0][x]);
+        second[x] = Op::Apply(v, r[Inner + 1][x]);
+    }
+}
+
+// Windows up to 11 samples directly (the doubling saves nothing there), columns first. Output rows come in pairs:
+// rows y and y + 1 share the 2R source rows y - R + 1 .. y + R, read once, and each adds its own outer row.
+// Every column window (source rows clamped to the image) goes into a padded row, whose horizontal window then
+// gives the output.
 template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned char* dst, int width, int height)
 {
     constexpr int kWindow = 2 * R + 1;
     const size_t w = static_cast<size_t>(width);
-    std::vector<unsigned char> padded(w + 2 * R);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* rows[kWindow];
-        for (int k = 0; k < kWindow; ++k)
-            rows[k] = src + w * static_cast<size_t>(std::min(std::max(y - R + k, 0), height - 1));
-        Stack<Op, kWindow>(rows, padded.data() + R, w);
+    std::vector<unsigned char> first(w + 2 * R), second(w + 2 * R);
+    auto source = [&](int row) { return src + w * static_cast<size_t>(std::min(std::max(row, 0), height - 1)); };
+    auto finish = [&](std::vector<unsigned char>& padded, int y) {
         std::memset(padded.data(), padded[R], R);
         std::memset(padded.data() + R + w, padded[R + w - 1], R);
         Slide<Op, kWindow>(padded.data(), dst + w * static_cast<size_t>(y), w);
+    };
+    int y = 0;
+    for (; y + 1 < height; y += 2) {
+        const unsigned char* rows[2 * R + 2];
+        for (int k = 0; k < 2 * R + 2; ++k)
+            rows[k] = source(y - R + k);
+        StackPair<Op, 2 * R>(rows, first.data() + R, second.data() + R, w);
+        finish(first, y);
+        finish(second, y + 1);
+    }
+    if (y < height) {
+        const unsigned char* rows[kWindow];
+        for (int k = 0; k < kWindow; ++k)
+            rows[k] = source(y - R + k);
+        Stack<Op, kWindow>(rows, first.data() + R, w);
+        finish(first, y);
     }
 }
 

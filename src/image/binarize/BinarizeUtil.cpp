@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define IDCARD_PACK_AVX2 1
+#endif
 
 namespace binarize {
 
@@ -28,6 +32,55 @@ struct ReverseTable
 };
 const ReverseTable kReverse;
 
+#if defined(IDCARD_PACK_AVX2)
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The 32 pixel bits of mask (pixel 0 in bit 0) as four 1-bit bytes, pixel 0 in the top bit of the first.
+inline void StoreMask32(unsigned mask, unsigned char* out)
+{
+    out[0] = kReverse.v[mask & 0xFF];
+    out[1] = kReverse.v[(mask >> 8) & 0xFF];
+    out[2] = kReverse.v[(mask >> 16) & 0xFF];
+    out[3] = kReverse.v[mask >> 24];
+}
+
+// Pixels 0 .. x - 1 of grey below threshold (1..255) packed 32 at a time; x, a multiple of 32, is returned.
+__attribute__((target("avx2"))) int PackBelowAvx2(const unsigned char* grey, int width, int threshold,
+                                                  unsigned char* out)
+{
+    const __m256i below = _mm256_set1_epi8(static_cast<char>(threshold - 1));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const unsigned mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v)));
+        StoreMask32(mask, out + (x >> 3));
+    }
+    return x;
+}
+
+// As PackBelowAvx2 with the levels above clamp (0..255) black.
+__attribute__((target("avx2"))) int PackClampedBelowAvx2(const unsigned char* grey, int width, int clamp,
+                                                         int threshold, unsigned char* out)
+{
+    const __m256i below = _mm256_set1_epi8(static_cast<char>(threshold - 1));
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(clamp));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const __m256i dark = _mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v);
+        const __m256i kept = _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v); // v <= clamp
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(dark, ~kept)));
+        StoreMask32(mask, out + (x >> 3));
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out)
@@ -39,6 +92,10 @@ void PackBelow(const unsigned char* grey, int width, int threshold, unsigned cha
         for (; x + 8 <= width; x += 8)
             out[x >> 3] = fill;
     } else {
+#if defined(IDCARD_PACK_AVX2)
+        if (HasAvx2())
+            x = PackBelowAvx2(grey, width, threshold, out);
+#endif
         const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
         for (; x + 16 <= width; x += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
@@ -99,6 +156,10 @@ void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned 
     int x = 0;
 #if defined(__SSE2__)
     if (threshold >= 1 && threshold <= 255 && clamp >= 0 && clamp <= 255) {
+#if defined(IDCARD_PACK_AVX2)
+        if (HasAvx2())
+            x = PackClampedBelowAvx2(grey, width, clamp, threshold, out);
+#endif
         const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
         const __m128i top = _mm_set1_epi8(static_cast<char>(clamp));
         for (; x + 16 <= width; x += 16) {
@@ -149,36 +210,46 @@ void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hi
 {
     if (rows == nullptr || width <= 0)
         return;
-    // Four partial histograms keep consecutive equal pixels from stalling on one counter.
-    std::vector<uint32_t> part(4 * 256, 0);
-    uint32_t* h0 = part.data();
-    uint32_t* h1 = h0 + 256;
-    uint32_t* h2 = h1 + 256;
-    uint32_t* h3 = h2 + 256;
+    // Eight partial histograms: a run of equal pixels (flat background) spreads its increments over eight
+    // counters, so no increment waits for the store of the one before it to the same counter.
+    uint32_t part[8][256];
+    std::memset(part, 0, sizeof(part));
     for (int y = 0; y < height; ++y) {
         const unsigned char* p = rows[y];
         int x = 0;
-        // Eight pixels per load, their bytes taken apart by shifts.
-        for (; x + 8 <= width; x += 8) {
-            uint64_t v;
+        // Sixteen pixels per step in two loads, their bytes taken apart by shifts.
+        for (; x + 16 <= width; x += 16) {
+            uint64_t v, u;
             std::memcpy(&v, p + x, sizeof v);
-            ++h0[v & 0xFF];
-            ++h1[(v >> 8) & 0xFF];
-            ++h2[(v >> 16) & 0xFF];
-            ++h3[(v >> 24) & 0xFF];
-            ++h0[(v >> 32) & 0xFF];
-            ++h1[(v >> 40) & 0xFF];
-            ++h2[(v >> 48) & 0xFF];
-            ++h3[v >> 56];
+            std::memcpy(&u, p + x + 8, sizeof u);
+            ++part[0][v & 0xFF];
+            ++part[1][(v >> 8) & 0xFF];
+            ++part[2][(v >> 16) & 0xFF];
+            ++part[3][(v >> 24) & 0xFF];
+            ++part[4][(v >> 32) & 0xFF];
+            ++part[5][(v >> 40) & 0xFF];
+            ++part[6][(v >> 48) & 0xFF];
+            ++part[7][v >> 56];
+            ++part[0][u & 0xFF];
+            ++part[1][(u >> 8) & 0xFF];
+            ++part[2][(u >> 16) & 0xFF];
+            ++part[3][(u >> 24) & 0xFF];
+            ++part[4][(u >> 32) & 0xFF];
+            ++part[5][(u >> 40) & 0xFF];
+            ++part[6][(u >> 48) & 0xFF];
+            ++part[7][u >> 56];
         }
         for (; x < width; ++x)
-            ++h0[p[x]];
-        // Flush before a partial count could overflow 32 bits.
+            ++part[x & 7][p[x]];
+        // Flush before a partial count could overflow 32 bits (a row adds at most width / 8 + 1 to each).
         if ((y & 1023) == 1023 || y == height - 1) {
             for (int i = 0; i < 256; ++i) {
-                hist[i] += static_cast<uint64_t>(h0[i]) + h1[i] + h2[i] + h3[i];
-                h0[i] = h1[i] = h2[i] = h3[i] = 0;
+                uint64_t sum = 0;
+                for (int k = 0; k < 8; ++k)
+                    sum += part[k][i];
+                hist[i] += sum;
             }
+            std::memset(part, 0, sizeof(part));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -65,8 +66,12 @@ bool CTiltCorrection::InRange(double angle) const
 
 void CTiltCorrection::Turn(CRawImage& image, double angle) const
 {
-    CRawImage copy(image);
-    copy.RotateEx(&image, 0, angle, 1, bSameSize ? 1 : 0, nFilledType);
+    // The rotation writes a new image; the pixels move into the source instead of being copied. A rotation that
+    // writes nothing (an angle too small to turn) leaves the image as it was.
+    CRawImage source(std::move(image));
+    source.RotateEx(&image, 0, angle, 1, bSameSize ? 1 : 0, nFilledType);
+    if (image.IsEmpty())
+        image = std::move(source);
 }
 
 // The skew is measured on the binarised inner part of the image, away from its borders.

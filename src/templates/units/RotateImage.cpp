@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -195,21 +196,31 @@ int CRotateImage::AutoRotate(CRawImage& image, int mode)
 // Small images are read at twice their size, so that their characters are large enough for the reader.
 void CRotateImage::InitImage(CRawImage& image, CRawImage& grey, CRawImage& greyTurned, CRawImage& bw)
 {
-    CRawImage copy(image);
-    const int64_t area = static_cast<int64_t>(copy.m_nWidth) * copy.m_nHeight;
-    if (area <= 799999)
-        CReSizeImage::ResizeImage(copy, area < 500000 ? 2.0f : 1.5f);
-    if (copy.m_nBitCount == 24 || copy.m_nBitCount == 8) {
-        if (copy.m_nBitCount == 24)
-            copy.TrueColorToGray(&grey, 0);
+    // Only an enlarged image needs a copy; otherwise the image is read where it is.
+    CRawImage enlarged;
+    CRawImage* in = &image;
+    const int64_t area = static_cast<int64_t>(image.m_nWidth) * image.m_nHeight;
+    if (area <= 799999) {
+        enlarged = image;
+        CReSizeImage::ResizeImage(enlarged, area < 500000 ? 2.0f : 1.5f);
+        in = &enlarged;
+    }
+    if (in->m_nBitCount == 24 || in->m_nBitCount == 8) {
+        if (in->m_nBitCount == 24)
+            in->TrueColorToGray(&grey, 0);
+        else if (in == &enlarged)
+            grey = std::move(enlarged);
         else
-            grey = copy;
+            grey = image;
         grey.Rotate(&greyTurned, 2, 0.0);
         grey.GrayToBinary(&bw, 8);
         bw.binClose(nullptr, 3, 5);
-    } else if (copy.m_nBitCount == 1) {
-        bw = copy;
-        copy.BinToGray(&grey);
+    } else if (in->m_nBitCount == 1) {
+        in->BinToGray(&grey);
+        if (in == &enlarged)
+            bw = std::move(enlarged);
+        else
+            bw = image;
         grey.Rotate(&greyTurned, 2, 0.0);
     }
 }
