@@ -2,6 +2,7 @@
 
 #include "image/BitRow.h"
 #include "image/OperatorTarget.h"
+#include "image/TargetImage.h"
 
 #include <array>
 #include <cstddef>
@@ -240,7 +241,8 @@ int CFlipVert::ProcessTo(CRawImage* target)
     if (target == m_pSource)
         return Process();
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight, bitCount = m_pSource->m_nBitCount;
-    if (!target->Init(width, height, bitCount, m_pSource->m_nResolutionX))
+    // Every pixel is copied: a byte target is not cleared first (its row padding is).
+    if (!PrepareFilterTarget(*target, width, height, bitCount, m_pSource->m_nResolutionX))
         return 0;
     const size_t rowBytes = bitCount == 24 ? static_cast<size_t>(width) * 3 : static_cast<size_t>(width);
     for (int y = 0; y < height; ++y) {

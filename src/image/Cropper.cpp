@@ -1,6 +1,7 @@
 #include "image/Cropper.h"
 
 #include "image/OperatorTarget.h"
+#include "image/TargetImage.h"
 
 #include <cstring>
 
@@ -23,7 +24,8 @@ int CCropper::ProcessTo(CRawImage* target)
     target->m_nLightType = m_pSource->m_nLightType;
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    if (!target->Init(width, height, bitCount, m_pSource->m_nResolutionX))
+    // Every pixel is copied: a byte target is not cleared first (its row padding is).
+    if (!PrepareFilterTarget(*target, width, height, bitCount, m_pSource->m_nResolutionX))
         return width == 0 || height == 0 ? 1 : 0;
     for (int y = 0; y < height; ++y) {
         const unsigned char* src = m_pSource->Row(r.top + y);

@@ -18,7 +18,65 @@ CDib::CDib(const CDib& source) : CDib()
     *this = source;
 }
 
+// The reader/writer is stateless: the new image takes over the source's, and the source makes itself another when
+// it next loads or saves.
+CDib::CDib(CDib&& source) noexcept : m_pReaderWriter(std::move(source.m_pReaderWriter))
+{
+    std::memcpy(m_szPath, source.m_szPath, sizeof(m_szPath));
+    if (!source.IsEmpty())
+        TakeFrom(source);
+}
+
 CDib::~CDib() = default;
+
+// What the copy assignment gives, without copying the pixels: the path and the fields Copy takes over, the block
+// and row table moved; an empty source is assigned as a copy is.
+CDib& CDib::operator=(CDib&& source) noexcept
+{
+    if (&source == this)
+        return *this;
+    if (source.IsEmpty()) {
+        std::memcpy(m_szPath, source.m_szPath, sizeof(m_szPath));
+        if (!m_lpBits.empty())
+            Unload();
+        return *this;
+    }
+    std::memcpy(m_szPath, source.m_szPath, sizeof(m_szPath));
+    TakeFrom(source);
+    return *this;
+}
+
+void CDib::TakeFrom(CDib& source) noexcept
+{
+    m_lpBits = std::move(source.m_lpBits);
+    m_lpLine = std::move(source.m_lpLine);
+    m_nWidth = source.m_nWidth;
+    m_nHeight = source.m_nHeight;
+    m_nStoreType = source.m_nStoreType;
+    m_nLineLength = source.m_nLineLength;
+    m_nBitCount = source.m_nBitCount;
+    m_nResolutionX = source.m_nResolutionX;
+    m_nResolutionY = source.m_nResolutionY;
+    m_nLightType = source.m_nLightType;
+    source.m_lpBits.clear();
+    source.m_lpLine.clear();
+    source.m_nWidth = 0;
+    source.m_nHeight = 0;
+    source.m_nBitCount = 0;
+    source.m_nLineLength = 0;
+}
+
+CDibReaderWriter* CDib::ReaderWriter()
+{
+    if (!m_pReaderWriter) {
+        try {
+            m_pReaderWriter = std::make_unique<CDibRWGeneral>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return m_pReaderWriter.get();
+}
 
 int64_t CDib::LineLengthFor(int width, int bitCount)
 {
@@ -57,9 +115,14 @@ bool CDib::AllocateBlock(int height, int64_t lineLength, int64_t extraBytes, boo
     try {
         // A block of the same size is kept when the caller overwrites every byte itself (a decoder loading frame
         // after frame of one size); filling it first would only double the memory traffic.
-        if (zeroFill || m_lpBits.size() != static_cast<size_t>(bytes)) {
+        if (zeroFill) {
             m_lpBits.clear();
             m_lpBits.assign(static_cast<size_t>(bytes), 0);
+        } else if (m_lpBits.size() != static_cast<size_t>(bytes)) {
+            // A block of another size is dropped first, so that growing it copies nothing.
+            if (m_lpBits.capacity() < static_cast<size_t>(bytes))
+                m_lpBits.clear();
+            m_lpBits.resize(static_cast<size_t>(bytes));
         }
         m_lpLine.resize(static_cast<size_t>(height));
     } catch (const std::bad_alloc&) {
@@ -146,6 +209,36 @@ int CDib::Init(int width, int height, int bitCount, int resolution)
     return 1;
 }
 
+int CDib::InitForWriting(int width, int height, int bitCount, int resolution)
+{
+    const bool same = !IsEmpty() && m_nStoreType == kStoreNormal && width == m_nWidth && height == m_nHeight &&
+                      bitCount == m_nBitCount;
+    if (!same) {
+        Unload();
+        m_nStoreType = kStoreNormal;
+        m_nWidth = width;
+        m_nHeight = height;
+        m_nBitCount = bitCount;
+        int64_t line = LineLengthFor(width, bitCount);
+        if (line < 0 || height <= 0)
+            return 0;
+        if (!AllocateBlock(height, line, 0, false))
+            return 0;
+        m_nLineLength = static_cast<int32_t>(line);
+        m_nResolutionX = resolution;
+        m_nResolutionY = resolution;
+    } else if (bitCount != 1) {
+        return 1;
+    }
+    // The row tails: from the byte that holds the last pixel's bits (1-bit, whose writers may set single bits) or
+    // the first byte after the last pixel. A kept byte block keeps its tails.
+    const size_t tail = bitCount == 1 ? static_cast<size_t>(width - 1) / 8
+                                      : static_cast<size_t>(width) * static_cast<size_t>(bitCount / 8);
+    for (int y = 0; y < height; ++y)
+        std::memset(Row(y) + tail, 0, static_cast<size_t>(m_nLineLength) - tail);
+    return 1;
+}
+
 int CDib::InitYUY2(int width, int height, int bitCount)
 {
     Unload();
@@ -201,17 +294,21 @@ int CDib::Copy(CDib* source)
     }
     if (source == this)
         return 1;
+    // Every byte of the block is copied over below, so it is not cleared first.
     int ok = source->m_nStoreType == kStoreYUY2
                  ? InitYUY2(source->m_nWidth, source->m_nHeight, source->m_nBitCount)
-                 : Init(source->m_nWidth, source->m_nHeight, source->m_nBitCount, source->m_nResolutionX);
+                 : InitForWriting(source->m_nWidth, source->m_nHeight, source->m_nBitCount, source->m_nResolutionX);
     // The source may carry a longer block than its rows need (the JPEG memory reader's extra byte); copy what
-    // both have, then take over the source's geometry.
+    // both have, then take over the source's geometry. This block is never the longer one.
     if (!ok || m_nLineLength != source->m_nLineLength) {
-        if (!AllocateBlock(source->m_nHeight, source->m_nLineLength))
+        if (!AllocateBlock(source->m_nHeight, source->m_nLineLength, 0, false))
             return 0;
     }
     size_t bytes = std::min(m_lpBits.size(), source->m_lpBits.size());
     std::memcpy(m_lpBits.data(), source->m_lpBits.data(), bytes);
+    // A kept block longer than the source's, or a source shorter than its rows: the rest reads as Init leaves it.
+    if (bytes < m_lpBits.size())
+        std::memset(m_lpBits.data() + bytes, 0, m_lpBits.size() - bytes);
     m_nWidth = source->m_nWidth;
     m_nHeight = source->m_nHeight;
     m_nStoreType = source->m_nStoreType;

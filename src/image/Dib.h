@@ -11,9 +11,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class CDibReaderWriter;
+
+// The allocator of pixel blocks: growing a block leaves the new bytes unset instead of clearing them, so that an
+// operator that writes every pixel does not pay for a fill of the whole block first. A block that needs a defined
+// background is cleared explicitly (AllocateBlock with zeroFill, Init).
+template <class T> struct UnsetBlockAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = UnsetBlockAllocator<U>;
+    };
+    UnsetBlockAllocator() noexcept = default;
+    template <class U> UnsetBlockAllocator(const UnsetBlockAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBlock = std::vector<unsigned char, UnsetBlockAllocator<unsigned char>>;
 
 class CDib
 {
@@ -27,9 +48,13 @@ public:
 
     CDib();
     CDib(const CDib& source);
+    // A move takes over the source's pixel block and row table without copying; the source is left empty (no
+    // pixels, zero geometry) with its own reader/writer.
+    CDib(CDib&& source) noexcept;
     virtual ~CDib();
 
     CDib& operator=(const CDib& source);
+    CDib& operator=(CDib&& source) noexcept;
 
     // Deep copy of pixels, geometry, resolutions and light type; the path stays. 0 (and unloaded) for an empty
     // source, else 1.
@@ -38,6 +63,11 @@ public:
     // Allocates a zero-filled image of the given format; 1 on success, 0 for an unsupported bit count, a size
     // that cannot be held, or an allocation failure.
     int Init(int width, int height, int bitCount, int resolution);
+    // As Init, for a caller that then writes every pixel: a new block's pixels are left unset and an image already
+    // of that geometry keeps its block as it is. The bytes after the last pixel of each row of a new block, and the
+    // byte holding the last pixels of each 1-bit row, are cleared, so that the block is wholly defined (and equal
+    // to what Init and the writes give) once the pixels are written.
+    int InitForWriting(int width, int height, int bitCount, int resolution);
     // Allocates a zero-filled packed YUY2 image; 1 on success, 0 on failure.
     int InitYUY2(int width, int height, int bitCount);
     // Releases the pixels; storage kind, resolutions, light type, path and flag stay.
@@ -68,14 +98,16 @@ public:
     const unsigned char* Bits() const { return m_lpBits.empty() ? nullptr : m_lpBits.data(); }
     // Bytes of the pixel block.
     size_t BlockSize() const { return m_lpBits.size(); }
-    CDibReaderWriter* ReaderWriter() { return m_pReaderWriter.get(); }
+    // The image's file reader/writer; null only when memory runs out.
+    CDibReaderWriter* ReaderWriter();
 
     // Line length of a row of the given format, or -1 for an unsupported bit count or a row that overflows 32 bits.
     static int64_t LineLengthFor(int width, int bitCount);
 
     // Allocates the zero-filled pixel block of height rows of lineLength bytes (plus extraBytes after the last
     // row) and points the row table into it; false, and the image empty, when the size is refused or cannot be had.
-    // Without zeroFill a block already of that size keeps its bytes: the caller then writes every byte itself.
+    // Without zeroFill the block is not cleared (a block already of that size keeps its bytes, a new one is left
+    // unset): the caller then writes every byte itself.
     bool AllocateBlock(int height, int64_t lineLength, int64_t extraBytes = 0, bool zeroFill = true);
 
     // A pixel block a decoder fills row by row, so that a picture whose data ends early costs only the rows it
@@ -94,7 +126,7 @@ public:
 
     wchar_t m_szPath[kPathLength];
     std::vector<unsigned char*> m_lpLine;
-    std::vector<unsigned char> m_lpBits;
+    PixelBlock m_lpBits;
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
     int32_t m_nBitCount = 0;
@@ -106,5 +138,8 @@ public:
     int32_t m_nLightType = 1;
 
 private:
+    // Takes over source's pixels and fields; source keeps its reader/writer and is left empty.
+    void TakeFrom(CDib& source) noexcept;
+
     std::unique_ptr<CDibReaderWriter> m_pReaderWriter;
 };

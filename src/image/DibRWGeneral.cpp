@@ -208,7 +208,8 @@ bool WidePath(const char* path, std::vector<wchar_t>& wide)
 int CDib::Load(const wchar_t* path)
 {
     EmptyForLoad(*this);
-    int ok = path ? m_pReaderWriter->Load(this, path, kFormatJpeg) : 0;
+    CDibReaderWriter* reader = ReaderWriter();
+    int ok = path && reader ? reader->Load(this, path, kFormatJpeg) : 0;
     size_t n = path ? std::min(std::wcslen(path), static_cast<size_t>(kPathLength - 1)) : 0;
     if (n > 0)
         std::wmemcpy(m_szPath, path, n);
@@ -233,7 +234,8 @@ int CDib::Load(const char* path)
 int CDib::Load(const unsigned char* data, int length, int type)
 {
     EmptyForLoad(*this);
-    int ok = m_pReaderWriter->Load(this, data, length, type);
+    CDibReaderWriter* reader = ReaderWriter();
+    int ok = reader ? reader->Load(this, data, length, type) : 0;
     NormaliseResolution(*this);
     return ok == 1 ? 0 : 1;
 }
@@ -241,7 +243,8 @@ int CDib::Load(const unsigned char* data, int length, int type)
 // Saves as JPEG (0) or PNG (2). Answers 1 whatever the writer reports; the reader/writer's Save tells.
 int CDib::Save(const wchar_t* path, int format)
 {
-    m_pReaderWriter->Save(this, path, static_cast<unsigned long>(format));
+    if (CDibReaderWriter* writer = ReaderWriter())
+        writer->Save(this, path, static_cast<unsigned long>(format));
     return 1;
 }
 

@@ -8,15 +8,13 @@
 
 namespace imageops {
 
-// Gives the target the geometry width x height x bitCount with Init's rules. When the target already has exactly
-// that geometry its pixel block is kept as it is instead of being cleared: the callers write every pixel, so the
-// outcome equals Init followed by the writes. False when the image cannot be allocated.
+// Gives the target the geometry width x height x bitCount with Init's rules, for a caller that writes every pixel:
+// a target already of that geometry keeps its block as it is, a new block is not cleared first (only the bytes
+// after the last pixel of each row are), so the outcome equals Init followed by the writes. False when the image
+// cannot be allocated.
 inline bool PrepareTarget(CRawImage& target, int width, int height, int bitCount, int resolution)
 {
-    if (!target.IsEmpty() && target.m_nStoreType == CDib::kStoreNormal && target.m_nWidth == width &&
-        target.m_nHeight == height && target.m_nBitCount == bitCount)
-        return true;
-    return target.Init(width, height, bitCount, resolution) == 1;
+    return target.InitForWriting(width, height, bitCount, resolution) == 1;
 }
 
 // A float truncated toward zero into an int; NaN gives 0 and values beyond the int range saturate, so a

@@ -14,8 +14,11 @@ public:
     // An empty image; the path is neither loaded nor stored.
     explicit CRawImage(const wchar_t* path);
     CRawImage(const CRawImage& source);
+    // Moves take over the pixel block without copying it (see CDib).
+    CRawImage(CRawImage&& source) noexcept = default;
     ~CRawImage() override = default;
     CRawImage& operator=(const CRawImage& source);
+    CRawImage& operator=(CRawImage&& source) noexcept = default;
     CRawImage& operator=(const CDib& source);
 
     // Pixel access. GetBincolor takes the column first, Setpointcolor the row first.

@@ -84,12 +84,18 @@ constexpr int kPrefetchRows = 4;
 struct ColumnSteps
 {
     std::vector<int64_t> dx, dy;
+    // The low 32 bits of the steps, for the 32-bit positions of the vector rows.
+    std::vector<uint32_t> dx32, dy32;
 
-    ColumnSteps(int width, double cosT, double sinT) : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width))
+    ColumnSteps(int width, double cosT, double sinT)
+        : dx(static_cast<size_t>(width)), dy(static_cast<size_t>(width)), dx32(static_cast<size_t>(width)),
+          dy32(static_cast<size_t>(width))
     {
         for (int x = 0; x < width; ++x) {
             dx[static_cast<size_t>(x)] = std::llround(x * cosT * kOne);
             dy[static_cast<size_t>(x)] = std::llround(-x * sinT * kOne);
+            dx32[static_cast<size_t>(x)] = static_cast<uint32_t>(dx[static_cast<size_t>(x)]);
+            dy32[static_cast<size_t>(x)] = static_cast<uint32_t>(dy[static_cast<size_t>(x)]);
         }
     }
 };
@@ -160,10 +166,56 @@ __attribute__((target("avx2"))) inline __m128i LoadBytes4(const unsigned char* p
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
 }
 
+// Two neighbouring 4-byte words, the first in the low lane, as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LoadBytes4x2(const unsigned char* p, const unsigned char* q)
+{
+    int32_t first, second;
+    std::memcpy(&first, p, sizeof(first));
+    std::memcpy(&second, q, sizeof(second));
+    return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(first), second, 1));
+}
+
 __attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned char* base, ptrdiff_t stride, int64_t x0,
                                                                 int64_t y0, const int64_t* sdx, const int64_t* sdy,
                                                                 uintptr_t ahead, int a, int b, unsigned char* out)
 {
+    // Two columns at a time, one in each 128-bit lane; the lane shift of the right neighbours stays in its lane.
+    for (; a + 2 <= b; a += 2) {
+        const int64_t XA = x0 + sdx[a], YA = y0 + sdy[a];
+        const int64_t XB = x0 + sdx[a + 1], YB = y0 + sdy[a + 1];
+        const unsigned char* rA =
+            base + static_cast<ptrdiff_t>(YA >> kShift) * stride + static_cast<ptrdiff_t>(XA >> kShift) * 3;
+        const unsigned char* rB =
+            base + static_cast<ptrdiff_t>(YB >> kShift) * stride + static_cast<ptrdiff_t>(XB >> kShift) * 3;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(rA) + ahead));
+        const __m256i fx =
+            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((XB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
+                             _mm_set1_epi32(static_cast<int>((XA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
+        const __m256i fy =
+            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((YB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
+                             _mm_set1_epi32(static_cast<int>((YA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
+        const __m256i a0 = LoadBytes4x2(rA, rB);
+        const __m256i b0 = _mm256_srli_si256(LoadBytes4x2(rA + 2, rB + 2), 4);
+        const __m256i a1 = LoadBytes4x2(rA + stride, rB + stride);
+        const __m256i b1 = _mm256_srli_si256(LoadBytes4x2(rA + stride + 2, rB + stride + 2), 4);
+        const __m256i top =
+            _mm256_add_epi32(_mm256_slli_epi32(a0, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b0, a0), fx));
+        const __m256i bottom =
+            _mm256_add_epi32(_mm256_slli_epi32(a1, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b1, a1), fx));
+        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                            2 * kWeightBits);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
+        const uint32_t rgbA = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
+        const uint32_t rgbB = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        unsigned char* d = out + static_cast<size_t>(a) * 3;
+        d[0] = static_cast<unsigned char>(rgbA);
+        d[1] = static_cast<unsigned char>(rgbA >> 8);
+        d[2] = static_cast<unsigned char>(rgbA >> 16);
+        d[3] = static_cast<unsigned char>(rgbB);
+        d[4] = static_cast<unsigned char>(rgbB >> 8);
+        d[5] = static_cast<unsigned char>(rgbB >> 16);
+    }
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
@@ -189,6 +241,121 @@ __attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned c
         d[1] = static_cast<unsigned char>(rgb >> 8);
         d[2] = static_cast<unsigned char>(rgb >> 16);
     }
+}
+
+// The interior run of an 8-bit bilinear row, eight columns at a time: the same integer sums as Sampler::Write.
+// Positions are taken in 32 bits (the caller keeps the image below 32768 pixels on both sides, so every interior
+// position fits, and the low 32 bits of x0 + step are the position itself). A column's two neighbours in its upper
+// row are read as the word at the pixel (its last two bytes at most reach into the next row), those of the lower
+// row as the word ending at the right neighbour (its first two bytes at most reach back into the row above), so
+// no read leaves the block. Answers the first column left to the caller.
+__attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char* base, int stride, int64_t x0,
+                                                             int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
+                                                             uintptr_t ahead, int a, int b, unsigned char* out)
+{
+    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
+    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    const __m256i lower = _mm256_set1_epi32(stride - 2);
+    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const int* words = reinterpret_cast<const int*>(base);
+    int x = a;
+    for (; x + 8 <= b; x += 8) {
+        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
+        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i up = _mm256_i32gather_epi32(words, offset, 1);
+        const __m256i down = _mm256_i32gather_epi32(words, _mm256_add_epi32(offset, lower), 1);
+        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
+        const __m256i p00 = _mm256_and_si256(up, byteMask);
+        const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(up, 8), byteMask);
+        const __m256i p10 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask);
+        const __m256i p11 = _mm256_srli_epi32(down, 24);
+        const __m256i top =
+            _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
+        const __m256i bottom =
+            _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
+        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                            2 * kWeightBits);
+        const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words16, words16));
+    }
+    return x;
+}
+
+// One channel of eight bilinear samples (Sampler::Write's sums) as eight bytes, twice.
+__attribute__((target("avx2"))) inline __m128i BlendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
+                                                            __m256i fx, __m256i fy)
+{
+    const __m256i top =
+        _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
+    const __m256i bottom =
+        _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
+    const __m256i v = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+        2 * kWeightBits);
+    const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm_packus_epi16(words16, words16);
+}
+
+// Byte k of each 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i ByteOf(__m256i w, int k)
+{
+    return _mm256_and_si256(_mm256_srli_epi32(w, 8 * k), _mm256_set1_epi32(0xFF));
+}
+
+// The interior run of a 24-bit bilinear row, eight columns at a time, with the 32-bit positions of the grey form:
+// the same integer sums as Sampler::Write, channel by channel. A column's six bytes in each of its two rows are read
+// as the words at the pixel and two bytes on, so no read passes the right neighbour's last byte. The three channels
+// are interleaved back into 24 bytes. Answers the first column left to the caller.
+__attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsigned char* base, int stride, int64_t x0,
+                                                                     int64_t y0, const uint32_t* sdx,
+                                                                     const uint32_t* sdy, uintptr_t ahead, int a, int b,
+                                                                     unsigned char* out)
+{
+    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
+    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
+    const int* words = reinterpret_cast<const int*>(base);
+    const int* words2 = reinterpret_cast<const int*>(base + 2);
+    // Blue and green bytes of eight pixels in one register, red in another, into B G R B G R ... (-1 gives 0).
+    const __m128i lowBG = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i lowR = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i highBG = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i highR = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = a;
+    for (; x + 8 <= b; x += 8) {
+        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV),
+                                                _mm256_mullo_epi32(_mm256_srai_epi32(X, kShift), three));
+        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i below = _mm256_add_epi32(offset, strideV);
+        const __m256i u0 = _mm256_i32gather_epi32(words, offset, 1);  // upper bytes 0 .. 3
+        const __m256i u2 = _mm256_i32gather_epi32(words2, offset, 1); // upper bytes 2 .. 5
+        const __m256i l0 = _mm256_i32gather_epi32(words, below, 1);
+        const __m256i l2 = _mm256_i32gather_epi32(words2, below, 1);
+        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
+        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
+        // Channel c of the pixel is byte c, that of its right neighbour byte c + 3.
+        const __m128i blue = BlendChannel(ByteOf(u0, 0), ByteOf(u0, 3), ByteOf(l0, 0), ByteOf(l0, 3), fx, fy);
+        const __m128i green = BlendChannel(ByteOf(u0, 1), ByteOf(u2, 2), ByteOf(l0, 1), ByteOf(l2, 2), fx, fy);
+        const __m128i red = BlendChannel(ByteOf(u0, 2), ByteOf(u2, 3), ByteOf(l0, 2), ByteOf(l2, 3), fx, fy);
+        const __m128i bg = _mm_unpacklo_epi64(blue, green);
+        const __m128i first = _mm_or_si128(_mm_shuffle_epi8(bg, lowBG), _mm_shuffle_epi8(red, lowR));
+        const __m128i second = _mm_or_si128(_mm_shuffle_epi8(bg, highBG), _mm_shuffle_epi8(red, highR));
+        unsigned char* d = out + static_cast<size_t>(x) * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), second);
+    }
+    return x;
 }
 #else
 #define IDCARD_HAVE_AVX2_COLOUR 0
@@ -222,9 +389,15 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     const uintptr_t ahead = static_cast<uintptr_t>(prefetchRows * stride + prefetchColumns * Bytes);
 #if IDCARD_HAVE_AVX2_COLOUR
     if (Bytes == 3 && Bilinear && __builtin_cpu_supports("avx2")) {
+        if (src.m_nWidth < 32768 && src.m_nHeight < 32768)
+            a = InteriorColourBilinearGatherAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(),
+                                                 steps.dy32.data(), ahead, a, b, out);
         InteriorColourBilinearAvx2(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
         return;
     }
+    if (Bytes == 1 && Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
+        a = InteriorGreyBilinearAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
+                                     ahead, a, b, out);
 #endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];

@@ -76,6 +76,16 @@ JoinedUnits Join(const std::vector<CRecogUnit>& units)
     return j;
 }
 
+// The first candidates of every unit's characters, in unit order.
+std::vector<wchar_t> FieldCodes(const std::vector<CRecogUnit>& units)
+{
+    std::vector<wchar_t> t;
+    for (const CRecogUnit& u : units)
+        for (const OCR_RESULT& c : u.recogInfo.vecResult)
+            t.push_back(static_cast<wchar_t>(c.wCode[0]));
+    return t;
+}
+
 } // namespace
 
 std::vector<wchar_t> addr::FirstCodes(const CUnitChars& list)
@@ -103,6 +113,35 @@ int addr::FindAutonomousRegion(const std::vector<wchar_t>& text, size_t within)
                 return static_cast<int>(i + r.size() - 1);
     }
     return -1;
+}
+
+bool addr::InPlaceName(const std::vector<wchar_t>& text, size_t pos, const CProvinceTree& tree)
+{
+    const auto covers = [&](const std::vector<wchar_t>& name) {
+        if (name.size() < 2 || name.size() > text.size())
+            return false;
+        const size_t from = pos + 1 >= name.size() ? pos + 1 - name.size() : 0;
+        for (size_t start = from; start <= pos && start + name.size() <= text.size(); ++start)
+            if (std::equal(name.begin(), name.end(), text.begin() + static_cast<long>(start)))
+                return true;
+        return false;
+    };
+    for (const CGroupAddress& p : tree.provinces) {
+        if (covers(p.name))
+            return true;
+        for (const CSecondAddress& c : p.vecSecond) {
+            if (covers(c.name))
+                return true;
+            for (const CThirdAddress& k : c.vecThird) {
+                if (covers(k.name))
+                    return true;
+                for (const DicEntry& place : k.vecFourth)
+                    if (covers(place))
+                        return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<tagRECT> addr::WidePieces(const std::vector<tagRECT>& parts, int minWidth)
@@ -197,13 +236,15 @@ int CAddress::CheckAddress(COutPutResult& field, const CStdStr<wchar_t>& provPat
                 ++i;
         }
     }
-    CheckAlphanumericChar(field);
+    // The tree is read before the house-number repair, which must not take a place name apart.
+    const bool tree = EnsureTree(dics, provPath);
+    CheckAlphanumericChar(field, tree ? &m_Tree : nullptr);
 
     JoinedUnits joined = Join(units);
     CUnitChars& list = joined.chars;
     if (list.empty())
         return 1;
-    if (dics.LoadSpecialAddressFile(specialPath) != 0 || !EnsureTree(dics, provPath))
+    if (dics.LoadSpecialAddressFile(specialPath) != 0 || !tree)
         return 1;
 
     MatchSpecialChars(list, dics);
@@ -223,7 +264,7 @@ int CAddress::CheckAddress(COutPutResult& field, const CStdStr<wchar_t>& provPat
 
 // Ideographs wider than 0.64 of their height just before a Latin character or a house-number marker are tried as
 // two Latin characters.
-void CAddress::CheckAlphanumericChar(COutPutResult& field)
+void CAddress::CheckAlphanumericChar(COutPutResult& field, const CProvinceTree* tree)
 {
     std::vector<CRecogUnit>& units = field.vecRecogUnit;
     auto total = [&] {
@@ -279,7 +320,9 @@ void CAddress::CheckAlphanumericChar(COutPutResult& field)
         handled = g;
         if (markerCode != 0) {
             locate(g, u, i);
-            units[u].recogInfo.vecResult[static_cast<size_t>(i)].wCode[0] = markerCode;
+            // A reading that is part of a place name (从江县, 巢湖市) is no misread marker.
+            if (tree == nullptr || !addr::InPlaceName(FieldCodes(units), static_cast<size_t>(g), *tree))
+                units[u].recogInfo.vecResult[static_cast<size_t>(i)].wCode[0] = markerCode;
         }
     }
 }

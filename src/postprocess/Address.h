@@ -114,8 +114,9 @@ public:
     // First and last positions of the text that scored and the name positions they align with; 1 when none.
     static int FindMatchIndex(int& first, int& last, int& firstName, int& lastName, const std::vector<CMatch>& m);
 
-    // The steps of the check on the joined characters.
-    void CheckAlphanumericChar(COutPutResult& field);
+    // The steps of the check on the joined characters. With a tree, a character whose reading makes a place name of
+    // it with its neighbours keeps that reading instead of taking a house-number marker from its candidates.
+    void CheckAlphanumericChar(COutPutResult& field, const CProvinceTree* tree = nullptr);
     // Splits box i of the unit in two and reads both; true when both read Latin characters with a better mean
     // confidence than the whole. pieces and readings receive the two parts.
     bool NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& pieces, std::vector<OCR_RESULT>& readings,
@@ -197,6 +198,9 @@ int FindAutonomousRegion(const std::vector<wchar_t>& text, size_t within);
 // to the name's ends; a span at the front as long as the name takes its characters, any other span from the front
 // on gives way to copies carrying the name. False when nothing aligned.
 bool RewriteStart(CUnitChars& list, const std::vector<CMatch>& alignment, const std::vector<wchar_t>& name);
+// True when a name of the tree (a province, city, county or lower place) of at least two characters occurs in text
+// at a span that covers position pos.
+bool InPlaceName(const std::vector<wchar_t>& text, size_t pos, const CProvinceTree& tree);
 // The parts of a split narrower than max(minWidth, 1) are dropped.
 std::vector<tagRECT> WidePieces(const std::vector<tagRECT>& parts, int minWidth);
 } // namespace addr

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,26 @@ struct Tally
     }
 };
 
+// Wide text as UTF-8, for printing.
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    for (const wchar_t w : text) {
+        const auto c = static_cast<uint32_t>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(IdCardRender, CheckCharacterOfTheNumber)
@@ -81,8 +104,7 @@ TEST(IdCardRender, CheckCharacterOfTheNumber)
 }
 
 // Photographed specimen cards with small shifts and tilts: the number of the front and the issuing authority of the
-// back are read exactly through RecogIDCard, and most names (their line is found by projection when its components
-// do not make one).
+// back are read exactly through RecogIDCard, and most names.
 TEST(IdCardRender, NumberAndAuthorityAreRead)
 {
     idcardgen::CardRenderer renderer(EngineDir());
@@ -128,6 +150,38 @@ TEST(IdCardRender, ShortLinesAreReadWhole)
     ASSERT_GT(men, 2) << "the seed draws too few men to tell";
     EXPECT_GE(menRead, men - 1) << menRead << " of " << men;
     EXPECT_GE(womenRead, women - 1) << womenRead << " of " << women;
+}
+
+// Names of side-by-side parts (亻 and 可 of 何, 子 and 小 of 孙, the 卩 of 卫) and of stacked parts (吉, 晶, 学) are
+// read whole and never joined with a neighbour; addresses read the rarer characters of place names (亳, 谯, 綦, 衢)
+// and house numbers whose digits touch.
+TEST(IdCardRender, NamesAndAddressesOfComposedCharactersAreRead)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* address;
+    } cards[] = {
+        {L"何俊", L"安徽省亳州市谯城区解放路44号"},
+        {L"孙广宗", L"重庆市綦江区和平路100号"},
+        {L"吕万卫", L"浙江省衢州市常山县解放路121号"},
+        {L"马晶", L"湖北省孝感市大悟县人民路57号"},
+        {L"曹学", L"河北省张家口市下花园区中山路144号"},
+    };
+    std::mt19937 rng(2141);
+    const fs::path dir = Scratch("composed");
+    for (const auto& c : cards) {
+        idcardgen::CardText card = renderer.Draw(rng);
+        card.name = c.name;
+        card.address = c.address;
+        ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card), true, rng), 2, dir / "front.png"));
+        EXPECT_EQ(card.name, Field(engine, 0));
+        EXPECT_EQ(card.address, Field(engine, 4));
+    }
 }
 
 namespace {
@@ -211,7 +265,11 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     std::mt19937 rng(2121);
     const fs::path dir = Scratch("measure");
-    const int cards = 300;
+    // IDCARD_MEASURE_CARDS takes fewer cards (the first ones of the same draw) while a change is tried;
+    // IDCARD_MEASURE_MISREADS=1 prints every name, address and number that is not read exactly.
+    const char* count = std::getenv("IDCARD_MEASURE_CARDS");
+    const int cards = count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : 300;
+    const bool misreads = std::getenv("IDCARD_MEASURE_MISREADS") != nullptr;
     Tally names, sexes, nations, addresses, numbers, authorities, periods, starts, ends;
     int fronts = 0, backs = 0;
     for (int n = 0; n < cards; ++n) {
@@ -223,6 +281,13 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
             nations.Add(card.nation, RawField(engine, 2), Field(engine, 2));
             addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
             numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
+            if (misreads)
+                for (const auto& [what, truth, index] : {std::make_tuple("name", card.name, 0),
+                                                         std::make_tuple("address", card.address, 4),
+                                                         std::make_tuple("number", card.number, 5)})
+                    if (Field(engine, index) != truth)
+                        std::printf("%d %s %s: raw %s, checked %s\n", n, what, Utf8(truth).c_str(),
+                                    Utf8(RawField(engine, index)).c_str(), Utf8(Field(engine, index)).c_str());
         }
         if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
             ++backs;

@@ -177,10 +177,11 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
          {"tilted 5", "tilted -5"}},
         // Small, blurred photos (188 and 185 pixels high): zone characters about 6 pixels high, enlarged five
         // times by the template. Tilted or foreshortened, a few of their characters are misread (M as H, 0 as O) or
-        // the zone is not found whole; the Egyptian page at 3000 pixels high gives no zone.
+        // the zone is not found whole; the Egyptian page at 3000 pixels high gives no zone, and lying on its right
+        // side it is not turned upright.
         {"pass-egy.jpg",
          {"P<EGYMABROUK<<ALAAELDIN<ISMAIL<MOHAMED<<<<<<", "A000513764EGY6002202M1503151<<<<<<<<<<<<<<06"},
-         {"tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "large", "top short",
+         {"right side", "tilted 2", "tilted -2", "tilted 5", "tilted -5", "tilted 8", "tilted -8", "large", "top short",
           "left short", "bottom short", "right short"}},
         {"pass-gbr.jpg",
          {"P<GBRUNITED<KINGDOM<TWENTY<SIX<<JODIE<PIPPA<", "1071828900GBR8501178F1601312<<<<<<<<<<<<<<06"},

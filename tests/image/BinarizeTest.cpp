@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -670,6 +671,101 @@ TEST(ImgPro, WindowDeviation)
     pro.GetHisto(hist);
     EXPECT_EQ(hist[0], 41u);
     EXPECT_EQ(hist[100], 40u);
+}
+
+// Both passes against their definitions evaluated window by window, on every column: images narrower and wider
+// than the window, the integer root table on (more than 300 rows) and off, and windows on both sides of the largest
+// whose sums the fast rows keep in 32 bits.
+TEST(Sauvola, BothPassesMatchTheirDefinitionsWindowByWindow)
+{
+    struct Case
+    {
+        int width, height, window;
+        double k;
+    } cases[] = {{97, 23, 40, 0.2},  {41, 5, 40, 0.3},   {160, 320, 11, 0.9}, {203, 9, 181, 0.25},
+                 {230, 7, 183, 0.2}, {8, 3, 2, 0.2},     {1, 1, 40, 0.2},    {301, 12, 3, 0.5},
+                 {45, 40, 0, 0.2},   {150, 304, 21, -0.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " window " << c.window);
+        std::mt19937 random(c.width * 131 + c.height);
+        // Noisy paper with dark strokes, so that both candidates and background occur.
+        CRawImage page = MakeGrey(c.width, c.height, [&](int x, int y) {
+            const int paper = 170 + static_cast<int>(random() % 60);
+            return (x / 3 + y / 4) % 7 == 0 ? paper - 120 : paper;
+        });
+        const int w = c.width, h = c.height, half = c.window / 2;
+        auto grey = [&](int x, int y) { return static_cast<int64_t>(page.Row(y)[x]); };
+        auto window = [&](int x, int y, const std::function<void(int, int)>& visit) {
+            for (int v = std::max(y - half, 0); v <= std::min(y + half, h - 1); ++v)
+                for (int u = std::max(x - half, 0); u <= std::min(x + half, w - 1); ++u)
+                    visit(u, v);
+        };
+        std::vector<unsigned char> flags(static_cast<size_t>(w) * h);
+        const float k = static_cast<float>(c.k);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int64_t n = 0, s = 0, q = 0;
+                window(x, y, [&](int u, int v) { ++n, s += grey(u, v), q += grey(u, v) * grey(u, v); });
+                const float mean = static_cast<float>(s) * (1.0f / static_cast<float>(n));
+                const float variance = static_cast<float>(static_cast<double>(n * q - s * s) *
+                                                          (1.0 / (static_cast<double>(n) * (n < 2 ? 1 : n - 1))));
+                float dev = std::sqrt(variance);
+                if (h > 300 && variance < 16384.0f) {
+                    int root = 0;
+                    while ((root + 1) * (root + 1) <= static_cast<int>(variance))
+                        ++root;
+                    dev = static_cast<float>(root);
+                }
+                const float t = mean * ((dev / 128.0f - 1.0f) * k + 1.0f);
+                flags[static_cast<size_t>(y) * w + x] = t <= static_cast<float>(grey(x, y)) ? 1 : 0;
+            }
+        CSauvolaBinary sauvola;
+        sauvola.SetGrayImgBuf(w, h, page.Rows());
+        sauvola.SetParams(c.window, c.k, 0.5, 0.8, 0.7);
+        std::vector<unsigned char> background;
+        sauvola.SauvolaPass(background);
+        ASSERT_EQ(background, flags);
+
+        // The surface and the final threshold.
+        auto flag = [&](int x, int y) { return flags[static_cast<size_t>(y) * w + x]; };
+        std::vector<int> surface(static_cast<size_t>(w) * h);
+        int64_t depth = 0, nb = 0, sb = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int& b = surface[static_cast<size_t>(y) * w + x];
+                if (flag(x, y)) {
+                    b = static_cast<int>(grey(x, y));
+                    ++nb, sb += grey(x, y);
+                    continue;
+                }
+                int64_t count = 0, sum = 0;
+                window(x, y, [&](int u, int v) { count += flag(u, v), sum += flag(u, v) * grey(u, v); });
+                b = count > 0 ? static_cast<int>(sum / count) : 0;
+                depth += b - grey(x, y);
+            }
+        const int64_t pixels = static_cast<int64_t>(w) * h;
+        const double delta = static_cast<double>(depth) / static_cast<double>(pixels - nb == 0 ? 1 : pixels - nb);
+        double bgMean = static_cast<double>(sb) / static_cast<double>(nb == 0 ? 1 : nb);
+        if (bgMean < 0.00000001)
+            bgMean = 1.0;
+        auto distance = [&](int v) {
+            if (v == 255)
+                return 0;
+            const float e1 = static_cast<float>(-4.0 * v / (bgMean * (1.0 - 0.5)));
+            const float e2 = static_cast<float>(2.0 * (1.0 + 0.5) / (1.0 - 0.5));
+            const float shape = static_cast<float>((1.0 - 0.8) / (1.0 + std::exp(static_cast<double>(e1 + e2))) + 0.8);
+            return static_cast<int>(std::floor(static_cast<float>(0.7 * delta) * shape));
+        };
+        CRawImage out;
+        ASSERT_EQ(out.Init(w, h, 1, 300), 1);
+        sauvola.SetBzImgBuf(w, h, out.Rows());
+        ASSERT_EQ(sauvola.Binarize(), 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int b = surface[static_cast<size_t>(y) * w + x];
+                ASSERT_EQ(bitrow::IsBlack(out.Row(y), x), b - grey(x, y) > distance(b)) << x << "," << y;
+            }
+    }
 }
 
 // With a negative k every pixel of a flat page is a text candidate: no window holds background, the surface is 0

@@ -239,7 +239,7 @@ TEST(RunMorphology, DispatchWorksOnThisImageWhateverTheTarget)
     EXPECT_FALSE(matimage::IsBlack(other, 4, 0));
     EXPECT_TRUE(matimage::IsBlack(other, 0, 0));
 
-    const std::vector<unsigned char> before = image.m_lpBits;
+    const PixelBlock before = image.m_lpBits;
     EXPECT_EQ(image.binDilate(nullptr, 4, 3), 1);
     EXPECT_EQ(image.binOpen(nullptr, 0, 3), 1);
     EXPECT_EQ(image.m_lpBits, before);
@@ -357,7 +357,7 @@ TEST(DeSpeckle, RefusesImagesThatAreNotOneBitAndLeavesCleanPages)
     blank.Init(20, 20, 1, 300);
     EXPECT_EQ(blank.DeSpeckle(nullptr, 0), 1);
     CRawImage page = SpeckPage();
-    const std::vector<unsigned char> before = page.m_lpBits;
+    const PixelBlock before = page.m_lpBits;
     EXPECT_EQ(page.DeSpeckle(nullptr, 0), 1);
     EXPECT_EQ(page.m_lpBits, before);
 }

@@ -201,6 +201,39 @@ TEST(PerspectiveRectify, CloseToWarpPerspectiveOnRealPhoto)
     }
 }
 
+// The grey and the colour rectifications sample in separate loops by the same integer rule, so a grey source and
+// the colour source of three equal channels give the same values exactly: enlarging (the edges and the clamped
+// last row and column sampled often), shrinking, and quadrilaterals reaching outside the source.
+TEST(PerspectiveRectify, GreyAndColourOfEqualChannelsAgreeExactly)
+{
+    const cv::Mat grey = opsmat::Pattern(83, 61, 1);
+    cv::Mat colour;
+    cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+    struct Case
+    {
+        cv::Point p[4];
+        int width, height;
+    } cases[] = {{{{0, 0}, {82, 0}, {0, 60}, {82, 60}}, 250, 190},
+                 {{{5, 3}, {70, 9}, {2, 55}, {79, 50}}, 41, 29},
+                 {{{-10, -4}, {90, 2}, {-3, 70}, {95, 66}}, 131, 97},
+                 {{{20, 10}, {60, 12}, {18, 50}, {63, 47}}, 1, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        CRawImage g = FromMat(grey), col = FromMat(colour), gOut, cOut;
+        const cv::Point* p = c.p;
+        g.PerspectiveTransform(&gOut, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y, c.width,
+                               c.height);
+        col.PerspectiveTransform(&cOut, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y, c.width,
+                                 c.height);
+        ASSERT_EQ(gOut.m_nWidth, c.width);
+        ASSERT_EQ(cOut.m_nWidth, c.width);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y;
+    }
+}
+
 // The output rectangle mapped onto itself reproduces the source exactly, the last row and column included; a
 // white source stays white under any mapping.
 TEST(PerspectiveRectify, IdentityIsExactAndWhiteStaysWhite)

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,91 @@ TEST(RawImage, AssignmentAndCopy)
     CRawImage constructed(loaded);
     EXPECT_EQ(constructed.Row(3)[11], 7);
     EXPECT_NE(constructed.ReaderWriter(), loaded.ReaderWriter());
+}
+
+// A move hands over the pixel block itself and gives what the copy would: the same fields and path, the source
+// left empty; the moved-from image still loads and saves (it makes itself a reader/writer again).
+TEST(RawImage, MovesTakeTheBlockAndMatchTheCopy)
+{
+    CRawImage loaded;
+    ASSERT_EQ(loaded.Init(5, 3, 24, 150), 1);
+    loaded.m_nResolutionY = 160;
+    loaded.m_nLightType = 4;
+    loaded.Row(2)[14] = 9;
+    std::wcscpy(loaded.m_szPath, L"b.jpg");
+    const CRawImage copy(loaded);
+    const unsigned char* block = loaded.Bits();
+
+    CRawImage constructed(std::move(loaded));
+    CRawImage assigned;
+    assigned.m_bResolutionFromFile = 1;
+    assigned = std::move(constructed);
+    EXPECT_EQ(assigned.Bits(), block);
+    EXPECT_EQ(assigned.Row(2), block + 2 * 16);
+    EXPECT_EQ(assigned.m_lpBits, copy.m_lpBits);
+    for (auto field : {&CDib::m_nWidth, &CDib::m_nHeight, &CDib::m_nBitCount, &CDib::m_nLineLength,
+                       &CDib::m_nStoreType, &CDib::m_nResolutionX, &CDib::m_nResolutionY, &CDib::m_nLightType})
+        EXPECT_EQ(assigned.*field, copy.*field);
+    EXPECT_EQ(assigned.m_bResolutionFromFile, 1); // as the copy assignment leaves it
+    EXPECT_STREQ(assigned.m_szPath, L"b.jpg");
+    for (const CRawImage* from : {&loaded, &constructed}) {
+        EXPECT_EQ(from->IsEmpty(), 1);
+        EXPECT_EQ(from->m_nWidth, 0);
+        EXPECT_EQ(from->m_nHeight, 0);
+        EXPECT_EQ(from->m_nLineLength, 0);
+    }
+    ASSERT_NE(loaded.ReaderWriter(), nullptr);
+    EXPECT_NE(loaded.ReaderWriter(), assigned.ReaderWriter());
+    const unsigned char notAnImage[] = {1, 2, 3};
+    EXPECT_EQ(loaded.Load(notAnImage, 3, 0), 1);
+
+    // An empty source is assigned as a copy is: the pixels go, resolutions and light type stay.
+    CRawImage empty;
+    assigned = std::move(empty);
+    EXPECT_EQ(assigned.IsEmpty(), 1);
+    EXPECT_EQ(assigned.m_nResolutionX, 150);
+    EXPECT_EQ(assigned.m_nLightType, 4);
+    EXPECT_EQ(assigned.m_szPath[0], L'\0');
+}
+
+// InitForWriting leaves the pixels of a new block unset but clears what the writers do not write: the bytes after
+// the last pixel of each row, and for 1-bit rows the byte holding the last pixels. The blocks are taken where
+// blocks of the same size filled with 0xFF were just freed, so that a tail left uncleared shows. A target already
+// of that geometry keeps its block (and its tails, but for 1-bit rows).
+TEST(RawImage, InitForWritingClearsRowTails)
+{
+    struct Case
+    {
+        int width, bitCount;
+        int firstTailByte; // of each row
+    } cases[] = {{5, 8, 5}, {8, 8, 8}, {7, 24, 21}, {4, 24, 12}, {1, 1, 0}, {9, 1, 1}, {32, 1, 3}, {33, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.bitCount);
+        const int height = 6;
+        {
+            CRawImage dirty;
+            ASSERT_EQ(dirty.Init(c.width, height, c.bitCount, 300), 1);
+            std::memset(dirty.Bits(), 0xFF, dirty.BlockSize());
+        }
+        CRawImage image;
+        ASSERT_EQ(image.InitForWriting(c.width, height, c.bitCount, 200), 1);
+        EXPECT_EQ(image.m_nResolutionX, 200);
+        ASSERT_EQ(image.m_nLineLength, CDib::LineLengthFor(c.width, c.bitCount));
+        for (int y = 0; y < height; ++y)
+            for (int i = c.firstTailByte; i < image.m_nLineLength; ++i)
+                ASSERT_EQ(image.Row(y)[i], 0) << "row " << y << " byte " << i;
+        std::memset(image.Bits(), 0xAB, image.BlockSize());
+        const unsigned char* block = image.Bits();
+        ASSERT_EQ(image.InitForWriting(c.width, height, c.bitCount, 600), 1);
+        EXPECT_EQ(image.Bits(), block);
+        EXPECT_EQ(image.m_nResolutionX, 200);
+        EXPECT_EQ(image.Row(height - 1)[0], c.bitCount == 1 && c.firstTailByte == 0 ? 0 : 0xAB);
+        EXPECT_EQ(image.Row(height - 1)[image.m_nLineLength - 1], c.bitCount == 1 ? 0 : 0xAB);
+    }
+    CRawImage refused;
+    EXPECT_EQ(refused.InitForWriting(5, 2, 16, 300), 0);
+    EXPECT_EQ(refused.InitForWriting(0, 2, 8, 300), 0);
+    EXPECT_EQ(refused.IsEmpty(), 1);
 }
 
 TEST(RawImage, BinaryPixelAccessClampsCoordinates)

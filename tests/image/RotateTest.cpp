@@ -335,6 +335,33 @@ TEST(RotateEx, AgreesWithThePerPixelRule)
     }
 }
 
+// The grey and the colour rotations run separate sampling loops on the same fixed-point rule, so a grey page and
+// the colour page of three equal channels must turn into the same values exactly, whatever the width (around the
+// vector lengths), the angle and the background.
+TEST(RotateEx, GreyAndColourOfEqualChannelsAgreeExactly)
+{
+    const cv::Mat photo = Photo(1);
+    for (int width : {1, 2, 7, 8, 9, 17, 33, 64, 131}) {
+        for (double angle : {0.23, -1.9, 3.1}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " angle " << angle);
+            const cv::Mat grey = photo(cv::Rect(3, 5, std::min(width, photo.cols - 3), 41)).clone();
+            cv::Mat colour;
+            cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
+            for (int keep = 0; keep < 2; ++keep) {
+                CRawImage g = FromMat(grey), c = FromMat(colour), gOut, cOut;
+                ASSERT_EQ(g.RotateEx(&gOut, 0, angle, 1, keep, keep), 1);
+                ASSERT_EQ(c.RotateEx(&cOut, 0, angle, 1, keep, keep), 1);
+                ASSERT_EQ(gOut.m_nWidth, cOut.m_nWidth);
+                ASSERT_EQ(gOut.m_nHeight, cOut.m_nHeight);
+                for (int y = 0; y < gOut.m_nHeight; ++y)
+                    for (int x = 0; x < gOut.m_nWidth; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y;
+            }
+        }
+    }
+}
+
 // Keeping the size by 0.1 radian fills the uncovered corners with white; a 101 x 51 image turned by a quarter
 // without keeping the size gives 50 x 100. 1-bit rotation keeps a thick bar black where the grey rotation of
 // the same bar is dark.

@@ -317,6 +317,40 @@ TEST(AddressCheck, WideIdeographBeforeAHouseNumberIsSplit)
     EXPECT_EQ(FieldText(g), L"某某路仉号");
 }
 
+// A character with a house-number marker among its second and third candidates takes the marker, unless its own
+// reading already makes a place name of the tree with its neighbours: a county's first character stays, whatever
+// the tree match does afterwards. Without the tree the marker is taken.
+TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
+{
+    const Dir d = Dictionaries("addr-marker");
+    struct Case
+    {
+        const char* what;
+        std::wstring read;
+        size_t at;
+        std::wstring candidates;
+        std::wstring expect;
+        bool tree;
+    } cases[] = {
+        {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂", L"广东省广州市天河区石牌街道8号",
+         true},
+        {"the first character of a county", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市越秀区中山路8号", true},
+        {"a character of the province", L"浙江省杭州市西湖区中山路8号", 1, L"江队丂", L"浙江省杭州市西湖区中山路8号", true},
+        {"a road that is no place of the tree", L"某某路8号", 1, L"某队丂", L"某队路8号", true},
+        {"no tree", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市街秀区中山路8号", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<OCR_RESULT> chars = Line(c.read);
+        for (size_t k = 0; k < c.candidates.size(); ++k)
+            chars[c.at].wCode[k] = static_cast<uint16_t>(c.candidates[k]);
+        CFieldDictionaries dics;
+        COutPutResult f = Field({chars});
+        const CStdStr<wchar_t> prov = c.tree ? d.prov : CStdStr<wchar_t>(L"/nonexistent/ProvName.txt");
+        CAddress().CheckAddress(f, prov, d.special, dics);
+        EXPECT_EQ(FieldText(f), c.expect) << c.what;
+    }
+}
+
 TEST(AddressCheck, SplitIntoParts)
 {
     const Dir d = Dictionaries("addr-parts");

@@ -45,6 +45,13 @@ const char kKatakana[] =
     "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピ"
     "フブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶー・";
 
+// The characters beyond GB2312 level 1 of the place names of the division tree (ProvName.txt, from GB/T 2260) and so
+// of the addresses and issuing authorities printed on identity cards: 163 of GB2312 level 2 and five outside GB2312.
+const char kPlaceNames[] =
+    "亳仡仫伽佤偃儋兖勐圩圳坂坻埇妃婺孚宕岐岑岚岢岫岱岷峄峒崂崃崆嵊嵩庵弋攸旌晏晖暨朐杞枞柘栾桦梓棣榕歙汨汶沅沐沭泗泸"
+    "泾洮浈浉浏浔浠涞涿淅淇淞渑湄湟溆溧滕漯潢潼澧濉濞濠濮瀍灞犍猇猗珙珲琊璧瓯畲盱眙睢砀硚碚磴祜禅禺秭稷筠綦绛缙罘耆耒"
+    "芗芙芮芷茌荥莒莘蒗蓥蔺蕲藁蛟蠡衢覃讷诏谟谯赉迦邕邗邛邡邳邺郏郓郫郯郾鄄鄞鄢鄯鄱醴闵阆阊阡陂陉陟隰颍驿骅鲅鸠麒麟黟";
+
 // The table, in sub-type order. Training plans: the small sets take every even size and many variations, the CJK
 // sets every fourth size, two or three variations, 48 components and clusters of 32 templates, which keeps each
 // training inside its time share and the reading near 20,000 characters a second.
@@ -66,13 +73,15 @@ const std::vector<DictionarySpec>& Table()
         {"general",
          7,
          "pntQZPENPDA.lib",
-         "any printed text: Latin letters, digits and punctuation, and the GB2312 level-1 characters; the filter "
-         "is the class mask itself (511 all, 257 digits and Chinese characters)",
+         "any printed text: Latin letters, digits and punctuation, the GB2312 level-1 characters and the rarer "
+         "characters of place names; the filter is the class mask itself (511 all, 257 digits and Chinese "
+         "characters)",
          {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMicroHei}},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMicroHei},
+          {"place names", CharSource::Text, kPlaceNames, kBitHanzi, kMicroHei}},
          {3, 4, 4, 48, 32, 7}},
         {"driving",
          9,

@@ -14,6 +14,9 @@ namespace idcardgen {
 namespace {
 
 constexpr int kPaper = docpages::kPaper;
+// Cap height of the address and the right end of its line (pixels).
+constexpr double kAddressHeight = 28;
+constexpr double kAddressEnd = 1170;
 
 const wchar_t* const kNations[] = {L"汉", L"汉", L"汉", L"汉", L"回",   L"满",
                                    L"壮", L"苗", L"藏", L"彝", L"土家", L"蒙古"};
@@ -119,6 +122,18 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
     return t;
 }
 
+double CardRenderer::InkWidth(const std::u32string& text, double capHeight)
+{
+    dictgen::GreyImage probe;
+    std::vector<dictgen::Box> boxes;
+    if (!m_font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
+        return 0;
+    const double cap = boxes.front().bottom - boxes.front().top;
+    if (!m_font.RenderLine(text, 100, probe, boxes) || boxes.empty())
+        return 0;
+    return (boxes.back().right - boxes.front().left) * capHeight / cap;
+}
+
 dictgen::GreyImage CardRenderer::Front(const CardText& t)
 {
     dictgen::GreyImage page = Blank();
@@ -135,7 +150,14 @@ dictgen::GreyImage CardRenderer::Front(const CardText& t)
     PageRenderer::DrawText(page, m_font, U32(t.sex), 230, 198, 30, false);
     PageRenderer::DrawText(page, m_font, U32(t.nation), 600, 198, 30, false);
     PageRenderer::DrawText(page, m_font, U32(t.birth), 230, 308, 30, false);
-    PageRenderer::DrawText(page, m_font, U32(t.address), 230, 418, 28, false);
+    // A real card wraps a long address onto further lines; this card's address field is one line, so an address
+    // that would run past x = kAddressEnd at its usual cap height is printed smaller, to end there.
+    const std::u32string address = U32(t.address);
+    const double width = InkWidth(address, kAddressHeight);
+    if (230 + width > kAddressEnd)
+        PageRenderer::DrawText(page, m_font, address, 230, 418, kAddressEnd - 230, true);
+    else
+        PageRenderer::DrawText(page, m_font, address, 230, 418, kAddressHeight, false);
     PageRenderer::DrawText(page, m_font, U32(t.number), 430, 680, 36, false);
     return page;
 }

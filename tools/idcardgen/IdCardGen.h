@@ -42,6 +42,9 @@ public:
     dictgen::GreyImage Back(const CardText& card);
 
 private:
+    // Width of a text's ink drawn at a cap height (pixels).
+    double InkWidth(const std::u32string& text, double capHeight);
+
     struct Place
     {
         std::wstring province, city, county;

@@ -28,7 +28,10 @@ int CGrayToBinary::ProcessTo(CRawImage* target)
     if (target == nullptr || target == source)
         return Process();
     const int w = source->m_nWidth, h = source->m_nHeight;
-    if (target->Init(w, h, 1, source->m_nResolutionX) == 0)
+    // Otsu (7) and Sauvola (8) write every pixel of the target, the other methods are given a white one.
+    const bool writesAll = m_nMethod == 7 || m_nMethod == 8;
+    if ((writesAll ? target->InitForWriting(w, h, 1, source->m_nResolutionX)
+                   : target->Init(w, h, 1, source->m_nResolutionX)) == 0)
         return 0;
     unsigned char** grey = source->Rows();
     unsigned char** bits = target->Rows();

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 void CSauvolaBinary::SetGrayImgBuf(int width, int height, unsigned char** rows)
 {
@@ -37,9 +42,10 @@ int HalfWindow(int window)
 }
 
 // Window sums over rows y - h .. y + h and columns x - h .. x + h clipped to the image, from running column sums
-// (updated by one entering and one leaving row) and a per-row prefix of them. Column sums stay far below 2^32;
-// the prefixes are 64-bit.
-class BoxWalker
+// (updated by one entering and one leaving row) and a per-row prefix of them. Column sums stay far below 2^32.
+// The prefixes are 64-bit, or 32-bit where every window sum stays below 2^31: the prefixes then wrap, but their
+// differences are the exact window sums.
+template <class Prefix> class BoxWalker
 {
 public:
     BoxWalker(int width, int height, int half) : m_w(width), m_h(height), m_half(half)
@@ -67,9 +73,9 @@ public:
         // column.
         const uint32_t* colA = m_colA.data();
         const uint32_t* colB = m_colB.data();
-        uint64_t* preA = m_preA.data();
-        uint64_t* preB = m_preB.data();
-        uint64_t ra = 0, rb = 0;
+        Prefix* preA = m_preA.data();
+        Prefix* preB = m_preB.data();
+        Prefix ra = 0, rb = 0;
         for (int x = 0; x < m_w; ++x) {
             ra += colA[x];
             rb += colB[x];
@@ -80,48 +86,190 @@ public:
     int Rows() const { return m_rows; }
     int X0(int x) const { return std::max(x - m_half, 0); }
     int X1(int x) const { return std::min(x + m_half, m_w - 1); }
-    uint64_t A(int x0, int x1) const { return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)]; }
-    uint64_t B(int x0, int x1) const { return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)]; }
+    Prefix A(int x0, int x1) const { return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)]; }
+    Prefix B(int x0, int x1) const { return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)]; }
+    const Prefix* PrefixA() const { return m_preA.data(); }
+    const Prefix* PrefixB() const { return m_preB.data(); }
 
 private:
     int m_w, m_h, m_half;
     int m_rows = 0;
     std::vector<uint32_t> m_colA, m_colB;
-    std::vector<uint64_t> m_preA, m_preB;
+    std::vector<Prefix> m_preA, m_preB;
 };
+
+// Windows up to this half-size keep every sum of the two passes below 2^31 ((2h + 1)^2 * 255^2 < 2^31) and the
+// background sum plus count below 2^24, where a float quotient truncates to the integer one.
+constexpr int kNarrowHalf = 90;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IDCARD_SAUVOLA_AVX2 1
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The 0/1 bytes of the eight bits of a compare mask, lowest lane first.
+const uint64_t* MaskBytes()
+{
+    static const auto table = [] {
+        std::vector<uint64_t> t(256);
+        for (int m = 0; m < 256; ++m)
+            for (int i = 0; i < 8; ++i)
+                t[static_cast<size_t>(m)] |= static_cast<uint64_t>((m >> i) & 1) << (8 * i);
+        return t;
+    }();
+    return table.data();
+}
+
+// Per-pixel constants of the first pass on a row's interior columns, where every window holds n pixels.
+struct ThresholdRow
+{
+    double n;
+    float invN;
+    double invVar;
+    float k;
+    float tableLimit; // variances below it take the integer root; -1 when the table is not used
+};
+
+// The first pass on columns x0 .. x1 - 1 of a row whose windows lie wholly inside it, eight columns at a time;
+// answers the first column left to the caller. The arithmetic is that of the scalar loop: the variance numerator
+// is exact in doubles (below 2^53), the products are not fused, and the integer root of an integer below 16384 is
+// the truncated float root.
+__attribute__((target("avx2"))) int ThresholdSpanAvx2(const uint32_t* preA, const uint32_t* preB, int half, int x0,
+                                                      int x1, const ThresholdRow& c, const unsigned char* grey,
+                                                      unsigned char* flag)
+{
+    const __m256d n = _mm256_set1_pd(c.n);
+    const __m256d invVar = _mm256_set1_pd(c.invVar);
+    const __m256 invN = _mm256_set1_ps(c.invN);
+    const __m256 k = _mm256_set1_ps(c.k);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 inv128 = _mm256_set1_ps(1.0f / 128.0f);
+    const __m256 limit = _mm256_set1_ps(c.tableLimit);
+    const uint64_t* bytes = MaskBytes();
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i s = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x + half + 1)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x - half)));
+        const __m256i q = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x + half + 1)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x - half)));
+        const __m256 mean = _mm256_mul_ps(_mm256_cvtepi32_ps(s), invN);
+        const __m256d sLo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(s));
+        const __m256d sHi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1));
+        const __m256d qLo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(q));
+        const __m256d qHi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(q, 1));
+        const __m256d vLo = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(n, qLo), _mm256_mul_pd(sLo, sLo)), invVar);
+        const __m256d vHi = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(n, qHi), _mm256_mul_pd(sHi, sHi)), invVar);
+        const __m256 variance = _mm256_set_m128(_mm256_cvtpd_ps(vHi), _mm256_cvtpd_ps(vLo));
+        const __m256 whole =
+            _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(variance)))));
+        const __m256 dev =
+            _mm256_blendv_ps(_mm256_sqrt_ps(variance), whole, _mm256_cmp_ps(variance, limit, _CMP_LT_OQ));
+        const __m256 t =
+            _mm256_mul_ps(mean, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(dev, inv128), one), k), one));
+        int64_t eight;
+        std::memcpy(&eight, grey + x, 8);
+        const __m256 g = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)));
+        const int mask = _mm256_movemask_ps(_mm256_cmp_ps(t, g, _CMP_LE_OQ));
+        std::memcpy(flag + x, &bytes[mask], 8);
+    }
+    return x;
+}
+
+// The background surface on columns x0 .. x1 - 1 of a row whose windows lie wholly inside it, eight at a time:
+// count and background sum of the window, the surface byte, and the sums of the candidates' depth and of the
+// background pixels and their grey levels. Answers the first column left to the caller.
+__attribute__((target("avx2"))) int SurfaceSpanAvx2(const uint32_t* preA, const uint32_t* preB, int half, int x0,
+                                                    int x1, const unsigned char* grey, const unsigned char* flags,
+                                                    unsigned char* surface, int64_t& depth, int64_t& nb, int64_t& sb)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i oneI = _mm256_set1_epi32(1);
+    int x = x0;
+    // Lane sums are taken out every 2^16 steps, which keeps them far inside 32 bits.
+    while (x + 8 <= x1) {
+        __m256i depthSum = zero, countSum = zero, greySum = zero;
+        const int stop = x + 8 * std::min((x1 - x) / 8, 1 << 16);
+        for (; x < stop; x += 8) {
+            const __m256i count =
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x + half + 1)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x - half)));
+            const __m256i bgSum =
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x + half + 1)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x - half)));
+            const __m256i empty = _mm256_cmpeq_epi32(count, zero);
+            const __m256 quotient =
+                _mm256_div_ps(_mm256_cvtepi32_ps(bgSum), _mm256_cvtepi32_ps(_mm256_max_epi32(count, oneI)));
+            const __m256i value = _mm256_andnot_si256(empty, _mm256_cvttps_epi32(quotient));
+            int64_t eight;
+            std::memcpy(&eight, grey + x, 8);
+            const __m256i g = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+            std::memcpy(&eight, flags + x, 8);
+            const __m256i f = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+            const __m256i background = _mm256_cmpgt_epi32(f, zero);
+            const __m256i b = _mm256_blendv_epi8(value, g, background);
+            countSum = _mm256_add_epi32(countSum, f);
+            greySum = _mm256_add_epi32(greySum, _mm256_and_si256(background, g));
+            depthSum = _mm256_add_epi32(depthSum, _mm256_andnot_si256(background, _mm256_sub_epi32(value, g)));
+            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(surface + x), _mm_packus_epi16(words, words));
+        }
+        alignas(32) int32_t lanes[3][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), depthSum);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), countSum);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), greySum);
+        for (int i = 0; i < 8; ++i) {
+            depth += lanes[0][i];
+            nb += lanes[1][i];
+            sb += lanes[2][i];
+        }
+    }
+    return x;
+}
+
+// The final threshold on whole bytes of a row, eight pixels at a time: bit 7 - i of byte x / 8 is set where
+// surface - grey > d[surface] at pixel x + i. Answers the first pixel left to the caller.
+__attribute__((target("avx2"))) int PackAboveSurfaceAvx2(const unsigned char* surface, const unsigned char* grey,
+                                                         const int* d, int width, unsigned char* out)
+{
+    static const auto reversed = [] {
+        std::vector<unsigned char> t(256);
+        for (int m = 0; m < 256; ++m)
+            for (int i = 0; i < 8; ++i)
+                t[static_cast<size_t>(m)] |= static_cast<unsigned char>(((m >> i) & 1) << (7 - i));
+        return t;
+    }();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        int64_t eight;
+        std::memcpy(&eight, surface + x, 8);
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+        std::memcpy(&eight, grey + x, 8);
+        const __m256i g = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+        const __m256i limit = _mm256_i32gather_epi32(d, b, 4);
+        const __m256i black = _mm256_cmpgt_epi32(_mm256_sub_epi32(b, g), limit);
+        out[x >> 3] = reversed[static_cast<size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(black)))];
+    }
+    return x;
+}
+#endif
 
 } // namespace
 
-// Sauvola threshold over a (2h + 1)^2 window clipped to the image: T = mean * (1 + k * (s / 128 - 1)), s the
-// sample deviation. The variance numerator n * sum(g^2) - sum(g)^2 is exact in 64 bits. On images taller than
-// 300 rows a variance below 16384 takes the integer root of its integer part from a table.
-void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
+namespace {
+
+// The first pass with prefixes of type Prefix (see BoxWalker); roots is the integer root table or empty.
+template <class Prefix>
+void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const std::vector<float>& roots,
+                   unsigned char* background)
 {
-    const int w = m_nWidth, h = m_nHeight;
-    background.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    if (w <= 0 || h <= 0 || m_pGrayRows == nullptr)
-        return;
-    const int half = HalfWindow(m_nWindow);
-    const bool useTable = h > 300;
-    std::vector<float> roots;
-    if (useTable) {
-        roots.resize(16384);
-        for (int i = 0; i < 16384; ++i)
-            roots[static_cast<size_t>(i)] = static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(i))));
-        // Integer roots: correct the rare cases where the floating root rounds across an integer.
-        for (int i = 0; i < 16384; ++i) {
-            int s = static_cast<int>(roots[static_cast<size_t>(i)]);
-            while (s * s > i)
-                --s;
-            while ((s + 1) * (s + 1) <= i)
-                ++s;
-            roots[static_cast<size_t>(i)] = static_cast<float>(s);
-        }
-    }
-    const float k = static_cast<float>(m_dK);
-    BoxWalker box(w, h, half);
+    const bool useTable = !roots.empty();
+    BoxWalker<Prefix> box(w, h, half);
     auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
-        const unsigned char* p = m_pGrayRows[row];
+        const unsigned char* p = grey[row];
         if (sign > 0) {
             for (int x = 0; x < w; ++x) {
                 colA[x] += p[x];
@@ -143,23 +291,14 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
         x0s[static_cast<size_t>(x)] = box.X0(x);
         x1s[static_cast<size_t>(x)] = box.X1(x);
     }
-    int preparedRows = -1;
-    for (int y = 0; y < h; ++y) {
-        box.MoveTo(y, addRow);
-        const int rows = box.Rows();
-        if (rows != preparedRows) {
-            for (int x = 0; x < w; ++x) {
-                const int64_t n =
-                    static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
-                invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
-                invVar[static_cast<size_t>(x)] =
-                    1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
-            }
-            preparedRows = rows;
-        }
-        const unsigned char* p = m_pGrayRows[y];
-        unsigned char* flag = background.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w; ++x) {
+    // Columns half .. w - half - 1 have their whole window row inside the image.
+    const int inner0 = half;
+#if defined(IDCARD_SAUVOLA_AVX2)
+    const int inner1 = std::max(half, w - half);
+    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
+#endif
+    auto scalar = [&](int from, int to, int rows, const unsigned char* p, unsigned char* flag) {
+        for (int x = from; x < to; ++x) {
             const int x0 = x0s[static_cast<size_t>(x)], x1 = x1s[static_cast<size_t>(x)];
             const int64_t n = static_cast<int64_t>(rows) * (x1 - x0 + 1);
             const int64_t s = static_cast<int64_t>(box.A(x0, x1));
@@ -175,8 +314,143 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
             const float t = mean * ((dev / 128.0f - 1.0f) * k + 1.0f);
             flag[x] = t <= static_cast<float>(p[x]) ? 1 : 0;
         }
+    };
+    int preparedRows = -1;
+    for (int y = 0; y < h; ++y) {
+        box.MoveTo(y, addRow);
+        const int rows = box.Rows();
+        if (rows != preparedRows) {
+            for (int x = 0; x < w; ++x) {
+                const int64_t n =
+                    static_cast<int64_t>(rows) * (x1s[static_cast<size_t>(x)] - x0s[static_cast<size_t>(x)] + 1);
+                invN[static_cast<size_t>(x)] = 1.0f / static_cast<float>(n);
+                invVar[static_cast<size_t>(x)] =
+                    1.0 / (static_cast<double>(n) * static_cast<double>(n < 2 ? 1 : n - 1));
+            }
+            preparedRows = rows;
+        }
+        const unsigned char* p = grey[y];
+        unsigned char* flag = background + static_cast<size_t>(y) * static_cast<size_t>(w);
+        int x = inner0;
+#if defined(IDCARD_SAUVOLA_AVX2)
+        if (wide && inner1 > inner0) {
+            const ThresholdRow c{static_cast<double>(static_cast<int64_t>(rows) * (2 * half + 1)),
+                                 invN[static_cast<size_t>(inner0)], invVar[static_cast<size_t>(inner0)], k,
+                                 useTable ? 16384.0f : -1.0f};
+            x = ThresholdSpanAvx2(reinterpret_cast<const uint32_t*>(box.PrefixA()),
+                                  reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, c, p, flag);
+        }
+#endif
+        scalar(0, std::min(inner0, w), rows, p, flag);
+        scalar(x, w, rows, p, flag);
     }
 }
+
+} // namespace
+
+// Sauvola threshold over a (2h + 1)^2 window clipped to the image: T = mean * (1 + k * (s / 128 - 1)), s the
+// sample deviation. The variance numerator n * sum(g^2) - sum(g)^2 is exact in 64 bits. On images taller than
+// 300 rows a variance below 16384 takes the integer root of its integer part from a table.
+void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
+{
+    const int w = m_nWidth, h = m_nHeight;
+    if (w <= 0 || h <= 0 || m_pGrayRows == nullptr) {
+        background.assign(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), 0);
+        return;
+    }
+    // Every byte is written below.
+    background.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const int half = HalfWindow(m_nWindow);
+    std::vector<float> roots;
+    if (h > 300) {
+        roots.resize(16384);
+        for (int i = 0; i < 16384; ++i)
+            roots[static_cast<size_t>(i)] = static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(i))));
+        // Integer roots: correct the rare cases where the floating root rounds across an integer.
+        for (int i = 0; i < 16384; ++i) {
+            int s = static_cast<int>(roots[static_cast<size_t>(i)]);
+            while (s * s > i)
+                --s;
+            while ((s + 1) * (s + 1) <= i)
+                ++s;
+            roots[static_cast<size_t>(i)] = static_cast<float>(s);
+        }
+    }
+    const float k = static_cast<float>(m_dK);
+    if (half <= kNarrowHalf)
+        ThresholdRows<uint32_t>(m_pGrayRows, w, h, half, k, roots, background.data());
+    else
+        ThresholdRows<uint64_t>(m_pGrayRows, w, h, half, k, roots, background.data());
+}
+
+namespace {
+
+// The background surface of Binarize with prefixes of type Prefix (see BoxWalker), and the sums of the candidates'
+// depths below it, of the background pixels and of their grey levels.
+template <class Prefix>
+void SurfaceRows(unsigned char** grey, const unsigned char* flags, int w, int h, int half, unsigned char* surface,
+                 int64_t& depth, int64_t& nb, int64_t& sb)
+{
+    BoxWalker<Prefix> box(w, h, half);
+    auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
+        const unsigned char* p = grey[row];
+        const unsigned char* f = flags + static_cast<size_t>(row) * static_cast<size_t>(w);
+        if (sign > 0) {
+            for (int x = 0; x < w; ++x) {
+                colA[x] += f[x];
+                colB[x] += static_cast<uint32_t>(f[x]) * p[x];
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                colA[x] -= f[x];
+                colB[x] -= static_cast<uint32_t>(f[x]) * p[x];
+            }
+        }
+    };
+    // Columns half .. w - half - 1 have their whole window row inside the image.
+    const int inner0 = half;
+#if defined(IDCARD_SAUVOLA_AVX2)
+    const int inner1 = std::max(half, w - half);
+    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
+#endif
+    for (int y = 0; y < h; ++y) {
+        box.MoveTo(y, addRow);
+        const unsigned char* p = grey[y];
+        const unsigned char* f = flags + static_cast<size_t>(y) * static_cast<size_t>(w);
+        unsigned char* b = surface + static_cast<size_t>(y) * static_cast<size_t>(w);
+        auto scalar = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const int x0 = box.X0(x), x1 = box.X1(x);
+                // Both fit 32 bits: a window holds at most (2h + 1)^2 pixels of at most 255.
+                const uint32_t count = static_cast<uint32_t>(box.A(x0, x1));
+                const uint32_t bgSum = static_cast<uint32_t>(box.B(x0, x1));
+                const int g = p[x];
+                if (f[x] != 0) {
+                    b[x] = static_cast<unsigned char>(g);
+                    ++nb;
+                    sb += g;
+                } else {
+                    // A candidate's window holds its own pixel, which is not background, so count < window size;
+                    // count 0 gives B = 0.
+                    const unsigned char value = count > 0 ? static_cast<unsigned char>(bgSum / count) : 0;
+                    b[x] = value;
+                    depth += static_cast<int64_t>(value) - g;
+                }
+            }
+        };
+        int x = inner0;
+#if defined(IDCARD_SAUVOLA_AVX2)
+        if (wide && inner1 > inner0)
+            x = SurfaceSpanAvx2(reinterpret_cast<const uint32_t*>(box.PrefixA()),
+                                reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, p, f, b, depth,
+                                nb, sb);
+#endif
+        scalar(0, std::min(inner0, w));
+        scalar(x, w);
+    }
+}
+
+} // namespace
 
 // The background surface B is the grey level at background pixels and the mean background grey level of the
 // window at text candidates (0 where the window holds no background). A pixel is black when it lies more than
@@ -193,47 +467,11 @@ int CSauvolaBinary::Binarize()
 
     const int half = HalfWindow(m_nWindow);
     std::vector<unsigned char> surface(static_cast<size_t>(w) * static_cast<size_t>(h));
-    BoxWalker box(w, h, half);
-    auto addRow = [&](int row, uint32_t* colA, uint32_t* colB, int sign) {
-        const unsigned char* p = m_pGrayRows[row];
-        const unsigned char* f = flags.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-        if (sign > 0) {
-            for (int x = 0; x < w; ++x) {
-                colA[x] += f[x];
-                colB[x] += static_cast<uint32_t>(f[x]) * p[x];
-            }
-        } else {
-            for (int x = 0; x < w; ++x) {
-                colA[x] -= f[x];
-                colB[x] -= static_cast<uint32_t>(f[x]) * p[x];
-            }
-        }
-    };
     int64_t depth = 0, nb = 0, sb = 0;
-    for (int y = 0; y < h; ++y) {
-        box.MoveTo(y, addRow);
-        const unsigned char* p = m_pGrayRows[y];
-        const unsigned char* f = flags.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = box.X0(x), x1 = box.X1(x);
-            // Both fit 32 bits: a window holds at most (2h + 1)^2 pixels of at most 255.
-            const uint32_t count = static_cast<uint32_t>(box.A(x0, x1));
-            const uint32_t bgSum = static_cast<uint32_t>(box.B(x0, x1));
-            const int g = p[x];
-            if (f[x] != 0) {
-                b[x] = static_cast<unsigned char>(g);
-                ++nb;
-                sb += g;
-            } else {
-                // A candidate's window holds its own pixel, which is not background, so count < window size;
-                // count 0 gives B = 0.
-                const unsigned char value = count > 0 ? static_cast<unsigned char>(bgSum / count) : 0;
-                b[x] = value;
-                depth += static_cast<int64_t>(value) - g;
-            }
-        }
-    }
+    if (half <= kNarrowHalf)
+        SurfaceRows<uint32_t>(m_pGrayRows, flags.data(), w, h, half, surface.data(), depth, nb, sb);
+    else
+        SurfaceRows<uint64_t>(m_pGrayRows, flags.data(), w, h, half, surface.data(), depth, nb, sb);
 
     const int64_t n = static_cast<int64_t>(w) * h;
     const double delta = static_cast<double>(depth) / static_cast<double>(n - nb == 0 ? 1 : n - nb);
@@ -255,6 +493,10 @@ int CSauvolaBinary::Binarize()
         const unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         unsigned char* out = m_pBzRows[y];
         int x = 0;
+#if defined(IDCARD_SAUVOLA_AVX2)
+        if (HasAvx2())
+            x = PackAboveSurfaceAvx2(b, p, d, w, out);
+#endif
         for (; x + 8 <= w; x += 8) {
             unsigned bits = 0;
             for (int i = 0; i < 8; ++i)
