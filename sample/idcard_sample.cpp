@@ -213,6 +213,17 @@ int main(int argc, char** argv)
         }
     }
     if (result <= 0) {
+        // Nor a passport page: the whole-card variant of the three-line template looks for the zone of an
+        // identity card in the lower part of the photo.
+        int wholeCard[] = {2};
+        SetIDCardID(1033, wholeCard, 1);
+        const int card = taken(RecogIDCard());
+        if (card > 0) {
+            std::printf("%s: identity card (template %d)\n", input.c_str(), card);
+            result = card;
+        }
+    }
+    if (result <= 0) {
         std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
         FreeIDCard();
         return 2;

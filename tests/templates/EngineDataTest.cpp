@@ -550,9 +550,10 @@ TEST(EngineData, FixedTemplatesHoldWhatTheControllerExpects)
             if (set[0].nMainDocumentID != c.mainId)
                 continue;
             found = true;
-            ASSERT_EQ(set.size(), 1u);
-            EXPECT_EQ(set[0].nSubID, 1);
-            EXPECT_EQ(MrzLineLengths(set[0]), c.lineLengths);
+            // The zone recognisers ask for sub id 1; every variant reads lines of the same lengths.
+            EXPECT_TRUE(std::any_of(set.begin(), set.end(), [](const CIDCardTemplate& t) { return t.nSubID == 1; }));
+            for (const CIDCardTemplate& t : set)
+                EXPECT_EQ(MrzLineLengths(t), c.lineLengths) << "sub " << t.nSubID;
         }
         EXPECT_TRUE(found);
     }
