@@ -3,7 +3,8 @@
 // it Tesseract through our librecog.so reading the same located zone, cut into the format's number of lines.
 // Counters: the share of MRZ lines and the number of documents read exactly against mrz.tsv, and the time per photo.
 // A third run reads the photos of passports (two lines of 44) through the passport template, as a host that asks
-// for it does: request 13, load, recognise, and the zone's lines from its fields 10 and 11.
+// for it does: request 13, load, recognise, and the zone's lines from its fields 10 and 11. A fourth reads every
+// photo by the sample host's routes.
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "engine/Tesseract400.h"
@@ -171,6 +172,46 @@ void BM_OursPassportTemplate(benchmark::State& state)
     Report(state, t.lines, t.exactLines, t.docs, t.exactDocs);
 }
 BENCHMARK(BM_OursPassportTemplate)->Unit(benchmark::kMillisecond);
+
+// The photos read as the sample host reads them, not told the format: the zone recognisers (44, 36, then 30
+// characters), then the passport template, then the whole-card variant of the three-line template, each route from
+// the photo afresh; the first route whose first zone field holds text gives the reading.
+void BM_OursSampleHostRoutes(benchmark::State& state)
+{
+    CProcess& engine = Engine();
+    const bool verbose = Verbose();
+    int page[] = {0}, wholeCard[] = {2};
+    Tally t;
+    for (auto _ : state) {
+        for (Photo& p : Photos()) {
+            bool loaded = false, answered = false;
+            int firstField = 0;
+            const auto taken = [&](int result, int field) {
+                wchar_t buf[128] = {};
+                answered = result > 0 && engine.GetRecogResult(field, buf, 128) == 0 && buf[0] != 0;
+                firstField = field;
+                return answered;
+            };
+            const auto route = [&](int which) {
+                loaded = Load(engine, p);
+                if (!loaded)
+                    return false;
+                switch (which) {
+                case 0: return taken(engine.RecogMRZEx(), 0);
+                case 1: return taken(engine.RecogTwoLines36MRZ(), 0);
+                case 2: return taken(engine.RecogThreeLinesMRZ(), 0);
+                case 3: return engine.SetIDCardID(13, page, 1) == 0 && taken(engine.RecogIDCard(), 10);
+                default: return engine.SetIDCardID(1033, wholeCard, 1) == 0 && taken(engine.RecogIDCard(), 0);
+                }
+            };
+            for (int which = 0; which < 5 && !route(which); ++which) {
+            }
+            Score(engine, p, loaded, answered, firstField, verbose, t);
+        }
+    }
+    Report(state, t.lines, t.exactLines, t.docs, t.exactDocs);
+}
+BENCHMARK(BM_OursSampleHostRoutes)->Unit(benchmark::kMillisecond);
 
 // Tesseract reads the zone our line search located, cut into equal bands, one per MRZ line.
 void BM_TesseractOnLocatedZone(benchmark::State& state)

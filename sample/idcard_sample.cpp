@@ -193,8 +193,18 @@ int main(int argc, char** argv)
         int capacity = 300;
         return result > 0 && GetRecogResult(0, first, &capacity) == 0 && first[0] != 0 ? result : -10;
     };
+    // A zone recogniser that found a zone crops the loaded images to it, also when it then reads nothing: every
+    // further route starts again from the photo.
+    bool fresh = true;
+    const auto reload = [&] {
+        const bool ok = fresh || LoadImageToMemory(imagePath.c_str(), 1) == 0;
+        fresh = false;
+        return ok;
+    };
     int result = -10;
     for (const auto& r : recognisers) {
+        if (!reload())
+            break;
         result = taken(r.recognise());
         if (result > 0) {
             std::printf("%s: MRZ of %s (template %d)\n", input.c_str(), r.format, result);
@@ -206,7 +216,7 @@ int main(int argc, char** argv)
         // levelling and scaling the page.
         int any[] = {0};
         SetIDCardID(13, any, 1);
-        const int page = taken(RecogIDCard());
+        const int page = reload() ? taken(RecogIDCard()) : -10;
         if (page > 0) {
             std::printf("%s: passport page (template %d)\n", input.c_str(), page);
             result = page;
@@ -217,7 +227,7 @@ int main(int argc, char** argv)
         // identity card in the lower part of the photo.
         int wholeCard[] = {2};
         SetIDCardID(1033, wholeCard, 1);
-        const int card = taken(RecogIDCard());
+        const int card = reload() ? taken(RecogIDCard()) : -10;
         if (card > 0) {
             std::printf("%s: identity card (template %d)\n", input.c_str(), card);
             result = card;
