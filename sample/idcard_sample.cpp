@@ -211,26 +211,23 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (result <= 0) {
-        // No zone found by the line search: the passport template finds the page's zone itself, after turning,
-        // levelling and scaling the page.
-        int any[] = {0};
-        SetIDCardID(13, any, 1);
-        const int page = reload() ? taken(RecogIDCard()) : -10;
-        if (page > 0) {
-            std::printf("%s: passport page (template %d)\n", input.c_str(), page);
-            result = page;
-        }
-    }
-    if (result <= 0) {
-        // Nor a passport page: the whole-card variant of the three-line template looks for the zone of an
-        // identity card in the lower part of the photo.
-        int wholeCard[] = {2};
-        SetIDCardID(1033, wholeCard, 1);
-        const int card = reload() ? taken(RecogIDCard()) : -10;
-        if (card > 0) {
-            std::printf("%s: identity card (template %d)\n", input.c_str(), card);
-            result = card;
+    // No zone found by the line search: the passport template finds the page's zone itself, after turning,
+    // levelling and scaling the page; failing that, the whole-card variant of the three-line template looks for the
+    // zone of an identity card in the lower part of the photo.
+    const struct
+    {
+        const char* what;
+        int mainId, subId;
+    } templates[] = {{"passport page", 13, 0}, {"identity card", 1033, 2}};
+    for (const auto& t : templates) {
+        if (result > 0)
+            break;
+        int sub[] = {t.subId};
+        SetIDCardID(t.mainId, sub, 1);
+        const int read = reload() ? taken(RecogIDCard()) : -10;
+        if (read > 0) {
+            std::printf("%s: %s (template %d)\n", input.c_str(), t.what, read);
+            result = read;
         }
     }
     if (result <= 0) {

@@ -193,6 +193,11 @@ int CDib::Init(int width, int height, int bitCount, int resolution)
         std::fill(m_lpBits.begin(), m_lpBits.end(), 0);
         return 1;
     }
+    return Allocate(width, height, bitCount, resolution, true) ? 1 : 0;
+}
+
+bool CDib::Allocate(int width, int height, int bitCount, int resolution, bool zeroFill)
+{
     Unload();
     m_nStoreType = kStoreNormal;
     m_nWidth = width;
@@ -200,13 +205,13 @@ int CDib::Init(int width, int height, int bitCount, int resolution)
     m_nBitCount = bitCount;
     int64_t line = LineLengthFor(width, bitCount);
     if (line < 0 || height <= 0)
-        return 0;
-    if (!AllocateBlock(height, line))
-        return 0;
+        return false;
+    if (!AllocateBlock(height, line, 0, zeroFill))
+        return false;
     m_nLineLength = static_cast<int32_t>(line);
     m_nResolutionX = resolution;
     m_nResolutionY = resolution;
-    return 1;
+    return true;
 }
 
 int CDib::InitForWriting(int width, int height, int bitCount, int resolution)
@@ -214,19 +219,8 @@ int CDib::InitForWriting(int width, int height, int bitCount, int resolution)
     const bool same = !IsEmpty() && m_nStoreType == kStoreNormal && width == m_nWidth && height == m_nHeight &&
                       bitCount == m_nBitCount;
     if (!same) {
-        Unload();
-        m_nStoreType = kStoreNormal;
-        m_nWidth = width;
-        m_nHeight = height;
-        m_nBitCount = bitCount;
-        int64_t line = LineLengthFor(width, bitCount);
-        if (line < 0 || height <= 0)
+        if (!Allocate(width, height, bitCount, resolution, false))
             return 0;
-        if (!AllocateBlock(height, line, 0, false))
-            return 0;
-        m_nLineLength = static_cast<int32_t>(line);
-        m_nResolutionX = resolution;
-        m_nResolutionY = resolution;
     } else if (bitCount != 1) {
         return 1;
     }

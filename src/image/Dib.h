@@ -140,6 +140,9 @@ public:
 private:
     // Takes over source's pixels and fields; source keeps its reader/writer and is left empty.
     void TakeFrom(CDib& source) noexcept;
+    // Empties the image and gives it a new block of the given format (cleared with zeroFill); false, with the
+    // requested width, height and bit count in the fields, when the format or the size is refused.
+    bool Allocate(int width, int height, int bitCount, int resolution, bool zeroFill);
 
     std::unique_ptr<CDibReaderWriter> m_pReaderWriter;
 };

@@ -42,6 +42,23 @@ FT_Face Face(void* p)
     return static_cast<FT_Face>(p);
 }
 
+// The rendered coverage as dark ink on white paper, with margin pixels of paper on every side; false for an empty
+// bitmap.
+bool CopyInverted(const FT_Bitmap& bm, int margin, GreyImage& out)
+{
+    if (bm.width == 0 || bm.rows == 0)
+        return false;
+    out.width = static_cast<int>(bm.width) + 2 * margin;
+    out.height = static_cast<int>(bm.rows) + 2 * margin;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    for (unsigned y = 0; y < bm.rows; ++y)
+        for (unsigned x = 0; x < bm.width; ++x) {
+            const uint8_t cover = bm.buffer[y * bm.pitch + x];
+            out.pixels[static_cast<size_t>(y + margin) * out.width + x + margin] = static_cast<uint8_t>(255 - cover);
+        }
+    return true;
+}
+
 } // namespace
 
 std::string OcrBFont()
@@ -90,19 +107,7 @@ bool GlyphRenderer::RenderGlyph(uint32_t code, int pixelSize, GreyImage& out)
     const FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0 || FT_Load_Glyph(face, index, kLoadFlags) != 0 || !RenderLoaded(face->glyph))
         return false;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    if (bm.width == 0 || bm.rows == 0)
-        return false;
-    const int margin = std::max(3, pixelSize / 5);
-    out.width = static_cast<int>(bm.width) + 2 * margin;
-    out.height = static_cast<int>(bm.rows) + 2 * margin;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
-    for (unsigned y = 0; y < bm.rows; ++y)
-        for (unsigned x = 0; x < bm.width; ++x) {
-            const uint8_t cover = bm.buffer[y * bm.pitch + x];
-            out.pixels[static_cast<size_t>(y + margin) * out.width + x + margin] = static_cast<uint8_t>(255 - cover);
-        }
-    return true;
+    return CopyInverted(face->glyph->bitmap, std::max(3, pixelSize / 5), out);
 }
 
 bool GlyphRenderer::RenderGlyphUnhinted(uint32_t code, int pixelSize, double dx, double dy, double stroke,
@@ -124,20 +129,8 @@ bool GlyphRenderer::RenderGlyphUnhinted(uint32_t code, int pixelSize, double dx,
                          static_cast<FT_Pos>(std::lround(-dy * 64)));
     if (!RenderLoaded(face->glyph))
         return false;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    if (bm.width == 0 || bm.rows == 0)
-        return false;
     // Room for a small rotation and the blur at the capture's size.
-    const int margin = std::max(4, pixelSize / 4);
-    out.width = static_cast<int>(bm.width) + 2 * margin;
-    out.height = static_cast<int>(bm.rows) + 2 * margin;
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
-    for (unsigned y = 0; y < bm.rows; ++y)
-        for (unsigned x = 0; x < bm.width; ++x) {
-            const uint8_t cover = bm.buffer[y * bm.pitch + x];
-            out.pixels[static_cast<size_t>(y + margin) * out.width + x + margin] = static_cast<uint8_t>(255 - cover);
-        }
-    return true;
+    return CopyInverted(face->glyph->bitmap, std::max(4, pixelSize / 4), out);
 }
 
 bool GlyphRenderer::RenderLine(const std::u32string& text, int pixelSize, GreyImage& out, std::vector<Box>& boxes)
