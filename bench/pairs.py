@@ -6,7 +6,11 @@ arguments. Every binary runs pinned to one core, with random interleaving and se
 per pair the median ratio of our time to the reference's and its spread (lowest and highest ratio of the
 repetitions, taken in run order).
 
-    bench/pairs.py [--bin build/bin] [--core 3] [--repetitions 5] [--filter REGEX] [binary ...]
+By default every pair runs in a process of its own, so that its shuffled repetitions lie close together in time and
+the i-th repetition of ours is compared with the i-th of the reference under the same load of the machine;
+--whole-binary runs each binary once with all its benchmarks interleaved (quicker, noisier).
+
+    bench/pairs.py [--bin build/bin] [--core 3] [--repetitions 5] [--filter REGEX] [--whole-binary] [binary ...]
 """
 import argparse
 import json
@@ -33,6 +37,22 @@ def run(binary, core, repetitions, bench_filter):
     return json.loads(out.stdout).get("benchmarks", [])
 
 
+def pair_filters(binary, bench_filter):
+    """One exact-name filter per pair (same operation and arguments on both sides) listed by the binary."""
+    out = subprocess.run([binary, "--benchmark_list_tests", "--benchmark_filter=" + bench_filter],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    sides = {}
+    for name in out.stdout.split():
+        m = NAME.match(name)
+        if m:
+            sides.setdefault((m.group("op"), m.group("args") or ""), set()).add(m.group("side"))
+    filters = []
+    for (op, extra), found in sorted(sides.items()):
+        if "Ours" in found and len(found) > 1:
+            filters.append("^BM_%s_(%s)%s$" % (op, "|".join(sorted(found)), re.escape(extra)))
+    return filters
+
+
 def collect(results):
     """{(op, args): {side: [real times in run order]}} from the iteration rows."""
     table = {}
@@ -54,6 +74,7 @@ def main():
     ap.add_argument("--core", type=int, default=3, help="core to pin to (-1: no pinning)")
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--filter", default=".", help="benchmark name filter passed to every binary")
+    ap.add_argument("--whole-binary", action="store_true", help="one process per binary instead of per pair")
     ap.add_argument("binaries", nargs="*", help="bench binaries (default: every bench_* in --bin)")
     args = ap.parse_args()
 
@@ -62,7 +83,13 @@ def main():
     print("%-16s %-34s %-10s %10s %10s %7s %15s" % ("binary", "operation", "reference", "ours ms", "ref ms",
                                                    "ratio", "spread"))
     for binary in binaries:
-        table = collect(run(binary, args.core, args.repetitions, args.filter))
+        if args.whole_binary:
+            results = run(binary, args.core, args.repetitions, args.filter)
+        else:
+            results = []
+            for pair in pair_filters(binary, args.filter):
+                results += run(binary, args.core, args.repetitions, pair)
+        table = collect(results)
         for (op, extra), sides in sorted(table.items()):
             ours = sides.get("Ours")
             if not ours:
@@ -77,7 +104,7 @@ def main():
                     continue
                 print("%-16s %-34s %-10s %10.3f %10.3f %7.2f %7.2f..%-6.2f" % (
                     os.path.basename(binary), op + extra, ref, statistics.median(ours), statistics.median(theirs),
-                    statistics.median(ratios), min(ratios), max(ratios)))
+                    statistics.median(ratios), min(ratios), max(ratios)), flush=True)
     return 0
 
 
