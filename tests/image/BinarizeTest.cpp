@@ -599,7 +599,7 @@ TEST(GrayToBinary, OtsuMatchesPlainHistogramAndLevel)
 {
     cv::Mat photo;
     {
-        const std::string path = testdata::Document("id-d.jpg");
+        const std::string path = testdata::Document("passport-td2.jpg");
         if (!path.empty())
             photo = cv::imread(path, cv::IMREAD_GRAYSCALE);
     }
@@ -617,18 +617,18 @@ TEST(GrayToBinary, OtsuMatchesPlainHistogramAndLevel)
     std::vector<Case> cases = {
         {"one pixel", 1, 1, [](int, int) { return 77; }},
         {"flat small", 37, 5, [](int, int) { return 180; }},
-        {"flat large", 640, 480, [](int, int) { return 255; }},
+        {"flat large", 1024, 600, [](int, int) { return 255; }},
         {"two levels w15", 15, 9, twoLevels},
         {"two levels w16", 16, 9, twoLevels},
         {"two levels w17", 17, 9, twoLevels},
         {"two levels w31", 31, 9, twoLevels},
         {"two levels w32", 32, 9, twoLevels},
         {"two levels w33", 33, 9, twoLevels},
-        {"two levels large", 641, 419, twoLevels},
-        {"noise below the pair size", 511, 513, noise},
-        {"noise at the pair size", 512, 512, noise},
-        {"paper large", 1003, 307, paper},
-        {"noise narrow tall", 17, 20000, noise},
+        {"two levels large", 1001, 601, twoLevels},
+        {"noise below the pair size", 723, 725, noise},
+        {"noise at the pair size", 1024, 512, noise},
+        {"paper large", 1003, 607, paper},
+        {"noise narrow tall", 17, 40000, noise},
     };
     if (!photo.empty()) {
         const auto crop = [&photo](int w, int h) {
@@ -636,8 +636,8 @@ TEST(GrayToBinary, OtsuMatchesPlainHistogramAndLevel)
             return [&photo, x0, y0](int x, int y) { return static_cast<int>(photo.at<unsigned char>(y0 + y, x0 + x)); };
         };
         cases.push_back({"photo crop small", 47, 33, crop(47, 33)});
-        cases.push_back({"photo crop large", std::min(photo.cols, 801), std::min(photo.rows, 501),
-                         crop(std::min(photo.cols, 801), std::min(photo.rows, 501))});
+        const int w = std::min(photo.cols, 1001), h = std::min(photo.rows, 701);
+        cases.push_back({"photo crop large", w, h, crop(w, h)});
     }
     for (const Case& c : cases) {
         const CRawImage page = MakeGrey(c.width, c.height, c.value);

@@ -221,7 +221,7 @@ void ClearRows(unsigned char** rows, int width, int height)
 namespace {
 
 // Below this many pixels the table of pixel pairs costs more to clear and fold than it saves.
-constexpr int64_t kPairTableMinPixels = int64_t{1} << 18;
+constexpr int64_t kPairTableMinPixels = int64_t{1} << 19;
 
 // The histogram from a table of pixel pairs: each 16-bit load of two neighbouring pixels a, b increments one
 // counter of a 65536-entry table (256 KB, held in L2), which halves the counter updates per pixel; the table is
