@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -227,14 +227,17 @@ constexpr int64_t kPairTableMinPixels = int64_t{1} << 19;
 // counter of a 65536-entry table (256 KB, held in L2), which halves the counter updates per pixel; the table is
 // folded after, its entry for (a, b) counted once at a and once at b, which gives the same counts whichever byte
 // the load puts on top. Sixteen equal pixels (flat background) add 16 to one of eight partial histograms instead:
-// a run of one pair would make every increment wait for the store of the one before it. False when the table
+// a run of equal pairs would make every increment wait for the store of the one before it. False when the table
 // cannot be had.
 bool AddPairHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256])
 {
-    std::unique_ptr<uint32_t[]> pairs(new (std::nothrow) uint32_t[65536]());
-    if (!pairs)
+    std::vector<uint32_t> pairs;
+    try {
+        pairs.assign(65536, 0);
+    } catch (const std::bad_alloc&) {
         return false;
-    uint32_t* const table = pairs.get();
+    }
+    uint32_t* const table = pairs.data();
     uint32_t runs[8][256];
     uint32_t single[256];
     std::memset(runs, 0, sizeof(runs));
