@@ -564,6 +564,122 @@ TEST(GrayToBinary, OtsuClampMatchesClampedCopy)
     }
 }
 
+namespace {
+
+// Otsu's level by its definition: the split t (levels 0..t dark) of largest between-class score
+// (s0 * n - s * w0)^2 / (w0 * w1), level 128 when it scores as high as any other, else the lowest best level.
+int PlainOtsuLevel(const std::vector<uint64_t>& hist)
+{
+    long double n = 0, s = 0;
+    for (int i = 0; i < 256; ++i) {
+        n += hist[static_cast<size_t>(i)];
+        s += static_cast<long double>(hist[static_cast<size_t>(i)]) * i;
+    }
+    std::vector<long double> score(256, 0);
+    long double w0 = 0, s0 = 0;
+    for (int t = 0; t < 256; ++t) {
+        w0 += hist[static_cast<size_t>(t)];
+        s0 += static_cast<long double>(hist[static_cast<size_t>(t)]) * t;
+        if (w0 > 0 && n - w0 > 0)
+            score[static_cast<size_t>(t)] = (s0 * n - s * w0) * (s0 * n - s * w0) / (w0 * (n - w0) * n * n);
+    }
+    const long double best = *std::max_element(score.begin(), score.end());
+    if (score[128] == best)
+        return 128;
+    return static_cast<int>(std::find(score.begin(), score.end(), best) - score.begin());
+}
+
+} // namespace
+
+// Method 7 on images of every shape the histogram has a path for (one pixel, rows shorter than the 16-pixel step
+// and around the 32-pixel packer step, flat runs, the large images counted by pixel pairs, odd widths whose last
+// pixel has no partner): the helper's histogram must equal a plain count, and the target, byte for byte with its
+// padding, the bits of a clamped copy thresholded at Otsu's level of that copy's plain histogram.
+TEST(GrayToBinary, OtsuMatchesPlainHistogramAndLevel)
+{
+    cv::Mat photo;
+    {
+        const std::string path = testdata::Document("passport-td2.jpg");
+        if (!path.empty())
+            photo = cv::imread(path, cv::IMREAD_GRAYSCALE);
+    }
+    std::mt19937 rng(11);
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        std::function<int(int, int)> value;
+    };
+    const auto twoLevels = [](int x, int y) { return (x / 3 + y / 2) % 4 == 0 ? 40 : 200; };
+    const auto noise = [&rng](int, int) { return static_cast<int>(rng() % 256); };
+    // Bright paper clipped at 255 with sparse dots, which breaks some runs of sixteen and not others.
+    const auto paper = [](int x, int y) { return (x * 7 + y * 13) % 97 == 0 ? 30 : 255; };
+    std::vector<Case> cases = {
+        {"one pixel", 1, 1, [](int, int) { return 77; }},
+        {"flat small", 37, 5, [](int, int) { return 180; }},
+        {"flat large", 1024, 600, [](int, int) { return 255; }},
+        {"two levels w15", 15, 9, twoLevels},
+        {"two levels w16", 16, 9, twoLevels},
+        {"two levels w17", 17, 9, twoLevels},
+        {"two levels w31", 31, 9, twoLevels},
+        {"two levels w32", 32, 9, twoLevels},
+        {"two levels w33", 33, 9, twoLevels},
+        {"two levels large", 1001, 601, twoLevels},
+        {"noise below the pair size", 723, 725, noise},
+        {"noise at the pair size", 1024, 512, noise},
+        {"paper large", 1003, 607, paper},
+        {"noise narrow tall", 17, 40000, noise},
+    };
+    if (!photo.empty()) {
+        const auto crop = [&photo](int w, int h) {
+            const int x0 = (photo.cols - w) / 2, y0 = (photo.rows - h) / 2;
+            return [&photo, x0, y0](int x, int y) { return static_cast<int>(photo.at<unsigned char>(y0 + y, x0 + x)); };
+        };
+        cases.push_back({"photo crop small", 47, 33, crop(47, 33)});
+        const int w = std::min(photo.cols, 1001), h = std::min(photo.rows, 701);
+        cases.push_back({"photo crop large", w, h, crop(w, h)});
+    }
+    for (const Case& c : cases) {
+        const CRawImage page = MakeGrey(c.width, c.height, c.value);
+        std::vector<uint64_t> plain(256, 0);
+        for (int y = 0; y < page.m_nHeight; ++y)
+            for (int x = 0; x < page.m_nWidth; ++x)
+                ++plain[page.Row(y)[x]];
+        // The helper adds to what the histogram holds.
+        std::vector<uint64_t> counted(256, 3);
+        CRawImage src(page);
+        binarize::AddHistogram(src.Rows(), src.m_nWidth, src.m_nHeight, counted.data());
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(counted[static_cast<size_t>(i)], plain[static_cast<size_t>(i)] + 3) << c.name << " level " << i;
+
+        CRawImage copy(page);
+        binarize::ClampBrightBackground(copy.Rows(), copy.m_nWidth, copy.m_nHeight);
+        std::vector<uint64_t> clamped(256, 0);
+        for (int y = 0; y < copy.m_nHeight; ++y)
+            for (int x = 0; x < copy.m_nWidth; ++x)
+                ++clamped[copy.Row(y)[x]];
+        const int level = PlainOtsuLevel(clamped);
+
+        // A fresh target, then the same one again with every byte dirty.
+        CRawImage out;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                std::memset(out.Bits(), 0x5A, out.BlockSize());
+            ASSERT_EQ(src.GrayToBinary(&out, 7), 1) << c.name;
+            ASSERT_EQ(out.m_nBitCount, 1) << c.name;
+            for (int y = 0; y < copy.m_nHeight; ++y) {
+                std::vector<unsigned char> want(static_cast<size_t>(out.m_nLineLength), 0);
+                for (int x = 0; x < copy.m_nWidth; ++x)
+                    if (copy.Row(y)[x] < level)
+                        want[static_cast<size_t>(x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
+                ASSERT_EQ(std::memcmp(out.Row(y), want.data(), want.size()), 0)
+                    << c.name << " pass " << pass << " row " << y << " level " << level;
+            }
+        }
+        EXPECT_TRUE(Pixels(src) == Pixels(page)) << c.name << ": source changed";
+    }
+}
+
 // Sizes around the limits of every method (window fits, 8-pixel and 7-pixel minimums, byte boundaries of the
 // 1-bit rows): each method answers, fills a 1-bit target and reads nothing outside the page (the sanitizer build
 // checks the reads).

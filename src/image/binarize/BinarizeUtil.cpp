@@ -1,8 +1,11 @@
 #include "image/binarize/BinarizeUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,13 +42,22 @@ bool HasAvx2()
     return avx2;
 }
 
-// The 32 pixel bits of mask (pixel 0 in bit 0) as four 1-bit bytes, pixel 0 in the top bit of the first.
+// The pixel bytes of each group of eight in reverse order: movemask then puts pixel 0 of each group in the top bit
+// of its byte, as the 1-bit rows want it.
+__attribute__((target("avx2"))) inline __m256i ReverseEights(__m256i v)
+{
+    const __m256i order = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                           0, 15, 14, 13, 12, 11, 10, 9, 8);
+    return _mm256_shuffle_epi8(v, order);
+}
+
+// The 32-bit movemask of ReverseEights pixels as four 1-bit bytes: byte k from bits 8k .. 8k + 7.
 inline void StoreMask32(unsigned mask, unsigned char* out)
 {
-    out[0] = kReverse.v[mask & 0xFF];
-    out[1] = kReverse.v[(mask >> 8) & 0xFF];
-    out[2] = kReverse.v[(mask >> 16) & 0xFF];
-    out[3] = kReverse.v[mask >> 24];
+    out[0] = static_cast<unsigned char>(mask);
+    out[1] = static_cast<unsigned char>(mask >> 8);
+    out[2] = static_cast<unsigned char>(mask >> 16);
+    out[3] = static_cast<unsigned char>(mask >> 24);
 }
 
 // Pixels 0 .. x - 1 of grey below threshold (1..255) packed 32 at a time; x, a multiple of 32, is returned.
@@ -55,7 +67,7 @@ __attribute__((target("avx2"))) int PackBelowAvx2(const unsigned char* grey, int
     const __m256i below = _mm256_set1_epi8(static_cast<char>(threshold - 1));
     int x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const __m256i v = ReverseEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x)));
         const unsigned mask =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v)));
         StoreMask32(mask, out + (x >> 3));
@@ -71,7 +83,7 @@ __attribute__((target("avx2"))) int PackClampedBelowAvx2(const unsigned char* gr
     const __m256i top = _mm256_set1_epi8(static_cast<char>(clamp));
     int x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const __m256i v = ReverseEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x)));
         const __m256i dark = _mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v);
         const __m256i kept = _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v); // v <= clamp
         const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(dark, ~kept)));
@@ -206,9 +218,95 @@ void ClearRows(unsigned char** rows, int width, int height)
             std::memset(rows[y], 0, bytes);
 }
 
+namespace {
+
+// Below this many pixels the table of pixel pairs costs more to clear and fold than it saves.
+constexpr int64_t kPairTableMinPixels = int64_t{1} << 19;
+
+// The histogram from a table of pixel pairs: each 16-bit load of two neighbouring pixels a, b increments one
+// counter of a 65536-entry table (256 KB, held in L2), which halves the counter updates per pixel; the table is
+// folded after, its entry for (a, b) counted once at a and once at b, which gives the same counts whichever byte
+// the load puts on top. Sixteen equal pixels (flat background) add 16 to one of eight partial histograms instead:
+// a run of equal pairs would make every increment wait for the store of the one before it. False when the table
+// cannot be had.
+bool AddPairHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256])
+{
+    std::vector<uint32_t> pairs;
+    try {
+        pairs.assign(65536, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint32_t* const table = pairs.data();
+    uint32_t runs[8][256];
+    uint32_t single[256];
+    std::memset(runs, 0, sizeof(runs));
+    std::memset(single, 0, sizeof(single));
+    // Every counter grows by at most width per row: the counts are folded before they could pass 32 bits.
+    const int64_t rowsPerFold = std::max<int64_t>(1, int64_t{UINT32_MAX} / width);
+    auto fold = [&](bool again) {
+        for (int b = 0; b < 256; ++b) {
+            const uint32_t* row = table + 256 * b;
+            uint64_t sum = 0;
+            for (int a = 0; a < 256; ++a) {
+                sum += row[a];
+                hist[a] += row[a];
+            }
+            hist[b] += sum;
+        }
+        for (int i = 0; i < 256; ++i) {
+            uint64_t sum = single[i];
+            for (int k = 0; k < 8; ++k)
+                sum += runs[k][i];
+            hist[i] += sum;
+        }
+        if (!again)
+            return;
+        std::memset(table, 0, 65536 * sizeof(uint32_t));
+        std::memset(runs, 0, sizeof(runs));
+        std::memset(single, 0, sizeof(single));
+    };
+    int64_t since = 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = rows[y];
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint64_t v, u;
+            std::memcpy(&v, p + x, sizeof v);
+            std::memcpy(&u, p + x + 8, sizeof u);
+            if (v == u && v == (v & 0xFF) * 0x0101010101010101ull) {
+                runs[(x >> 4) & 7][v & 0xFF] += 16;
+                continue;
+            }
+            ++table[v & 0xFFFF];
+            ++table[(v >> 16) & 0xFFFF];
+            ++table[(v >> 32) & 0xFFFF];
+            ++table[v >> 48];
+            ++table[u & 0xFFFF];
+            ++table[(u >> 16) & 0xFFFF];
+            ++table[(u >> 32) & 0xFFFF];
+            ++table[u >> 48];
+        }
+        for (; x < width; ++x)
+            ++single[p[x]];
+        if (y == height - 1) {
+            fold(false);
+        } else if (++since == rowsPerFold) {
+            fold(true);
+            since = 0;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hist[256])
 {
-    if (rows == nullptr || width <= 0)
+    if (rows == nullptr || width <= 0 || height <= 0)
+        return;
+    if (width >= 16 && static_cast<int64_t>(width) * height >= kPairTableMinPixels &&
+        AddPairHistogram(rows, width, height, hist))
         return;
     // Eight partial histograms: a run of equal pixels (flat background) spreads its increments over eight
     // counters, so no increment waits for the store of the one before it to the same counter.
