@@ -108,10 +108,8 @@ void CFullImage::PrepareImages(CRegion& region, std::vector<CRawImagePlus>& imag
                 continue;
             // Each region-level unit works on the result of the one before it, so that all of them act.
             CRawImage copy(image.dstImage);
-            for (CProcessImage& unit : region.vecProcessImage) {
-                CRawImage source(copy);
-                unit.ProcessImage(source, copy);
-            }
+            for (CProcessImage& unit : region.vecProcessImage)
+                CBase::RunUnitInPlace(unit, copy);
             copy.m_nLightType = static_cast<int32_t>(image.lightType);
             copies.push_back(std::move(copy));
         }

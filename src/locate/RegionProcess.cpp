@@ -117,10 +117,8 @@ int CLocateRegionProcess::LocateRegion(CLocateRegion& locateRegion, tagRECT& rec
         if (page == nullptr || page->IsEmpty())
             continue;
         locateRegion.image = *page;
-        for (CProcessImage& unit : locateRegion.vecProcessImage) {
-            CRawImage source(locateRegion.image);
-            unit.ProcessImage(source, locateRegion.image);
-        }
+        for (CProcessImage& unit : locateRegion.vecProcessImage)
+            RunUnitInPlace(unit, locateRegion.image);
         const int W = locateRegion.image.m_nWidth, H = locateRegion.image.m_nHeight;
         // Sides: left, right, top, bottom.
         int side[4] = {0, 0, 0, 0}, fallback[4] = {0, 0, 0, 0};
@@ -221,8 +219,8 @@ int CRegionProcess::GetRegionImage(CRegion& region, CRawImage& image)
 {
     if (!FitsFirstImage(m_vecImage, region.rect))
         return 1;
-    CRawImage copy(*m_vecImage[0]);
-    return copy.Crop(&image, region.rect) != 0 ? 0 : 1;
+    // A crop into another image only reads its source.
+    return const_cast<CRawImage*>(m_vecImage[0])->Crop(&image, region.rect) != 0 ? 0 : 1;
 }
 
 int CRegionProcess::GetRegionImagePos(CRegion& region, tagRECT& rect)
