@@ -116,10 +116,17 @@ int CLocateRegionProcess::LocateRegion(CLocateRegion& locateRegion, tagRECT& rec
         const CRawImage* page = m_vecImage[static_cast<size_t>(p)];
         if (page == nullptr || page->IsEmpty())
             continue;
-        locateRegion.image = *page;
-        for (CProcessImage& unit : locateRegion.vecProcessImage)
-            RunUnitInPlace(unit, locateRegion.image);
-        const int W = locateRegion.image.m_nWidth, H = locateRegion.image.m_nHeight;
+        // The region's own image is made only when its units process it or the boundary search reads it.
+        int W = page->m_nWidth, H = page->m_nHeight;
+        if (!locateRegion.vecProcessImage.empty() || locateRegion.bAccurateLocate) {
+            locateRegion.image = *page;
+            for (CProcessImage& unit : locateRegion.vecProcessImage)
+                RunUnitInPlace(unit, locateRegion.image);
+            W = locateRegion.image.m_nWidth;
+            H = locateRegion.image.m_nHeight;
+        } else {
+            locateRegion.image.Unload();
+        }
         // Sides: left, right, top, bottom.
         int side[4] = {0, 0, 0, 0}, fallback[4] = {0, 0, 0, 0};
         bool found[4] = {false, false, false, false}, haveFallback[4] = {false, false, false, false};
