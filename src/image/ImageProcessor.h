@@ -16,7 +16,8 @@ public:
     virtual int Process() = 0;
 
 protected:
-    // The usual in-place form: run the operator from a copy of the source back into the source.
+    // The usual in-place form: run the operator from the source back into the source. The source's pixels move into
+    // the operator's temporary source rather than being copied; the result is what a run from a copy gives.
     int ProcessInPlaceViaCopy();
 
     CRawImage* m_pSource = nullptr;

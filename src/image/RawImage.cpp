@@ -24,15 +24,64 @@ CRawImage& CRawImage::operator=(const CDib& source)
     return *this;
 }
 
+namespace {
+
+// Whether an image's block holds its rows and nothing after them, every row clear after its last pixel: what a fresh
+// block of that geometry holds once an operator has written its pixels. A 1-bit target of that geometry has its row
+// tails cleared whatever it held, so only a byte image's tails count.
+bool HasCleanTails(const CRawImage& image)
+{
+    if (image.BlockSize() != static_cast<size_t>(image.m_nHeight) * static_cast<size_t>(image.m_nLineLength))
+        return false;
+    if (image.m_nBitCount != 8 && image.m_nBitCount != 24)
+        return true;
+    const size_t used = static_cast<size_t>(image.m_nWidth) * static_cast<size_t>(image.m_nBitCount / 8);
+    for (int y = 0; y < image.m_nHeight; ++y) {
+        const unsigned char* row = image.Row(y);
+        for (size_t i = used; i < static_cast<size_t>(image.m_nLineLength); ++i)
+            if (row[i] != 0)
+                return false;
+    }
+    return true;
+}
+
+bool SameGeometry(const CRawImage& a, const CRawImage& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight && a.m_nBitCount == b.m_nBitCount &&
+           a.m_nLineLength == b.m_nLineLength && a.m_nStoreType == b.m_nStoreType;
+}
+
+} // namespace
+
+// The source's pixels move into the operator's temporary source and the result is written into the emptied
+// original, so that no pixel is copied. Two cases fall back:
+// - an operator that leaves the original as the move left it (it wrote nothing) gets the source back;
+// - a result of the source's own geometry would have been written over the source's block, whose row tails and
+//   bytes after the rows a target of that geometry keeps; when these are not what a fresh block holds, the
+//   operator runs again from a copy into the source's own block.
 int CImageProcessor::ProcessInPlaceViaCopy()
 {
     if (m_pSource == nullptr)
         return 0;
-    CRawImage copy;
-    copy.Copy(m_pSource);
     CRawImage* original = m_pSource;
-    m_pSource = &copy;
+    CRawImage moved;
+    moved = std::move(*original);
+    m_pSource = &moved;
     int result = ProcessTo(original);
+    m_pSource = original;
+    const bool untouched = original->IsEmpty() && original->m_nWidth == 0 && original->m_nHeight == 0 &&
+                           original->m_nBitCount == 0 && original->m_nLineLength == 0;
+    if (untouched) {
+        *original = std::move(moved);
+        return result;
+    }
+    if (moved.IsEmpty() || original->IsEmpty() || !SameGeometry(*original, moved) || HasCleanTails(moved))
+        return result;
+    *original = std::move(moved);
+    CRawImage copy;
+    copy.Copy(original);
+    m_pSource = &copy;
+    result = ProcessTo(original);
     m_pSource = original;
     return result;
 }

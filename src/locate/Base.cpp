@@ -1,5 +1,9 @@
 #include "locate/Base.h"
 
+#include "templates/ProcessImage.h"
+
+#include <cstring>
+
 int CBase::SetFullImage(std::vector<const CRawImage*> images)
 {
     m_vecImage = std::move(images);
@@ -18,4 +22,15 @@ void CBase::GetProcessImageIndex(std::vector<LIGHTTYPE>& lights, std::vector<int
     if (indices.empty())
         for (size_t i = 0; i < m_vecImage.size(); ++i)
             indices.push_back(static_cast<int>(i));
+}
+
+void CBase::RunUnitInPlace(CProcessImage& unit, CRawImage& image)
+{
+    if (!unit.m_pProcess)
+        return;
+    // Copying an image over itself keeps its pixels and clears the bytes its block holds after the rows.
+    const size_t rows = static_cast<size_t>(image.m_nHeight) * static_cast<size_t>(image.m_nLineLength);
+    if (!image.IsEmpty() && image.BlockSize() > rows)
+        std::memset(image.Bits() + rows, 0, image.BlockSize() - rows);
+    unit.m_pProcess->Process(image);
 }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CProcessImage;
+
 class CBase
 {
 public:
@@ -21,6 +23,9 @@ public:
     // Positions of the first image of each light type, in the order of the light types; every position when no
     // light type has an image.
     virtual void GetProcessImageIndex(std::vector<LIGHTTYPE>& lights, std::vector<int>& indices);
+    // Runs a preprocessing unit on image where it lies: the image unit.ProcessImage(copy, image) leaves from a copy
+    // of image, without the two copies.
+    static void RunUnitInPlace(CProcessImage& unit, CRawImage& image);
 
     CImageTool m_imageTool;
     std::vector<const CRawImage*> m_vecImage;

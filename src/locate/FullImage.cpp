@@ -99,25 +99,29 @@ void CFullImage::PrepareImages(CRegion& region, std::vector<CRawImagePlus>& imag
 {
     copies.clear();
     const size_t n = std::min(region.vecImageLightType.size(), images.size());
+    // The pointers below stay valid: no more than n copies are made.
     copies.reserve(n);
+    const bool processed = std::any_of(region.vecProcessImage.begin(), region.vecProcessImage.end(),
+                                       [](const CProcessImage& unit) { return unit.m_pProcess != nullptr; });
+    std::vector<const CRawImage*> pointers;
     for (LIGHTTYPE light : region.vecImageLightType)
         for (CRawImagePlus& image : images) {
-            if (copies.size() >= n)
+            if (pointers.size() >= n)
                 break;
             if (image.lightType != light && image.lightType != static_cast<LIGHTTYPE>(0))
                 continue;
+            if (!processed && image.dstImage.m_nLightType == static_cast<int32_t>(image.lightType)) {
+                pointers.push_back(&image.dstImage);
+                continue;
+            }
             // Each region-level unit works on the result of the one before it, so that all of them act.
             CRawImage copy(image.dstImage);
-            for (CProcessImage& unit : region.vecProcessImage) {
-                CRawImage source(copy);
-                unit.ProcessImage(source, copy);
-            }
+            for (CProcessImage& unit : region.vecProcessImage)
+                CBase::RunUnitInPlace(unit, copy);
             copy.m_nLightType = static_cast<int32_t>(image.lightType);
             copies.push_back(std::move(copy));
+            pointers.push_back(&copies.back());
         }
-    std::vector<const CRawImage*> pointers;
-    for (const CRawImage& c : copies)
-        pointers.push_back(&c);
     m_regionProcess.SetFullImage(pointers);
 }
 
@@ -141,9 +145,9 @@ int CFullImage::Run(CIDCardTemplate& templ, std::vector<CRawImagePlus>& images, 
             continue;
         PrepareImages(region, images, copies);
         int w = 0, h = 0;
-        if (!copies.empty()) {
-            w = copies[0].m_nWidth;
-            h = copies[0].m_nHeight;
+        if (!m_regionProcess.m_vecImage.empty()) {
+            w = m_regionProcess.m_vecImage[0]->m_nWidth;
+            h = m_regionProcess.m_vecImage[0]->m_nHeight;
             m_regionProcess.Convert(region, w, h);
         }
         const int answer = mrzCard ? m_regionProcess.ProcessMRZCard(region, templ.vecAnchor)

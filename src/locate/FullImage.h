@@ -52,7 +52,8 @@ public:
     std::vector<int> m_vecRegionType;
 
 private:
-    // The region's copies of the request images, prepared by its units.
+    // The region's images of the request: copies prepared by its units, or the request images themselves where
+    // the region has no unit and the image already carries its light type. The region process reads them.
     void PrepareImages(CRegion& region, std::vector<CRawImagePlus>& images, std::vector<CRawImage>& copies);
     int Run(CIDCardTemplate& templ, std::vector<CRawImagePlus>& images, bool mrzCard);
 };

@@ -43,8 +43,7 @@ bool CountFits(const CLocateInfo& info, int n)
 void RunUnits(CLocateChar& lc, CLocateMethod& method, CRecogInfo& setting, CRawImage& work, bool inpaintGrey)
 {
     for (CProcessImage& unit : method.vecProcessImage) {
-        CRawImage source(work);
-        unit.ProcessImage(source, work);
+        CBase::RunUnitInPlace(unit, work);
         if (work.m_nBitCount == 8) {
             setting.firstImage = work;
         } else if (work.m_nBitCount == 1) {
@@ -330,8 +329,7 @@ int CLocateChar::LocateChar(CRecogInfo& setting, bool /*flag1*/, bool deleteFirs
                     for (CProcessImage& unit : info.vecCLocateMethod.back().vecProcessImage) {
                         if (grey.m_nBitCount == 8)
                             break;
-                        CRawImage source(grey);
-                        unit.ProcessImage(source, grey);
+                        RunUnitInPlace(unit, grey);
                     }
                     if (grey.m_nBitCount == 8)
                         setting.firstImage = std::move(grey);

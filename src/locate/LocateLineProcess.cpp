@@ -171,15 +171,21 @@ int CLocateLineProcess::LocateLine(CRegion& region, std::vector<CAnchor>& anchor
         if (const_cast<CRawImage*>(page)->Crop(&crop, region.rect) == 0 || crop.IsEmpty())
             continue;
         for (CLocateMethod& method : settings.vecCLocateMethod) {
-            settings.image = crop;
+            // The last method takes the crop itself, the others a copy of it.
+            if (&method == &settings.vecCLocateMethod.back())
+                settings.image = std::move(crop);
+            else
+                settings.image = crop;
+            // Only the filled-projection and component finders read the last grey stage.
+            const bool keepsGrey =
+                method.nLocateMethod == kMethodFilledProjection || method.nLocateMethod == kMethodComponents;
             CRawImage grey;
-            if (settings.image.m_nBitCount == 8)
+            if (keepsGrey && settings.image.m_nBitCount == 8)
                 grey = settings.image;
             for (CProcessImage& unit : method.vecProcessImage) {
-                CRawImage source(settings.image);
-                unit.ProcessImage(source, settings.image);
+                RunUnitInPlace(unit, settings.image);
                 settings.image.m_nLightType = page->m_nLightType;
-                if (settings.image.m_nBitCount == 8)
+                if (keepsGrey && settings.image.m_nBitCount == 8)
                     grey = settings.image;
             }
             if (!bandsInPixels) {

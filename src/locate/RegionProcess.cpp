@@ -116,12 +116,17 @@ int CLocateRegionProcess::LocateRegion(CLocateRegion& locateRegion, tagRECT& rec
         const CRawImage* page = m_vecImage[static_cast<size_t>(p)];
         if (page == nullptr || page->IsEmpty())
             continue;
-        locateRegion.image = *page;
-        for (CProcessImage& unit : locateRegion.vecProcessImage) {
-            CRawImage source(locateRegion.image);
-            unit.ProcessImage(source, locateRegion.image);
+        // The region's own image is made only when its units process it or the boundary search reads it.
+        int W = page->m_nWidth, H = page->m_nHeight;
+        if (!locateRegion.vecProcessImage.empty() || locateRegion.bAccurateLocate) {
+            locateRegion.image = *page;
+            for (CProcessImage& unit : locateRegion.vecProcessImage)
+                RunUnitInPlace(unit, locateRegion.image);
+            W = locateRegion.image.m_nWidth;
+            H = locateRegion.image.m_nHeight;
+        } else {
+            locateRegion.image.Unload();
         }
-        const int W = locateRegion.image.m_nWidth, H = locateRegion.image.m_nHeight;
         // Sides: left, right, top, bottom.
         int side[4] = {0, 0, 0, 0}, fallback[4] = {0, 0, 0, 0};
         bool found[4] = {false, false, false, false}, haveFallback[4] = {false, false, false, false};
@@ -221,8 +226,8 @@ int CRegionProcess::GetRegionImage(CRegion& region, CRawImage& image)
 {
     if (!FitsFirstImage(m_vecImage, region.rect))
         return 1;
-    CRawImage copy(*m_vecImage[0]);
-    return copy.Crop(&image, region.rect) != 0 ? 0 : 1;
+    // A crop into another image only reads its source.
+    return const_cast<CRawImage*>(m_vecImage[0])->Crop(&image, region.rect) != 0 ? 0 : 1;
 }
 
 int CRegionProcess::GetRegionImagePos(CRegion& region, tagRECT& rect)

@@ -4,7 +4,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,69 @@ TEST(RawImage, InitForWritingClearsRowTails)
     EXPECT_EQ(refused.InitForWriting(5, 2, 16, 300), 0);
     EXPECT_EQ(refused.InitForWriting(0, 2, 8, 300), 0);
     EXPECT_EQ(refused.IsEmpty(), 1);
+}
+
+// An in-place operation gives what the operator writes from a copy of the image into the image itself, its own
+// block included: an image whose block has bytes after its rows, or non-zero row tails, keeps them where the result
+// has its geometry, as a fresh block would not. Refused and empty operations leave the image as it was.
+TEST(RawImage, InPlaceOperationsMatchTheOperatorRunFromACopy)
+{
+    // A copy that keeps the whole block, bytes after the rows included.
+    const auto Duplicate = [](const CRawImage& image) {
+        CRawImage out(image);
+        out.m_lpBits = image.m_lpBits;
+        const int64_t rows = static_cast<int64_t>(image.m_nHeight) * image.m_nLineLength;
+        EXPECT_TRUE(out.AllocateBlock(image.m_nHeight, image.m_nLineLength,
+                                      static_cast<int64_t>(image.BlockSize()) - rows, false));
+        return out;
+    };
+    using Op = std::function<int(CRawImage&, CRawImage*)>;
+    const std::vector<std::pair<const char*, Op>> ops = {
+        {"grey", [](CRawImage& s, CRawImage* t) { return s.TrueColorToGray(t, 0); }},
+        {"block binary", [](CRawImage& s, CRawImage* t) { return s.GrayToBinaryBlock(t, 2, 8); }},
+        {"crop inside", [](CRawImage& s, CRawImage* t) { return s.Crop(t, tagRECT{2, 1, 7, 5}); }},
+        {"crop whole", [](CRawImage& s, CRawImage* t) { return s.Crop(t, tagRECT{-1, -1, 40, 40}); }},
+        {"crop outside", [](CRawImage& s, CRawImage* t) { return s.Crop(t, tagRECT{50, 0, 60, 3}); }},
+        {"half turn", [](CRawImage& s, CRawImage* t) { return s.Rotate(t, 2, 0); }},
+        {"quarter turn", [](CRawImage& s, CRawImage* t) { return s.Rotate(t, 1, 0); }},
+        {"no turn", [](CRawImage& s, CRawImage* t) { return s.Rotate(t, 0, 0); }},
+        {"flip", [](CRawImage& s, CRawImage* t) { return s.FlipHori(t); }},
+        {"median", [](CRawImage& s, CRawImage* t) { return s.MedianFilter(t); }},
+    };
+    for (int bits : {1, 8, 24})
+        for (int variant = 0; variant < 3; ++variant) {
+            // 0: as Init leaves it; 1: a zero byte after the rows; 2: tails and three bytes after the rows set.
+            CRawImage image;
+            ASSERT_EQ(image.Init(9, 7, bits, 200), 1);
+            if (variant > 0) {
+                ASSERT_TRUE(image.AllocateBlock(7, image.m_nLineLength, variant == 1 ? 1 : 3));
+            }
+            image.m_nLightType = 3;
+            const size_t used = bits == 1 ? 2 : 9 * static_cast<size_t>(bits / 8);
+            for (int y = 0; y < 7; ++y) {
+                for (size_t i = 0; i < used; ++i)
+                    image.Row(y)[i] = static_cast<unsigned char>(37 * y + 11 * i + 5);
+                if (bits == 1)
+                    image.Row(y)[1] &= 0x80; // the ninth pixel; the tail bits stay clear
+            }
+            if (variant == 2) {
+                for (int y = 0; y < 7; ++y)
+                    std::memset(image.Row(y) + used, 0x5A, static_cast<size_t>(image.m_nLineLength) - used);
+                std::memset(image.Bits() + 7 * static_cast<size_t>(image.m_nLineLength), 0xA5, 3);
+            }
+            for (const auto& op : ops) {
+                SCOPED_TRACE(testing::Message() << op.first << ", " << bits << "-bit, variant " << variant);
+                CRawImage expected = Duplicate(image);
+                CRawImage source(image);
+                op.second(source, &expected);
+                CRawImage actual = Duplicate(image);
+                op.second(actual, nullptr);
+                EXPECT_EQ(actual.m_lpBits, expected.m_lpBits);
+                for (auto field : {&CDib::m_nWidth, &CDib::m_nHeight, &CDib::m_nBitCount, &CDib::m_nLineLength,
+                                   &CDib::m_nResolutionX, &CDib::m_nResolutionY, &CDib::m_nLightType})
+                    EXPECT_EQ(actual.*field, expected.*field);
+            }
+        }
 }
 
 TEST(RawImage, BinaryPixelAccessClampsCoordinates)

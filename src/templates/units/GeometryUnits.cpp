@@ -4,6 +4,7 @@
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
 #include "templates/units/RotateImage.h"
+#include "templates/units/TakeResult.h"
 
 #include <algorithm>
 #include <cmath>
@@ -433,7 +434,7 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
             o[i] = static_cast<unsigned char>(std::min<uint32_t>(((2048 - fy) * u[i] + fy * l[i]) >> 22, 255));
     }
     out.m_nLightType = image.m_nLightType;
-    image = out;
+    units::TakeResult(image, out);
     return 0;
 }
 
@@ -463,7 +464,7 @@ int CReSizeImageEx::Process(CRawImage& image)
     CRawImage result;
     if (CImageScaleIDCard().ImageScaleIDCard(image, result, s, s, 1) == 1) {
         result.m_nLightType = image.m_nLightType;
-        image = result;
+        units::TakeResult(image, result);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
+#include "templates/units/TakeResult.h"
 
 namespace {
 
@@ -52,17 +53,17 @@ int CGrayToBinaryEx::Process(CRawImage& image)
         const BINARYPARAM& p = vecBinaryParam[k];
         if (p.nBlockNum < 1)
             return 0;
-        CRawImage copy(image);
         CRawImage result;
         // More strips than columns leave every strip but the last empty, and the last covers the whole width:
         // that is one strip, without walking the empty ones.
         const int strips = p.nBlockNum > image.m_nWidth ? 1 : p.nBlockNum;
-        copy.GrayToBinaryBlock(&result, strips, p.nMethod);
+        // Binarising into another image only reads this one.
+        image.GrayToBinaryBlock(&result, strips, p.nMethod);
         if (result.IsEmpty() || result.m_nBitCount != 1 || result.m_nWidth != image.m_nWidth ||
             result.m_nHeight != image.m_nHeight)
             return 0;
         if (k == 0) {
-            fused = result;
+            fused = std::move(result);
             continue;
         }
         // A pixel stays black only where this result is black as well.
@@ -74,7 +75,7 @@ int CGrayToBinaryEx::Process(CRawImage& image)
                 dst[i] &= src[i];
         }
     }
-    image = fused;
+    units::TakeResult(image, fused);
     return 1;
 }
 

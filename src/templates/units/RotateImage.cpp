@@ -97,10 +97,15 @@ int CJudgeLayMode::JudgeLayMode(const CRawImage& image)
 {
     if (image.IsEmpty())
         return -1;
-    CRawImage work(image);
     const int f = image.m_nHeight / 300;
-    if (f >= 1)
-        work.ReduceImage(nullptr, f);
+    // Reducing into another image only reads this one; an image that is not reduced is copied.
+    CRawImage work;
+    if (f > 1)
+        const_cast<CRawImage&>(image).ReduceImage(&work, f);
+    if (work.IsEmpty())
+        work = image;
+    else
+        work.m_nLightType = image.m_nLightType;
     if (work.m_nBitCount == 24)
         work.TrueColorToGray(nullptr, 0);
     if (work.m_nBitCount == 8)
