@@ -301,10 +301,11 @@ bool Decode(CDib& dib, const Input& input)
 } // namespace
 
 // The file is read whole and decoded from memory: the decoder's fast path then runs over the whole of it. The
-// buffer is not cleared before the read fills it.
+// stream is made unbuffered first, so that finding its size reads nothing and the bytes come in one read straight
+// into a buffer that is not cleared before.
 bool DecodeFile(CDib& dib, std::FILE* file)
 {
-    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
+    if (file == nullptr || std::setvbuf(file, nullptr, _IONBF, 0) != 0 || std::fseek(file, 0, SEEK_END) != 0)
         return false;
     long length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
