@@ -1,6 +1,7 @@
 // Photo loads through the engine: LoadImageToMemory of each shared JPEG photo, request after request, against
-// TurboJPEG reading the same file and decoding it into blue-green-red rows (one thread). Argument: the photo's
-// index in name order; the photo's name is the benchmark's label.
+// TurboJPEG reading the same file whole (its size first, then one read into a fresh buffer, as the engine does) and
+// decoding it into blue-green-red rows of a reused buffer (one thread). Argument: the photo's index in name order;
+// the photo's name is the benchmark's label.
 #include "controller/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
@@ -8,9 +9,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +72,23 @@ void BM_LoadPhoto_Ours(benchmark::State& state)
     }
 }
 
+// The whole file in one read: the size from the end of the file, then the bytes.
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    ok = length > 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(length));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
 void BM_LoadPhoto_TurboJPEG(benchmark::State& state)
 {
     std::string path;
@@ -80,8 +97,11 @@ void BM_LoadPhoto_TurboJPEG(benchmark::State& state)
     tjhandle handle = tjInitDecompress();
     std::vector<unsigned char> bgr;
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes;
+        if (!ReadFile(path, bytes)) {
+            state.SkipWithError("cannot read the photo");
+            break;
+        }
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
         if (tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
                                 &subsampling, &colorspace) != 0) {

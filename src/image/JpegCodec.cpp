@@ -256,7 +256,10 @@ bool Decode(CDib& dib, const Input& input)
         cinfo.output_components != (ycck ? 4 : components))
         longjmp(err.jump, 1);
 
-    // Rows go straight into the block, several per call; the bytes past the pixels of each row are cleared.
+    // Rows go straight into the block, several per call; the bytes past the pixels of each row are cleared once
+    // the row is out. The decoder may deliver fewer rows than asked for (two a call for smoothly upsampled 2 x 2
+    // chroma), so nothing is done for a row before it comes.
+    const size_t padBytes = static_cast<size_t>(line) - pixelBytes;
     JSAMPARRAY scratch = nullptr;
     if (ycck)
         scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -269,17 +272,21 @@ bool Decode(CDib& dib, const Input& input)
         unsigned char* block = dib.GrowRows(first + count, line);
         if (block == nullptr)
             longjmp(err.jump, 1);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             rows[i] = block + static_cast<size_t>(first + i) * static_cast<size_t>(line);
-            std::memset(rows[i] + pixelBytes, 0, static_cast<size_t>(line) - pixelBytes);
-        }
+        int delivered = 1;
         if (ycck) {
             if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1)
                 longjmp(err.jump, 1);
             YccRowToBgr(scratch[0], rows[0], width);
-        } else if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
-            longjmp(err.jump, 1);
+        } else {
+            delivered = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
+            if (delivered == 0)
+                longjmp(err.jump, 1);
         }
+        if (padBytes != 0)
+            for (int i = 0; i < delivered; ++i)
+                std::memset(rows[i] + pixelBytes, 0, padBytes);
     }
     if (!dib.EndRows(height, line, extra))
         longjmp(err.jump, 1);
@@ -293,15 +300,17 @@ bool Decode(CDib& dib, const Input& input)
 
 } // namespace
 
-// The file is read whole and decoded from memory: the decoder's fast path then runs over the whole of it.
+// The file is read whole and decoded from memory: the decoder's fast path then runs over the whole of it. The
+// stream is made unbuffered first, so that finding its size reads nothing and the bytes come in one read straight
+// into a buffer that is not cleared before.
 bool DecodeFile(CDib& dib, std::FILE* file)
 {
-    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
+    if (file == nullptr || std::setvbuf(file, nullptr, _IONBF, 0) != 0 || std::fseek(file, 0, SEEK_END) != 0)
         return false;
     long length = std::ftell(file);
     if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
         return false;
-    std::vector<unsigned char> bytes;
+    PixelBlock bytes;
     try {
         bytes.resize(static_cast<size_t>(length));
     } catch (const std::exception&) {

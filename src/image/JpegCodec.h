@@ -10,7 +10,8 @@ class CDib;
 
 namespace jpegcodec {
 
-// Decodes a JPEG file into an 8-bit grey or 24-bit image (one or three components); true on success.
+// Decodes a JPEG file into an 8-bit grey or 24-bit image (one or three components); true on success. The file is
+// one just opened, with nothing read from it yet.
 bool DecodeFile(CDib& dib, std::FILE* file);
 
 // Decodes a JPEG held in memory into an 8-bit grey or 24-bit image; four-component pictures become 24-bit. The
