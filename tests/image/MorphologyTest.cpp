@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,24 @@ int CountDifferences(const cv::Mat& a, const cv::Mat& b)
     return cv::countNonZero(diff);
 }
 
+// The window definition itself: the minimum or maximum of the (2r + 1)^2 square around each pixel, with rows and
+// columns outside the image read at the nearest edge.
+std::vector<unsigned char> SquareWindow(const cv::Mat& src, int r, bool maximum)
+{
+    std::vector<unsigned char> out(src.total());
+    for (int y = 0; y < src.rows; ++y)
+        for (int x = 0; x < src.cols; ++x) {
+            unsigned char v = src.at<unsigned char>(y, x);
+            for (int wy = std::max(y - r, 0); wy <= std::min(y + r, src.rows - 1); ++wy)
+                for (int wx = std::max(x - r, 0); wx <= std::min(x + r, src.cols - 1); ++wx) {
+                    const unsigned char p = src.at<unsigned char>(wy, wx);
+                    v = maximum ? std::max(v, p) : std::min(v, p);
+                }
+            out[static_cast<size_t>(y) * src.cols + x] = v;
+        }
+    return out;
+}
+
 } // namespace
 
 TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
@@ -73,6 +92,41 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
         EXPECT_EQ(CountDifferences(gotMin, wantMin), 0);
         EXPECT_EQ(CountDifferences(gotMax, wantMax), 0);
     }
+}
+
+// Every width up to 70 (below, at and across the 32-byte blocks, with a last block that overlaps the one before),
+// heights that end on a partial group of rows, and radii of each route: the fixed windows up to 5, the longer
+// windows built from pieces up to 16 and the doubling above. Nothing is written after the last pixel.
+TEST(GreyMorphology, EverySizeMatchesTheWindowDefinition)
+{
+    const int radii[] = {1, 2, 3, 4, 5, 6, 7, 10, 16, 17, 20};
+    const int heights[] = {1, 2, 3, 9, 17, 26};
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : {95, 96, 97, 129})
+        widths.push_back(w);
+    constexpr size_t kGuard = 64;
+    for (int r : radii)
+        for (int h : heights)
+            for (int w : widths) {
+                const cv::Mat src = RandomGrey(w, h, static_cast<unsigned>(1000 * r + 100 * h + w));
+                const size_t size = static_cast<size_t>(w) * h;
+                for (const bool maximum : {false, true}) {
+                    std::vector<unsigned char> got(size + kGuard, 0xA5);
+                    unsigned char* out = got.data();
+                    if (maximum)
+                        Dilat_Grayscale(src.data, out, w, h, r);
+                    else
+                        Erode_Grayscale(src.data, out, w, h, r);
+                    const std::vector<unsigned char> want = SquareWindow(src, r, maximum);
+                    const bool same = std::equal(want.begin(), want.end(), got.begin());
+                    const bool guarded = std::all_of(got.begin() + static_cast<std::ptrdiff_t>(size), got.end(),
+                                                     [](unsigned char c) { return c == 0xA5; });
+                    EXPECT_TRUE(same && guarded) << (maximum ? "dilation " : "erosion ") << w << "x" << h << " r " << r
+                                                 << (same ? " writes past the image" : " differs");
+                }
+            }
 }
 
 TEST(GreyMorphology, DarkPixelWidensToTheWindow)
