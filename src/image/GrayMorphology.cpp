@@ -217,10 +217,11 @@ __attribute__((target("avx2"))) inline __m256i ReduceRows(const unsigned char* c
 
 // ColumnsPlain for a group of G rows, 32 columns at a time with the partial windows held in registers: every source
 // row is loaded once per block of the group. W is the window when it is fixed at compile time, 0 when it is given
-// by window.
+// by window. With ahead > 0 the rows that a later group reads first (ahead bytes below the last G rows, inside the
+// image) are fetched into the cache meanwhile, since the hardware does not run ahead across rows.
 template <typename Op, int G, int W>
 __attribute__((target("avx2"))) void ColumnsAvx2(const unsigned char* const* source, int window,
-                                                 unsigned char* const* target, size_t count)
+                                                 unsigned char* const* target, size_t count, size_t ahead)
 {
     // Local copies of the row pointers, which the stores below cannot change.
     constexpr int kRows = W > 0 ? G + W - 1 : kGroup + 2 * kFusedRadius;
@@ -235,6 +236,9 @@ __attribute__((target("avx2"))) void ColumnsAvx2(const unsigned char* const* sou
     EachBlock(
         count, [&](size_t x) __attribute__((target("avx2"))) {
             __m256i partial[G];
+            if (ahead > 0 && (x & 63) == 0)
+                for (int k = window - 1; k < G + window - 1; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(rows[k] + ahead + x), _MM_HINT_T0);
             if constexpr (W > 0) {
                 partial[G - 1] = ReduceRows<Op, G - 1, W>(rows, x);
             } else {
@@ -266,14 +270,14 @@ __attribute__((target("avx2"))) void ColumnsAvx2(const unsigned char* const* sou
 // ColumnsAvx2 for a full group with the window fixed at compile time; false when window is not W or above it.
 template <typename Op, int W>
 __attribute__((target("avx2"))) bool ColumnsFixed(const unsigned char* const* rows, int window,
-                                                  unsigned char* const* out, size_t count)
+                                                  unsigned char* const* out, size_t count, size_t ahead)
 {
     if (window == W) {
-        ColumnsAvx2<Op, std::min(kGroup, W), W>(rows, window, out, count);
+        ColumnsAvx2<Op, std::min(kGroup, W), W>(rows, window, out, count, ahead);
         return true;
     }
     if constexpr (W < 2 * kFusedRadius + 1)
-        return ColumnsFixed<Op, W + 2>(rows, window, out, count);
+        return ColumnsFixed<Op, W + 2>(rows, window, out, count, ahead);
     else
         return false;
 }
@@ -389,29 +393,29 @@ void Window(const unsigned char* in, unsigned char* out, size_t count, int n, un
 
 template <typename Op>
 void Columns(const unsigned char* const* rows, int group, int window, unsigned char* const* out, unsigned char* scratch,
-             size_t count)
+             size_t count, size_t ahead)
 {
 #if IDCARD_MORPH_AVX2
     if (HasAvx2() && count >= 32) {
-        if (group == std::min(kGroup, window) && ColumnsFixed<Op, 3>(rows, window, out, count))
+        if (group == std::min(kGroup, window) && ColumnsFixed<Op, 3>(rows, window, out, count, ahead))
             return;
         switch (group) {
         case 1:
-            return ColumnsAvx2<Op, 1, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 1, 0>(rows, window, out, count, ahead);
         case 2:
-            return ColumnsAvx2<Op, 2, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 2, 0>(rows, window, out, count, ahead);
         case 3:
-            return ColumnsAvx2<Op, 3, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 3, 0>(rows, window, out, count, ahead);
         case 4:
-            return ColumnsAvx2<Op, 4, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 4, 0>(rows, window, out, count, ahead);
         case 5:
-            return ColumnsAvx2<Op, 5, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 5, 0>(rows, window, out, count, ahead);
         case 6:
-            return ColumnsAvx2<Op, 6, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 6, 0>(rows, window, out, count, ahead);
         case 7:
-            return ColumnsAvx2<Op, 7, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 7, 0>(rows, window, out, count, ahead);
         default:
-            return ColumnsAvx2<Op, 8, 0>(rows, window, out, count);
+            return ColumnsAvx2<Op, 8, 0>(rows, window, out, count, ahead);
         }
     }
 #endif
@@ -438,7 +442,9 @@ template <typename Op> void MorphFused(const unsigned char* src, unsigned char* 
             rows[static_cast<size_t>(k)] = src + w * static_cast<size_t>(std::min(std::max(y - ry + k, 0), height - 1));
         for (int j = 0; j < count; ++j)
             out[j] = buffers.data() + padded * static_cast<size_t>(j) + rx;
-        Columns<Op>(rows.data(), count, window, out, scratch.data(), w);
+        // The rows first read two groups on, when those are inside the image.
+        const size_t ahead = y + 3 * group + ry <= height ? 2 * w * static_cast<size_t>(group) : 0;
+        Columns<Op>(rows.data(), count, window, out, scratch.data(), w, ahead);
         for (int j = 0; j < count; ++j) {
             std::memset(out[j] - rx, out[j][0], static_cast<size_t>(rx));
             std::memset(out[j] + w, out[j][w - 1], static_cast<size_t>(rx));
