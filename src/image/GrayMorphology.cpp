@@ -1,9 +1,13 @@
-// Separable grey morphology with the window built by doubling: a minimum (or maximum) over 2^k samples is two
-// overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the largest
-// power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius. Rows are processed
-// along each row of a padded copy; columns through one cyclic buffer of W rows per doubling level. Replicating the
-// edge pixel is done by padding rows and repeating the edge rows. Radii up to 5 take every sample of the window
-// directly, which costs fewer passes over memory than the doubling at those sizes.
+// Separable grey morphology: the minimum (or maximum) over the square is the one over the columns of the window
+// taken along the rows. Replicating the edge pixel is done by repeating the edge rows and padding each row.
+// Radii up to 16 go through one pass over the image: the column windows of eight output rows at a time (rows shared
+// by the eight are combined once) go into padded rows that stay in the cache, and the horizontal window of each
+// padded row gives the output row; windows up to 11 samples take every sample, longer ones combine at most eight
+// overlapping windows of a few samples each. Larger radii build the window by doubling: a window over 2^k samples
+// is two overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the
+// largest power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius; rows are
+// processed along each row of a padded copy, columns through one cyclic buffer of W rows per doubling level. Where
+// the processor has AVX2 the row loops of the one-pass route take 32 pixels at a time.
 #include "image/GrayMorphology.h"
 #include "image/TargetImage.h"
 
