@@ -397,7 +397,7 @@ void Window(const unsigned char* in, unsigned char* out, size_t count, int n, un
 
 template <typename Op>
 void Columns(const unsigned char* const* rows, int group, int window, unsigned char* const* out, unsigned char* scratch,
-             size_t count, size_t ahead)
+             size_t count, [[maybe_unused]] size_t ahead)
 {
 #if IDCARD_MORPH_AVX2
     if (HasAvx2() && count >= 32) {
