@@ -50,19 +50,26 @@ int CountDifferences(const cv::Mat& a, const cv::Mat& b)
 }
 
 // The window definition itself: the minimum or maximum of the (2r + 1)^2 square around each pixel, with rows and
-// columns outside the image read at the nearest edge.
+// columns outside the image read at the nearest edge, taken as the extreme over the square's rows of each row's
+// extreme over its 2r + 1 samples.
 std::vector<unsigned char> SquareWindow(const cv::Mat& src, int r, bool maximum)
 {
-    std::vector<unsigned char> out(src.total());
-    for (int y = 0; y < src.rows; ++y)
-        for (int x = 0; x < src.cols; ++x) {
-            unsigned char v = src.at<unsigned char>(y, x);
-            for (int wy = std::max(y - r, 0); wy <= std::min(y + r, src.rows - 1); ++wy)
-                for (int wx = std::max(x - r, 0); wx <= std::min(x + r, src.cols - 1); ++wx) {
-                    const unsigned char p = src.at<unsigned char>(wy, wx);
-                    v = maximum ? std::max(v, p) : std::min(v, p);
-                }
-            out[static_cast<size_t>(y) * src.cols + x] = v;
+    const int w = src.cols, h = src.rows;
+    const auto pick = [maximum](unsigned char a, unsigned char b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    std::vector<unsigned char> rows(src.total()), out(src.total());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char v = src.data[y * w + x];
+            for (int wx = x - r; wx <= x + r; ++wx)
+                v = pick(v, src.data[y * w + std::min(std::max(wx, 0), w - 1)]);
+            rows[static_cast<size_t>(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char v = rows[static_cast<size_t>(y) * w + x];
+            for (int wy = y - r; wy <= y + r; ++wy)
+                v = pick(v, rows[static_cast<size_t>(std::min(std::max(wy, 0), h - 1)) * w + x]);
+            out[static_cast<size_t>(y) * w + x] = v;
         }
     return out;
 }
@@ -76,8 +83,8 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
         int width, height, r;
     };
     // Radii up to 5 take the window directly, larger ones by doubling; both with windows wider than the image.
-    const Case cases[] = {{37, 23, 0}, {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6},  {5, 4, 9},
-                          {101, 57, 20}, {1, 13, 2}, {13, 1, 3}, {66, 41, 3}, {70, 9, 4}, {3, 2, 5}};
+    const Case cases[] = {{37, 23, 0},   {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6},  {5, 4, 9},
+                          {101, 57, 20}, {1, 13, 2},  {13, 1, 3},  {66, 41, 3},  {70, 9, 4}, {3, 2, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.width) + "x" + std::to_string(c.height) + " r " + std::to_string(c.r));
         const cv::Mat src = RandomGrey(c.width, c.height, 7u + c.r);
