@@ -1,9 +1,13 @@
-// Separable grey morphology with the window built by doubling: a minimum (or maximum) over 2^k samples is two
-// overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the largest
-// power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius. Rows are processed
-// along each row of a padded copy; columns through one cyclic buffer of W rows per doubling level. Replicating the
-// edge pixel is done by padding rows and repeating the edge rows. Radii up to 5 take every sample of the window
-// directly, which costs fewer passes over memory than the doubling at those sizes.
+// Separable grey morphology: the minimum (or maximum) over the square is the one over the columns of the window
+// taken along the rows. Replicating the edge pixel is done by repeating the edge rows and padding each row.
+// Radii up to 16 go through one pass over the image: the column windows of eight output rows at a time (rows shared
+// by the eight are combined once) go into padded rows that stay in the cache, and the horizontal window of each
+// padded row gives the output row; windows up to 11 samples take every sample, longer ones combine at most eight
+// overlapping windows of a few samples each. Larger radii build the window by doubling: a window over 2^k samples
+// is two overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the
+// largest power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius; rows are
+// processed along each row of a padded copy, columns through one cyclic buffer of W rows per doubling level. Where
+// the processor has AVX2 the row loops of the one-pass route take 32 pixels at a time.
 #include "image/GrayMorphology.h"
 #include "image/TargetImage.h"
 
@@ -11,15 +15,34 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IDCARD_MORPH_AVX2 1
+#include <immintrin.h>
+#else
+#define IDCARD_MORPH_AVX2 0
+#endif
+
 namespace {
 
 struct MinOp
 {
     static unsigned char Apply(unsigned char a, unsigned char b) { return a < b ? a : b; }
+#if IDCARD_MORPH_AVX2
+    __attribute__((target("avx2"))) static __m256i Apply(__m256i a, __m256i b)
+    {
+        return _mm256_min_epu8(a, b);
+    }
+#endif
 };
 struct MaxOp
 {
     static unsigned char Apply(unsigned char a, unsigned char b) { return a > b ? a : b; }
+#if IDCARD_MORPH_AVX2
+    __attribute__((target("avx2"))) static __m256i Apply(__m256i a, __m256i b)
+    {
+        return _mm256_max_epu8(a, b);
+    }
+#endif
 };
 
 // out[x] = op(a[x], b[x]) for x < count.
@@ -80,81 +103,357 @@ private:
     std::vector<unsigned char> m_padded, m_a, m_b;
 };
 
-// out[x] = op over in[x .. x + Window - 1].
-template <typename Op, int Window>
-IDCARD_VECTOR_CLONES void Slide(const unsigned char* in, unsigned char* __restrict out, size_t count)
+// out[x] = op over in[x .. x + N - 1] for x < count.
+template <typename Op, int N>
+IDCARD_VECTOR_CLONES void WindowPlain(const unsigned char* in, unsigned char* __restrict out, size_t count)
 {
     for (size_t x = 0; x < count; ++x) {
         unsigned char v = in[x];
-        for (int k = 1; k < Window; ++k)
+        for (int k = 1; k < N; ++k)
             v = Op::Apply(v, in[x + static_cast<size_t>(k)]);
         out[x] = v;
     }
 }
 
-// out[x] = op over rows[0 .. Window - 1][x].
-template <typename Op, int Window>
-IDCARD_VECTOR_CLONES void Stack(const unsigned char* const* rows, unsigned char* __restrict out, size_t count)
+// The column windows of group neighbouring output rows, row by row: out[j][x] = op over rows[j .. j + window - 1][x]
+// for j < group <= window. The window rows common to all (group - 1 .. window - 1) are combined once; each output
+// then adds the rows above them going up and the rows below them going down, the latter gathered in scratch.
+template <typename Op>
+void ColumnsPlain(const unsigned char* const* rows, int group, int window, unsigned char* const* out,
+                  unsigned char* scratch, size_t count)
 {
-    const unsigned char* r[Window];
-    for (int k = 0; k < Window; ++k)
-        r[k] = rows[k];
-    for (size_t x = 0; x < count; ++x) {
-        unsigned char v = r[0][x];
-        for (int k = 1; k < Window; ++k)
-            v = Op::Apply(v, r[k][x]);
-        out[x] = v;
+    unsigned char* core = out[group - 1];
+    if (window > group)
+        Combine<Op>(rows[group - 1], rows[group], core, count);
+    else
+        std::memcpy(core, rows[group - 1], count);
+    for (int k = group + 1; k < window; ++k)
+        Combine<Op>(core, rows[k], core, count);
+    for (int j = group - 2; j >= 0; --j)
+        Combine<Op>(out[j + 1], rows[j], out[j], count);
+    const unsigned char* below = group > 1 ? rows[window] : nullptr;
+    for (int j = 1; j < group; ++j) {
+        if (j > 1) {
+            Combine<Op>(below, rows[window + j - 1], scratch, count);
+            below = scratch;
+        }
+        Combine<Op>(out[j], below, out[j], count);
     }
 }
 
-// The column windows of two neighbouring output rows in one pass: rows[1 .. Inner] are common to both, rows[0]
-// belongs to the first only and rows[Inner + 1] to the second only.
-template <typename Op, int Inner>
-IDCARD_VECTOR_CLONES void StackPair(const unsigned char* const* rows, unsigned char* __restrict first,
-                                    unsigned char* __restrict second, size_t count)
+// Radii up to this take the fused route below; larger ones the doubling, whose cost grows with log2 of the window.
+constexpr int kFusedRadius = 16;
+// Output rows handled per vertical step.
+constexpr int kGroup = 8;
+
+#if IDCARD_MORPH_AVX2
+__attribute__((target("avx2"))) inline __m256i Load(const unsigned char* p)
 {
-    const unsigned char* r[Inner + 2];
-    for (int k = 0; k < Inner + 2; ++k)
-        r[k] = rows[k];
-    for (size_t x = 0; x < count; ++x) {
-        unsigned char v = r[1][x];
-        for (int k = 2; k <= Inner; ++k)
-            v = Op::Apply(v, r[k][x]);
-        first[x] = Op::Apply(v, r[0][x]);
-        second[x] = Op::Apply(v, r[Inner + 1][x]);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void Store(unsigned char* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Runs step(x) on 32 columns at a time over count >= 32 columns; the last step overlaps the one before it when
+// count is not a multiple of 32, which writes the same values again (the outputs never alias the inputs).
+template <typename Step> __attribute__((target("avx2"))) inline void EachBlock(size_t count, const Step& step)
+{
+    size_t x = 0;
+    for (; x + 32 <= count; x += 32)
+        step(x);
+    if (x < count)
+        step(count - 32);
+}
+
+// op over the 32-byte loads at p, p + 1, .., p + N - 1, combined as a balanced tree so that the operations do not
+// wait on one another.
+template <typename Op, int N> __attribute__((target("avx2"))) inline __m256i Reduce(const unsigned char* p)
+{
+    if constexpr (N == 1)
+        return Load(p);
+    else
+        return Op::Apply(Reduce<Op, N / 2>(p), Reduce<Op, N - N / 2>(p + N / 2));
+}
+
+template <typename Op, int N>
+__attribute__((target("avx2"))) void WindowAvx2(const unsigned char* in, unsigned char* __restrict out, size_t count)
+{
+    EachBlock(
+        count, [ in, out ](size_t x) __attribute__((target("avx2"))) { Store(out + x, Reduce<Op, N>(in + x)); });
+}
+
+// op over the 32-byte loads at p + offsets[Begin .. End - 1], as a balanced tree.
+template <typename Op, int Begin, int End>
+__attribute__((target("avx2"))) inline __m256i ReducePieces(const unsigned char* p, const size_t* offsets)
+{
+    if constexpr (End - Begin == 1)
+        return Load(p + offsets[Begin]);
+    else
+        return Op::Apply(ReducePieces<Op, Begin, (Begin + End) / 2>(p, offsets),
+                         ReducePieces<Op, (Begin + End) / 2, End>(p, offsets));
+}
+
+// out[x] = op over in[x + offsets[k]] for k < P.
+template <typename Op, int P>
+__attribute__((target("avx2"))) void PiecesAvx2(const unsigned char* in, unsigned char* __restrict out, size_t count,
+                                                const size_t* offsets)
+{
+    size_t at[P];
+    for (int k = 0; k < P; ++k)
+        at[k] = offsets[k];
+    EachBlock(
+        count, [&](size_t x) __attribute__((target("avx2"))) { Store(out + x, ReducePieces<Op, 0, P>(in + x, at)); });
+}
+
+// op over the 32-byte loads at rows[Begin .. End - 1] + x, as a balanced tree.
+template <typename Op, int Begin, int End>
+__attribute__((target("avx2"))) inline __m256i ReduceRows(const unsigned char* const* rows, size_t x)
+{
+    if constexpr (End - Begin == 1)
+        return Load(rows[Begin] + x);
+    else
+        return Op::Apply(ReduceRows<Op, Begin, (Begin + End) / 2>(rows, x),
+                         ReduceRows<Op, (Begin + End) / 2, End>(rows, x));
+}
+
+// ColumnsPlain for a group of G rows, 32 columns at a time with the partial windows held in registers: every source
+// row is loaded once per block of the group. W is the window when it is fixed at compile time, 0 when it is given
+// by window. With ahead > 0 the rows that a later group reads first (ahead bytes below the last G rows, inside the
+// image) are fetched into the cache meanwhile, since the hardware does not run ahead across rows.
+template <typename Op, int G, int W>
+__attribute__((target("avx2"))) void ColumnsAvx2(const unsigned char* const* source, int window,
+                                                 unsigned char* const* target, size_t count, size_t ahead)
+{
+    // Local copies of the row pointers, which the stores below cannot change.
+    constexpr int kRows = W > 0 ? G + W - 1 : kGroup + 2 * kFusedRadius;
+    const unsigned char* rows[kRows];
+    unsigned char* out[G];
+    for (int k = 0; k < G + window - 1; ++k)
+        rows[k] = source[k];
+    for (int j = 0; j < G; ++j)
+        out[j] = target[j];
+    if constexpr (W > 0)
+        window = W;
+    EachBlock(
+        count, [&](size_t x) __attribute__((target("avx2"))) {
+            __m256i partial[G];
+            if (ahead > 0 && (x & 63) == 0)
+                for (int k = window - 1; k < G + window - 1; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(rows[k] + ahead + x), _MM_HINT_T0);
+            if constexpr (W > 0) {
+                partial[G - 1] = ReduceRows<Op, G - 1, W>(rows, x);
+            } else {
+                // Two chains over the rows common to the group, so that each operation does not wait on the one before.
+                __m256i v = Load(rows[G - 1] + x), u = v;
+                int k = G;
+                for (; k + 1 < window; k += 2) {
+                    v = Op::Apply(v, Load(rows[k] + x));
+                    u = Op::Apply(u, Load(rows[k + 1] + x));
+                }
+                if (k < window)
+                    v = Op::Apply(v, Load(rows[k] + x));
+                partial[G - 1] = Op::Apply(v, u);
+            }
+            for (int j = G - 2; j >= 0; --j)
+                partial[j] = Op::Apply(partial[j + 1], Load(rows[j] + x));
+            Store(out[0] + x, partial[0]);
+            if constexpr (G > 1) {
+                __m256i below = Load(rows[window] + x);
+                Store(out[1] + x, Op::Apply(partial[1], below));
+                for (int j = 2; j < G; ++j) {
+                    below = Op::Apply(below, Load(rows[window + j - 1] + x));
+                    Store(out[j] + x, Op::Apply(partial[j], below));
+                }
+            }
+        });
+}
+
+// ColumnsAvx2 for a full group with the window fixed at compile time; false when window is not W or above it.
+template <typename Op, int W>
+__attribute__((target("avx2"))) bool ColumnsFixed(const unsigned char* const* rows, int window,
+                                                  unsigned char* const* out, size_t count, size_t ahead)
+{
+    if (window == W) {
+        ColumnsAvx2<Op, std::min(kGroup, W), W>(rows, window, out, count, ahead);
+        return true;
+    }
+    if constexpr (W < 2 * kFusedRadius + 1)
+        return ColumnsFixed<Op, W + 2>(rows, window, out, count, ahead);
+    else
+        return false;
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+// Windows up to this many samples are taken sample by sample; longer ones combine windows of this length or less.
+constexpr int kDirectWindow = 11;
+
+// out[x] = op over in[x .. x + n - 1] for x < count, n <= kDirectWindow.
+template <typename Op> void DirectWindow(const unsigned char* in, unsigned char* out, size_t count, int n)
+{
+#if IDCARD_MORPH_AVX2
+    if (HasAvx2() && count >= 32) {
+        switch (n) {
+        case 1:
+            break;
+        case 2:
+            return WindowAvx2<Op, 2>(in, out, count);
+        case 3:
+            return WindowAvx2<Op, 3>(in, out, count);
+        case 4:
+            return WindowAvx2<Op, 4>(in, out, count);
+        case 5:
+            return WindowAvx2<Op, 5>(in, out, count);
+        case 6:
+            return WindowAvx2<Op, 6>(in, out, count);
+        case 7:
+            return WindowAvx2<Op, 7>(in, out, count);
+        case 8:
+            return WindowAvx2<Op, 8>(in, out, count);
+        case 9:
+            return WindowAvx2<Op, 9>(in, out, count);
+        case 10:
+            return WindowAvx2<Op, 10>(in, out, count);
+        default:
+            return WindowAvx2<Op, 11>(in, out, count);
+        }
+    }
+#endif
+    switch (n) {
+    case 1:
+        std::memcpy(out, in, count);
+        return;
+    case 2:
+        return WindowPlain<Op, 2>(in, out, count);
+    case 3:
+        return WindowPlain<Op, 3>(in, out, count);
+    case 4:
+        return WindowPlain<Op, 4>(in, out, count);
+    case 5:
+        return WindowPlain<Op, 5>(in, out, count);
+    case 6:
+        return WindowPlain<Op, 6>(in, out, count);
+    case 7:
+        return WindowPlain<Op, 7>(in, out, count);
+    case 8:
+        return WindowPlain<Op, 8>(in, out, count);
+    case 9:
+        return WindowPlain<Op, 9>(in, out, count);
+    case 10:
+        return WindowPlain<Op, 10>(in, out, count);
+    default:
+        return WindowPlain<Op, 11>(in, out, count);
     }
 }
 
-// Windows up to 11 samples directly (the doubling saves nothing there), columns first. Output rows come in pairs:
-// rows y and y + 1 share the 2R source rows y - R + 1 .. y + R, read once, and each adds its own outer row.
-// Every column window (source rows clamped to the image) goes into a padded row, whose horizontal window then
-// gives the output.
-template <typename Op, int R> void MorphSmall(const unsigned char* src, unsigned char* dst, int width, int height)
+// out[x] = op over in[x .. x + n - 1] for x < count. A longer window is split into at most eight overlapping
+// pieces of a samples, whose windows are computed first into scratch (count + n - a bytes).
+template <typename Op>
+void Window(const unsigned char* in, unsigned char* out, size_t count, int n, unsigned char* scratch)
 {
-    constexpr int kWindow = 2 * R + 1;
+    if (n <= kDirectWindow) {
+        DirectWindow<Op>(in, out, count, n);
+        return;
+    }
+    const int a = (n + 7) / 8;
+    const int pieces = (n + a - 1) / a;
+    size_t offsets[8];
+    for (int k = 0; k + 1 < pieces; ++k)
+        offsets[k] = static_cast<size_t>(k * a);
+    offsets[pieces - 1] = static_cast<size_t>(n - a);
+    DirectWindow<Op>(in, scratch, count + static_cast<size_t>(n - a), a);
+#if IDCARD_MORPH_AVX2
+    if (HasAvx2() && count >= 32) {
+        switch (pieces) {
+        case 2:
+            return PiecesAvx2<Op, 2>(scratch, out, count, offsets);
+        case 3:
+            return PiecesAvx2<Op, 3>(scratch, out, count, offsets);
+        case 4:
+            return PiecesAvx2<Op, 4>(scratch, out, count, offsets);
+        case 5:
+            return PiecesAvx2<Op, 5>(scratch, out, count, offsets);
+        case 6:
+            return PiecesAvx2<Op, 6>(scratch, out, count, offsets);
+        case 7:
+            return PiecesAvx2<Op, 7>(scratch, out, count, offsets);
+        default:
+            return PiecesAvx2<Op, 8>(scratch, out, count, offsets);
+        }
+    }
+#endif
+    Combine<Op>(scratch + offsets[0], scratch + offsets[1], out, count);
+    for (int k = 2; k < pieces; ++k)
+        Combine<Op>(out, scratch + offsets[k], out, count);
+}
+
+template <typename Op>
+void Columns(const unsigned char* const* rows, int group, int window, unsigned char* const* out, unsigned char* scratch,
+             size_t count, [[maybe_unused]] size_t ahead)
+{
+#if IDCARD_MORPH_AVX2
+    if (HasAvx2() && count >= 32) {
+        if (group == std::min(kGroup, window) && ColumnsFixed<Op, 3>(rows, window, out, count, ahead))
+            return;
+        switch (group) {
+        case 1:
+            return ColumnsAvx2<Op, 1, 0>(rows, window, out, count, ahead);
+        case 2:
+            return ColumnsAvx2<Op, 2, 0>(rows, window, out, count, ahead);
+        case 3:
+            return ColumnsAvx2<Op, 3, 0>(rows, window, out, count, ahead);
+        case 4:
+            return ColumnsAvx2<Op, 4, 0>(rows, window, out, count, ahead);
+        case 5:
+            return ColumnsAvx2<Op, 5, 0>(rows, window, out, count, ahead);
+        case 6:
+            return ColumnsAvx2<Op, 6, 0>(rows, window, out, count, ahead);
+        case 7:
+            return ColumnsAvx2<Op, 7, 0>(rows, window, out, count, ahead);
+        default:
+            return ColumnsAvx2<Op, 8, 0>(rows, window, out, count, ahead);
+        }
+    }
+#endif
+    ColumnsPlain<Op>(rows, group, window, out, scratch, count);
+}
+
+// Columns first, kGroup output rows at a time: their column windows go straight into padded rows that stay in the
+// cache, whose horizontal windows then give the output rows. A window wider or taller than the image sees the whole
+// row or column, so the radii are clamped to the image.
+template <typename Op> void MorphFused(const unsigned char* src, unsigned char* dst, int width, int height, int r)
+{
     const size_t w = static_cast<size_t>(width);
-    std::vector<unsigned char> first(w + 2 * R), second(w + 2 * R);
-    auto source = [&](int row) { return src + w * static_cast<size_t>(std::min(std::max(row, 0), height - 1)); };
-    auto finish = [&](std::vector<unsigned char>& padded, int y) {
-        std::memset(padded.data(), padded[R], R);
-        std::memset(padded.data() + R + w, padded[R + w - 1], R);
-        Slide<Op, kWindow>(padded.data(), dst + w * static_cast<size_t>(y), w);
-    };
-    int y = 0;
-    for (; y + 1 < height; y += 2) {
-        const unsigned char* rows[2 * R + 2];
-        for (int k = 0; k < 2 * R + 2; ++k)
-            rows[k] = source(y - R + k);
-        StackPair<Op, 2 * R>(rows, first.data() + R, second.data() + R, w);
-        finish(first, y);
-        finish(second, y + 1);
-    }
-    if (y < height) {
-        const unsigned char* rows[kWindow];
-        for (int k = 0; k < kWindow; ++k)
-            rows[k] = source(y - R + k);
-        Stack<Op, kWindow>(rows, first.data() + R, w);
-        finish(first, y);
+    const int rx = std::min(r, width - 1);
+    const int ry = std::min(r, height - 1);
+    const int window = 2 * ry + 1;
+    const int group = std::min(kGroup, window);
+    const size_t padded = w + 2 * static_cast<size_t>(rx);
+    std::vector<unsigned char> buffers(padded * static_cast<size_t>(group)), scratch(padded);
+    std::vector<const unsigned char*> rows(static_cast<size_t>(group + window - 1));
+    unsigned char* out[kGroup];
+    for (int y = 0; y < height; y += group) {
+        const int count = std::min(group, height - y);
+        for (int k = 0; k < count + window - 1; ++k)
+            rows[static_cast<size_t>(k)] = src + w * static_cast<size_t>(std::min(std::max(y - ry + k, 0), height - 1));
+        for (int j = 0; j < count; ++j)
+            out[j] = buffers.data() + padded * static_cast<size_t>(j) + rx;
+        // The rows first read two groups on, when those are inside the image.
+        const size_t ahead = y + 3 * group + ry <= height ? 2 * w * static_cast<size_t>(group) : 0;
+        Columns<Op>(rows.data(), count, window, out, scratch.data(), w, ahead);
+        for (int j = 0; j < count; ++j) {
+            std::memset(out[j] - rx, out[j][0], static_cast<size_t>(rx));
+            std::memset(out[j] + w, out[j][w - 1], static_cast<size_t>(rx));
+            Window<Op>(out[j] - rx, dst + w * static_cast<size_t>(y + j), w, 2 * rx + 1, scratch.data());
+        }
     }
 }
 
@@ -167,24 +466,9 @@ template <typename Op> void Morph(const unsigned char* src, unsigned char* dst, 
         std::memcpy(dst, src, w * static_cast<size_t>(height));
         return;
     }
-    switch (r) {
-    case 1:
-        MorphSmall<Op, 1>(src, dst, width, height);
+    if (r <= kFusedRadius) {
+        MorphFused<Op>(src, dst, width, height, r);
         return;
-    case 2:
-        MorphSmall<Op, 2>(src, dst, width, height);
-        return;
-    case 3:
-        MorphSmall<Op, 3>(src, dst, width, height);
-        return;
-    case 4:
-        MorphSmall<Op, 4>(src, dst, width, height);
-        return;
-    case 5:
-        MorphSmall<Op, 5>(src, dst, width, height);
-        return;
-    default:
-        break;
     }
     Morpher<Op> rows(width, r);
     // A window taller than the image sees the whole column.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,31 @@ int CountDifferences(const cv::Mat& a, const cv::Mat& b)
     return cv::countNonZero(diff);
 }
 
+// The window definition itself: the minimum or maximum of the (2r + 1)^2 square around each pixel, with rows and
+// columns outside the image read at the nearest edge, taken as the extreme over the square's rows of each row's
+// extreme over its 2r + 1 samples.
+std::vector<unsigned char> SquareWindow(const cv::Mat& src, int r, bool maximum)
+{
+    const int w = src.cols, h = src.rows;
+    const auto pick = [maximum](unsigned char a, unsigned char b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    std::vector<unsigned char> rows(src.total()), out(src.total());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char v = src.data[y * w + x];
+            for (int wx = x - r; wx <= x + r; ++wx)
+                v = pick(v, src.data[y * w + std::min(std::max(wx, 0), w - 1)]);
+            rows[static_cast<size_t>(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char v = rows[static_cast<size_t>(y) * w + x];
+            for (int wy = y - r; wy <= y + r; ++wy)
+                v = pick(v, rows[static_cast<size_t>(std::min(std::max(wy, 0), h - 1)) * w + x]);
+            out[static_cast<size_t>(y) * w + x] = v;
+        }
+    return out;
+}
+
 } // namespace
 
 TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
@@ -57,8 +83,8 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
         int width, height, r;
     };
     // Radii up to 5 take the window directly, larger ones by doubling; both with windows wider than the image.
-    const Case cases[] = {{37, 23, 0}, {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6},  {5, 4, 9},
-                          {101, 57, 20}, {1, 13, 2}, {13, 1, 3}, {66, 41, 3}, {70, 9, 4}, {3, 2, 5}};
+    const Case cases[] = {{37, 23, 0},   {37, 23, 1}, {64, 48, 2}, {101, 57, 5}, {9, 7, 6},  {5, 4, 9},
+                          {101, 57, 20}, {1, 13, 2},  {13, 1, 3},  {66, 41, 3},  {70, 9, 4}, {3, 2, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.width) + "x" + std::to_string(c.height) + " r " + std::to_string(c.r));
         const cv::Mat src = RandomGrey(c.width, c.height, 7u + c.r);
@@ -73,6 +99,41 @@ TEST(GreyMorphology, MatchesOpenCvWithReplicatedBorder)
         EXPECT_EQ(CountDifferences(gotMin, wantMin), 0);
         EXPECT_EQ(CountDifferences(gotMax, wantMax), 0);
     }
+}
+
+// Every width up to 70 (below, at and across the 32-byte blocks, with a last block that overlaps the one before),
+// heights that end on a partial group of rows, and radii of each route: the fixed windows up to 5, the longer
+// windows built from pieces up to 16 and the doubling above. Nothing is written after the last pixel.
+TEST(GreyMorphology, EverySizeMatchesTheWindowDefinition)
+{
+    const int radii[] = {1, 2, 3, 4, 5, 6, 7, 10, 16, 17, 20};
+    const int heights[] = {1, 2, 3, 9, 17, 26};
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : {95, 96, 97, 129})
+        widths.push_back(w);
+    constexpr size_t kGuard = 64;
+    for (int r : radii)
+        for (int h : heights)
+            for (int w : widths) {
+                const cv::Mat src = RandomGrey(w, h, static_cast<unsigned>(1000 * r + 100 * h + w));
+                const size_t size = static_cast<size_t>(w) * h;
+                for (const bool maximum : {false, true}) {
+                    std::vector<unsigned char> got(size + kGuard, 0xA5);
+                    unsigned char* out = got.data();
+                    if (maximum)
+                        Dilat_Grayscale(src.data, out, w, h, r);
+                    else
+                        Erode_Grayscale(src.data, out, w, h, r);
+                    const std::vector<unsigned char> want = SquareWindow(src, r, maximum);
+                    const bool same = std::equal(want.begin(), want.end(), got.begin());
+                    const bool guarded = std::all_of(got.begin() + static_cast<std::ptrdiff_t>(size), got.end(),
+                                                     [](unsigned char c) { return c == 0xA5; });
+                    EXPECT_TRUE(same && guarded) << (maximum ? "dilation " : "erosion ") << w << "x" << h << " r " << r
+                                                 << (same ? " writes past the image" : " differs");
+                }
+            }
 }
 
 TEST(GreyMorphology, DarkPixelWidensToTheWindow)
