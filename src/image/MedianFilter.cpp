@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline unsigned char Min(unsigned char a, unsigned char b)
@@ -51,6 +55,109 @@ IDCARD_VECTOR_CLONES void MedianOfRows(const unsigned char* __restrict a, const 
         out[j] = WindowMedian(a, b, c, j - channels, j, j + channels);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define IDCARD_MEDIAN_AVX2 1
+
+__attribute__((target("avx2"))) inline __m256i Load(const unsigned char* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The three bytes of each lane of p, q and s in order: lo <= mid <= hi.
+__attribute__((target("avx2"))) inline void SortColumns(__m256i p, __m256i q, __m256i s, __m256i& lo, __m256i& mid,
+                                                        __m256i& hi)
+{
+    const __m256i low = _mm256_min_epu8(p, q), high = _mm256_max_epu8(p, q);
+    lo = _mm256_min_epu8(low, s);
+    hi = _mm256_max_epu8(high, s);
+    mid = _mm256_max_epu8(low, _mm256_min_epu8(high, s));
+}
+
+__attribute__((target("avx2"))) inline __m256i Median3(__m256i a, __m256i b, __m256i c)
+{
+    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
+}
+
+// The median of the windows whose columns have been sorted into lo, mid and hi (left, centre, right).
+__attribute__((target("avx2"))) inline __m256i Combine(const __m256i* lo, const __m256i* mid, const __m256i* hi)
+{
+    return Median3(_mm256_max_epu8(_mm256_max_epu8(lo[0], lo[1]), lo[2]), Median3(mid[0], mid[1], mid[2]),
+                   _mm256_min_epu8(_mm256_min_epu8(hi[0], hi[1]), hi[2]));
+}
+
+// MedianOfRows for two output rows at once, 32 bytes at a time: rows r0 .. r2 give out0, rows r1 .. r3 give out1,
+// and the middle two rows are ordered once for both. Every byte lane is a window of its own at one channel (its
+// neighbours are the lanes channels bytes to either side, read by the loads at -channels and +channels), so no
+// lane mixes channels.
+template <int channels>
+__attribute__((target("avx2"))) void MedianOfRowPairAvx2(const unsigned char* __restrict r0,
+                                                         const unsigned char* __restrict r1,
+                                                         const unsigned char* __restrict r2,
+                                                         const unsigned char* __restrict r3,
+                                                         unsigned char* __restrict out0, unsigned char* __restrict out1,
+                                                         int from, int to)
+{
+    int j = from;
+    for (; j + 32 <= to; j += 32) {
+        __m256i lo0[3], mid0[3], hi0[3], lo1[3], mid1[3], hi1[3];
+        for (int k = 0; k < 3; ++k) {
+            const int at = j + (k - 1) * channels;
+            const __m256i p = Load(r1 + at), q = Load(r2 + at);
+            const __m256i low = _mm256_min_epu8(p, q), high = _mm256_max_epu8(p, q);
+            const __m256i s0 = Load(r0 + at), s1 = Load(r3 + at);
+            lo0[k] = _mm256_min_epu8(low, s0);
+            hi0[k] = _mm256_max_epu8(high, s0);
+            mid0[k] = _mm256_max_epu8(low, _mm256_min_epu8(high, s0));
+            lo1[k] = _mm256_min_epu8(low, s1);
+            hi1[k] = _mm256_max_epu8(high, s1);
+            mid1[k] = _mm256_max_epu8(low, _mm256_min_epu8(high, s1));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out0 + j), Combine(lo0, mid0, hi0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + j), Combine(lo1, mid1, hi1));
+    }
+    for (; j < to; ++j) {
+        out0[j] = WindowMedian(r0, r1, r2, j - channels, j, j + channels);
+        out1[j] = WindowMedian(r1, r2, r3, j - channels, j, j + channels);
+    }
+}
+
+// MedianOfRows 32 bytes at a time, as above for one row.
+template <int channels>
+__attribute__((target("avx2"))) void MedianOfRowsAvx2(const unsigned char* __restrict a,
+                                                      const unsigned char* __restrict b,
+                                                      const unsigned char* __restrict c, unsigned char* __restrict out,
+                                                      int from, int to)
+{
+    int j = from;
+    for (; j + 32 <= to; j += 32) {
+        __m256i lo[3], mid[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            const int at = j + (k - 1) * channels;
+            SortColumns(Load(a + at), Load(b + at), Load(c + at), lo[k], mid[k], hi[k]);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), Combine(lo, mid, hi));
+    }
+    for (; j < to; ++j)
+        out[j] = WindowMedian(a, b, c, j - channels, j, j + channels);
+}
+#else
+#define IDCARD_MEDIAN_AVX2 0
+#endif
+
+// The edge bytes of output row y (the first and last pixel), whose outer neighbours are the pixels themselves.
+template <int channels>
+void FilterEdges(const unsigned char* a, const unsigned char* b, const unsigned char* c, unsigned char* out, int n)
+{
+    const bool interior = n > 2 * channels;
+    for (int j = 0; j < n; ++j) {
+        if (interior && j == channels)
+            j = n - channels;
+        const int l = j - channels >= 0 ? j - channels : j;
+        const int r = j + channels < n ? j + channels : j;
+        out[j] = WindowMedian(a, b, c, l, j, r);
+    }
+}
+
 // The whole image; rows beyond the edge repeat the edge row, and the first and last pixel of a row stand in for
 // their missing outer neighbour.
 template <int channels> void FilterRows(const CRawImage& source, CRawImage& target)
@@ -58,20 +165,32 @@ template <int channels> void FilterRows(const CRawImage& source, CRawImage& targ
     const int height = source.m_nHeight;
     const int n = source.m_nWidth * channels;
     const bool interior = n > 2 * channels;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* a = source.Row(std::max(y - 1, 0));
-        const unsigned char* b = source.Row(y);
-        const unsigned char* c = source.Row(std::min(y + 1, height - 1));
+    auto row = [&](int y) { return source.Row(std::min(std::max(y, 0), height - 1)); };
+    int y = 0;
+#if IDCARD_MEDIAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && interior) {
+        for (; y + 2 <= height; y += 2) {
+            MedianOfRowPairAvx2<channels>(row(y - 1), row(y), row(y + 1), row(y + 2), target.Row(y),
+                                          target.Row(y + 1), channels, n - channels);
+            FilterEdges<channels>(row(y - 1), row(y), row(y + 1), target.Row(y), n);
+            FilterEdges<channels>(row(y), row(y + 1), row(y + 2), target.Row(y + 1), n);
+        }
+        if (y < height) {
+            MedianOfRowsAvx2<channels>(row(y - 1), row(y), row(y + 1), target.Row(y), channels, n - channels);
+            FilterEdges<channels>(row(y - 1), row(y), row(y + 1), target.Row(y), n);
+        }
+        return;
+    }
+#endif
+    for (; y < height; ++y) {
+        const unsigned char* a = row(y - 1);
+        const unsigned char* b = row(y);
+        const unsigned char* c = row(y + 1);
         unsigned char* out = target.Row(y);
         if (interior)
             MedianOfRows<channels>(a, b, c, out, channels, n - channels);
-        for (int j = 0; j < n; ++j) {
-            if (interior && j == channels)
-                j = n - channels;
-            const int l = j - channels >= 0 ? j - channels : j;
-            const int r = j + channels < n ? j + channels : j;
-            out[j] = WindowMedian(a, b, c, l, j, r);
-        }
+        FilterEdges<channels>(a, b, c, out, n);
     }
 }
 
