@@ -288,6 +288,35 @@ __attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char
     return x;
 }
 
+// The interior run of an 8-bit nearest row, eight columns at a time, with the 32-bit positions of the bilinear form:
+// each column's byte is the lowest of the word gathered at its pixel (an interior pixel has a right neighbour and a
+// row below, so the word stays inside the block). Answers the first column left to the caller.
+__attribute__((target("avx2"))) int InteriorGreyNearestAvx2(const unsigned char* base, int stride, int64_t x0,
+                                                            int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
+                                                            uintptr_t ahead, int a, int b, unsigned char* out)
+{
+    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
+    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    // The lowest byte of each word to the first four bytes of its lane, then the two lanes side by side.
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    const int* words = reinterpret_cast<const int*>(base);
+    int x = a;
+    for (; x + 8 <= b; x += 8) {
+        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
+        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i picked = _mm256_shuffle_epi8(_mm256_i32gather_epi32(words, offset, 1), lowBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, lanes)));
+    }
+    return x;
+}
+
 // One channel of eight bilinear samples (Sampler::Write's sums) as eight bytes, twice.
 __attribute__((target("avx2"))) inline __m128i BlendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
                                                             __m256i fx, __m256i fy)
@@ -398,6 +427,9 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     if (Bytes == 1 && Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
         a = InteriorGreyBilinearAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
                                      ahead, a, b, out);
+    if (Bytes == 1 && !Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
+        a = InteriorGreyNearestAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
+                                    ahead, a, b, out);
 #endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];

@@ -337,7 +337,7 @@ TEST(RotateEx, AgreesWithThePerPixelRule)
 
 // The grey and the colour rotations run separate sampling loops on the same fixed-point rule, so a grey page and
 // the colour page of three equal channels must turn into the same values exactly, whatever the width (around the
-// vector lengths), the angle and the background.
+// vector lengths), the angle, the background and the interpolation.
 TEST(RotateEx, GreyAndColourOfEqualChannelsAgreeExactly)
 {
     const cv::Mat photo = Photo(1);
@@ -347,16 +347,17 @@ TEST(RotateEx, GreyAndColourOfEqualChannelsAgreeExactly)
             const cv::Mat grey = photo(cv::Rect(3, 5, std::min(width, photo.cols - 3), 41)).clone();
             cv::Mat colour;
             cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
-            for (int keep = 0; keep < 2; ++keep) {
+            for (int mode = 0; mode < 4; ++mode) {
+                const int keep = mode & 1, interp = mode >> 1;
                 CRawImage g = FromMat(grey), c = FromMat(colour), gOut, cOut;
-                ASSERT_EQ(g.RotateEx(&gOut, 0, angle, 1, keep, keep), 1);
-                ASSERT_EQ(c.RotateEx(&cOut, 0, angle, 1, keep, keep), 1);
+                ASSERT_EQ(g.RotateEx(&gOut, 0, angle, interp, keep, keep), 1);
+                ASSERT_EQ(c.RotateEx(&cOut, 0, angle, interp, keep, keep), 1);
                 ASSERT_EQ(gOut.m_nWidth, cOut.m_nWidth);
                 ASSERT_EQ(gOut.m_nHeight, cOut.m_nHeight);
                 for (int y = 0; y < gOut.m_nHeight; ++y)
                     for (int x = 0; x < gOut.m_nWidth; ++x)
                         for (int k = 0; k < 3; ++k)
-                            ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y;
+                            ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y << " mode " << mode;
             }
         }
     }
