@@ -92,11 +92,12 @@ TEST(Rotate, QuarterTurnsAndFlipMatchOpenCV)
 }
 
 // Colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one more,
-// and single rows and columns.
+// whole blocks of 8 x 8 pixels with and without rows and columns after them, and single rows and columns.
 TEST(Rotate, ColourQuarterTurnsAtTileAndBlockEdges)
 {
     for (const cv::Size size :
-         {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3)}) {
+         {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3),
+          cv::Size(8, 8), cv::Size(9, 15), cv::Size(16, 9), cv::Size(23, 17), cv::Size(72, 71), cv::Size(8, 1)}) {
         const cv::Mat colour = opsmat::Pattern(size.width, size.height, 3);
         for (const auto& [option, code] :
              {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
