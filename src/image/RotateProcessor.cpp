@@ -317,31 +317,10 @@ __attribute__((target("avx2"))) int InteriorGreyNearestAvx2(const unsigned char*
     return x;
 }
 
-// One channel of eight bilinear samples (Sampler::Write's sums) as eight bytes, twice.
-__attribute__((target("avx2"))) inline __m128i BlendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
-                                                            __m256i fx, __m256i fy)
-{
-    const __m256i top =
-        _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
-    const __m256i bottom =
-        _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
-    const __m256i v = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
-        2 * kWeightBits);
-    const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    return _mm_packus_epi16(words16, words16);
-}
-
-// Byte k of each 32-bit lane.
-__attribute__((target("avx2"))) inline __m256i ByteOf(__m256i w, int k)
-{
-    return _mm256_and_si256(_mm256_srli_epi32(w, 8 * k), _mm256_set1_epi32(0xFF));
-}
-
 // The interior run of a 24-bit bilinear row, eight columns at a time, with the 32-bit positions of the grey form:
 // the same integer sums as Sampler::Write, channel by channel. A column's six bytes in each of its two rows are read
 // as the words at the pixel and two bytes on, so no read passes the right neighbour's last byte. The three channels
-// are interleaved back into 24 bytes. Answers the first column left to the caller.
+// are put side by side in each lane and packed into 24 bytes. Answers the first column left to the caller.
 __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsigned char* base, int stride, int64_t x0,
                                                                      int64_t y0, const uint32_t* sdx,
                                                                      const uint32_t* sdy, uintptr_t ahead, int a, int b,
@@ -354,11 +333,18 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const int* words = reinterpret_cast<const int*>(base);
     const int* words2 = reinterpret_cast<const int*>(base + 2);
-    // Blue and green bytes of eight pixels in one register, red in another, into B G R B G R ... (-1 gives 0).
-    const __m128i lowBG = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i lowR = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i highBG = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i highR = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Per 32-bit lane, the words at the pixel (B0 G0 R0 B1) and two bytes on (R0 B1 G1 R1) give each channel's pair
+    // of neighbours as two 16-bit halves: bytes 0 and 3 of the first word for blue, of the second for red, and
+    // bytes 1 and 2 of (B0 G0 G1 R1), taken half from each word, for green (-1 gives 0).
+    const __m256i outer = _mm256_setr_epi8(0, -1, 3, -1, 4, -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1, 0, -1, 3, -1, 4,
+                                           -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1);
+    const __m256i inner = _mm256_setr_epi8(1, -1, 2, -1, 5, -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1, 1, -1, 2, -1, 5,
+                                           -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1);
+    // Eight B G R 0 lanes into 24 bytes.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                          10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i one = _mm256_set1_epi32(kWeightOne);
     int x = a;
     for (; x + 8 <= b; x += 8) {
         const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
@@ -373,16 +359,26 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
         const __m256i l2 = _mm256_i32gather_epi32(words2, below, 1);
         const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
         const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
-        // Channel c of the pixel is byte c, that of its right neighbour byte c + 3.
-        const __m128i blue = BlendChannel(ByteOf(u0, 0), ByteOf(u0, 3), ByteOf(l0, 0), ByteOf(l0, 3), fx, fy);
-        const __m128i green = BlendChannel(ByteOf(u0, 1), ByteOf(u2, 2), ByteOf(l0, 1), ByteOf(l2, 2), fx, fy);
-        const __m128i red = BlendChannel(ByteOf(u0, 2), ByteOf(u2, 3), ByteOf(l0, 2), ByteOf(l2, 3), fx, fy);
-        const __m128i bg = _mm_unpacklo_epi64(blue, green);
-        const __m128i first = _mm_or_si128(_mm_shuffle_epi8(bg, lowBG), _mm_shuffle_epi8(red, lowR));
-        const __m128i second = _mm_or_si128(_mm_shuffle_epi8(bg, highBG), _mm_shuffle_epi8(red, highR));
+        // (1 - fx, fx) as two 16-bit halves: one multiply-add gives p0 (1 - fx) + p1 fx, which equals
+        // p0 + (p1 - p0) fx of Sampler::Write.
+        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
+        const auto blend = [&](__m256i upper, __m256i lower) __attribute__((target("avx2"))) {
+            const __m256i top = _mm256_madd_epi16(upper, wx), bottom = _mm256_madd_epi16(lower, wx);
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                      _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                     2 * kWeightBits);
+        };
+        const __m256i blue = blend(_mm256_shuffle_epi8(u0, outer), _mm256_shuffle_epi8(l0, outer));
+        const __m256i green = blend(_mm256_shuffle_epi8(_mm256_blend_epi16(u0, u2, 0xAA), inner),
+                                    _mm256_shuffle_epi8(_mm256_blend_epi16(l0, l2, 0xAA), inner));
+        const __m256i red = blend(_mm256_shuffle_epi8(u2, outer), _mm256_shuffle_epi8(l2, outer));
+        // Each value lies in 0 .. 255 (a weighted mean of bytes), so the three fit side by side in a lane.
+        const __m256i pixels =
+            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), joinLanes);
         unsigned char* d = out + static_cast<size_t>(x) * 3;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return x;
 }
