@@ -97,8 +97,17 @@ __attribute__((target("avx2"))) void MedianOfRowPairAvx2(const unsigned char* __
                                                          unsigned char* __restrict out0, unsigned char* __restrict out1,
                                                          int from, int to)
 {
-    int j = from;
-    for (; j + 32 <= to; j += 32) {
+    if (to - from < 32) {
+        for (int j = from; j < to; ++j) {
+            out0[j] = WindowMedian(r0, r1, r2, j - channels, j, j + channels);
+            out1[j] = WindowMedian(r1, r2, r3, j - channels, j, j + channels);
+        }
+        return;
+    }
+    // A run that does not end on a whole vector ends with one more, moved back to end at to (the bytes it writes
+    // twice get the same values).
+    for (int j = from; j < to; j += 32) {
+        j = std::min(j, to - 32);
         __m256i lo0[3], mid0[3], hi0[3], lo1[3], mid1[3], hi1[3];
         for (int k = 0; k < 3; ++k) {
             const int at = j + (k - 1) * channels;
@@ -115,10 +124,6 @@ __attribute__((target("avx2"))) void MedianOfRowPairAvx2(const unsigned char* __
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out0 + j), Combine(lo0, mid0, hi0));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + j), Combine(lo1, mid1, hi1));
     }
-    for (; j < to; ++j) {
-        out0[j] = WindowMedian(r0, r1, r2, j - channels, j, j + channels);
-        out1[j] = WindowMedian(r1, r2, r3, j - channels, j, j + channels);
-    }
 }
 
 // MedianOfRows 32 bytes at a time, as above for one row.
@@ -128,8 +133,13 @@ __attribute__((target("avx2"))) void MedianOfRowsAvx2(const unsigned char* __res
                                                       const unsigned char* __restrict c, unsigned char* __restrict out,
                                                       int from, int to)
 {
-    int j = from;
-    for (; j + 32 <= to; j += 32) {
+    if (to - from < 32) {
+        for (int j = from; j < to; ++j)
+            out[j] = WindowMedian(a, b, c, j - channels, j, j + channels);
+        return;
+    }
+    for (int j = from; j < to; j += 32) {
+        j = std::min(j, to - 32);
         __m256i lo[3], mid[3], hi[3];
         for (int k = 0; k < 3; ++k) {
             const int at = j + (k - 1) * channels;
@@ -137,8 +147,6 @@ __attribute__((target("avx2"))) void MedianOfRowsAvx2(const unsigned char* __res
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), Combine(lo, mid, hi));
     }
-    for (; j < to; ++j)
-        out[j] = WindowMedian(a, b, c, j - channels, j, j + channels);
 }
 #else
 #define IDCARD_MEDIAN_AVX2 0

@@ -111,17 +111,21 @@ __attribute__((target("avx2"))) inline __m256i LuminanceWords(const unsigned cha
     return _mm256_srli_epi16(_mm256_hadd_epi16(low, high), 8);
 }
 
-// ConvertDefaultRow 32 pixels at a time; reads no byte past the row's last pixel.
+// ConvertDefaultRow 32 pixels at a time; reads no byte past the row's last pixel. A row that does not end on 32
+// pixels ends with 32 more moved back to end at its last pixel.
 __attribute__((target("avx2"))) void ConvertDefaultRowAvx2(const unsigned char* __restrict src,
                                                            unsigned char* __restrict dst, int width)
 {
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
+    if (width < 32) {
+        ConvertDefaultRow(src, dst, width);
+        return;
+    }
+    for (int x = 0; x < width; x += 32) {
+        x = std::min(x, width - 32);
         const unsigned char* p = src + 3 * x;
         const __m256i bytes = _mm256_packus_epi16(LuminanceWords(p), LuminanceWords(p + 48));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
     }
-    ConvertDefaultRow(src + 3 * x, dst + x, width - x);
 }
 #endif
 
