@@ -63,27 +63,41 @@ __attribute__((target("avx2"))) inline __m256i Load(const unsigned char* p)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The three bytes of each lane of p, q and s in order: lo <= mid <= hi.
-__attribute__((target("avx2"))) inline void SortColumns(__m256i p, __m256i q, __m256i s, __m256i& lo, __m256i& mid,
-                                                        __m256i& hi)
-{
-    const __m256i low = _mm256_min_epu8(p, q), high = _mm256_max_epu8(p, q);
-    lo = _mm256_min_epu8(low, s);
-    hi = _mm256_max_epu8(high, s);
-    mid = _mm256_max_epu8(low, _mm256_min_epu8(high, s));
-}
-
 __attribute__((target("avx2"))) inline __m256i Median3(__m256i a, __m256i b, __m256i c)
 {
     return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
 }
 
-// The median of the windows whose columns have been sorted into lo, mid and hi (left, centre, right).
-__attribute__((target("avx2"))) inline __m256i Combine(const __m256i* lo, const __m256i* mid, const __m256i* hi)
+// The windows of a vector of lanes, built up column by column (left, centre, right) from each column's pair of
+// ordered bytes low <= high and its third byte s.
+struct Window
 {
-    return Median3(_mm256_max_epu8(_mm256_max_epu8(lo[0], lo[1]), lo[2]), Median3(mid[0], mid[1], mid[2]),
-                   _mm256_min_epu8(_mm256_min_epu8(hi[0], hi[1]), hi[2]));
-}
+    __m256i maxLow, minHigh, midLow, midHigh, median;
+
+    __attribute__((target("avx2"))) void Add(int k, __m256i low, __m256i high, __m256i s)
+    {
+        const __m256i lo = _mm256_min_epu8(low, s);
+        const __m256i hi = _mm256_max_epu8(high, s);
+        const __m256i mid = _mm256_max_epu8(low, _mm256_min_epu8(high, s));
+        if (k == 0) {
+            maxLow = lo;
+            minHigh = hi;
+            midLow = mid;
+            return;
+        }
+        maxLow = _mm256_max_epu8(maxLow, lo);
+        minHigh = _mm256_min_epu8(minHigh, hi);
+        if (k == 1) {
+            midHigh = _mm256_max_epu8(midLow, mid);
+            midLow = _mm256_min_epu8(midLow, mid);
+        } else {
+            median = _mm256_max_epu8(midLow, _mm256_min_epu8(midHigh, mid)); // of the three middles
+        }
+    }
+
+    // The median of the nine: that of the largest low, the median middle and the smallest high.
+    __attribute__((target("avx2"))) __m256i Median() const { return Median3(maxLow, median, minHigh); }
+};
 
 // MedianOfRows for two output rows at once, 32 bytes at a time: rows r0 .. r2 give out0, rows r1 .. r3 give out1,
 // and the middle two rows are ordered once for both. Every byte lane is a window of its own at one channel (its
@@ -108,21 +122,17 @@ __attribute__((target("avx2"))) void MedianOfRowPairAvx2(const unsigned char* __
     // twice get the same values).
     for (int j = from; j < to; j += 32) {
         j = std::min(j, to - 32);
-        __m256i lo0[3], mid0[3], hi0[3], lo1[3], mid1[3], hi1[3];
+        // Each output row's window is folded in column by column, so that few registers stay live.
+        Window w0, w1;
         for (int k = 0; k < 3; ++k) {
             const int at = j + (k - 1) * channels;
             const __m256i p = Load(r1 + at), q = Load(r2 + at);
             const __m256i low = _mm256_min_epu8(p, q), high = _mm256_max_epu8(p, q);
-            const __m256i s0 = Load(r0 + at), s1 = Load(r3 + at);
-            lo0[k] = _mm256_min_epu8(low, s0);
-            hi0[k] = _mm256_max_epu8(high, s0);
-            mid0[k] = _mm256_max_epu8(low, _mm256_min_epu8(high, s0));
-            lo1[k] = _mm256_min_epu8(low, s1);
-            hi1[k] = _mm256_max_epu8(high, s1);
-            mid1[k] = _mm256_max_epu8(low, _mm256_min_epu8(high, s1));
+            w0.Add(k, low, high, Load(r0 + at));
+            w1.Add(k, low, high, Load(r3 + at));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out0 + j), Combine(lo0, mid0, hi0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + j), Combine(lo1, mid1, hi1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out0 + j), w0.Median());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + j), w1.Median());
     }
 }
 
@@ -140,12 +150,13 @@ __attribute__((target("avx2"))) void MedianOfRowsAvx2(const unsigned char* __res
     }
     for (int j = from; j < to; j += 32) {
         j = std::min(j, to - 32);
-        __m256i lo[3], mid[3], hi[3];
+        Window window;
         for (int k = 0; k < 3; ++k) {
             const int at = j + (k - 1) * channels;
-            SortColumns(Load(a + at), Load(b + at), Load(c + at), lo[k], mid[k], hi[k]);
+            const __m256i p = Load(a + at), q = Load(b + at);
+            window.Add(k, _mm256_min_epu8(p, q), _mm256_max_epu8(p, q), Load(c + at));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), Combine(lo, mid, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), window.Median());
     }
 }
 #else
