@@ -110,6 +110,7 @@ template <int Bytes, bool Bilinear> struct Sampler
     unsigned char* const* rows;
     const int64_t* sdx;
     const int64_t* sdy;
+    unsigned char fill; // the background
 
     bool Interior(int x) const
     {
@@ -117,17 +118,18 @@ template <int Bytes, bool Bilinear> struct Sampler
         return X >= 0 && Y >= 0 && (X >> kShift) < w - 1 && (Y >> kShift) < h - 1;
     }
 
-    // Any position: checks the image and clamps the neighbours.
+    // Any position: checks the image and clamps the neighbours; a position outside it gets the background.
     void Edge(int x, unsigned char* out) const
     {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
-        if (X < 0 || Y < 0)
-            return;
         const int px = static_cast<int>(X >> kShift);
         const int py = static_cast<int>(Y >> kShift);
-        if (px >= w || py >= h)
+        if (X < 0 || Y < 0 || px >= w || py >= h) {
+            for (int c = 0; c < Bytes; ++c)
+                out[static_cast<size_t>(x) * Bytes + c] = fill;
             return;
+        }
         const int right = px + 1 < w ? Bytes : 0;
         const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
         const unsigned char* r1 = (py + 1 < h ? rows[py + 1] : rows[py]) + static_cast<size_t>(px) * Bytes;
@@ -391,11 +393,11 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
 // neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
 template <int Bytes, bool Bilinear>
 IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const ColumnSteps& steps, int first,
-                                    int last, unsigned char* out)
+                                    int last, unsigned char fill, unsigned char* out)
 {
     Sampler<Bytes, Bilinear> s{
         src.m_nWidth,    src.m_nHeight,  std::llround(m.x0 * kOne), std::llround(m.y0 * kOne), src.m_lpLine.data(),
-        steps.dx.data(), steps.dy.data()};
+        steps.dx.data(), steps.dy.data(), fill};
     int a = first, b = last;
     while (a < b && !s.Interior(a))
         s.Edge(a++, out);
@@ -562,7 +564,7 @@ int CRotateProcessor::RotateBinImage(CRawImage* target)
 }
 
 // The 8- and 24-bit rotations. Column strips keep the source rows that one strip reads in cache from one target
-// row to the next; each strip of a row gets the background, then the samples that fall inside the source.
+// row to the next; each strip of a row gets the samples that fall inside the source and the background elsewhere.
 template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
 {
     const CRawImage& src = *m_pSource;
@@ -575,18 +577,23 @@ template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
         const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
         for (int yT = 0; yT < target->m_nHeight; ++yT) {
             unsigned char* row = target->Row(yT);
-            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(stripEnd - strip) * Bytes);
             const RowMap m = g.Row(yT);
             int first = 0, last = 0;
             InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
             first = std::max(first, strip);
             last = std::min(last, stripEnd);
             if (first >= last)
+                first = last = stripEnd;
+            // The background before and after the span; the span's own positions outside the source get it from
+            // the sampler.
+            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(first - strip) * Bytes);
+            std::memset(row + static_cast<size_t>(last) * Bytes, fill, static_cast<size_t>(stripEnd - last) * Bytes);
+            if (first == last)
                 continue;
             if (m_nInterpolation)
-                SampleRow<Bytes, true>(src, m, steps, first, last, row);
+                SampleRow<Bytes, true>(src, m, steps, first, last, fill, row);
             else
-                SampleRow<Bytes, false>(src, m, steps, first, last, row);
+                SampleRow<Bytes, false>(src, m, steps, first, last, fill, row);
         }
     }
     return 1;
