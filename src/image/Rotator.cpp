@@ -133,13 +133,47 @@ __attribute__((target("avx2"))) void TurnColourBlock(const CRawImage& src, CRawI
         StorePixels8(dst.Row(clockwise ? x0 + k + 4 : w - 5 - x0 - k) + column, high);
     }
 }
+
+// The grey block of source rows y0 .. y0 + 15 and columns x0 .. x0 + 15, as TurnColourBlock: four rounds of byte,
+// word, double-word and quad-word interleaving transpose the sixteen rows, leaving column k in vector bit-reversed k.
+inline void TurnGreyBlock(const CRawImage& src, CRawImage& dst, bool clockwise, int x0, int y0)
+{
+    const int w = src.m_nWidth;
+    const int h = src.m_nHeight;
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.Row(clockwise ? y0 + 15 - i : y0 + i) + x0));
+    for (int i = 0; i < 8; ++i) {
+        b[i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+        b[i + 8] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        a[i] = _mm_unpacklo_epi16(b[2 * i], b[2 * i + 1]);
+        a[i + 8] = _mm_unpackhi_epi16(b[2 * i], b[2 * i + 1]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        b[i] = _mm_unpacklo_epi32(a[2 * i], a[2 * i + 1]);
+        b[i + 8] = _mm_unpackhi_epi32(a[2 * i], a[2 * i + 1]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        a[i] = _mm_unpacklo_epi64(b[2 * i], b[2 * i + 1]);
+        a[i + 8] = _mm_unpackhi_epi64(b[2 * i], b[2 * i + 1]);
+    }
+    const size_t column = static_cast<size_t>(clockwise ? h - 16 - y0 : y0);
+    for (int k = 0; k < 16; ++k) {
+        const int reversed = (k & 1) << 3 | (k & 2) << 1 | (k & 4) >> 1 | (k & 8) >> 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst.Row(clockwise ? x0 + k : w - 1 - x0 - k) + column),
+                         a[reversed]);
+    }
+}
 #else
 #define IDCARD_TURN_AVX2 0
 #endif
 
 // Byte-pixel turn in square tiles, so that both the rows read and the rows written stay in cache. Inside a tile each
-// target row is written left to right from one column of the source tile; with AVX2, colour tiles go by blocks of
-// 8 x 8 pixels through registers, and only the columns and rows after the last whole block by columns.
+// target row is written left to right from one column of the source tile. On x86-64, grey tiles go by blocks of
+// 16 x 16 pixels through registers and, with AVX2, colour tiles by blocks of 8 x 8; only the columns and rows after
+// the last whole block go by columns.
 template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const Turn& turn)
 {
     constexpr int kTile = 64;
@@ -158,7 +192,9 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
     const bool clockwise = turn.option == 1;
 #if IDCARD_TURN_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    const bool blocks = Bytes == 3 && avx2;
+    // Grey blocks need no more than the SSE2 of every x86-64.
+    const bool blocks = Bytes == 1 || avx2;
+    constexpr int kBlock = Bytes == 3 ? 8 : 16;
 #endif
     for (int y0 = 0; y0 < h; y0 += kTile) {
         const int y1 = std::min(h, y0 + kTile);
@@ -167,11 +203,15 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
             int xb = x0, yb = y0; // the ends of the whole blocks
 #if IDCARD_TURN_AVX2
             if (blocks) {
-                xb = x0 + (x1 - x0) / 8 * 8;
-                yb = y0 + (y1 - y0) / 8 * 8;
-                for (int y = y0; y < yb; y += 8)
-                    for (int x = x0; x < xb; x += 8)
-                        TurnColourBlock(src, dst, clockwise, x, y);
+                xb = x0 + (x1 - x0) / kBlock * kBlock;
+                yb = y0 + (y1 - y0) / kBlock * kBlock;
+                for (int y = y0; y < yb; y += kBlock)
+                    for (int x = x0; x < xb; x += kBlock) {
+                        if (Bytes == 3)
+                            TurnColourBlock(src, dst, clockwise, x, y);
+                        else
+                            TurnGreyBlock(src, dst, clockwise, x, y);
+                    }
             }
 #endif
             for (int x = x0; x < x1; ++x) {

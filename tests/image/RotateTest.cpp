@@ -91,23 +91,28 @@ TEST(Rotate, QuarterTurnsAndFlipMatchOpenCV)
     }
 }
 
-// Colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one more,
-// whole blocks of 8 x 8 pixels with and without rows and columns after them, and single rows and columns.
-TEST(Rotate, ColourQuarterTurnsAtTileAndBlockEdges)
+// Grey and colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one
+// more, whole blocks of 8 x 8 and 16 x 16 pixels with and without rows and columns after them, and single rows and
+// columns.
+TEST(Rotate, QuarterTurnsAtTileAndBlockEdges)
 {
     for (const cv::Size size :
          {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3),
-          cv::Size(8, 8), cv::Size(9, 15), cv::Size(16, 9), cv::Size(23, 17), cv::Size(72, 71), cv::Size(8, 1)}) {
-        const cv::Mat colour = opsmat::Pattern(size.width, size.height, 3);
-        for (const auto& [option, code] :
-             {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
-            CRawImage source = FromMat(colour), target;
-            ASSERT_EQ(source.Rotate(&target, option, 0.0), 1);
-            cv::Mat expected;
-            cv::rotate(colour, expected, code);
-            const cv::Mat got = ToMat(target);
-            ASSERT_EQ(got.size(), expected.size()) << size << " option " << option;
-            EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0) << size << " option " << option;
+          cv::Size(8, 8), cv::Size(9, 15), cv::Size(16, 9), cv::Size(23, 17), cv::Size(72, 71), cv::Size(8, 1),
+          cv::Size(16, 16), cv::Size(17, 33), cv::Size(48, 31), cv::Size(16, 1)}) {
+        for (int channels : {1, 3}) {
+            const cv::Mat image = opsmat::Pattern(size.width, size.height, channels);
+            for (const auto& [option, code] :
+                 {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+                CRawImage source = FromMat(image), target;
+                ASSERT_EQ(source.Rotate(&target, option, 0.0), 1);
+                cv::Mat expected;
+                cv::rotate(image, expected, code);
+                const cv::Mat got = ToMat(target);
+                ASSERT_EQ(got.size(), expected.size()) << size << " option " << option << " channels " << channels;
+                EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0)
+                    << size << " option " << option << " channels " << channels;
+            }
         }
     }
 }
