@@ -110,6 +110,7 @@ template <int Bytes, bool Bilinear> struct Sampler
     unsigned char* const* rows;
     const int64_t* sdx;
     const int64_t* sdy;
+    unsigned char fill; // the background
 
     bool Interior(int x) const
     {
@@ -117,17 +118,18 @@ template <int Bytes, bool Bilinear> struct Sampler
         return X >= 0 && Y >= 0 && (X >> kShift) < w - 1 && (Y >> kShift) < h - 1;
     }
 
-    // Any position: checks the image and clamps the neighbours.
+    // Any position: checks the image and clamps the neighbours; a position outside it gets the background.
     void Edge(int x, unsigned char* out) const
     {
         const int64_t X = x0 + sdx[x];
         const int64_t Y = y0 + sdy[x];
-        if (X < 0 || Y < 0)
-            return;
         const int px = static_cast<int>(X >> kShift);
         const int py = static_cast<int>(Y >> kShift);
-        if (px >= w || py >= h)
+        if (X < 0 || Y < 0 || px >= w || py >= h) {
+            for (int c = 0; c < Bytes; ++c)
+                out[static_cast<size_t>(x) * Bytes + c] = fill;
             return;
+        }
         const int right = px + 1 < w ? Bytes : 0;
         const unsigned char* r0 = rows[py] + static_cast<size_t>(px) * Bytes;
         const unsigned char* r1 = (py + 1 < h ? rows[py + 1] : rows[py]) + static_cast<size_t>(px) * Bytes;
@@ -288,31 +290,39 @@ __attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char
     return x;
 }
 
-// One channel of eight bilinear samples (Sampler::Write's sums) as eight bytes, twice.
-__attribute__((target("avx2"))) inline __m128i BlendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
-                                                            __m256i fx, __m256i fy)
+// The interior run of an 8-bit nearest row, eight columns at a time, with the 32-bit positions of the bilinear form:
+// each column's byte is the lowest of the word gathered at its pixel (an interior pixel has a right neighbour and a
+// row below, so the word stays inside the block). Answers the first column left to the caller.
+__attribute__((target("avx2"))) int InteriorGreyNearestAvx2(const unsigned char* base, int stride, int64_t x0,
+                                                            int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
+                                                            uintptr_t ahead, int a, int b, unsigned char* out)
 {
-    const __m256i top =
-        _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
-    const __m256i bottom =
-        _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
-    const __m256i v = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
-        2 * kWeightBits);
-    const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    return _mm_packus_epi16(words16, words16);
-}
-
-// Byte k of each 32-bit lane.
-__attribute__((target("avx2"))) inline __m256i ByteOf(__m256i w, int k)
-{
-    return _mm256_and_si256(_mm256_srli_epi32(w, 8 * k), _mm256_set1_epi32(0xFF));
+    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
+    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    // The lowest byte of each word to the first four bytes of its lane, then the two lanes side by side.
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    const int* words = reinterpret_cast<const int*>(base);
+    int x = a;
+    for (; x + 8 <= b; x += 8) {
+        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+        const __m256i offset =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
+        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i picked = _mm256_shuffle_epi8(_mm256_i32gather_epi32(words, offset, 1), lowBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, lanes)));
+    }
+    return x;
 }
 
 // The interior run of a 24-bit bilinear row, eight columns at a time, with the 32-bit positions of the grey form:
 // the same integer sums as Sampler::Write, channel by channel. A column's six bytes in each of its two rows are read
 // as the words at the pixel and two bytes on, so no read passes the right neighbour's last byte. The three channels
-// are interleaved back into 24 bytes. Answers the first column left to the caller.
+// are put side by side in each lane and packed into 24 bytes. Answers the first column left to the caller.
 __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsigned char* base, int stride, int64_t x0,
                                                                      int64_t y0, const uint32_t* sdx,
                                                                      const uint32_t* sdy, uintptr_t ahead, int a, int b,
@@ -325,11 +335,18 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const int* words = reinterpret_cast<const int*>(base);
     const int* words2 = reinterpret_cast<const int*>(base + 2);
-    // Blue and green bytes of eight pixels in one register, red in another, into B G R B G R ... (-1 gives 0).
-    const __m128i lowBG = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i lowR = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i highBG = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i highR = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Per 32-bit lane, the words at the pixel (B0 G0 R0 B1) and two bytes on (R0 B1 G1 R1) give each channel's pair
+    // of neighbours as two 16-bit halves: bytes 0 and 3 of the first word for blue, of the second for red, and
+    // bytes 1 and 2 of (B0 G0 G1 R1), taken half from each word, for green (-1 gives 0).
+    const __m256i outer = _mm256_setr_epi8(0, -1, 3, -1, 4, -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1, 0, -1, 3, -1, 4,
+                                           -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1);
+    const __m256i inner = _mm256_setr_epi8(1, -1, 2, -1, 5, -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1, 1, -1, 2, -1, 5,
+                                           -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1);
+    // Eight B G R 0 lanes into 24 bytes.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                          10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i one = _mm256_set1_epi32(kWeightOne);
     int x = a;
     for (; x + 8 <= b; x += 8) {
         const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
@@ -344,16 +361,26 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
         const __m256i l2 = _mm256_i32gather_epi32(words2, below, 1);
         const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
         const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
-        // Channel c of the pixel is byte c, that of its right neighbour byte c + 3.
-        const __m128i blue = BlendChannel(ByteOf(u0, 0), ByteOf(u0, 3), ByteOf(l0, 0), ByteOf(l0, 3), fx, fy);
-        const __m128i green = BlendChannel(ByteOf(u0, 1), ByteOf(u2, 2), ByteOf(l0, 1), ByteOf(l2, 2), fx, fy);
-        const __m128i red = BlendChannel(ByteOf(u0, 2), ByteOf(u2, 3), ByteOf(l0, 2), ByteOf(l2, 3), fx, fy);
-        const __m128i bg = _mm_unpacklo_epi64(blue, green);
-        const __m128i first = _mm_or_si128(_mm_shuffle_epi8(bg, lowBG), _mm_shuffle_epi8(red, lowR));
-        const __m128i second = _mm_or_si128(_mm_shuffle_epi8(bg, highBG), _mm_shuffle_epi8(red, highR));
+        // (1 - fx, fx) as two 16-bit halves: one multiply-add gives p0 (1 - fx) + p1 fx, which equals
+        // p0 + (p1 - p0) fx of Sampler::Write.
+        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
+        const auto blend = [&](__m256i upper, __m256i lower) __attribute__((target("avx2"))) {
+            const __m256i top = _mm256_madd_epi16(upper, wx), bottom = _mm256_madd_epi16(lower, wx);
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
+                                                      _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
+                                     2 * kWeightBits);
+        };
+        const __m256i blue = blend(_mm256_shuffle_epi8(u0, outer), _mm256_shuffle_epi8(l0, outer));
+        const __m256i green = blend(_mm256_shuffle_epi8(_mm256_blend_epi16(u0, u2, 0xAA), inner),
+                                    _mm256_shuffle_epi8(_mm256_blend_epi16(l0, l2, 0xAA), inner));
+        const __m256i red = blend(_mm256_shuffle_epi8(u2, outer), _mm256_shuffle_epi8(l2, outer));
+        // Each value lies in 0 .. 255 (a weighted mean of bytes), so the three fit side by side in a lane.
+        const __m256i pixels =
+            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), joinLanes);
         unsigned char* d = out + static_cast<size_t>(x) * 3;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return x;
 }
@@ -366,11 +393,11 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
 // neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
 template <int Bytes, bool Bilinear>
 IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const ColumnSteps& steps, int first,
-                                    int last, unsigned char* out)
+                                    int last, unsigned char fill, unsigned char* out)
 {
     Sampler<Bytes, Bilinear> s{
         src.m_nWidth,    src.m_nHeight,  std::llround(m.x0 * kOne), std::llround(m.y0 * kOne), src.m_lpLine.data(),
-        steps.dx.data(), steps.dy.data()};
+        steps.dx.data(), steps.dy.data(), fill};
     int a = first, b = last;
     while (a < b && !s.Interior(a))
         s.Edge(a++, out);
@@ -398,6 +425,9 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     if (Bytes == 1 && Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
         a = InteriorGreyBilinearAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
                                      ahead, a, b, out);
+    if (Bytes == 1 && !Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
+        a = InteriorGreyNearestAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
+                                    ahead, a, b, out);
 #endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
@@ -534,7 +564,7 @@ int CRotateProcessor::RotateBinImage(CRawImage* target)
 }
 
 // The 8- and 24-bit rotations. Column strips keep the source rows that one strip reads in cache from one target
-// row to the next; each strip of a row gets the background, then the samples that fall inside the source.
+// row to the next; each strip of a row gets the samples that fall inside the source and the background elsewhere.
 template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
 {
     const CRawImage& src = *m_pSource;
@@ -547,18 +577,23 @@ template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
         const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
         for (int yT = 0; yT < target->m_nHeight; ++yT) {
             unsigned char* row = target->Row(yT);
-            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(stripEnd - strip) * Bytes);
             const RowMap m = g.Row(yT);
             int first = 0, last = 0;
             InsideSpan(m, src.m_nWidth, src.m_nHeight, target->m_nWidth, first, last);
             first = std::max(first, strip);
             last = std::min(last, stripEnd);
             if (first >= last)
+                first = last = stripEnd;
+            // The background before and after the span; the span's own positions outside the source get it from
+            // the sampler.
+            std::memset(row + static_cast<size_t>(strip) * Bytes, fill, static_cast<size_t>(first - strip) * Bytes);
+            std::memset(row + static_cast<size_t>(last) * Bytes, fill, static_cast<size_t>(stripEnd - last) * Bytes);
+            if (first == last)
                 continue;
             if (m_nInterpolation)
-                SampleRow<Bytes, true>(src, m, steps, first, last, row);
+                SampleRow<Bytes, true>(src, m, steps, first, last, fill, row);
             else
-                SampleRow<Bytes, false>(src, m, steps, first, last, row);
+                SampleRow<Bytes, false>(src, m, steps, first, last, fill, row);
         }
     }
     return 1;

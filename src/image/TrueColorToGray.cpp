@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Sum of 30 % red, 59 % green and 11 % blue, each share truncated on its own.
@@ -83,8 +87,58 @@ IDCARD_VECTOR_CLONES void ConvertInkRow(const unsigned char* __restrict src, uns
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The default luminance of 16 pixels (48 bytes from p) as 16 words. Each 128-bit lane takes four pixels from each
+// of two overlapping loads and spreads every pixel to B G R G, which one multiply-add turns into the words
+// 29 B + 99 G and 77 R + 51 G (each at most 128 * 255, so no saturation); adding neighbouring words gives
+// 29 B + 150 G + 77 R, which fits 16 unsigned bits.
+__attribute__((target("avx2"))) inline __m256i LuminanceWords(const unsigned char* p)
+{
+    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10, 0, 1, 2, 1, 3, 4, 5, 4,
+                                               6, 7, 8, 7, 9, 10, 11, 10);
+    const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 6, 5, 7, 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14, 4, 5, 6, 5, 7,
+                                                8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14);
+    const __m256i weights = _mm256_set1_epi32(29 | 99 << 8 | 77 << 16 | 51 << 24);
+    // Pixels 0 .. 3 and 8 .. 11 at the start of the lanes of the first load, 4 .. 7 and 12 .. 15 four bytes in.
+    const __m256i first = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    const __m256i second = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+    const __m256i low = _mm256_maddubs_epi16(_mm256_shuffle_epi8(first, spreadLow), weights);
+    const __m256i high = _mm256_maddubs_epi16(_mm256_shuffle_epi8(second, spreadHigh), weights);
+    return _mm256_srli_epi16(_mm256_hadd_epi16(low, high), 8);
+}
+
+// ConvertDefaultRow 32 pixels at a time; reads no byte past the row's last pixel. A row that does not end on 32
+// pixels ends with 32 more moved back to end at its last pixel.
+__attribute__((target("avx2"))) void ConvertDefaultRowAvx2(const unsigned char* __restrict src,
+                                                           unsigned char* __restrict dst, int width)
+{
+    if (width < 32) {
+        ConvertDefaultRow(src, dst, width);
+        return;
+    }
+    for (int x = 0; x < width; x += 32) {
+        x = std::min(x, width - 32);
+        const unsigned char* p = src + 3 * x;
+        const __m256i bytes = _mm256_packus_epi16(LuminanceWords(p), LuminanceWords(p + 48));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
+    }
+}
+#endif
+
 void ConvertDefault(CRawImage& source, CRawImage& target)
 {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        for (int y = 0; y < source.m_nHeight; ++y)
+            ConvertDefaultRowAvx2(source.Row(y), target.Row(y), source.m_nWidth);
+        return;
+    }
+#endif
     for (int y = 0; y < source.m_nHeight; ++y)
         ConvertDefaultRow(source.Row(y), target.Row(y), source.m_nWidth);
 }

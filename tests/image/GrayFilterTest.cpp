@@ -117,6 +117,28 @@ TEST(TrueColorToGray, FastFiltersAgreeWithTheirFormulasOnEveryColour)
     EXPECT_EQ(wrongDefault, 0);
 }
 
+// Rows whose widths fall on either side of the vector widths, so that both the vector body and the pixels after it
+// are checked at every position of a row.
+TEST(TrueColorToGray, DefaultFilterOnEveryRowWidth)
+{
+    auto luminance = [](int b, int g, int r) { return (29 * b + 77 * r + 150 * g) >> 8; };
+    unsigned seed = 7;
+    for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 97}) {
+        cv::Mat bgr = RandomMat(3, width, CV_8UC3, seed++);
+        // The brightest and darkest pixels give the largest and smallest sums.
+        bgr.at<cv::Vec3b>(0, width - 1) = cv::Vec3b(255, 255, 255);
+        bgr.at<cv::Vec3b>(1, 0) = cv::Vec3b(0, 0, 0);
+        CRawImage colour = FromMat(bgr);
+        CRawImage grey;
+        ASSERT_EQ(colour.TrueColorToGray(&grey, -1), 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+                ASSERT_EQ(grey.Row(y)[x], luminance(p[0], p[1], p[2])) << width << " wide, at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(TrueColorToGray, DefaultFilterFollowsOpenCVLuminance)
 {
     REQUIRE_DOCUMENT(path, "pass-cze.jpg");
@@ -184,7 +206,8 @@ TEST(MedianFilter, EqualsOpenCVIncludingTheBorder)
     const struct
     {
         int rows, cols;
-    } sizes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {3, 3}, {17, 33}, {64, 65}};
+    } sizes[] = {{1, 1}, {1, 7},  {9, 1},  {2, 2},  {3, 3},  {17, 33}, {64, 65}, {1, 34}, {2, 12},
+                 {3, 13}, {4, 14}, {5, 23}, {6, 24}, {7, 35}, {2, 66},  {5, 67},  {1, 40}};
     unsigned seed = 1;
     for (const auto& s : sizes) {
         for (int type : {CV_8UC1, CV_8UC3}) {

@@ -91,22 +91,28 @@ TEST(Rotate, QuarterTurnsAndFlipMatchOpenCV)
     }
 }
 
-// Colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one more,
-// and single rows and columns.
-TEST(Rotate, ColourQuarterTurnsAtTileAndBlockEdges)
+// Grey and colour quarter turns at sizes whose rows carry no padding (the last pixel ends the block), a tile and one
+// more, whole blocks of 8 x 8 and 16 x 16 pixels with and without rows and columns after them, and single rows and
+// columns.
+TEST(Rotate, QuarterTurnsAtTileAndBlockEdges)
 {
     for (const cv::Size size :
-         {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3)}) {
-        const cv::Mat colour = opsmat::Pattern(size.width, size.height, 3);
-        for (const auto& [option, code] :
-             {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
-            CRawImage source = FromMat(colour), target;
-            ASSERT_EQ(source.Rotate(&target, option, 0.0), 1);
-            cv::Mat expected;
-            cv::rotate(colour, expected, code);
-            const cv::Mat got = ToMat(target);
-            ASSERT_EQ(got.size(), expected.size()) << size << " option " << option;
-            EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0) << size << " option " << option;
+         {cv::Size(64, 64), cv::Size(128, 65), cv::Size(65, 128), cv::Size(1, 7), cv::Size(7, 1), cv::Size(4, 3),
+          cv::Size(8, 8), cv::Size(9, 15), cv::Size(16, 9), cv::Size(23, 17), cv::Size(72, 71), cv::Size(8, 1),
+          cv::Size(16, 16), cv::Size(17, 33), cv::Size(48, 31), cv::Size(16, 1)}) {
+        for (int channels : {1, 3}) {
+            const cv::Mat image = opsmat::Pattern(size.width, size.height, channels);
+            for (const auto& [option, code] :
+                 {std::pair{1, cv::ROTATE_90_CLOCKWISE}, std::pair{3, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+                CRawImage source = FromMat(image), target;
+                ASSERT_EQ(source.Rotate(&target, option, 0.0), 1);
+                cv::Mat expected;
+                cv::rotate(image, expected, code);
+                const cv::Mat got = ToMat(target);
+                ASSERT_EQ(got.size(), expected.size()) << size << " option " << option << " channels " << channels;
+                EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0)
+                    << size << " option " << option << " channels " << channels;
+            }
         }
     }
 }
@@ -337,7 +343,7 @@ TEST(RotateEx, AgreesWithThePerPixelRule)
 
 // The grey and the colour rotations run separate sampling loops on the same fixed-point rule, so a grey page and
 // the colour page of three equal channels must turn into the same values exactly, whatever the width (around the
-// vector lengths), the angle and the background.
+// vector lengths), the angle, the background and the interpolation.
 TEST(RotateEx, GreyAndColourOfEqualChannelsAgreeExactly)
 {
     const cv::Mat photo = Photo(1);
@@ -347,16 +353,17 @@ TEST(RotateEx, GreyAndColourOfEqualChannelsAgreeExactly)
             const cv::Mat grey = photo(cv::Rect(3, 5, std::min(width, photo.cols - 3), 41)).clone();
             cv::Mat colour;
             cv::cvtColor(grey, colour, cv::COLOR_GRAY2BGR);
-            for (int keep = 0; keep < 2; ++keep) {
+            for (int mode = 0; mode < 4; ++mode) {
+                const int keep = mode & 1, interp = mode >> 1;
                 CRawImage g = FromMat(grey), c = FromMat(colour), gOut, cOut;
-                ASSERT_EQ(g.RotateEx(&gOut, 0, angle, 1, keep, keep), 1);
-                ASSERT_EQ(c.RotateEx(&cOut, 0, angle, 1, keep, keep), 1);
+                ASSERT_EQ(g.RotateEx(&gOut, 0, angle, interp, keep, keep), 1);
+                ASSERT_EQ(c.RotateEx(&cOut, 0, angle, interp, keep, keep), 1);
                 ASSERT_EQ(gOut.m_nWidth, cOut.m_nWidth);
                 ASSERT_EQ(gOut.m_nHeight, cOut.m_nHeight);
                 for (int y = 0; y < gOut.m_nHeight; ++y)
                     for (int x = 0; x < gOut.m_nWidth; ++x)
                         for (int k = 0; k < 3; ++k)
-                            ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y;
+                            ASSERT_EQ(cOut.Row(y)[3 * x + k], gOut.Row(y)[x]) << x << "," << y << " mode " << mode;
             }
         }
     }
