@@ -1,62 +1,133 @@
-// Run morphology of 1-bit images. Rows are handled run by run; columns whole rows at a time, eight pixels per byte.
+// Run morphology of 1-bit images. Rows are handled 64 pixels a word; columns whole rows at a time, eight pixels per
+// byte.
 #include "image/MorphoProcessor.h"
 
 #include "image/BitRow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// Unpacks the first width pixels of a packed row into 0 / 1 bytes.
-void Unpack(const unsigned char* row, int width, unsigned char* out)
-{
-    for (int x = 0; x < width; ++x)
-        out[x] = bitrow::IsBlack(row, x) ? 1 : 0;
-}
-
-// Packs width 0 / 1 bytes into a row; the bits after the last pixel are cleared.
-void Pack(const unsigned char* in, int width, unsigned char* row, int lineLength)
-{
-    std::memset(row, 0, static_cast<size_t>(lineLength));
-    for (int x = 0; x < width; ++x)
-        if (in[x])
-            bitrow::SetBlack(row, x);
-}
-
 enum class RowOp { Erode, Dilate };
 
+// A packed row as 64-bit words, pixel 64 i + j at bit 63 - j of word i, so that a shift along the row is a shift of
+// the words with a carry from their neighbour.
+class WordRow
+{
+public:
+    explicit WordRow(int width)
+        : m_width(width), m_words(static_cast<size_t>((width + 63) / 64)), m_bits(m_words), m_shifted(m_words),
+          m_bytes(m_words * 8)
+    {
+    }
+
+    // Reads the first width pixels of row; the bits after the last pixel read as white.
+    void Load(const unsigned char* row)
+    {
+        const size_t used = static_cast<size_t>((m_width + 7) / 8);
+        std::memcpy(m_bytes.data(), row, used);
+        std::memset(m_bytes.data() + used, 0, m_bytes.size() - used);
+        for (size_t i = 0; i < m_words; ++i) {
+            uint64_t w;
+            std::memcpy(&w, m_bytes.data() + 8 * i, 8);
+            m_bits[i] = FromBigEndian(w);
+        }
+        m_bits[m_words - 1] &= LastWordMask();
+    }
+
+    // Writes the pixels into row and clears the rest of its lineLength bytes.
+    void Store(unsigned char* row, int lineLength)
+    {
+        m_bits[m_words - 1] &= LastWordMask();
+        for (size_t i = 0; i < m_words; ++i) {
+            const uint64_t w = FromBigEndian(m_bits[i]);
+            std::memcpy(m_bytes.data() + 8 * i, &w, 8);
+        }
+        const size_t used = static_cast<size_t>((m_width + 7) / 8);
+        std::memcpy(row, m_bytes.data(), used);
+        std::memset(row + used, 0, static_cast<size_t>(lineLength) - used);
+    }
+
+    // Dilation: pixel x becomes black when one of x .. x + k is black (pixels after the row are white).
+    void OrAhead(int k)
+    {
+        const size_t q = static_cast<size_t>(k / 64);
+        const int r = k % 64;
+        for (size_t i = 0; i < m_words; ++i) {
+            const uint64_t a = i + q < m_words ? m_bits[i + q] : 0;
+            const uint64_t b = i + q + 1 < m_words ? m_bits[i + q + 1] : 0;
+            m_shifted[i] = r == 0 ? a : (a << r) | (b >> (64 - r));
+        }
+        for (size_t i = 0; i < m_words; ++i)
+            m_bits[i] |= m_shifted[i];
+    }
+
+    // Erosion: pixel x stays black when all of x - k .. x are black (pixels before the row count as black).
+    void AndBehind(int k)
+    {
+        const size_t q = static_cast<size_t>(k / 64);
+        const int r = k % 64;
+        const uint64_t ones = ~uint64_t{0};
+        for (size_t i = 0; i < m_words; ++i) {
+            const uint64_t a = i >= q ? m_bits[i - q] : ones;
+            const uint64_t b = i >= q + 1 ? m_bits[i - q - 1] : ones;
+            m_shifted[i] = r == 0 ? a : (a >> r) | (b << (64 - r));
+        }
+        for (size_t i = 0; i < m_words; ++i)
+            m_bits[i] &= m_shifted[i];
+    }
+
+private:
+    static uint64_t FromBigEndian(uint64_t w)
+    {
+        unsigned char b[8];
+        std::memcpy(b, &w, 8);
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | b[i];
+        return v;
+    }
+
+    uint64_t LastWordMask() const
+    {
+        const int used = m_width - 64 * static_cast<int>(m_words - 1);
+        return used == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> used);
+    }
+
+    int m_width;
+    size_t m_words;
+    std::vector<uint64_t> m_bits, m_shifted;
+    std::vector<unsigned char> m_bytes;
+};
+
 // One horizontal pass over every row: each black run [s, e) of the unchanged row becomes [s + n - 1, e) for an
-// erosion (a run starting at column 0 keeps its left end) or [s - n + 1, e) for a dilation.
+// erosion (a run starting at column 0 keeps its left end) or [s - n + 1, e) for a dilation. Equivalently pixel x
+// of a dilation is black when one of x .. x + n - 1 is, and of an erosion when all of x - n + 1 .. x are (with the
+// pixels before the row black); the window of n is built by doubling, log2(n) + 1 word passes per row.
 void HorizontalPass(CRawImage& image, int n, RowOp op)
 {
-    const int width = image.m_nWidth;
-    std::vector<unsigned char> in(static_cast<size_t>(width));
-    std::vector<unsigned char> out(static_cast<size_t>(width));
+    WordRow row(image.m_nWidth);
     for (int y = 0; y < image.m_nHeight; ++y) {
-        unsigned char* row = image.Row(y);
-        Unpack(row, width, in.data());
-        std::fill(out.begin(), out.end(), 0);
-        int x = 0;
-        while (x < width) {
-            if (!in[x]) {
-                const unsigned char* next =
-                    static_cast<const unsigned char*>(std::memchr(in.data() + x, 1, static_cast<size_t>(width - x)));
-                if (next == nullptr)
-                    break;
-                x = static_cast<int>(next - in.data());
-            }
-            const int s = x;
-            const unsigned char* white =
-                static_cast<const unsigned char*>(std::memchr(in.data() + s, 0, static_cast<size_t>(width - s)));
-            const int e = white == nullptr ? width : static_cast<int>(white - in.data());
-            const int from = op == RowOp::Erode ? (s == 0 ? 0 : s + n - 1) : std::max(0, s - n + 1);
-            if (from < e)
-                std::memset(out.data() + from, 1, static_cast<size_t>(e - from));
-            x = e;
+        unsigned char* line = image.Row(y);
+        row.Load(line);
+        int span = 1;
+        while (span * 2 <= n) {
+            if (op == RowOp::Dilate)
+                row.OrAhead(span);
+            else
+                row.AndBehind(span);
+            span *= 2;
         }
-        Pack(out.data(), width, row, image.m_nLineLength);
+        if (n > span) {
+            if (op == RowOp::Dilate)
+                row.OrAhead(n - span);
+            else
+                row.AndBehind(n - span);
+        }
+        row.Store(line, image.m_nLineLength);
     }
 }
 

@@ -1,5 +1,6 @@
 // Grey and run morphology against OpenCV with the same structuring element, despeckling and gamma correction.
 #include "MatImage.h"
+#include "image/BitRow.h"
 #include "image/GammaCorrection.h"
 #include "image/GrayMorphology.h"
 #include "image/MorphoProcessor.h"
@@ -217,6 +218,64 @@ TEST(RunMorphology, MatchesOpenCvWithTheSameElement)
             }
             EXPECT_EQ(result, 1);
             EXPECT_EQ(CountDifferences(matimage::ToMat(image), want), 0);
+        }
+    }
+}
+
+// Rows of every width around the 64-pixel words, runs touching both ends, windows shorter and longer than a word and
+// than the row, and bits after the last pixel set: each run [s, e) becomes [s + n - 1, e) (a run from column 0 keeps
+// its left end) or [max(0, s - n + 1), e), and the rest of the row's bytes come out clear.
+TEST(RunMorphology, RowsOfEveryWordLayoutFollowTheRunRule)
+{
+    std::mt19937 rng(7);
+    for (int width : {1, 2, 7, 8, 9, 63, 64, 65, 127, 128, 129, 191, 200, 333}) {
+        for (int n : {2, 3, 4, 7, 63, 64, 65, 129, 400}) {
+            for (const bool erode : {true, false}) {
+                SCOPED_TRACE("width " + std::to_string(width) + " n " + std::to_string(n) + (erode ? " erode" : " dilate"));
+                const int height = 6;
+                CRawImage image;
+                ASSERT_TRUE(image.Init(width, height, 1, 300));
+                std::vector<std::vector<int>> rows(height, std::vector<int>(static_cast<size_t>(width)));
+                for (int y = 0; y < height; ++y) {
+                    unsigned char* line = image.Row(y);
+                    for (int i = 0; i < image.m_nLineLength; ++i)
+                        line[i] = static_cast<unsigned char>(rng());
+                    // Long runs on some rows, single pixels on others; row 0 all black, row 1 all white.
+                    int x = 0;
+                    bool black = rng() % 2 == 0;
+                    while (x < width) {
+                        const int run = 1 + static_cast<int>(rng() % (y % 2 == 0 ? 90u : 3u));
+                        for (int k = 0; k < run && x < width; ++k, ++x)
+                            rows[y][x] = y == 0 ? 1 : (y == 1 ? 0 : (black ? 1 : 0));
+                        black = !black;
+                    }
+                    for (int i = 0; i < width; ++i)
+                        bitrow::Set(line, i, rows[y][i] != 0);
+                }
+                CMorphoProcessor morpho(&image);
+                ASSERT_EQ(erode ? morpho.binErodeHorz(n) : morpho.binDilateHorz(n), 1);
+                for (int y = 0; y < height; ++y) {
+                    std::vector<int> want(static_cast<size_t>(width), 0);
+                    for (int s = 0; s < width;) {
+                        if (!rows[y][s]) {
+                            ++s;
+                            continue;
+                        }
+                        int e = s;
+                        while (e < width && rows[y][e])
+                            ++e;
+                        const int from = erode ? (s == 0 ? 0 : s + n - 1) : std::max(0, s - n + 1);
+                        for (int i = from; i < e; ++i)
+                            want[i] = 1;
+                        s = e;
+                    }
+                    const unsigned char* line = image.Row(y);
+                    for (int i = 0; i < width; ++i)
+                        ASSERT_EQ(bitrow::IsBlack(line, i) ? 1 : 0, want[i]) << "row " << y << " x " << i;
+                    for (int i = width; i < 8 * image.m_nLineLength; ++i)
+                        ASSERT_FALSE(bitrow::IsBlack(line, i)) << "row " << y << " bit " << i << " after the row";
+                }
+            }
         }
     }
 }
