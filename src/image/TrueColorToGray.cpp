@@ -127,7 +127,76 @@ __attribute__((target("avx2"))) void ConvertDefaultRowAvx2(const unsigned char* 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
     }
 }
+
+// One channel of 16 pixels (48 bytes from p) as 16 words, in pixel order: the lanes of first hold pixels 0 .. 3 and
+// 8 .. 11 from their byte 0, those of second pixels 4 .. 7 and 12 .. 15 from their byte 4.
+__attribute__((target("avx2"))) inline __m256i ChannelWords(__m256i first, __m256i second, int c)
+{
+    const auto z = static_cast<char>(0x80);
+    const char a = static_cast<char>(c), b = static_cast<char>(c + 3), d = static_cast<char>(c + 6),
+               e = static_cast<char>(c + 9);
+    const char f = static_cast<char>(c + 4), g = static_cast<char>(c + 7), h = static_cast<char>(c + 10),
+               i = static_cast<char>(c + 13);
+    const __m256i fromFirst =
+        _mm256_setr_epi8(a, z, b, z, d, z, e, z, z, z, z, z, z, z, z, z, a, z, b, z, d, z, e, z, z, z, z, z, z, z, z, z);
+    const __m256i fromSecond =
+        _mm256_setr_epi8(z, z, z, z, z, z, z, z, f, z, g, z, h, z, i, z, z, z, z, z, z, z, z, z, f, z, g, z, h, z, i, z);
+    return _mm256_or_si256(_mm256_shuffle_epi8(first, fromFirst), _mm256_shuffle_epi8(second, fromSecond));
+}
+
+// ConvertInkRow of 16 pixels as 16 words, the same unsigned 16-bit steps.
+__attribute__((target("avx2"))) inline __m256i InkWords(const unsigned char* p)
+{
+    const __m256i first = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    const __m256i second = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+    const __m256i b = ChannelWords(first, second, 0);
+    const __m256i g = ChannelWords(first, second, 1);
+    const __m256i r = ChannelWords(first, second, 2);
+    const __m256i plus = _mm256_add_epi16(_mm256_add_epi16(b, _mm256_slli_epi16(b, 1)),
+                                          _mm256_add_epi16(_mm256_slli_epi16(g, 3), _mm256_slli_epi16(g, 1)));
+    __m256i v = _mm256_subs_epu16(plus, _mm256_slli_epi16(r, 1));
+    v = _mm256_min_epu16(v, _mm256_set1_epi16(2550));
+    const __m256i ink = _mm256_mulhi_epu16(v, _mm256_set1_epi16(6554));
+    // Every word is at most 275 here, so the signed comparison is the unsigned one.
+    const __m256i red = _mm256_cmpgt_epi16(r, _mm256_add_epi16(_mm256_max_epu16(b, g), _mm256_set1_epi16(20)));
+    return _mm256_blendv_epi8(ink, r, red);
+}
+
+// ConvertInkRow 32 pixels at a time, reading no byte past the row's last pixel; a row that does not end on 32 pixels
+// ends with 32 more moved back to end at its last pixel.
+__attribute__((target("avx2"))) void ConvertInkRowAvx2(const unsigned char* __restrict src,
+                                                       unsigned char* __restrict dst, int width)
+{
+    if (width < 32) {
+        ConvertInkRow(src, dst, width);
+        return;
+    }
+    for (int x = 0; x < width; x += 32) {
+        x = std::min(x, width - 32);
+        const unsigned char* p = src + 3 * x;
+        const __m256i bytes = _mm256_packus_epi16(InkWords(p), InkWords(p + 48));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
+    }
+}
 #endif
+
+void ConvertInk(CRawImage& source, CRawImage& target)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        for (int y = 0; y < source.m_nHeight; ++y)
+            ConvertInkRowAvx2(source.Row(y), target.Row(y), source.m_nWidth);
+        return;
+    }
+#endif
+    for (int y = 0; y < source.m_nHeight; ++y)
+        ConvertInkRow(source.Row(y), target.Row(y), source.m_nWidth);
+}
 
 void ConvertDefault(CRawImage& source, CRawImage& target)
 {
@@ -157,8 +226,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* target)
     CRawImage& dst = *target;
     switch (m_nFilter) {
     case 0:
-        for (int y = 0; y < src.m_nHeight; ++y)
-            ConvertInkRow(src.Row(y), dst.Row(y), src.m_nWidth);
+        ConvertInk(src, dst);
         break;
     case 1:
         ConvertRows(src, dst, [](int, int, int r) { return r; });

@@ -118,25 +118,35 @@ TEST(TrueColorToGray, FastFiltersAgreeWithTheirFormulasOnEveryColour)
 }
 
 // Rows whose widths fall on either side of the vector widths, so that both the vector body and the pixels after it
-// are checked at every position of a row.
-TEST(TrueColorToGray, DefaultFilterOnEveryRowWidth)
+// are checked at every position of a row: the default luminance and filter 0's ink.
+TEST(TrueColorToGray, VectorFiltersOnEveryRowWidth)
 {
     auto luminance = [](int b, int g, int r) { return (29 * b + 77 * r + 150 * g) >> 8; };
+    auto ink = [](int b, int g, int r) {
+        if (r - b > 20 && r - g > 20)
+            return r;
+        const int v = 3 * b + 10 * g - 2 * r;
+        return v < -9 ? 0 : v >= 2550 ? 255 : v / 10;
+    };
     unsigned seed = 7;
-    for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 97}) {
-        cv::Mat bgr = RandomMat(3, width, CV_8UC3, seed++);
-        // The brightest and darkest pixels give the largest and smallest sums.
-        bgr.at<cv::Vec3b>(0, width - 1) = cv::Vec3b(255, 255, 255);
-        bgr.at<cv::Vec3b>(1, 0) = cv::Vec3b(0, 0, 0);
-        CRawImage colour = FromMat(bgr);
-        CRawImage grey;
-        ASSERT_EQ(colour.TrueColorToGray(&grey, -1), 1);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < width; ++x) {
-                const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
-                ASSERT_EQ(grey.Row(y)[x], luminance(p[0], p[1], p[2])) << width << " wide, at " << x << ", " << y;
-            }
-    }
+    for (const int filter : {-1, 0})
+        for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 97}) {
+            cv::Mat bgr = RandomMat(3, width, CV_8UC3, seed++);
+            // The brightest and darkest pixels give the largest and smallest sums, a pure red the red branch.
+            bgr.at<cv::Vec3b>(0, width - 1) = cv::Vec3b(255, 255, 255);
+            bgr.at<cv::Vec3b>(1, 0) = cv::Vec3b(0, 0, 0);
+            bgr.at<cv::Vec3b>(2, width / 2) = cv::Vec3b(0, 0, 255);
+            CRawImage colour = FromMat(bgr);
+            CRawImage grey;
+            ASSERT_EQ(colour.TrueColorToGray(&grey, filter), 1);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+                    const int want = filter == 0 ? ink(p[0], p[1], p[2]) : luminance(p[0], p[1], p[2]);
+                    ASSERT_EQ(grey.Row(y)[x], want)
+                        << "filter " << filter << ", " << width << " wide, at " << x << ", " << y;
+                }
+        }
 }
 
 TEST(TrueColorToGray, DefaultFilterFollowsOpenCVLuminance)

@@ -1,6 +1,7 @@
 #include "templates/units/GeometryUnits.h"
 
 #include "image/BitRow.h"
+#include "image/TargetImage.h"
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
 #include "templates/units/RotateImage.h"
@@ -369,6 +370,27 @@ int CReSizeImage::ProcessImageALL(std::vector<CRawImagePlus>& images, int refere
 }
 
 // Each output byte blends the four neighbours with 11-bit weights; the sum fits 32 bits (2048^2 x 255).
+namespace {
+
+// One source row blended across: per output byte the left and right source bytes weighted in 2048ths.
+IDCARD_VECTOR_CLONES void BlendAcross(const unsigned char* __restrict src, const int* __restrict left,
+                                      const int* __restrict right, const uint32_t* __restrict weight,
+                                      uint32_t* __restrict row, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
+}
+
+// Two blended rows down to an output row, fy in 2048ths.
+IDCARD_VECTOR_CLONES void BlendDown(const uint32_t* __restrict upper, const uint32_t* __restrict lower, uint32_t fy,
+                                    unsigned char* __restrict out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<unsigned char>(std::min<uint32_t>(((2048 - fy) * upper[i] + fy * lower[i]) >> 22, 255));
+}
+
+} // namespace
+
 int CReSizeImage::ResizeImage(CRawImage& image, float scale)
 {
     const int k = static_cast<int>(std::floor(scale + 0.5f));
@@ -382,8 +404,9 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     const int h = image.m_nHeight;
     if (static_cast<int64_t>(w) * k > 0x7FFFFFFF / 4 || static_cast<int64_t>(h) * k > 0x7FFFFFFF / 4)
         return -1;
+    // Every pixel of every row is written below.
     CRawImage out;
-    if (!out.Init(w * k, h * k, image.m_nBitCount, CDib::kDefaultResolution))
+    if (!out.InitForWriting(w * k, h * k, image.m_nBitCount, CDib::kDefaultResolution))
         return -1;
     const int bpp = BytesPerPixel(image);
     const size_t outBytes = static_cast<size_t>(w) * k * bpp;
@@ -404,9 +427,7 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     // The blend across of a source row, kept for the output rows that read it; the vertical blend of two such rows
     // is the bilinear value, its sum below 2^32.
     const auto blendAcross = [&](int y, std::vector<uint32_t>& row) {
-        const unsigned char* src = image.Row(y);
-        for (size_t i = 0; i < outBytes; ++i)
-            row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
+        BlendAcross(image.Row(y), left.data(), right.data(), weight.data(), row.data(), outBytes);
     };
     std::vector<uint32_t> upper(outBytes), lower(outBytes);
     int upperRow = -1, lowerRow = -1;
@@ -427,11 +448,7 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
             blendAcross(y1, lower);
             lowerRow = y1;
         }
-        unsigned char* o = out.Row(y);
-        const uint32_t* u = upper.data();
-        const uint32_t* l = lower.data();
-        for (size_t i = 0; i < outBytes; ++i)
-            o[i] = static_cast<unsigned char>(std::min<uint32_t>(((2048 - fy) * u[i] + fy * l[i]) >> 22, 255));
+        BlendDown(upper.data(), lower.data(), fy, out.Row(y), outBytes);
     }
     out.m_nLightType = image.m_nLightType;
     units::TakeResult(image, out);
