@@ -88,6 +88,18 @@ IDCARD_VECTOR_CLONES void ConvertInkRow(const unsigned char* __restrict src, uns
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The 48 bytes of 16 pixels from p in two overlapping loads: the lanes of first hold pixels 0 .. 3 and 8 .. 11 from
+// their byte 0, those of second pixels 4 .. 7 and 12 .. 15 from their byte 4.
+__attribute__((target("avx2"))) inline void LoadPixelGroups(const unsigned char* p, __m256i& first, __m256i& second)
+{
+    first = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    second = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+}
+
 // The default luminance of 16 pixels (48 bytes from p) as 16 words. Each 128-bit lane takes four pixels from each
 // of two overlapping loads and spreads every pixel to B G R G, which one multiply-add turns into the words
 // 29 B + 99 G and 77 R + 51 G (each at most 128 * 255, so no saturation); adding neighbouring words gives
@@ -99,37 +111,14 @@ __attribute__((target("avx2"))) inline __m256i LuminanceWords(const unsigned cha
     const __m256i spreadHigh = _mm256_setr_epi8(4, 5, 6, 5, 7, 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14, 4, 5, 6, 5, 7,
                                                 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14);
     const __m256i weights = _mm256_set1_epi32(29 | 99 << 8 | 77 << 16 | 51 << 24);
-    // Pixels 0 .. 3 and 8 .. 11 at the start of the lanes of the first load, 4 .. 7 and 12 .. 15 four bytes in.
-    const __m256i first = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
-    const __m256i second = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+    __m256i first, second;
+    LoadPixelGroups(p, first, second);
     const __m256i low = _mm256_maddubs_epi16(_mm256_shuffle_epi8(first, spreadLow), weights);
     const __m256i high = _mm256_maddubs_epi16(_mm256_shuffle_epi8(second, spreadHigh), weights);
     return _mm256_srli_epi16(_mm256_hadd_epi16(low, high), 8);
 }
 
-// ConvertDefaultRow 32 pixels at a time; reads no byte past the row's last pixel. A row that does not end on 32
-// pixels ends with 32 more moved back to end at its last pixel.
-__attribute__((target("avx2"))) void ConvertDefaultRowAvx2(const unsigned char* __restrict src,
-                                                           unsigned char* __restrict dst, int width)
-{
-    if (width < 32) {
-        ConvertDefaultRow(src, dst, width);
-        return;
-    }
-    for (int x = 0; x < width; x += 32) {
-        x = std::min(x, width - 32);
-        const unsigned char* p = src + 3 * x;
-        const __m256i bytes = _mm256_packus_epi16(LuminanceWords(p), LuminanceWords(p + 48));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
-    }
-}
-
-// One channel of 16 pixels (48 bytes from p) as 16 words, in pixel order: the lanes of first hold pixels 0 .. 3 and
-// 8 .. 11 from their byte 0, those of second pixels 4 .. 7 and 12 .. 15 from their byte 4.
+// One channel of the 16 pixels of LoadPixelGroups as 16 words, in pixel order.
 __attribute__((target("avx2"))) inline __m256i ChannelWords(__m256i first, __m256i second, int c)
 {
     const auto z = static_cast<char>(0x80);
@@ -147,12 +136,8 @@ __attribute__((target("avx2"))) inline __m256i ChannelWords(__m256i first, __m25
 // ConvertInkRow of 16 pixels as 16 words, the same unsigned 16-bit steps.
 __attribute__((target("avx2"))) inline __m256i InkWords(const unsigned char* p)
 {
-    const __m256i first = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
-    const __m256i second = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+    __m256i first, second;
+    LoadPixelGroups(p, first, second);
     const __m256i b = ChannelWords(first, second, 0);
     const __m256i g = ChannelWords(first, second, 1);
     const __m256i r = ChannelWords(first, second, 2);
@@ -166,50 +151,53 @@ __attribute__((target("avx2"))) inline __m256i InkWords(const unsigned char* p)
     return _mm256_blendv_epi8(ink, r, red);
 }
 
-// ConvertInkRow 32 pixels at a time, reading no byte past the row's last pixel; a row that does not end on 32 pixels
-// ends with 32 more moved back to end at its last pixel.
-__attribute__((target("avx2"))) void ConvertInkRowAvx2(const unsigned char* __restrict src,
-                                                       unsigned char* __restrict dst, int width)
+// A grey row 32 pixels at a time from the words of 16 pixels that Words gives, reading no byte past the row's last
+// pixel: a row that does not end on 32 pixels ends with 32 more moved back to end at its last pixel; rows under 32
+// pixels go to Plain.
+template <__m256i (*Words)(const unsigned char*), void (*Plain)(const unsigned char*, unsigned char*, int)>
+__attribute__((target("avx2"))) void VectorRow(const unsigned char* src, unsigned char* dst, int width)
 {
     if (width < 32) {
-        ConvertInkRow(src, dst, width);
+        Plain(src, dst, width);
         return;
     }
     for (int x = 0; x < width; x += 32) {
         x = std::min(x, width - 32);
         const unsigned char* p = src + 3 * x;
-        const __m256i bytes = _mm256_packus_epi16(InkWords(p), InkWords(p + 48));
+        const __m256i bytes = _mm256_packus_epi16(Words(p), Words(p + 48));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(bytes, 0xD8));
     }
 }
 #endif
 
-void ConvertInk(CRawImage& source, CRawImage& target)
+using RowConversion = void (*)(const unsigned char*, unsigned char*, int);
+
+// Every row through the vector form where the processor has AVX2, through the plain one elsewhere.
+void ConvertEveryRow(CRawImage& source, CRawImage& target, RowConversion plain, RowConversion vector)
 {
+    RowConversion row = plain;
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        for (int y = 0; y < source.m_nHeight; ++y)
-            ConvertInkRowAvx2(source.Row(y), target.Row(y), source.m_nWidth);
-        return;
-    }
+    if (avx2)
+        row = vector;
+#else
+    (void)vector;
 #endif
     for (int y = 0; y < source.m_nHeight; ++y)
-        ConvertInkRow(source.Row(y), target.Row(y), source.m_nWidth);
+        row(source.Row(y), target.Row(y), source.m_nWidth);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+constexpr RowConversion kInkVector = VectorRow<InkWords, ConvertInkRow>;
+constexpr RowConversion kDefaultVector = VectorRow<LuminanceWords, ConvertDefaultRow>;
+#else
+constexpr RowConversion kInkVector = ConvertInkRow;
+constexpr RowConversion kDefaultVector = ConvertDefaultRow;
+#endif
 
 void ConvertDefault(CRawImage& source, CRawImage& target)
 {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        for (int y = 0; y < source.m_nHeight; ++y)
-            ConvertDefaultRowAvx2(source.Row(y), target.Row(y), source.m_nWidth);
-        return;
-    }
-#endif
-    for (int y = 0; y < source.m_nHeight; ++y)
-        ConvertDefaultRow(source.Row(y), target.Row(y), source.m_nWidth);
+    ConvertEveryRow(source, target, ConvertDefaultRow, kDefaultVector);
 }
 
 } // namespace
@@ -226,7 +214,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* target)
     CRawImage& dst = *target;
     switch (m_nFilter) {
     case 0:
-        ConvertInk(src, dst);
+        ConvertEveryRow(src, dst, ConvertInkRow, kInkVector);
         break;
     case 1:
         ConvertRows(src, dst, [](int, int, int r) { return r; });
