@@ -98,6 +98,13 @@ public:
     const unsigned char* Bits() const { return m_lpBits.empty() ? nullptr : m_lpBits.data(); }
     // Bytes of the pixel block.
     size_t BlockSize() const { return m_lpBits.size(); }
+    // Bytes the block holds after its last row (a loader may leave some there).
+    size_t BytesAfterRows() const
+    {
+        const size_t height = m_nHeight > 0 ? static_cast<size_t>(m_nHeight) : 0;
+        const size_t rows = height * (m_nLineLength > 0 ? static_cast<size_t>(m_nLineLength) : 0);
+        return m_lpBits.size() > rows ? m_lpBits.size() - rows : 0;
+    }
     // The image's file reader/writer; null only when memory runs out.
     CDibReaderWriter* ReaderWriter();
 

@@ -31,7 +31,7 @@ namespace {
 // tails cleared whatever it held, so only a byte image's tails count.
 bool HasCleanTails(const CRawImage& image)
 {
-    if (image.BlockSize() != static_cast<size_t>(image.m_nHeight) * static_cast<size_t>(image.m_nLineLength))
+    if (image.BytesAfterRows() != 0)
         return false;
     if (image.m_nBitCount != 8 && image.m_nBitCount != 24)
         return true;

@@ -245,6 +245,28 @@ __attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned c
     }
 }
 
+// The 32-bit source positions of the eight columns from x (the row's start plus each column's step) and the offset
+// of each one's pixel of BytesPerPixel bytes in rows of stride; the source is fetched ahead of the first column.
+struct EightPositions
+{
+    __m256i x, y, offset;
+};
+
+template <int BytesPerPixel>
+__attribute__((target("avx2"))) inline EightPositions PositionsAt(const unsigned char* base, __m256i x0, __m256i y0,
+                                                                  __m256i stride, const uint32_t* sdx,
+                                                                  const uint32_t* sdy, int x, uintptr_t ahead)
+{
+    const __m256i X = _mm256_add_epi32(x0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
+    const __m256i Y = _mm256_add_epi32(y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
+    __m256i column = _mm256_srai_epi32(X, kShift);
+    if (BytesPerPixel != 1)
+        column = _mm256_mullo_epi32(column, _mm256_set1_epi32(BytesPerPixel));
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), stride), column);
+    __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+    return {X, Y, offset};
+}
+
 // The interior run of an 8-bit bilinear row, eight columns at a time: the same integer sums as Sampler::Write.
 // Positions are taken in 32 bits (the caller keeps the image below 32768 pixels on both sides, so every interior
 // position fits, and the low 32 bits of x0 + step are the position itself). A column's two neighbours in its upper
@@ -264,11 +286,7 @@ __attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char
     const int* words = reinterpret_cast<const int*>(base);
     int x = a;
     for (; x + 8 <= b; x += 8) {
-        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
-        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
-        const __m256i offset =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
-        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const auto [X, Y, offset] = PositionsAt<1>(base, X0, Y0, strideV, sdx, sdy, x, ahead);
         const __m256i up = _mm256_i32gather_epi32(words, offset, 1);
         const __m256i down = _mm256_i32gather_epi32(words, _mm256_add_epi32(offset, lower), 1);
         const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
@@ -307,11 +325,7 @@ __attribute__((target("avx2"))) int InteriorGreyNearestAvx2(const unsigned char*
     const int* words = reinterpret_cast<const int*>(base);
     int x = a;
     for (; x + 8 <= b; x += 8) {
-        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
-        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
-        const __m256i offset =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV), _mm256_srai_epi32(X, kShift));
-        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const __m256i offset = PositionsAt<1>(base, X0, Y0, strideV, sdx, sdy, x, ahead).offset;
         const __m256i picked = _mm256_shuffle_epi8(_mm256_i32gather_epi32(words, offset, 1), lowBytes);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
                          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, lanes)));
@@ -331,7 +345,6 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
     const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
     const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
     const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i three = _mm256_set1_epi32(3);
     const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
     const int* words = reinterpret_cast<const int*>(base);
     const int* words2 = reinterpret_cast<const int*>(base + 2);
@@ -349,11 +362,7 @@ __attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsig
     const __m256i one = _mm256_set1_epi32(kWeightOne);
     int x = a;
     for (; x + 8 <= b; x += 8) {
-        const __m256i X = _mm256_add_epi32(X0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
-        const __m256i Y = _mm256_add_epi32(Y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
-        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), strideV),
-                                                _mm256_mullo_epi32(_mm256_srai_epi32(X, kShift), three));
-        __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
+        const auto [X, Y, offset] = PositionsAt<3>(base, X0, Y0, strideV, sdx, sdy, x, ahead);
         const __m256i below = _mm256_add_epi32(offset, strideV);
         const __m256i u0 = _mm256_i32gather_epi32(words, offset, 1);  // upper bytes 0 .. 3
         const __m256i u2 = _mm256_i32gather_epi32(words2, offset, 1); // upper bytes 2 .. 5

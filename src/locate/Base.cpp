@@ -29,8 +29,8 @@ void CBase::RunUnitInPlace(CProcessImage& unit, CRawImage& image)
     if (!unit.m_pProcess)
         return;
     // Copying an image over itself keeps its pixels and clears the bytes its block holds after the rows.
-    const size_t rows = static_cast<size_t>(image.m_nHeight) * static_cast<size_t>(image.m_nLineLength);
-    if (!image.IsEmpty() && image.BlockSize() > rows)
-        std::memset(image.Bits() + rows, 0, image.BlockSize() - rows);
+    const size_t after = image.BytesAfterRows();
+    if (!image.IsEmpty() && after > 0)
+        std::memset(image.Bits() + image.BlockSize() - after, 0, after);
     unit.m_pProcess->Process(image);
 }

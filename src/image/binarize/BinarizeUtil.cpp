@@ -223,6 +223,31 @@ namespace {
 // Below this many pixels the table of pixel pairs costs more to clear and fold than it saves.
 constexpr int64_t kPairTableMinPixels = int64_t{1} << 19;
 
+// hist += the eight partial histograms.
+void AddPartials(const uint32_t (&part)[8][256], uint64_t hist[256])
+{
+    for (int i = 0; i < 256; ++i) {
+        uint64_t sum = 0;
+        for (int k = 0; k < 8; ++k)
+            sum += part[k][i];
+        hist[i] += sum;
+    }
+}
+
+// The eight pixels of a word, byte k into partial histogram k.
+inline void CountBytes(uint32_t (&part)[8][256], uint64_t word)
+{
+    for (int k = 0; k < 8; ++k)
+        ++part[k][(word >> (8 * k)) & 0xFF];
+}
+
+// The four pixel pairs of a word into the pair table.
+inline void CountPairs(uint32_t* table, uint64_t word)
+{
+    for (int k = 0; k < 4; ++k)
+        ++table[(word >> (16 * k)) & 0xFFFF];
+}
+
 // The histogram from a table of pixel pairs: each 16-bit load of two neighbouring pixels a, b increments one
 // counter of a 65536-entry table (256 KB, held in L2), which halves the counter updates per pixel; the table is
 // folded after, its entry for (a, b) counted once at a and once at b, which gives the same counts whichever byte
@@ -254,12 +279,9 @@ bool AddPairHistogram(unsigned char* const* rows, int width, int height, uint64_
             }
             hist[b] += sum;
         }
-        for (int i = 0; i < 256; ++i) {
-            uint64_t sum = single[i];
-            for (int k = 0; k < 8; ++k)
-                sum += runs[k][i];
-            hist[i] += sum;
-        }
+        AddPartials(runs, hist);
+        for (int i = 0; i < 256; ++i)
+            hist[i] += single[i];
         if (!again)
             return;
         std::memset(table, 0, 65536 * sizeof(uint32_t));
@@ -278,14 +300,8 @@ bool AddPairHistogram(unsigned char* const* rows, int width, int height, uint64_
                 runs[(x >> 4) & 7][v & 0xFF] += 16;
                 continue;
             }
-            ++table[v & 0xFFFF];
-            ++table[(v >> 16) & 0xFFFF];
-            ++table[(v >> 32) & 0xFFFF];
-            ++table[v >> 48];
-            ++table[u & 0xFFFF];
-            ++table[(u >> 16) & 0xFFFF];
-            ++table[(u >> 32) & 0xFFFF];
-            ++table[u >> 48];
+            CountPairs(table, v);
+            CountPairs(table, u);
         }
         for (; x < width; ++x)
             ++single[p[x]];
@@ -320,33 +336,14 @@ void AddHistogram(unsigned char* const* rows, int width, int height, uint64_t hi
             uint64_t v, u;
             std::memcpy(&v, p + x, sizeof v);
             std::memcpy(&u, p + x + 8, sizeof u);
-            ++part[0][v & 0xFF];
-            ++part[1][(v >> 8) & 0xFF];
-            ++part[2][(v >> 16) & 0xFF];
-            ++part[3][(v >> 24) & 0xFF];
-            ++part[4][(v >> 32) & 0xFF];
-            ++part[5][(v >> 40) & 0xFF];
-            ++part[6][(v >> 48) & 0xFF];
-            ++part[7][v >> 56];
-            ++part[0][u & 0xFF];
-            ++part[1][(u >> 8) & 0xFF];
-            ++part[2][(u >> 16) & 0xFF];
-            ++part[3][(u >> 24) & 0xFF];
-            ++part[4][(u >> 32) & 0xFF];
-            ++part[5][(u >> 40) & 0xFF];
-            ++part[6][(u >> 48) & 0xFF];
-            ++part[7][u >> 56];
+            CountBytes(part, v);
+            CountBytes(part, u);
         }
         for (; x < width; ++x)
             ++part[x & 7][p[x]];
         // Flush before a partial count could overflow 32 bits (a row adds at most width / 8 + 1 to each).
         if ((y & 1023) == 1023 || y == height - 1) {
-            for (int i = 0; i < 256; ++i) {
-                uint64_t sum = 0;
-                for (int k = 0; k < 8; ++k)
-                    sum += part[k][i];
-                hist[i] += sum;
-            }
+            AddPartials(part, hist);
             std::memset(part, 0, sizeof(part));
         }
     }

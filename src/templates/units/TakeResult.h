@@ -3,7 +3,6 @@
 
 #include "image/RawImage.h"
 
-#include <cstddef>
 #include <utility>
 
 namespace units {
@@ -14,11 +13,10 @@ namespace units {
 // result is copied. result is left empty or unchanged.
 inline void TakeResult(CRawImage& image, CRawImage& result)
 {
-    const size_t rows = static_cast<size_t>(result.m_nHeight) * static_cast<size_t>(result.m_nLineLength);
     const bool keepsBlock = !image.IsEmpty() && image.m_nStoreType == CDib::kStoreNormal &&
                             result.m_nStoreType == CDib::kStoreNormal && image.m_nWidth == result.m_nWidth &&
                             image.m_nHeight == result.m_nHeight && image.m_nBitCount == result.m_nBitCount;
-    if (result.IsEmpty() || (result.BlockSize() == rows && (!keepsBlock || image.BlockSize() == rows)))
+    if (result.IsEmpty() || (result.BytesAfterRows() == 0 && (!keepsBlock || image.BytesAfterRows() == 0)))
         image = std::move(result);
     else
         image = result;
