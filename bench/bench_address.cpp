@@ -3,7 +3,7 @@
 // maximum match; and, as counters, how many addresses with one or two misread characters (the right one among
 // candidates 2 to 5, anywhere in the division names) come back exact, and how many clean addresses are changed.
 #include "postprocess/Address.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include "CheckerFields.h"
 

@@ -2,7 +2,7 @@
 // scene), through the engine started on the build's engine directory: all of them in the order a host makes them,
 // and each alone. The reference beside them is OpenCV's NV21 decode, Canny edges and contour search over the same
 // frame, the usual cost of finding a card in one preview frame.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "image/NV21.h"
 

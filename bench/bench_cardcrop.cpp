@@ -12,8 +12,8 @@
 #include "cardcrop/DetectRegionValid.h"
 #include "cardcrop/ServiceSources.h"
 #include "ipservice/DetectDirectNew.h"
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
 
 #include <benchmark/benchmark.h>
 

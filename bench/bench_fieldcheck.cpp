@@ -5,7 +5,7 @@
 #include "postprocess/BirthIssuePlace.h"
 #include "postprocess/IssueAuthority.h"
 #include "postprocess/Nation.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include "../tests/locate/CardFixture.h"
 #include "GlyphRender.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "locate/FullImage.h"
 #include "locate/Recog.h"
 #include "templates/IDCardTemplate.h"

@@ -4,7 +4,7 @@
 // name and address checks, and fields read right that the checks spoil. One thread.
 #include "GlyphRender.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "locate/Recog.h"
 #include "postprocess/Address.h"
 #include "postprocess/NameCH.h"

@@ -5,7 +5,7 @@
 // beside OpenCV's components and quarter turn of the same card.
 #include "MatImage.h"
 #include "ipservice/DetectDirectNew.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -2,7 +2,7 @@
 // TurboJPEG reading the same file whole (its size first, then one read into a fresh buffer, as the engine does) and
 // decoding it into blue-green-red rows of a reused buffer (one thread). Argument: the photo's index in name order;
 // the photo's name is the benchmark's label.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // A third run reads the photos of passports (two lines of 44) through the passport template, as a host that asks
 // for it does: request 13, load, recognise, and the zone's lines from its fields 10 and 11. A fourth reads every
 // photo by the sample host's routes.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "engine/Tesseract400.h"
 

@@ -11,9 +11,9 @@
 #include "CardFixtures.h"
 #include "MatImage.h"
 #include "PhotoOracle.h"
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBindings.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBindings.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>

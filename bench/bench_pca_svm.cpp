@@ -7,7 +7,7 @@
 #include "classify/FeatureExtract.h"
 #include "classify/FilterPCA.h"
 #include "classify/Training.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "templates/Markup.h"
 
 #include <benchmark/benchmark.h>

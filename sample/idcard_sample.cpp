@@ -16,7 +16,7 @@
 //
 //   idcard-sample --frames folder [main-id] [width height] [engine-directory]
 #include "api/IDCardAPI.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include "image/RawImage.h"
 

@@ -17,48 +17,51 @@ if [[ ! -d $src ]]; then
 fi
 src=$(cd "$src" && pwd)
 
-# The base headers every layer uses: wide strings, the text and path routines, the export macro and guard.
-BASE="controller/StdStr.h controller/CommanfuncIDCard.h api/Export.h"
-# Flat headers: the character engine's exported functions and their records, the image-analysis service's
-# exported functions, and the sequence-alignment routines of post-processing.
+# Flat headers: the character engine's exported functions and their records, and the image-analysis service's
+# exported functions.
 ENGINE_FLAT="engine/Quelby.h engine/QuelbyTypes.h"
-IP_FLAT="ipservice/IPExports.h"
-ALIGNMENT="postprocess/Compare.h postprocess/TextMatch.h postprocess/CharFind.h"
-BELOW_CONTROLLER="image templates engine locate postprocess classify ipservice cardcrop multidoc"
+IP_FLAT="service/IPExports.h"
+BELOW_CONTROLLER="base image engine templates align locate postprocess ipservice classify cardcrop multidoc service"
 
 # One row per folder, or per file (a path pattern under src/) where a file may include more than its folder:
-# the folders it may include whole, then the single headers it may include. A folder always includes itself.
+# the folders it may include whole, then the single headers it may include. A folder always includes itself. The
+# rows run from the bottom up and every folder names only folders above it in this list, so the folders form a tree
+# of layers; a call that must go up goes through a seam the upper folder registers.
 read -r -d '' TABLE <<EOF || true
-# image: the image model serves everyone and includes nothing else of ours.
-image
-# templates: preprocessing units call the IP functions for auto-crop and perspective work; recognition units hold
-# the engine's record of a read character (OCR_RESULT).
-templates     image $IP_FLAT engine/QuelbyTypes.h
-engine        image
-# locate: every character or line is read through the engine's flat functions; the alignment routines of
-# post-processing serve field location.
-locate        image templates $ENGINE_FLAT $ALIGNMENT
+# base: wide strings, the text and path routines, the export macro and guard; nothing else of ours.
+base
+# image: the image model serves everyone.
+image         base
+engine        base image
+# templates: recognition units hold the engine's record of a read character (OCR_RESULT); the preprocessing units
+# reach the image-analysis service through templates/units/AutoProcessService.h, which the service registers.
+templates     base image engine/QuelbyTypes.h
+# align: the sequence-alignment routines that field location, post-processing and the classifiers share.
+align         base image
+# locate: every character or line is read through the engine's flat functions.
+locate        base image templates align $ENGINE_FLAT
 # postprocess: the checkers work on the characters of recognition units and use the character locator and the
 # image tool of field location.
-postprocess   image templates engine/QuelbyTypes.h locate/LocateChar.h locate/ImageTool.h
+postprocess   base image templates align engine/QuelbyTypes.h locate/LocateChar.h locate/ImageTool.h
+# ipservice: the analysis routines of the service (line detectors, layout, scaling, orientation); they reach the
+# engine through its flat functions and run field location's ruled-line detector (CFrameLine) for frame lines.
+ipservice     base image $ENGINE_FLAT locate/FrameLine.h
 # classify: the classifiers read templates, align texts, measure images with the image tool and reach the engine
 # through its flat functions; the text filter calls back into the controller through classify/ClassifierHost.h.
-# The ultraviolet fibre check runs the service's Canny and filter kit (header-only matrix and the filter functions),
-# not the service object.
-classify      image templates $ALIGNMENT $ENGINE_FLAT locate/ImageTool.h ipservice/CannyPLV.h ipservice/MatData.h
-# ipservice: the service reaches the engine through its flat functions and runs field location's ruled-line
-# detector (CFrameLine) for its frame lines.
-ipservice     image $ENGINE_FLAT locate/FrameLine.h
-# The dispatcher alone goes into the card and multi-document croppers, which call back into the service's line
-# detectors and layout analyser.
-ipservice/ImageProcess*   cardcrop multidoc
-cardcrop      image ipservice
+# The ultraviolet fibre check runs the service's Canny and filter kit (header-only matrix and the filter functions).
+classify      base image templates align $ENGINE_FLAT locate/ImageTool.h ipservice/CannyPLV.h ipservice/MatData.h
+cardcrop      base image ipservice
 # multidoc: the multi-document cropper works on the card finders' outline records and corner geometry and confirms
 # each crop with the card-side check and the orientation judge's text lines; the back anchoring keeps the
 # recogniser's character records (OCR_RESULT).
-multidoc      image ipservice cardcrop engine/QuelbyTypes.h
+multidoc      base image ipservice cardcrop engine/QuelbyTypes.h
+# service: the image-analysis service object and its flat exports, which bind the croppers behind the seams of
+# ipservice/ and install themselves behind the auto-processing units' seam (templates/units/AutoProcessService.h).
+service       base image engine templates ipservice cardcrop multidoc
 controller    $BELOW_CONTROLLER
-api           controller $BELOW_CONTROLLER
+# api: the exports and the Java bridge go through the controller, or call the flat functions of the engine, the
+# service and the classifier library.
+api           base controller $ENGINE_FLAT $IP_FLAT classify/ClassifierExports.h
 EOF
 
 declare -A ROW
@@ -70,7 +73,7 @@ while read -r key rest; do
     fi
     ROW[$key]="$rest"
 done <<<"$TABLE"
-FOLDERS="image templates engine locate postprocess classify ipservice cardcrop multidoc controller api"
+FOLDERS="base image engine templates align locate postprocess ipservice classify cardcrop multidoc service controller api"
 
 # True when the word is one of the space-separated list.
 contains() {
@@ -98,7 +101,6 @@ while IFS= read -r -d '' path; do
         top=${header%%/*}
         contains "$top" "$FOLDERS" || continue
         [[ $top == "$folder" ]] && continue
-        contains "$header" "$BASE" && continue
         admits "${ROW[$folder]:-}" "$top" "$header" && continue
         allowed=0
         for pattern in "${FILE_ROWS[@]}"; do

@@ -1,11 +1,11 @@
 // The flat exports of live camera use: frame signals, frame recognition, side lines, corners, clarity and border
 // detection. Each forwards to one operation of MainProcess inside the export guard; an output pointer that is null
 // refuses the call with nothing written.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The flat exports of the authenticity and quality checks and of the camera region of interest. Each forwards to
 // one operation of MainProcess inside the export guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

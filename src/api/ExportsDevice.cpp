@@ -1,6 +1,6 @@
 // The flat exports of the acquisition device. Each forwards to one operation of MainProcess inside the export
 // guard; a failure inside answers the call's own refusal.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

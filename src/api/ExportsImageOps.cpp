@@ -1,6 +1,6 @@
 // The flat exports of the image operations between loading and recognition. Each forwards to one operation of
 // MainProcess inside the export guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

@@ -1,51 +1,24 @@
-// The flat exports that grow a text box along a line of an image file: each loads the file into a local image and
-// hands it to a local CLineToRect inside the export guard; the engine's state is not involved.
-#include "api/Export.h"
+// The flat exports that grow a text box along a line of an image file (controller/LineBoxes.h), inside the export
+// guard; the engine's state is not involved.
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
-#include "locate/LineToRect.h"
+#include "controller/LineBoxes.h"
 
 using idcard::ExportGuard;
-
-namespace {
-
-using RectOperation = int (CLineToRect::*)(CRawImage&, int&, int&, int&, int&, int, const wchar_t*);
-
-// The coordinates pass through locals and are written back only when every pointer is there.
-int BoxAlongLine(RectOperation operation, const wchar_t* imagePath, int* left, int* top, int* right, int* bottom,
-                 int type, const wchar_t* savePath)
-{
-    if (imagePath == nullptr || left == nullptr || top == nullptr || right == nullptr || bottom == nullptr)
-        return 1;
-    CRawImage image;
-    image.Load(imagePath); // a failed load leaves the image empty, which the operation refuses
-    int x1 = *left, y1 = *top, x2 = *right, y2 = *bottom;
-    CLineToRect boxer;
-    const int code = (boxer.*operation)(image, x1, y1, x2, y2, type, savePath);
-    *left = x1;
-    *top = y1;
-    *right = x2;
-    *bottom = y2;
-    return code;
-}
-
-} // namespace
 
 extern "C" {
 
 int GetRectPos(const wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int type,
                const wchar_t* savePath)
 {
-    return ExportGuard(
-        1, [&] { return BoxAlongLine(&CLineToRect::GetRectPos, imagePath, left, top, right, bottom, type, savePath); });
+    return ExportGuard(1, [&] { return BoxAlongLine(imagePath, left, top, right, bottom, type, savePath); });
 }
 
 int GetRectPosVehicleNum(const wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int type,
                          const wchar_t* savePath)
 {
-    return ExportGuard(1, [&] {
-        return BoxAlongLine(&CLineToRect::GetRectPosVehicleNum, imagePath, left, top, right, bottom, type, savePath);
-    });
+    return ExportGuard(1, [&] { return VehicleNumBoxAlongLine(imagePath, left, top, right, bottom, type, savePath); });
 }
 
 } // extern "C"

@@ -1,6 +1,6 @@
 // The flat exports of several documents in one photo, the multi-result getters and the address split. Each
 // forwards to one operation of MainProcess inside the export guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

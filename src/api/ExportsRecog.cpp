@@ -1,6 +1,6 @@
 // The flat exports of recognition and the MRZ recognisers. Each forwards to one operation of MainProcess inside
 // the export guard; a failure inside answers -3 (location or reading failed).
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

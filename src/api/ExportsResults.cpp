@@ -1,6 +1,6 @@
 // The flat exports of results, portrait and image saving. Each forwards to one operation of MainProcess inside the
 // export guard; a null out pointer answers the call's failure code and writes nothing.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include "controller/Process.h"

@@ -1,9 +1,9 @@
 // The flat exports of start-up and shutdown, document choice and image input. Each forwards to one operation of
 // MainProcess inside the export guard, which turns anything thrown into the export's failure code.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <string>

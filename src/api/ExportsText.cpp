@@ -1,8 +1,8 @@
 // The flat text conversions and the business-card calls, which the library does not offer and which answer -1.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 using idcard::ExportGuard;
 

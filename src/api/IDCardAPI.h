@@ -2,7 +2,7 @@
 // across it. Text is wchar_t (32-bit); lengths of text buffers are in characters.
 #pragma once
 
-#include "api/Export.h"
+#include "base/Export.h"
 
 #ifdef __cplusplus
 extern "C" {

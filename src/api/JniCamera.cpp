@@ -1,7 +1,7 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for live camera use. A frame is the luma of an NV21 frame,
 // width x height bytes: a Java array holding fewer is refused with the call's refusal code before anything is read,
 // and an int array too short for its record gives the null-array code with nothing written.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
 

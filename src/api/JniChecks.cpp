@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for the authenticity and quality checks and the camera region
 // of interest: each converts its Java arguments and calls the flat function of the same name.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
 

@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for the image operations: each calls the flat function of
 // the same name.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include <jni.h>

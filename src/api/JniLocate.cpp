@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI that grow a text box along a line of an image file: the int
 // array holds left, top, right, bottom in and out; a null or short array answers 1 without a call.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
 

@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for recognition and the MRZ recognisers: each calls the flat
 // function of the same name, inside the export guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 
 #include <jni.h>

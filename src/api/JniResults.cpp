@@ -1,6 +1,6 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for results and image saving: each converts its Java arguments
 // (api/JniArgs.h) and calls the flat function of the same name, inside the export guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
 

@@ -1,7 +1,7 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for start-up and shutdown, document choice and image input:
 // each converts its Java arguments (api/JniArgs.h) and calls the flat function of the same name, inside the export
 // guard.
-#include "api/Export.h"
+#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
 #include "controller/Process.h"

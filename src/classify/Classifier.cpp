@@ -6,7 +6,7 @@
 #include "classify/FilterSize.h"
 #include "classify/RemoveBlackEdge.h"
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cmath>

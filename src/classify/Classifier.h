@@ -7,7 +7,7 @@
 #include "classify/ClassifierOcr.h"
 #include "classify/FilterBase.h"
 #include "classify/Template.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 
 #include <cstdint>

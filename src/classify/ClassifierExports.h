@@ -2,7 +2,7 @@
 // FreeClassifier, InitTrainer and Train answers 1 while the library is not initialised.
 #pragma once
 
-#include "api/Export.h"
+#include "base/Export.h"
 #include "image/RawImage.h"
 
 extern "C" {

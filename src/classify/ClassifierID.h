@@ -2,7 +2,7 @@
 // training matrices.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 class CClassifierID
 {

@@ -6,7 +6,7 @@
 #include "classify/ID.h"
 #include "classify/IDClassTemplate.h"
 #include "classify/IDClassifierBase.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 #include "templates/ProcessImgBase.h"
 

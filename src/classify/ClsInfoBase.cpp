@@ -1,7 +1,7 @@
 #include "classify/ClsInfoBase.h"
 
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // CClsInfoFactory.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 
 #include <cstdint>

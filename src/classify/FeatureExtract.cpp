@@ -1,6 +1,6 @@
 #include "classify/FeatureExtract.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <svm.h>
 

@@ -9,7 +9,7 @@
 // Probabilities are read only from a model that carries them (0 otherwise). Grid sums are 64-bit.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "classify/ClassifierOcr.h"
 #include "classify/Template.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 #include "templates/Markup.h"
 

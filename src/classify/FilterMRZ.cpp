@@ -2,8 +2,8 @@
 
 #include "classify/LayoutAnalysis.h"
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
-#include "postprocess/TextMatch.h"
+#include "base/CommanfuncIDCard.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <cmath>

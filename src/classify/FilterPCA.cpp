@@ -2,7 +2,7 @@
 
 #include "classify/Tool.h"
 #include "classify/Training.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "classify/FilterSize.h"
 
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 

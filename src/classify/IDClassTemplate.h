@@ -3,7 +3,7 @@
 // and CMLInfoFeature (an SVM type, read and kept).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "classify/Matrix.h"
 
 #include "classify/ImgData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cmath>

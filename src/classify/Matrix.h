@@ -3,7 +3,7 @@
 // (MatrixSolve.cpp); eigen methods (MatrixEigen.cpp).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <cmath>
 #include <vector>

@@ -2,7 +2,7 @@
 // loads nothing and answers -2 (predictor not available) for every picture.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 
 namespace libIDCardQuelby {

@@ -1,6 +1,6 @@
 #include "classify/SIDCopyDistinguish.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <svm.h>
 

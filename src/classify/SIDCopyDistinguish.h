@@ -2,7 +2,7 @@
 // 8 x 8 grid of blocks, classified by a LIBSVM model ("SIDcopymodel.txt" of the engine directory).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "classify/Template.h"
 
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 int CTemplate::Read(CMarkup& xml)
 {

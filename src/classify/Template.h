@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classify/ClsInfoBase.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "classify/Tool.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // hexadecimal and list parsing, and a least-squares line fit. Rectangles are right and bottom exclusive.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/ImageTypes.h"
 #include "image/RawImage.h"
 

@@ -2,7 +2,7 @@
 // two stand-alone text-line finders, a 4-connected component finder and small parsers.
 #include "classify/Tool.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "classify/PCA.h"
 #include "classify/PreProcess.h"
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "templates/Markup.h"
 
 #include <algorithm>

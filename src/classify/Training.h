@@ -16,7 +16,7 @@
 #include "classify/ClsTemplate.h"
 #include "classify/ImgData.h"
 #include "classify/Matrix.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <vector>
 

@@ -37,7 +37,7 @@ public:
     virtual int GetProdDirectAngle(int& direction, float& angle) = 0;
 };
 
-// The service of the library (the IP functions of ipservice/IPExports.h).
+// The service of the library (the IP functions of service/IPExports.h).
 class CIPFrameService final : public IFrameService
 {
 public:

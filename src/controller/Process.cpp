@@ -1,8 +1,8 @@
 #include "controller/Process.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/OcrEngine.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <unistd.h>
 

@@ -16,7 +16,7 @@
 #include "controller/Device.h"
 #include "controller/FrameService.h"
 #include "controller/ProcessID.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "locate/MRZ_O_0_Processor.h"

@@ -4,7 +4,7 @@
 #include "controller/FrameService.h"
 #include "controller/Process.h"
 
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 #include "templates/units/AutoProcessUnits.h"
 
 #include <algorithm>

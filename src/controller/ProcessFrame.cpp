@@ -1,7 +1,7 @@
 #include "controller/Process.h"
 
 #include "image/NV21.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "controller/CropService.h"
 #include "controller/Process.h"
 
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 #include "templates/units/RotateImage.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // 32-bit code, 0 for success; nothing is thrown.
 #pragma once
 
-#include "api/Export.h"
+#include "base/Export.h"
 #include "engine/QuelbyTypes.h"
 
 extern "C" {

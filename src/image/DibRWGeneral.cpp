@@ -1,7 +1,7 @@
 // CDibRWGeneral, the reader/writer every CDib owns, and the CDib operations that load and save through it.
 #include "image/DibReaderWriter.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BmpReader.h"
 #include "image/Dib.h"
 #include "image/JpegCodec.h"

@@ -1,6 +1,6 @@
 #include "ipservice/IPCommanfunc.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <cstdlib>
 #include <vector>

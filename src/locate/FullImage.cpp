@@ -1,6 +1,6 @@
 #include "locate/FullImage.h"
 
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "locate/LineProcess.h"
 #include "locate/LocateLineProcess.h"
 #include "locate/Recog.h"
-#include "postprocess/Compare.h"
-#include "postprocess/TextMatch.h"
+#include "align/Compare.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "locate/LineProcess.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "image/RawImage.h"
 #include "locate/Base.h"
 #include "locate/Recog.h"
-#include "postprocess/Compare.h"
+#include "align/Compare.h"
 #include "templates/QuelbyIndex.h"
 #include "templates/RecogUnit.h"
 

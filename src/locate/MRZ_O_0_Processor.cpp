@@ -1,6 +1,6 @@
 #include "locate/MRZ_O_0_Processor.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 #include "templates/RecogUnit.h"
 

@@ -4,7 +4,7 @@
 // planes' totals and 16 rings of the smoothed image); the model "O_0_model.txt" of the engine directory chooses.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/ImageTypes.h"
 
 #include <cstdint>

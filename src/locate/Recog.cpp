@@ -2,7 +2,7 @@
 // recognition setting.
 #include "locate/Recog.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "engine/Quelby.h"
 #include "image/ImageTypes.h"
 #include "image/RawImage.h"

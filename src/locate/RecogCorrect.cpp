@@ -2,7 +2,7 @@
 // first candidates match the unit's regular expression.
 #include "locate/Recog.h"
 
-#include "postprocess/CharFind.h"
+#include "align/CharFind.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // scale by pixel count, target ratio, grey and binary work images), the big-angle fall-back and the model paths.
 #include "multidoc/CloudGeneral.h"
 
-#include "ipservice/ImageProcess.h"
+#include "multidoc/SIDDetector.h"
 #include "ipservice/ImageScale.h"
 #include "multidoc/MultiDocConventions.h"
 
@@ -70,9 +70,9 @@ int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& 
     return type;
 }
 
-// The service's model detector rectifies the input and the side check sorts the result. A detector that finds
+// The service's model detector (its CSIDDetector slot) rectifies the input and the side check sorts the result. A detector that finds
 // nothing gives -5 with nothing appended; nothing is written to disk.
-int CCloudGeneral::ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image, int type,
+int CCloudGeneral::ProcessIDCardDLModel(CSIDDetector& detector, std::vector<CRawImage>& out, CRawImage& image, int type,
                                         int height, int width)
 {
     ResetTemporary();
@@ -81,7 +81,7 @@ int CCloudGeneral::ProcessIDCardDLModel(CImageProcess& service, std::vector<CRaw
     m_nDstWidth = width;
     m_nDstHeight = height;
     const int r =
-        service.m_sidDetector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
+        detector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
     if (r != 1) {
         return kFailNotFound;
     }

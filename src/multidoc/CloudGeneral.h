@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-class CImageProcess;
+class CSIDDetector;
 namespace libIPLayout {
 class CAutoLayout;
 }
@@ -41,7 +41,7 @@ public:
                      int width);
     int ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& out, CRawImage& image, int type, int height,
                         int width);
-    int ProcessIDCardDLModel(CImageProcess& service, std::vector<CRawImage>& out, CRawImage& image, int type,
+    int ProcessIDCardDLModel(CSIDDetector& detector, std::vector<CRawImage>& out, CRawImage& image, int type,
                              int height, int width);
     void ResetTemporary();
     int PreProcess(bool& scaled, float& scale);

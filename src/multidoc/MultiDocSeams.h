@@ -1,6 +1,6 @@
 // What the multi-document cropper needs of the image-analysis service: its frame-line detectors, its orientation
 // judge, the real-time corner search of a private service object and the card-side check. The cropper holds each
-// by pointer; the service binds its own behind them (ipservice/ImageProcessBindings.h). Without a line source no
+// by pointer; the service binds its own behind them (service/ImageProcessBindings.h). Without a line source no
 // line is found; without services nothing is turned, the big-angle search finds nothing and no crop passes the
 // side check.
 #pragma once

@@ -3,7 +3,7 @@
 #include "locate/LocateChar.h"
 #include "postprocess/Gb2unicode.h"
 #include "postprocess/NameCH.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,10 +9,10 @@
 // tree), AddressTree.cpp (the tree, the split into parts and the plate abbreviation).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/CharFrequency.h"
 #include "postprocess/CharReader.h"
-#include "postprocess/Compare.h"
+#include "align/Compare.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/UnitChars.h"
 #include "templates/IDCardTemplate.h"

@@ -2,7 +2,7 @@
 // last corrected address.
 #include "postprocess/Address.h"
 
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // fits the characters to the chosen place; distances stay.
 #pragma once
 
-#include "controller/StdStr.h"
-#include "postprocess/Compare.h"
+#include "base/StdStr.h"
+#include "align/Compare.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/UnitChars.h"
 #include "templates/OutPutResult.h"

@@ -5,10 +5,10 @@
 // character together with its rectangle and engine index.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 #include "postprocess/CharReader.h"
-#include "postprocess/Compare.h"
+#include "align/Compare.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/UnitChars.h"
 #include "templates/IDCardTemplate.h"

@@ -2,7 +2,7 @@
 // taken from the C.UTF-8 character classes, never from the locale the host has set.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 namespace casemap {
 

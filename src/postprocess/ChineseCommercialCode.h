@@ -2,7 +2,7 @@
 // character, with a mainland form (column 0) and a Taiwan form (column 1) of each code.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/FieldDictionary.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // put the issuing country before the name of a document whose name varies with it.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <vector>
 

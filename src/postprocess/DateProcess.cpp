@@ -1,7 +1,7 @@
 #include "postprocess/DateProcess.h"
 
-#include "controller/CommanfuncIDCard.h"
-#include "postprocess/TextMatch.h"
+#include "base/CommanfuncIDCard.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <ctime>

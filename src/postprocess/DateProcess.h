@@ -3,7 +3,7 @@
 // current year; expiry years take this century.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/RecogType.h"
 
 class CDateProcess

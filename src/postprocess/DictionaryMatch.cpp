@@ -1,6 +1,6 @@
 #include "postprocess/DictionaryMatch.h"
 
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // passes through unchanged. The MRZ lines (types 8, 9, 10, 25, 26) are paired by the driver, not here.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/Address.h"
 #include "postprocess/BirthIssuePlace.h"
 #include "postprocess/BrandModel.h"

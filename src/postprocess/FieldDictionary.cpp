@@ -1,6 +1,6 @@
 #include "postprocess/FieldDictionary.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cstdio>

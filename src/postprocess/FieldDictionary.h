@@ -7,7 +7,7 @@
 // line in progress at the end of the data. Each file is read on first use and kept until Free().
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 // without "#"), any other line a county of the current city; a file ends with a ":" line.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "postprocess/IDNumber.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "postprocess/DateProcess.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "postprocess/IssueAuthority.h"
 
 #include "postprocess/DictionaryMatch.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

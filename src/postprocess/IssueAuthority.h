@@ -3,8 +3,8 @@
 // rewrites first candidates and fits the characters to the chosen name; distances stay.
 #pragma once
 
-#include "controller/StdStr.h"
-#include "postprocess/Compare.h"
+#include "base/StdStr.h"
+#include "align/Compare.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/UnitChars.h"
 #include "templates/OutPutResult.h"

@@ -4,7 +4,7 @@
 // inserted or removed, distances stay.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/UnitChars.h"
 
 #include <vector>

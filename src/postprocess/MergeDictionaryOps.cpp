@@ -2,7 +2,7 @@
 // codes and vehicle types, each read from the engine directory on first use.
 #include "postprocess/CaseMap.h"
 #include "postprocess/OutputOptimizationProcess.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

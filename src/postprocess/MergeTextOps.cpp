@@ -2,7 +2,7 @@
 #include "postprocess/CaseMap.h"
 #include "postprocess/DateProcess.h"
 #include "postprocess/OutputOptimizationProcess.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

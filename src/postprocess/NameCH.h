@@ -5,7 +5,7 @@
 // GB2312 codes. Removals and insertions move each character together with its rectangle and engine index.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/CharFrequency.h"
 #include "postprocess/RecogType.h"
 #include "postprocess/UnitChars.h"

@@ -3,8 +3,8 @@
 // unit; distances stay.
 #pragma once
 
-#include "controller/StdStr.h"
-#include "postprocess/Compare.h"
+#include "base/StdStr.h"
+#include "align/Compare.h"
 #include "postprocess/UnitChars.h"
 #include "templates/OutPutResult.h"
 

@@ -1,7 +1,7 @@
 #include "postprocess/OutputFormat.h"
 
 #include "postprocess/CaseMap.h"
-#include "postprocess/CharFind.h"
+#include "align/CharFind.h"
 #include "postprocess/DateProcess.h"
 #include "postprocess/FieldCheckers.h"
 

@@ -2,7 +2,7 @@
 // by the field's recognition type (dates, Chinese and English names), an allowed-text list and a default text.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/RecogType.h"
 #include "templates/FormatInfo.h"
 

@@ -10,7 +10,7 @@
 // the rules before it.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/ChineseCommercialCode.h"
 #include "postprocess/IDCheckAddress.h"
 #include "postprocess/Vehicle.h"

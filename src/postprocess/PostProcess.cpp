@@ -1,6 +1,6 @@
 #include "postprocess/PostProcess.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "postprocess/OutputFormat.h"
 #include "postprocess/RecogType.h"
 

@@ -4,7 +4,7 @@
 // credibility tests. The controller sets the engine type and the language before each post-processing run.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "engine/QuelbyTypes.h"
 #include "postprocess/CountryCodeProcessor.h"
 #include "postprocess/FieldCheckers.h"

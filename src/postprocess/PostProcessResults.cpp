@@ -1,5 +1,5 @@
 // The result getters and the credibility tests of the post-processor.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "postprocess/PostProcess.h"
 #include "postprocess/RecogType.h"
 

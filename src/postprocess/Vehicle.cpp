@@ -1,6 +1,6 @@
 #include "postprocess/Vehicle.h"
 
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // CVehicle: the vehicle types of "VehicleType.txt" (spaces dropped), matched against a recognised type.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "postprocess/FieldDictionary.h"
 
 class CVehicle

@@ -2,7 +2,7 @@
 // them from located records and place records from them, and the texts expected on a line that place anchors.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // One document type of "CARDINFO.xml" and one country or region of "COUNTRY_REGION_INFO.xml".
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <cstdint>
 

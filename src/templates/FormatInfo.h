@@ -2,7 +2,7 @@
 // of an output field) and CInsertChar (characters inserted into a recognition unit's text).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Markup.h"
 
 #include <cstdint>

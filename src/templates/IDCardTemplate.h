@@ -4,7 +4,7 @@
 // template per sub-template; the templates of one element form a set.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/Anchor.h"
 #include "templates/CardInfo.h"
 #include "templates/Markup.h"

@@ -1,6 +1,6 @@
 #include "templates/Markup.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <iconv.h>
 

@@ -11,7 +11,7 @@
 // byte-order mark, are converted to UTF-8 with iconv before parsing.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <pugixml.hpp>
 

@@ -2,7 +2,7 @@
 // fields derived from others (CDeriveUnit with its searches CFlagFind) and merge rules (CMergeUnit).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "templates/FormatInfo.h"
 #include "templates/Markup.h"
 #include "templates/RecogUnit.h"

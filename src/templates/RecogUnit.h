@@ -4,7 +4,7 @@
 // recognition: working images, character boxes, recognised characters and the unit's text.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "templates/Anchor.h"

@@ -2,7 +2,7 @@
 // element and the light-type list. Each record's reader names the rule of each of its attributes.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/ImageTypes.h"
 #include "templates/Markup.h"
 #include "templates/RecordWeight.h"

@@ -1,5 +1,5 @@
 #include "api/JniText.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <gtest/gtest.h>
 

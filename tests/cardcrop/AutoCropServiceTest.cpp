@@ -1,7 +1,7 @@
 // The service's auto-crop export with the text-based cropper bound in: a drawn card photo through the flat
 // functions, regions back in the caller's pixels.
 #include "AutoCropFixtures.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

@@ -6,7 +6,7 @@
 #include "StillPhoto.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

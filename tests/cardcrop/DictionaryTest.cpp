@@ -1,7 +1,7 @@
 #include "cardcrop/ExclusiveCard.h"
 #include "cardcrop/IPRotateImage.h"
 #include "ipservice/DetectDirectNew.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include "BuildDictionaries.h"
 #include "CardFixtures.h"

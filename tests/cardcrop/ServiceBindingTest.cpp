@@ -1,7 +1,7 @@
 // The service's real-time corner search with the card cropper's finder and the frame-line detector bound in: frames
 // of generated cards placed by a known homography, searched through the flat functions.
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
 
 #include "CardFixtures.h"
 

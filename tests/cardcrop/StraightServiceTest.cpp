@@ -1,6 +1,6 @@
 // The service's straight-border entries with the auto-cropper bound in, through the flat functions: product type,
 // detection from caller rows with padded strides, and the direction getter that keeps the last detection.
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include "CardFixtures.h"
 #include "StraightFrames.h"

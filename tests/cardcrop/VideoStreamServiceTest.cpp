@@ -1,7 +1,7 @@
 // The service's still-frame corner search with the card cropper's video-stream search bound in: generated frames
 // with the host's region of interest, searched through the flat functions.
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
 
 #include "VideoStreamFixtures.h"
 

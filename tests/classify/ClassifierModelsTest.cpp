@@ -8,7 +8,7 @@
 #include "classify/Classifier.h"
 #include "classify/FeatureExtract.h"
 #include "classify/FilterPCA.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "engine/Quelby.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "classify/Classify.h"
 #include "classify/IDClassifierApp.h"
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "templates/IDCardTemplate.h"
 

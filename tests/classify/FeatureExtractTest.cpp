@@ -1,7 +1,7 @@
 // The SVM image classifier: its gradients against cv::Scharr, its resample against cv::remap, its scaled vector
 // against svm-scale -r, labels and probabilities against svm-predict -b 1, and its answer codes.
 #include "classify/FeatureExtract.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include "SvmTrain.h"
 #include "TestData.h"

@@ -2,7 +2,7 @@
 // template and dropped elsewhere, the ranked result block, the template bookkeeping and the element's failures.
 #include "classify/FilterPCA.h"
 #include "classify/Training.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 #include "templates/Markup.h"
 

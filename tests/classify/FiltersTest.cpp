@@ -4,7 +4,7 @@
 #include "classify/FilterMRZ.h"
 #include "classify/FilterSize.h"
 #include "image/BitRow.h"
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

@@ -5,7 +5,7 @@
 #include "classify/LDA.h"
 #include "classify/PCA.h"
 #include "classify/Training.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 #include "templates/Markup.h"
 

@@ -6,7 +6,7 @@
 #include "classify/ConnComponentAnalysis.h"
 #include "classify/LayoutAnalysis.h"
 #include "classify/Tool.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 
 #include <gtest/gtest.h>

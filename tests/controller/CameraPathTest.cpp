@@ -4,7 +4,7 @@
 // read.
 #include "IdCardGen.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>

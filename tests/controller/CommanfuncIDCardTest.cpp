@@ -1,4 +1,4 @@
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "IdCardGen.h"
 #include "TestData.h"
 #include "classify/FeatureExtract.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>

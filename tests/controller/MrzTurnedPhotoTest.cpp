@@ -2,7 +2,7 @@
 // and scaled by the tests themselves. The fixed zone templates level a tilted zone and turn a zone that was found
 // upside down before reading it.
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "image/RawImage.h"
 #include "templates/units/GeometryUnits.h"

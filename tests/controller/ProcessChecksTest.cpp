@@ -3,7 +3,7 @@
 #include "CopyRender.h"
 #include "ProcessFixture.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>

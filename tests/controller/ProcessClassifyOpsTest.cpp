@@ -1,7 +1,7 @@
 // The classification operations a host calls on their own, over the fixture templates and on the ICAO specimen
 // passport: their codes, what they leave in the engine, and the MRZ classification whose reading is carried into
 // the whole recognition.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include "ProcessFixture.h"

@@ -1,6 +1,6 @@
 // SVM classification of the controller: the "CloudClassify" table with and without its models, and the half-turn
 // decision of the Thai identity card.
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include "ProcessFixture.h"

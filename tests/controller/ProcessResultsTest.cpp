@@ -2,7 +2,7 @@
 // buffer rules and every saver with its files read back.
 #include "ProcessFixture.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "templates/units/GeometryUnits.h"
 

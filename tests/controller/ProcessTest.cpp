@@ -1,8 +1,8 @@
 #include "controller/Process.h"
 #include "ProcessFixture.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
-#include "ipservice/ImageProcess.h"
+#include "base/CommanfuncIDCard.h"
+#include "service/ImageProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // three auto-processing modes in front of its own: 6 (four-corner finder), 4 (card unit) and 5 (cropping unit).
 #include "IdCardGen.h"
 #include "TestData.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

@@ -1,4 +1,4 @@
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The image-analysis service's buffer entries: sizes, bit counts, regions and pixels from the input. The service
 // cannot know a buffer's length, so each buffer holds what its size and bit count describe, as a host's does; a
 // bit count the service does not take gets a buffer as large as the largest it takes.
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,5 +1,5 @@
 #include "ipservice/DetectLightspot.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include "MatImage.h"
 

@@ -1,5 +1,5 @@
 #include "ipservice/DetectMRCode.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include "GlyphRender.h"
 #include "MatImage.h"

@@ -6,7 +6,7 @@
 
 #include "GlyphRender.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 #include "templates/IDCardTemplate.h"
 

@@ -4,7 +4,7 @@
 #include "LocateSupport.h"
 #include "RecogSupport.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "locate/FullImage.h"
 #include "postprocess/MRZ.h"

@@ -1,7 +1,7 @@
 // Line reading and recognition units: unit placement inside a line, line removal and anchor placement.
 #include "locate/LineProcess.h"
 #include "LocateSupport.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 
 #include <gtest/gtest.h>
 

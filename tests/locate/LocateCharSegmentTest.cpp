@@ -3,7 +3,7 @@
 #include "LocateSupport.h"
 #include "RecogSupport.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "locate/LocateChar.h"
 #include "templates/IDCardTemplate.h"

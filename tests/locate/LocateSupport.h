@@ -1,7 +1,7 @@
 // Small fixtures of the location tests: rectangles, drawn 1-bit images and anchor references.
 #pragma once
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "image/RawImage.h"
 #include "templates/Anchor.h"

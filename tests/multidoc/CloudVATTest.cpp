@@ -3,7 +3,7 @@
 #include "MatImage.h"
 #include "MultiDocFixtures.h"
 #include "ipservice/AutoLayout.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 #include "ipservice/TextLineInfo.h"
 
 #include <gtest/gtest.h>

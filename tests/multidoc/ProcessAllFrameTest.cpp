@@ -5,7 +5,7 @@
 #include "GeneralFakes.h"
 #include "LicenceFixtures.h"
 #include "MultiDocFakes.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -378,9 +378,9 @@ TEST(CropperFrame, ModelPaths)
     CSIDDLCrop::bIsInit = wasInit;
 
     // The model detector finds nothing: -5, nothing appended, nothing written anywhere.
-    CImageProcess service;
+    CSIDDetector detector;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(cg.ProcessIDCardDLModel(service, out, photo, 0, 54, 86), -5);
+    EXPECT_EQ(cg.ProcessIDCardDLModel(detector, out, photo, 0, 54, 86), -5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(cg.m_nDstWidth, 86);

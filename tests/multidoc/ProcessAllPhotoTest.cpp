@@ -8,9 +8,9 @@
 #include "MatImage.h"
 #include "MultiDocFakes.h"
 #include "PhotoOracle.h"
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBindings.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBindings.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

@@ -5,7 +5,7 @@
 #include "DictFiles.h"
 #include "postprocess/Address.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 #include "postprocess/FieldCheckers.h"
 

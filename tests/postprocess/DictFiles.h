@@ -3,7 +3,7 @@
 #pragma once
 
 #include "TestData.h"
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // light-type list, zero box limits, engines that read nothing, children out of their documented order, values
 // that would be inherited from the item before, anchors numbered off their position, geometry outside its unit).
 #include "TemplateTestSupport.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "templates/IDCardTemplate.h"
 
 #include <gtest/gtest.h>

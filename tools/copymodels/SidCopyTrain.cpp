@@ -4,7 +4,7 @@
 // samples. Each is scaled as the predictor scales it and described by the predictor's 128 block features, which
 // the model takes unscaled (they lie in 0 .. 1).
 #include "classify/SIDCopyDistinguish.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 
 #include <svm.h>

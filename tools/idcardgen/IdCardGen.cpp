@@ -1,6 +1,6 @@
 #include "IdCardGen.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "postprocess/Address.h"
 #include "postprocess/CharFrequency.h"
 #include "postprocess/FieldDictionary.h"

@@ -3,7 +3,7 @@
 // (.jpg, .jpeg, .png, .bmp, in name order) of the folder "SamplePath" under DIR. A SamplePath that is absolute or
 // leads outside DIR is refused.
 #include "classify/Training.h"
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 
 #include <algorithm>

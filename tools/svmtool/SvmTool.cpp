@@ -4,7 +4,7 @@
 // svm-scale range file written to RANGE, and the model is trained with probabilities.
 #include "SvmTrain.h"
 
-#include "controller/CommanfuncIDCard.h"
+#include "base/CommanfuncIDCard.h"
 #include "image/RawImage.h"
 
 #include <algorithm>

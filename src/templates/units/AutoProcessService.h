@@ -1,6 +1,7 @@
 // The image-analysis service as the auto-processing units and the template auto-cropper reach it: the card
-// cropper, the text-direction judge and the four-corner finders. By default the service's flat functions answer;
-// a test puts a recording fake in their place for the registrar's lifetime.
+// cropper, the text-direction judge and the four-corner finders. The service sits above the templates, so it
+// installs its flat functions here itself (service/AutoProcessBinding.cpp); a test puts a recording fake in their
+// place for the registrar's lifetime.
 #pragma once
 
 #include "image/RawImage.h"
@@ -23,8 +24,12 @@ public:
                                     int type, int width, int height) = 0;
 };
 
-// The service the units call now: the registered one, else the library's own.
+// The service the units call now: the registered one, else the library's own (the image-analysis service's flat
+// functions, which service/ installs when it is linked in), else one that finds nothing.
 IAutoProcessService& AutoProcessService();
+
+// Installs the library's own service; the image-analysis service calls it once, before the first unit runs.
+void SetLibraryAutoProcessService(IAutoProcessService* service);
 
 // Puts a service in place of the library's for its lifetime; the one before it comes back at its end.
 class CAutoProcessServiceRegistrar

@@ -1,7 +1,6 @@
 #include "templates/units/AutoProcessUnits.h"
 
-#include "controller/CommanfuncIDCard.h"
-#include "ipservice/IPExports.h"
+#include "base/CommanfuncIDCard.h"
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
 #include "templates/units/AutoProcessService.h"
@@ -17,33 +16,26 @@
 
 namespace {
 
-// The library's own service: the flat functions of the image-analysis service.
-class CIPAutoProcessService final : public IAutoProcessService
+// The service the units fall back on when no image-analysis service is linked in: it finds nothing.
+class CAbsentAutoProcessService final : public IAutoProcessService
 {
 public:
-    int AutoCropImage(unsigned char** rows, int width, int height, int bitCount, int cropType, int& count,
-                      bool& flag) override
+    int AutoCropImage(unsigned char**, int, int, int, int, int& count, bool&) override
     {
-        return IPAutoCropImage(rows, width, height, bitCount, cropType, count, flag);
+        count = 0;
+        return 0;
     }
-    int GetCropRegion(int index, int& left, int& top, int& right, int& bottom, int& direction, float& angle) override
-    {
-        return IPGetCropRegion(index, left, top, right, bottom, direction, angle);
-    }
-    int JudgeTextDirect(unsigned char* pixels, int width, int height, int bitCount, int mode, int& direction) override
-    {
-        return IPJudgeTextDirect(pixels, width, height, bitCount, mode, direction);
-    }
-    int PTFindFourCorners(std::vector<CRawImage>& results, CRawImage* image, int type, int width, int height) override
-    {
-        return IPPTFindFourCorners(results, image, type, width, height);
-    }
-    int PTFindFourCornersDL(const wchar_t* directory, std::vector<CRawImage>& results, CRawImage* image, int type,
-                            int width, int height) override
-    {
-        return IPPTFindFourCornersDL(directory, results, image, type, width, height);
-    }
+    int GetCropRegion(int, int&, int&, int&, int&, int&, float&) override { return -1; }
+    int JudgeTextDirect(unsigned char*, int, int, int, int, int&) override { return -1; }
+    int PTFindFourCorners(std::vector<CRawImage>&, CRawImage*, int, int, int) override { return 0; }
+    int PTFindFourCornersDL(const wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) override { return 0; }
 };
+
+IAutoProcessService*& LibraryService()
+{
+    static IAutoProcessService* service = nullptr;
+    return service;
+}
 
 IAutoProcessService*& RegisteredService()
 {
@@ -130,9 +122,17 @@ int TakeFirstResult(int n, std::vector<CRawImage>& results, CRawImage& image)
 
 IAutoProcessService& AutoProcessService()
 {
-    static CIPAutoProcessService library;
+    static CAbsentAutoProcessService absent;
     IAutoProcessService* registered = RegisteredService();
-    return registered != nullptr ? *registered : library;
+    if (registered != nullptr)
+        return *registered;
+    IAutoProcessService* library = LibraryService();
+    return library != nullptr ? *library : absent;
+}
+
+void SetLibraryAutoProcessService(IAutoProcessService* service)
+{
+    LibraryService() = service;
 }
 
 CAutoProcessServiceRegistrar::CAutoProcessServiceRegistrar(IAutoProcessService& service)

@@ -2,8 +2,8 @@
 // corners, the identity-number side test and the region-validity test.
 #include "ipservice/DetectMRCode.h"
 #include "ipservice/GreyCopy.h"
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBuffers.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBuffers.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // was called with to, a script the test owns; the makers hand a fresh fake over that script to every call.
 #pragma once
 
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include <gtest/gtest.h>
 

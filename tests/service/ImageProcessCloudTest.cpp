@@ -1,5 +1,5 @@
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
 
 #include "FakeFinders.h"
 

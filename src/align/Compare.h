@@ -2,7 +2,7 @@
 // monotone alignment with the largest total score, CMatch reports the partner of each element of the first one.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/ImageTypes.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // surrogate units, and the conversions back to UTF-8 recombine such pairs. Malformed input becomes '?'.
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 
 #include <cstdio>
 #include <string>

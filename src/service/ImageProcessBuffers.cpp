@@ -1,4 +1,4 @@
-#include "ipservice/ImageProcessBuffers.h"
+#include "service/ImageProcessBuffers.h"
 
 #include <cstring>
 

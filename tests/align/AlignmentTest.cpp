@@ -1,7 +1,7 @@
 // The maximum-match alignment against a plain longest-common-subsequence, and the forward-scan rule of FindChars.
-#include "postprocess/CharFind.h"
-#include "postprocess/Compare.h"
-#include "postprocess/TextMatch.h"
+#include "align/CharFind.h"
+#include "align/Compare.h"
+#include "align/TextMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "postprocess/CharFind.h"
+#include "align/CharFind.h"
 
 // A partial match that breaks restarts after the breaking character, which is not tried as a new first character;
 // positions below 0 never match and are not read.

@@ -1,6 +1,6 @@
 #include "ipservice/CalRegionGradient.h"
-#include "ipservice/IPExports.h"
-#include "ipservice/ImageProcess.h"
+#include "service/IPExports.h"
+#include "service/ImageProcess.h"
 
 #include "FakeFinders.h"
 #include "GlyphRender.h"

@@ -1,5 +1,5 @@
-#include "ipservice/ImageProcess.h"
-#include "ipservice/IPExports.h"
+#include "service/ImageProcess.h"
+#include "service/IPExports.h"
 #include "ipservice/IPRecog.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // CTextMatch: alignment of whole texts character by character or string by string.
 #pragma once
 
-#include "postprocess/Compare.h"
+#include "align/Compare.h"
 
 class CTextMatch
 {

@@ -4,7 +4,7 @@
 // Corners come as x1, y1 .. x4, y4 in the order top-left, top-right, bottom-left, bottom-right.
 #pragma once
 
-#include "api/Export.h"
+#include "base/Export.h"
 #include "image/RawImage.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // The finders the service's drivers run in this build. A family without a maker answers as a finder that found
 // nothing (ImageProcess.h).
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBindings.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBindings.h"
 #include "ipservice/QZLineDetector.h"
 
 namespace {

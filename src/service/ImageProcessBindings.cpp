@@ -1,8 +1,8 @@
-#include "ipservice/ImageProcessBindings.h"
+#include "service/ImageProcessBindings.h"
 
 #include "cardcrop/ExclusiveCard.h"
 #include "ipservice/DetectDirectNew.h"
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 CIPCardCornerBinding::CIPCardCornerBinding()
 {

@@ -1,8 +1,8 @@
 // The corner searches of the loaded frame with their blur gate, straight-border detection, auto-crop and
 // photo-side confirmation.
 #include "ipservice/CalRegionGradient.h"
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBuffers.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBuffers.h"
 #include "ipservice/ImageScale.h"
 
 #include <algorithm>

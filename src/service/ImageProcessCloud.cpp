@@ -1,7 +1,7 @@
 // Cropping still photos into image lists, the corners of single documents, and the post-processors that turn
 // the regions of the last auto-crop into upright images.
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBuffers.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBuffers.h"
 
 #include <cmath>
 #include <initializer_list>

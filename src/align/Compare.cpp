@@ -1,4 +1,4 @@
-#include "postprocess/Compare.h"
+#include "align/Compare.h"
 
 #include <algorithm>
 

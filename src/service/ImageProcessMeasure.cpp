@@ -7,8 +7,8 @@
 #include "ipservice/EvaluateBinary.h"
 #include "ipservice/GreyCopy.h"
 #include "ipservice/IPImageTool.h"
-#include "ipservice/ImageProcess.h"
-#include "ipservice/ImageProcessBuffers.h"
+#include "service/ImageProcess.h"
+#include "service/ImageProcessBuffers.h"
 #include "ipservice/ImageScale.h"
 #include "ipservice/SkewCalculate.h"
 

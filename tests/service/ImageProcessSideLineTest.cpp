@@ -1,4 +1,4 @@
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
 
 #include "FakeFinders.h"
 

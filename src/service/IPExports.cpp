@@ -1,8 +1,9 @@
 // The flat "IP" functions: each forwards to one method of m_gImageProcess inside the export guard, so that
 // nothing thrown inside crosses the export.
-#include "ipservice/IPExports.h"
+#include "service/IPExports.h"
 
-#include "ipservice/ImageProcess.h"
+#include "service/ImageProcess.h"
+#include "templates/units/AutoProcessService.h"
 
 using idcard::ExportGuard;
 
@@ -21,6 +22,38 @@ CImageProcess& Service()
 {
     return m_gImageProcess;
 }
+
+// The library's own service for the auto-processing units: the flat functions below. It is installed when this
+// file is linked in, before main and before any unit runs.
+class CIPAutoProcessService final : public IAutoProcessService
+{
+public:
+    int AutoCropImage(unsigned char** rows, int width, int height, int bitCount, int cropType, int& count,
+                      bool& flag) override
+    {
+        return IPAutoCropImage(rows, width, height, bitCount, cropType, count, flag);
+    }
+    int GetCropRegion(int index, int& left, int& top, int& right, int& bottom, int& direction, float& angle) override
+    {
+        return IPGetCropRegion(index, left, top, right, bottom, direction, angle);
+    }
+    int JudgeTextDirect(unsigned char* pixels, int width, int height, int bitCount, int mode, int& direction) override
+    {
+        return IPJudgeTextDirect(pixels, width, height, bitCount, mode, direction);
+    }
+    int PTFindFourCorners(std::vector<CRawImage>& results, CRawImage* image, int type, int width, int height) override
+    {
+        return IPPTFindFourCorners(results, image, type, width, height);
+    }
+    int PTFindFourCornersDL(const wchar_t* directory, std::vector<CRawImage>& results, CRawImage* image, int type,
+                            int width, int height) override
+    {
+        return IPPTFindFourCornersDL(directory, results, image, type, width, height);
+    }
+};
+
+CIPAutoProcessService g_autoProcessService;
+const bool g_autoProcessServiceInstalled = (SetLibraryAutoProcessService(&g_autoProcessService), true);
 
 } // namespace
 

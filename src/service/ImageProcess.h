@@ -1,4 +1,4 @@
-// CImageProcess: the image-analysis service behind the flat "IP" functions (ipservice/IPExports.h). One
+// CImageProcess: the image-analysis service behind the flat "IP" functions (service/IPExports.h). One
 // process-wide object, m_gImageProcess, keeps the settings, the frame handed in by the camera path and the results
 // of the last confirmation, corner search and crop between calls.
 //
@@ -27,7 +27,7 @@
 // score, skew, glare spot, text direction).
 #pragma once
 
-#include "controller/StdStr.h"
+#include "base/StdStr.h"
 #include "image/RawImage.h"
 #include "ipservice/CardCornerSeam.h"
 #include "ipservice/CropperSeam.h"

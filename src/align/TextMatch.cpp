@@ -1,4 +1,4 @@
-#include "postprocess/TextMatch.h"
+#include "align/TextMatch.h"
 
 int CTextMatch::MatchChars(const std::vector<wchar_t>& a, int skip, const std::vector<wchar_t>& b,
                            std::vector<CMatch>& result)
