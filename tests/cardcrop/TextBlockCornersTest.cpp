@@ -3,6 +3,7 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,8 @@ using CC = CConfirmIDCardCorners;
 using cardgen::CardKind;
 using cardtest::Line;
 
-class TextBlockCorners : public ::testing::Test
+class TextBlockCorners : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 std::vector<int> Fields(const tagRECT& r)

@@ -3,6 +3,7 @@
 #include "cardcrop/CardGeometry.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,8 @@ namespace {
 
 using CC = CConfirmIDCardCorners;
 
-class VideoStreamSide : public ::testing::Test
+class VideoStreamSide : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 // The canvas-to-frame homography of corners TL, TR, BR, BL.

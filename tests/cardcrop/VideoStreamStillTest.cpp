@@ -3,6 +3,7 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,8 @@ using cardgen::CardKind;
 using cardtest::FakeEdgeSource;
 using cardtest::Line;
 
-class StillCorners : public ::testing::Test
+class StillCorners : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 std::vector<int> Fields(const tagRECT& r)
