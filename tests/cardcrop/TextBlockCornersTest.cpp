@@ -12,6 +12,7 @@
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 using cardgen::CardKind;
 using cardtest::Line;
@@ -19,11 +20,6 @@ using cardtest::Line;
 class TextBlockCorners : public cardtest::GlyphTest
 {
 };
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 // Generated photos through both finder forms with the service's own detectors: the card's corners within 1.5 %
 // of the diagonal. The plain-ROI form checks its corners against its own grown window (a fresh finder has no max

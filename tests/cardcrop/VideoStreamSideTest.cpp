@@ -13,6 +13,7 @@
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 
 class VideoStreamSide : public cardtest::GlyphTest
@@ -29,11 +30,6 @@ void Homography(const std::array<cv::Point2d, 4>& quad, double m[3][3])
 }
 
 const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 TEST_F(VideoStreamSide, WindowsMapLikeOpenCV)
 {

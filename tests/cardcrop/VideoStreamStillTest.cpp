@@ -10,6 +10,7 @@
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 using cardgen::CardKind;
 using cardtest::FakeEdgeSource;
@@ -18,11 +19,6 @@ using cardtest::Line;
 class StillCorners : public cardtest::GlyphTest
 {
 };
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 TEST_F(StillCorners, GeneratedPhotos)
 {
