@@ -47,7 +47,8 @@ TEST(ImageProcessService, LoadImageDataCopiesRowsOfTheLineLength)
 }
 
 // Before any search a fresh object reports no result: every getter answers its "nothing yet" code and writes
-// only what it is documented to write; the region ratios need a region of interest first.
+// only what it says it writes; the region ratios need a region of interest first, and the sharpness measure a
+// region set by the host.
 TEST(ImageProcessService, FreshObjectReportsNoResults)
 {
     CImageProcess s;
@@ -86,7 +87,7 @@ TEST(ImageProcessService, FreshObjectReportsNoResults)
     EXPECT_EQ(s.SetCardNormalMinMaxROI_Ratio(), 0);
     EXPECT_EQ(s.SetBussinessCardNormalMinMaxROI_Ratio(), 0);
 
-    // The sharpness region is empty until the host sets one: a textured frame measures 0, then more.
+    // A textured frame measures 0 until the host sets a sharpness region.
     std::vector<unsigned char> frame(200 * 100);
     for (size_t i = 0; i < frame.size(); ++i)
         frame[i] = static_cast<unsigned char>((i % 200) / 4 % 2 == 0 ? 20 : 230);
@@ -97,7 +98,7 @@ TEST(ImageProcessService, FreshObjectReportsNoResults)
 }
 
 // A fresh object searches with the settings it was built with: the identity-card frame lines with the side test,
-// no minimum card size, ratio 1, the whole-zero region of interest, no validity test and no 180-degree retry.
+// no minimum card size, ratio 1, an all-zero region of interest, no validity test and no 180-degree retry.
 TEST(ImageProcessService, FreshObjectConfirmsSideLinesAsAnIdentityCard)
 {
     fakes::CallLog log;
