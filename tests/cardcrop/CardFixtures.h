@@ -19,6 +19,12 @@
 
 namespace cardtest {
 
+// A rectangle as its four fields, left, top, right, bottom, for comparing with a list.
+inline std::vector<int> Fields(const tagRECT& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
 // RNFA-style angle of a segment: 1..180 with 90 vertical.
 inline int RnfaAngle(tagPOINT a, tagPOINT b)
 {

@@ -4,6 +4,7 @@
 #include "cardcrop/CloudPTIDCard.h"
 #include "AutoCropFixtures.h"
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 #include "MatImage.h"
 #include "StillPhoto.h"
 
@@ -297,15 +298,14 @@ TEST(CloudPTIDCard, DrawnFrontAndBack)
 // every character as a digit confirms the drawn front (side 4 wants 14 digits); an engine that reads nothing makes
 // both checks fail with a negative code and one that reads only a non-key letter makes both refuse (0): neither is
 // a pass, whichever sides were cropped.
-class CloudPTIDCardProcess : public ::testing::Test
+class CloudPTIDCardProcess : public cardtest::GlyphTest
 {
 protected:
     void SetUp() override
     {
-        cardtest::GlyphRecogniser::Install();
+        cardtest::GlyphTest::SetUp();
         m_glyphs = CIPRecog::m_pEngine;
     }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 
     enum class Engine { kGlyphs, kDigits, kReadsNothing, kReadsNoKey };
     template <uint16_t Code>

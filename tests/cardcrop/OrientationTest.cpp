@@ -1,16 +1,14 @@
 #include "cardcrop/IPRotateImage.h"
 
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Orientation : public ::testing::Test
+class Orientation : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 CRawImage Card(cardgen::CardKind kind, bool turned)

@@ -2,16 +2,14 @@
 #include "ipservice/AutoLayout.h"
 
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class OtherCards : public ::testing::Test
+class OtherCards : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 struct Shot

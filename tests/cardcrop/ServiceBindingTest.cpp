@@ -4,6 +4,7 @@
 #include "service/ImageProcess.h"
 
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -14,20 +15,9 @@
 
 namespace {
 
-class ServiceBinding : public ::testing::Test
+class ServiceBinding : public cardtest::GlobalServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        cardtest::GlyphRecogniser::Install();
-        IPResetInit();
-    }
-    void TearDown() override
-    {
-        IPResetInit();
-        cardtest::GlyphRecogniser::Restore();
-    }
-
     struct Found
     {
         int code = 0;

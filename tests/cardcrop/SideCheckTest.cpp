@@ -2,17 +2,15 @@
 #include "cardcrop/ExclusiveCard.h"
 
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SideCheck : public ::testing::Test
+class SideCheck : public cardtest::GlyphTest
 {
 protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
-
     static CRawImage Canvas(cardgen::CardKind kind)
     {
         return matimage::FromMat(cardgen::RenderCard({kind, false, 1}).canvas);

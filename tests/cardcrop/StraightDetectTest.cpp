@@ -2,6 +2,7 @@
 // the neighbour test, the black-fill filter, the corner mapping at a scale, the direction reset after a failed
 // detection, and generated frames of every route against their true corners, directions and skews.
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 #include "MatImage.h"
 #include "StraightFrames.h"
 #include "cardcrop/AutoCrop.h"
@@ -287,12 +288,9 @@ TEST(StraightDetect, NoLineAndNoRectangleCodes)
     EXPECT_TRUE(out.special); // not written on failure
 }
 
-class StraightFramesTest : public ::testing::Test
+class StraightFramesTest : public cardtest::GlyphTest
 {
 protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
-
     static int Run(CAutoCrop& crop, const straighttest::TruthFrame& f, Outputs& out, bool scaleInput = false,
                    float scale = 1.0f, bool turned = false)
     {

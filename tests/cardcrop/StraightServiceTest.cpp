@@ -3,6 +3,7 @@
 #include "service/IPExports.h"
 
 #include "CardFixtures.h"
+#include "GlyphFixtures.h"
 #include "StraightFrames.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,9 @@
 
 namespace {
 
-class StraightService : public ::testing::Test
+class StraightService : public cardtest::GlobalServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        cardtest::GlyphRecogniser::Install();
-        IPResetInit();
-    }
-    void TearDown() override
-    {
-        IPResetInit();
-        cardtest::GlyphRecogniser::Restore();
-    }
-
     struct Result
     {
         int code = 0;

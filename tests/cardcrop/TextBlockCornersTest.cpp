@@ -3,6 +3,7 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,14 @@
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 using cardgen::CardKind;
 using cardtest::Line;
 
-class TextBlockCorners : public ::testing::Test
+class TextBlockCorners : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 // Generated photos through both finder forms with the service's own detectors: the card's corners within 1.5 %
 // of the diagonal. The plain-ROI form checks its corners against its own grown window (a fresh finder has no max

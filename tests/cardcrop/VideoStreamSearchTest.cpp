@@ -4,6 +4,7 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,9 @@ using cardtest::EdgeLines;
 using cardtest::FakeEdgeSource;
 using cardtest::Line;
 
-class VideoStreamSearch : public ::testing::Test
+class VideoStreamSearch : public cardtest::GlyphTest
 {
 protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
-
     static CRawImage Blank(int w = 1280, int h = 720)
     {
         CRawImage img;

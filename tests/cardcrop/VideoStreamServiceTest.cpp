@@ -3,26 +3,16 @@
 #include "service/IPExports.h"
 #include "service/ImageProcess.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class VideoStreamService : public ::testing::Test
+class VideoStreamService : public cardtest::GlobalServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        cardtest::GlyphRecogniser::Install();
-        IPResetInit();
-    }
-    void TearDown() override
-    {
-        IPResetInit();
-        cardtest::GlyphRecogniser::Restore();
-    }
-
     // One search of an 8-bit frame by the global service: the code and the four corners as returned.
     static int Search(const CRawImage& frame, const tagRECT& roi, std::vector<tagPOINT>& corners)
     {

@@ -3,6 +3,7 @@
 #include "cardcrop/CardGeometry.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,11 @@
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 
-class VideoStreamSide : public ::testing::Test
+class VideoStreamSide : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
 
 // The canvas-to-frame homography of corners TL, TR, BR, BL.
@@ -31,11 +30,6 @@ void Homography(const std::array<cv::Point2d, 4>& quad, double m[3][3])
 }
 
 const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 TEST_F(VideoStreamSide, WindowsMapLikeOpenCV)
 {

@@ -3,28 +3,22 @@
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/ServiceSources.h"
 
+#include "GlyphFixtures.h"
 #include "VideoStreamFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using cardtest::Fields;
 using CC = CConfirmIDCardCorners;
 using cardgen::CardKind;
 using cardtest::FakeEdgeSource;
 using cardtest::Line;
 
-class StillCorners : public ::testing::Test
+class StillCorners : public cardtest::GlyphTest
 {
-protected:
-    void SetUp() override { cardtest::GlyphRecogniser::Install(); }
-    void TearDown() override { cardtest::GlyphRecogniser::Restore(); }
 };
-
-std::vector<int> Fields(const tagRECT& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 TEST_F(StillCorners, GeneratedPhotos)
 {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using Proj = CIPImageTool::KV_PROJINFO;
 
@@ -154,9 +156,34 @@ TEST(IPImageTool, DrawingClipsEveryPixel)
     std::vector<int> hist{0, -5, 3, 100, 5, 2, 1, 9};
     CIPImageTool::DrawHistogram(hist, image, red, 0);
     CIPImageTool::DrawHistogram(hist, image, red, 1);
+
+    // Bars stand on the bottom row, one column per bin: a bin of v reaches row h - v - 1, or the top row when that
+    // lies above it; fill 0 draws the top pixel of each bar only. Columns without a bin stay white.
+    const std::vector<int> bins{0, 3, 100, 5, 4, 1, 2};
+    const int h = 5;
+    for (int fill : {0, 1}) {
+        CRawImage bars = matimage::BinaryFromText({"........", "........", "........", "........", "........"});
+        std::vector<int> hist = bins;
+        CIPImageTool::DrawHistogram(hist, bars, red, fill);
+        ASSERT_EQ(bars.m_nBitCount, 24);
+        for (int x = 0; x < 8; ++x) {
+            const int top = x < static_cast<int>(bins.size()) ? std::max(h - bins[static_cast<size_t>(x)] - 1, 0) : h;
+            for (int y = 0; y < h; ++y) {
+                const bool drawn = fill == 0 ? y == top : y >= top;
+                const unsigned char* p = bars.Row(y) + 3 * x;
+                EXPECT_EQ(p[0], drawn ? 0x00 : 0xFF) << "fill " << fill << " at " << x << ", " << y;
+                EXPECT_EQ(p[2], 0xFF);
+            }
+        }
+    }
+    // More bins than columns: nothing is drawn.
+    CRawImage narrow = matimage::BinaryFromText({"........", "........"});
     std::vector<int> wide(9, 1);
-    CIPImageTool::DrawHistogram(wide, image, red, 1); // more bins than columns: nothing
-    SUCCEED();
+    CIPImageTool::DrawHistogram(wide, narrow, red, 1);
+    ASSERT_EQ(narrow.m_nBitCount, 24);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(narrow.Row(y)[3 * x], 0xFF) << x << ", " << y;
 }
 
 TEST(IPImageTool, StatisticsAndComparators)

@@ -1,10 +1,15 @@
 #include "service/ImageProcess.h"
-#include "service/IPExports.h"
 #include "ipservice/IPRecog.h"
+#include "service/IPExports.h"
+
+#include "FakeFinders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,28 +46,187 @@ TEST(ImageProcessService, LoadImageDataCopiesRowsOfTheLineLength)
     EXPECT_EQ(service.SourceImage().m_nWidth, 4);
 }
 
-TEST(ImageProcessService, ConstructorSetsEveryDefault)
+// Before any search a fresh object reports no result: every getter answers its "nothing yet" code and writes
+// only what it says it writes; the region ratios need a region of interest first, and the sharpness measure a
+// region set by the host.
+TEST(ImageProcessService, FreshObjectReportsNoResults)
 {
     CImageProcess s;
-    EXPECT_EQ(s.m_rcROI.right, 0);
-    EXPECT_EQ(s.m_nMinRegionWidth, 0);
-    EXPECT_DOUBLE_EQ(s.m_dRegionRatio, 1.0);
-    EXPECT_EQ(s.m_nSideLineMethod, 0);
-    EXPECT_FALSE(s.m_bDetectRegionValid || s.m_bDetect180Rotate || s.m_bRotateConfirmRegion || s.m_bROISet);
-    EXPECT_EQ(s.m_nIDCardType, 0);
-    EXPECT_EQ(s.m_nVideoStreamMethod, 0);
-    EXPECT_EQ(s.m_nDirectCode, -1);
-    EXPECT_EQ(s.m_nBCDirect, 0);
-    EXPECT_FLOAT_EQ(s.m_fMinTiltAngle, 0.01f);
-    EXPECT_FLOAT_EQ(s.m_fMaxTiltAngle, 0.5f);
-    EXPECT_EQ(s.m_nTiltParam1, 1);
-    EXPECT_EQ(s.m_nTiltParam2, 1);
-    EXPECT_EQ(s.m_nPixClear, 80);
-    EXPECT_FLOAT_EQ(s.m_fBCRatio, 0.15f);
-    const int evaluate[6] = {0, 0, 0, 0, -1, -1};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(s.m_nEvaluateInfo[i], evaluate[i]);
-    EXPECT_EQ(s.m_nCount + s.m_nPix1 + s.m_nPix2 + s.m_nPix3 + s.m_nPixFalseNum + s.m_nIDCount, 0);
+    int l = -9, t = -9, r = -9, b = -9, code = -9;
+    float angle = -9;
+    EXPECT_EQ(s.GetConfirmRegion(l, t, r, b), 0);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(b, 0);
+    bool turned = true;
+    EXPECT_EQ(s.IsRotateConfirmRegion(turned), 0);
+    EXPECT_FALSE(turned);
+    l = -9;
+    EXPECT_EQ(s.GetConfirmPhotoInfo(l, t, r, b, code, angle), 0);
+    EXPECT_EQ(l, -9);
+    EXPECT_EQ(code, -9);
+
+    int x[8];
+    std::fill(std::begin(x), std::end(x), 9);
+    EXPECT_EQ(s.GetDrawCorners(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), 0);
+    for (int v : x)
+        EXPECT_EQ(v, 0);
+    std::fill(std::begin(x), std::end(x), 9);
+    EXPECT_EQ(s.GetPTFourCorners(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]), 0);
+    for (int v : x)
+        EXPECT_EQ(v, 9);
+    s.DLGet4Points(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+    for (int v : x)
+        EXPECT_EQ(v, 0);
+    CRawImage card;
+    int w = 5, h = 5, bits = 99;
+    EXPECT_EQ(s.GetPerspectiveImgData(card, w, h, bits), -144);
+    EXPECT_EQ(bits, 99);
+    EXPECT_EQ(s.GetBCDirect(), 0);
+    EXPECT_EQ(s.SetCardNormalMinMaxROI_Ratio(), 0);
+    EXPECT_EQ(s.SetBussinessCardNormalMinMaxROI_Ratio(), 0);
+
+    // A textured frame measures 0 until the host sets a sharpness region.
+    std::vector<unsigned char> frame(200 * 100);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<unsigned char>((i % 200) / 4 % 2 == 0 ? 20 : 230);
+    ASSERT_EQ(s.LoadImageData(frame.data(), 200, 100, 8), 1);
+    EXPECT_EQ(s.GetRegionGradient(0), 0);
+    s.SetGradientRegion(10, 10, 190, 90);
+    EXPECT_GT(s.GetRegionGradient(0), 0);
+}
+
+// A fresh object searches with the settings it was built with: the identity-card frame lines with the side test,
+// no minimum card size, ratio 1, an all-zero region of interest, no validity test and no 180-degree retry.
+TEST(ImageProcessService, FreshObjectConfirmsSideLinesAsAnIdentityCard)
+{
+    fakes::CallLog log;
+    fakes::FrameLineScript lines;
+    fakes::SideScript side;
+    lines.log = &log;
+    side.log = &log;
+    lines.found = 1;
+    const int quad[4][2] = {{12, 20}, {300, 10}, {310, 200}, {5, 210}};
+    for (int i = 0; i < 4; ++i) {
+        lines.corners[i][0] = quad[i][0];
+        lines.corners[i][1] = quad[i][1];
+    }
+    lines.region = tagRECT{9, 9, 9, 9};
+    side.outcomes = {0};
+    side.turn = true; // overwritten by the service's 180-degree setting
+    side.valid = 0;   // a validity test would refuse the card
+    CImageProcess s;
+    s.m_finders.frameLines = fakes::FrameLines(lines);
+    s.m_finders.sideByID = fakes::SideByID(side);
+    s.m_finders.regionValid = fakes::RegionValid(side);
+
+    std::vector<unsigned char> frame(400 * 300, 128);
+    float a[4] = {5, 5, 5, 5};
+    EXPECT_EQ(s.ConfirmSideLine(frame.data(), 400, 300, 8, a[0], a[1], a[2], a[3]), 1);
+    EXPECT_EQ(log.Joined(), "Line3 ConfirmSide");
+    EXPECT_EQ(lines.minWidth, 0);
+    EXPECT_EQ(lines.minHeight, 0);
+    EXPECT_DOUBLE_EQ(lines.ratio, 1.0);
+    EXPECT_EQ(lines.region.left, 0);
+    EXPECT_EQ(lines.region.top, 0);
+    EXPECT_EQ(lines.region.right, 0);
+    EXPECT_EQ(lines.region.bottom, 0);
+    EXPECT_FALSE(side.turn);
+    EXPECT_EQ(side.validType, -1);
+    bool turned = true;
+    s.IsRotateConfirmRegion(turned);
+    EXPECT_FALSE(turned);
+}
+
+// A fresh object's real-time search asks for an identity card of either side, without the half turn and with
+// card scale 0 x 0; its blur gate holds the clarity 80 with no history, so 80 is blurred and 81 sharp. Only a
+// business-card search hands over the area tolerance, 0.15 until the host sets another.
+TEST(ImageProcessService, FreshObjectSearchesCornersWithItsDefaults)
+{
+    fakes::CornerScript corners;
+    corners.corners = {tagPOINT{100, 60}, tagPOINT{500, 70}, tagPOINT{90, 330}, tagPOINT{510, 340}};
+    corners.rectified.Init(300, 200, 8, 300);
+    corners.try180 = true;
+    fakes::ScriptedSharpness sharpness;
+    sharpness.values = {80, 81};
+    std::vector<unsigned char> frame(640 * 480, 128);
+    int v[8];
+
+    CImageProcess s;
+    s.m_finders.cardCorners = fakes::CardCorners(corners);
+    s.m_pSharpness = &sharpness;
+    ASSERT_EQ(s.LoadImageData(frame.data(), 640, 480, 8), 1);
+    EXPECT_EQ(s.RTFindFourConers(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -143);
+    EXPECT_EQ(corners.kind, 0);
+    EXPECT_EQ(corners.side, 0);
+    EXPECT_FALSE(corners.try180);
+    EXPECT_EQ(corners.ratioW, 0);
+    EXPECT_EQ(corners.ratioH, 0);
+    EXPECT_FLOAT_EQ(corners.busRatio, -1.0f);
+    EXPECT_EQ(s.RTFindFourConers(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), 13);
+    EXPECT_EQ(v[0], 100);
+
+    CImageProcess business;
+    business.m_finders.cardCorners = fakes::CardCorners(corners);
+    business.m_pSharpness = &sharpness;
+    ASSERT_EQ(business.LoadImageData(frame.data(), 640, 480, 8), 1);
+    business.SetVideoStreamDetectSideLineMethod(2);
+    business.RTFindFourConers(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    EXPECT_EQ(corners.kind, 2);
+    EXPECT_FLOAT_EQ(corners.busRatio, 0.15f);
+
+    // The straight-border detector gets the product type 0, 0, 0.
+    fakes::CropScript crop;
+    CImageProcess border;
+    fakes::BindCroppers(border, crop);
+    std::vector<unsigned char*> rows(480);
+    for (int y = 0; y < 480; ++y)
+        rows[static_cast<size_t>(y)] = frame.data() + static_cast<size_t>(y) * 640;
+    bool f1 = false, f2 = false;
+    EXPECT_EQ(border.DetectCardBorder(rows.data(), 640, 480, 8, f1, f2, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                                      false, 0.0f, false),
+              1);
+    EXPECT_EQ(crop.prod[0], 0);
+    EXPECT_EQ(crop.prod[1], 0);
+    EXPECT_EQ(crop.prod[2], 0);
+}
+
+// A fresh object turns a crop by its skew only when the skew's size lies in 0.01 .. 0.5 (both ends included), as
+// the fine rotation with the tilt parameters 1 and 1 turns it.
+TEST(ImageProcessService, FreshObjectTiltsCropsInsideItsTiltRange)
+{
+    CRawImage photo;
+    photo.Init(60, 40, 8, 300);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            photo.Row(y)[x] = (x / 6 + y / 5) % 2 == 0 ? 30 : 220;
+    auto same = [](const CRawImage& a, const CRawImage& b) {
+        if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight)
+            return false;
+        for (int y = 0; y < a.m_nHeight; ++y)
+            for (int x = 0; x < a.m_nWidth; ++x)
+                if (a.Row(y)[x] != b.Row(y)[x])
+                    return false;
+        return true;
+    };
+    const struct
+    {
+        float angle;
+        bool turned;
+    } cases[] = {{0.0f, false}, {0.009f, false}, {0.01f, true},  {0.3f, true},
+                 {-0.3f, true}, {0.5f, true},    {0.51f, false}, {-0.6f, false}};
+    const CImageProcess s;
+    for (const auto& c : cases) {
+        CRawImage crop = photo;
+        s.Tilt(crop, c.angle);
+        CRawImage rotated = photo;
+        rotated.RotateEx(nullptr, 0, c.angle, 1, 1, 1);
+        EXPECT_TRUE(same(crop, c.turned ? rotated : photo)) << c.angle;
+        if (c.angle != 0.0f) {
+            EXPECT_FALSE(same(rotated, photo)) << c.angle; // the case tells a turned crop from an untouched one
+        }
+    }
 }
 
 TEST(ImageProcessService, FrameToFrameStateBelongsToEachObject)

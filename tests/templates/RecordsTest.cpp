@@ -78,54 +78,115 @@ TEST(TemplateValues, FlagRules)
     }
 }
 
-TEST(TemplateRecords, Defaults)
+// What a template gets for what it leaves out. The first item of a list carries over from a record as it is
+// built, so a unit without its own location or recognition settings, a line without CReconvertInfo and a method
+// without an engine get the built values; conditional attributes (stored only above 0) and the run-time members
+// keep them too. An absent integer attribute reads as 0 whatever the record was built with.
+TEST(TemplateRecords, WhatATemplateLeavesOut)
 {
-    CRecogUnit unit;
-    EXPECT_EQ(unit.nIndex, -1);
-    EXPECT_EQ(unit.locateRecogUnit.nStartIndexInChar, -1);
-    EXPECT_EQ(unit.locateRecogUnit.nEndIndexInChar, -1);
-    const CRecogInfo& recog = unit.recogInfo;
+    CMarkup xml;
+    Load(xml, R"(<vecRecogUnit><CRecogUnit/></vecRecogUnit>)");
+    std::vector<CRecogUnit> units;
+    ASSERT_EQ(CRecogUnit::ReadALLRecogUnit(xml, units), 1);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].nIndex, 0);
+    EXPECT_EQ(units[0].locateRecogUnit.nStartIndexInChar, -1);
+    EXPECT_EQ(units[0].locateRecogUnit.nEndIndexInChar, -1);
+    const CRecogInfo& recog = units[0].recogInfo;
     EXPECT_EQ(recog.nWordFreqType, -1);
     EXPECT_EQ(recog.locateInfo.nMaxWHRatio, 300);
     EXPECT_EQ(recog.locateInfo.nSplitWHRatio, 2000);
     EXPECT_TRUE(recog.locateInfo.bPostProcess);
     EXPECT_TRUE(recog.locateInfo.bEraseStart);
     EXPECT_EQ(recog.locateInfo.nLocateType, 0);
-    CQuelbyInfo engine;
-    EXPECT_EQ(engine.quelbyMainType, 1);
-    EXPECT_EQ(engine.nRecogType, -1);
-    EXPECT_EQ(engine.nRecogImgeType, -1);
-    EXPECT_EQ(CCharRatio().charType, 1);
-    EXPECT_EQ(CLocateMethod().nLocateMethod, -1);
 
-    CRegion region;
-    EXPECT_EQ(region.nIndex, -1);
-    EXPECT_EQ(region.nRegionType, -1);
-    EXPECT_EQ(region.nProcessOrder, -1);
-    EXPECT_EQ(CLine().nIndex, -1);
-    EXPECT_EQ(CReconvertInfo().nWHRatio, 92);
+    // A unit's own CRecogInfo: nWordFreqType 0 is not stored, the integer and flag rules replace the rest.
+    Load(xml, R"(<vecRecogUnit><CRecogUnit bRecog="1"><CRecogInfo nWordFreqType="0"><CLocateInfo/></CRecogInfo>
+                 </CRecogUnit></vecRecogUnit>)");
+    ASSERT_EQ(CRecogUnit::ReadALLRecogUnit(xml, units), 1);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].recogInfo.nWordFreqType, -1);
+    EXPECT_EQ(units[0].recogInfo.locateInfo.nMaxWHRatio, 0);
+    EXPECT_EQ(units[0].recogInfo.locateInfo.nSplitWHRatio, 0);
+    EXPECT_FALSE(units[0].recogInfo.locateInfo.bPostProcess);
 
-    CAnchor anchor;
-    EXPECT_EQ(anchor.nIndex, -1);
-    EXPECT_EQ(anchor.nMinPos, -1);
-    EXPECT_EQ(anchor.nMaxPos, -1);
-    EXPECT_EQ(anchor.nKeyWordPos, -1);
-    EXPECT_EQ(CLocateAnchor().nAnchorIndex, -1);
-    EXPECT_EQ(CAnchorLocateInfo().nAnchorIndex, -1);
-    CKeyWord keyWord;
-    EXPECT_EQ(keyWord.nWidth, -1);
-    EXPECT_EQ(keyWord.nHeight, -1);
-    EXPECT_EQ(keyWord.nKeyWordPos, -1);
+    // A location method without CQuelbyInfo keeps the built engine, not started.
+    Load(xml, R"(<vecCLocateMethod><CLocateMethod/></vecCLocateMethod>)");
+    std::vector<CLocateMethod> methods;
+    ASSERT_EQ(CLocateMethod::ReadAllInfo(xml, methods), 1);
+    ASSERT_EQ(methods.size(), 1u);
+    EXPECT_EQ(methods[0].nLocateMethod, 0);
+    EXPECT_FALSE(methods[0].bHaveQuelby);
+    EXPECT_EQ(methods[0].quelbyInfo.quelbyMainType, 1);
+    EXPECT_EQ(methods[0].quelbyInfo.nRecogType, -1);
+    EXPECT_EQ(methods[0].quelbyInfo.nRecogImgeType, -1);
+    Load(xml, R"(<vecCLocateMethod><CLocateMethod><CQuelbyInfo><vecCharRatio><CCharRatio/></vecCharRatio>
+                 </CQuelbyInfo></CLocateMethod></vecCLocateMethod>)");
+    ASSERT_EQ(CLocateMethod::ReadAllInfo(xml, methods), 1);
+    ASSERT_EQ(methods.size(), 1u);
+    EXPECT_TRUE(methods[0].bHaveQuelby);
+    EXPECT_EQ(methods[0].quelbyInfo.quelbyMainType, 0);
+    EXPECT_EQ(methods[0].quelbyInfo.nRecogType, 0);
+    ASSERT_EQ(methods[0].quelbyInfo.vecCharRatio.size(), 1u);
+    EXPECT_EQ(methods[0].quelbyInfo.vecCharRatio[0].charType, 0);
 
-    COutPutResult field;
-    EXPECT_EQ(field.nIndex, -1);
-    EXPECT_EQ(field.cellRecogType, 20);
-    EXPECT_TRUE(field.bOutput);
-    EXPECT_EQ(field.nAttribute, 1);
-    EXPECT_EQ(field.nRejectThresh, 30);
-    CMergeUnit merge;
-    EXPECT_EQ(merge.bMeet, 1);
-    EXPECT_EQ(merge.bSynchronous, 0);
+    // Regions and lines: the numbers read 0; a first line without CReconvertInfo keeps the ratio 92.
+    Load(xml, R"(<vecRegion><CRegion><CLocateLine/><vecLine><CLine/></vecLine></CRegion></vecRegion>)");
+    std::vector<CRegion> regions;
+    ASSERT_EQ(CRegion::ReadAllRegionInfo(xml, regions), 1);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].nIndex, 0);
+    EXPECT_EQ(regions[0].nRegionType, 0);
+    EXPECT_EQ(regions[0].nProcessOrder, 0);
+    ASSERT_EQ(regions[0].vecLine.size(), 1u);
+    EXPECT_EQ(regions[0].vecLine[0].nIndex, 0);
+    EXPECT_EQ(regions[0].vecLine[0].reconvertInfo.nWHRatio, 92);
+
+    // Anchors and key words: the positions a search writes stay unset; key-word sizes are conditional.
+    Load(xml, R"(<vecAnchor><CAnchor/></vecAnchor>)");
+    std::vector<CAnchor> anchors;
+    ASSERT_EQ(CAnchor::ReadAllAnchors(xml, anchors), 1);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0].nIndex, 0);
+    EXPECT_EQ(anchors[0].nMinPos, 0);
+    EXPECT_EQ(anchors[0].nMaxPos, 0);
+    EXPECT_EQ(anchors[0].nKeyWordPos, -1);
+    Load(xml, R"(<vecLineKeyWord><CKeyWord content="X"/></vecLineKeyWord>)");
+    std::vector<CKeyWord> keyWords;
+    ASSERT_EQ(CKeyWord::ReadAllKeyWord(xml, keyWords), 1);
+    ASSERT_EQ(keyWords.size(), 1u);
+    EXPECT_EQ(keyWords[0].nWidth, -1);
+    EXPECT_EQ(keyWords[0].nHeight, -1);
+    EXPECT_EQ(keyWords[0].nKeyWordPos, -1);
+    Load(xml, R"(<vecCLocateAnchor><CLocateAnchor/></vecCLocateAnchor>)");
+    std::vector<CLocateAnchor> enables;
+    ASSERT_EQ(CLocateAnchor::ReadAllLocateAnchors(xml, enables), 1);
+    ASSERT_EQ(enables.size(), 1u);
+    EXPECT_EQ(enables[0].nAnchorIndex, 0);
+    Load(xml, R"(<vecAnchorLocateInfo><CAnchorLocateInfo/></vecAnchorLocateInfo>)");
+    std::vector<CAnchorLocateInfo> references;
+    ASSERT_EQ(CAnchorLocateInfo::ReadAllAnchorLocateInfo(xml, references), 1);
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(references[0].nAnchorIndex, 0);
+
+    // Output fields are output and located unless post-processing says otherwise; the recognition type reads 0.
+    Load(xml, R"(<vecOutPutResult><COutPutResult/></vecOutPutResult>)");
+    std::vector<COutPutResult> fields;
+    ASSERT_EQ(COutPutResult::ReadALLOutPutResult(xml, fields), 1);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].nIndex, 0);
+    EXPECT_EQ(fields[0].cellRecogType, 0);
+    EXPECT_EQ(fields[0].nRejectThresh, 30);
+    EXPECT_TRUE(fields[0].bOutput);
+    EXPECT_EQ(fields[0].nAttribute, 1);
+
+    // A merge rule's bMeet and bSynchronous are integers too: absent, both read 0.
+    Load(xml, R"(<vecMergeUnit><CMergeUnit/></vecMergeUnit>)");
+    std::vector<CMergeUnit> merges;
+    ASSERT_EQ(CMergeUnit::ReadAllInfo(xml, merges), 1);
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges[0].bMeet, 0);
+    EXPECT_EQ(merges[0].bSynchronous, 0);
 }
 
 TEST(TemplateRecords, RecognitionUnitsCarryOverWhatAnItemDoesNotSet)
