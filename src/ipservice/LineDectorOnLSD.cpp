@@ -410,12 +410,14 @@ public:
         return static_cast<double>(m_reg.size()) / (Dist(rec.x1, rec.y1, rec.x2, rec.y2) * rec.width);
     }
 
+    // Shrinks the region around its seed pixel (the first point, which never leaves it) by 0.75 of its radius at a
+    // time until it is dense enough.
     bool ReduceRegionRadius(double regAngle, double prec, double p, RectInfo& rec, double densityTh)
     {
         double density = Density(rec);
         if (density >= densityTh)
             return true;
-        const double xc = rec.x, yc = rec.y;
+        const double xc = m_reg[0].x, yc = m_reg[0].y;
         double rad = std::max(Dist(xc, yc, rec.x1, rec.y1), Dist(xc, yc, rec.x2, rec.y2));
         while (density < densityTh) {
             rad *= 0.75;
@@ -437,12 +439,14 @@ public:
         return true;
     }
 
-    // Density test; a region too sparse is regrown with a tolerance from the angle spread near the seed, then
-    // shrunk until it is dense enough.
+    // Density test; a region too sparse is regrown from its seed with a tolerance from the angle spread near the
+    // seed, then shrunk until it is dense enough. The tightened tolerance serves the regrowing only: the rectangle
+    // keeps the region's own precision.
     bool Refine(double regAngle, double p, RectInfo& rec, double densityTh)
     {
         if (Density(rec) >= densityTh)
             return true;
+        const double prec = rec.prec;
         const int xc = m_reg[0].x, yc = m_reg[0].y;
         const double angC = m_angles.at(xc, yc);
         double sum = 0, sSum = 0;
@@ -465,10 +469,10 @@ public:
         RegionGrow(xc, yc, regAngle, tau);
         if (m_reg.size() < 2)
             return false;
-        if (!Region2Rect(regAngle, tau, p, rec))
+        if (!Region2Rect(regAngle, prec, p, rec))
             return false;
         if (Density(rec) < densityTh)
-            return ReduceRegionRadius(regAngle, tau, p, rec, densityTh);
+            return ReduceRegionRadius(regAngle, prec, p, rec, densityTh);
         return true;
     }
 

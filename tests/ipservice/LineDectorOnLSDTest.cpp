@@ -2,10 +2,13 @@
 #include "ipservice/LineDectorOnLSD.h"
 
 #include "BinomialTail.h"
+#include "TestData.h"
+#include "image/RawImage.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -178,6 +181,36 @@ TEST(LineDectorOnLSD, SegmentsMatchReferenceOnCardFrames)
             EXPECT_GE(mine, theirs - 0.1) << "case " << i << " side " << s;
         }
     }
+}
+
+// The shared specimen photos, grey, beside the reference. A region too sparse is shrunk around its seed pixel, as
+// the method does; shrinking it around the rectangle's centre loses most of the segments of text-dense pages.
+TEST(LineDectorOnLSD, SegmentsMatchReferenceOnSharedPhotos)
+{
+    const char* const photos[] = {"id-che.jpg",   "id-d.jpg",         "pass-chn.jpg",     "pass-cze.jpg",
+                                  "pass-egy.jpg", "pass-gbr.jpg",     "pass-ltu.jpg",     "passport-td2.jpg",
+                                  "passport-td3.jpg", "visa-usa.jpg", "card-cmw.png",     "id-esp.png",
+                                  "pass-fin.png", "pass-pol.png"};
+    int tested = 0;
+    for (const char* name : photos) {
+        const std::string path = testdata::Document(name);
+        if (path.empty())
+            continue;
+        CRawImage photo, grey;
+        ASSERT_EQ(photo.Load(path.c_str()), 0) << name;
+        if (photo.m_nBitCount == 8)
+            grey = photo;
+        else
+            ASSERT_EQ(photo.TrueColorToGray(&grey, 0), 1) << name;
+        cv::Mat mat(grey.m_nHeight, grey.m_nWidth, CV_8UC1);
+        for (int y = 0; y < grey.m_nHeight; ++y)
+            std::copy_n(grey.Rows()[y], grey.m_nWidth, mat.ptr<unsigned char>(y));
+        const double agreement = Agreement(Ours(mat, 1.0), Reference(mat, 1.0), 30.0, 2.0);
+        EXPECT_GE(agreement, 0.9) << name;
+        ++tested;
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "the shared photos are not here";
 }
 
 TEST(LineDectorOnLSD, TextPageMatchesReference)
