@@ -190,6 +190,10 @@ IDCARD_RESULT_CODE(kZoneLongTwoLines, 1)
 IDCARD_RESULT_CODE(kZoneMediumTwoLines, 2)
 IDCARD_RESULT_CODE(kZoneThreeLines, 3)
 
+// ---- JNI methods: an int array argument that is null or shorter than the call reads
+IDCARD_RESULT_CODE(kJniArrayRefused, 1)
+IDCARD_RESULT_CODE(kJniFieldPosArrayRefused, -2) // GetRecogFieldPos
+
 // ---- CheckMRZ: which check digit of a passport's second zone line fails
 IDCARD_RESULT_CODE(kMrzNotALine, -1) // null, or not 44 characters
 IDCARD_RESULT_CODE(kMrzDocumentNumberDigit, 1)
