@@ -1,15 +1,15 @@
 // The flat exports of live camera use: frame signals, frame recognition, side lines, corners, clarity and border
 // detection. Each forwards to one operation of MainProcess inside the export guard; an output pointer that is null
 // refuses the call with nothing written.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include "controller/Process.h"
 #include "service/IPExports.h"
 
 #include <algorithm>
 
-using idcard::ExportGuard;
+using namespace idcard;
 
 namespace {
 
@@ -25,24 +25,24 @@ extern "C" {
 
 int GetAcquireSignalType(unsigned char* frame, int width, int height)
 {
-    return ExportGuard(0, [&] { return MainProcess.GetAcquireSignalType(frame, width, height); });
+    return ExportGuard(kSignalNone, [&] { return MainProcess.GetAcquireSignalType(frame, width, height); });
 }
 
 int GetAcquireSignalTypeEx(unsigned char* frame, int width, int height)
 {
-    return ExportGuard(0, [&] { return MainProcess.GetAcquireSignalTypeEx(frame, width, height); });
+    return ExportGuard(kSignalNone, [&] { return MainProcess.GetAcquireSignalTypeEx(frame, width, height); });
 }
 
 int GetAcquireSignalTypeExt(unsigned char* frame, int width, int height, int kind)
 {
-    return ExportGuard(0, [&] { return MainProcess.GetAcquireSignalTypeEx(frame, width, height, kind); });
+    return ExportGuard(kSignalNone, [&] { return MainProcess.GetAcquireSignalTypeEx(frame, width, height, kind); });
 }
 
 int GetAcquireMRZSignal(unsigned char* frame, int width, int height, int* left, int* top, int* right, int* bottom)
 {
-    return ExportGuard(0, [&] {
+    return ExportGuard(kSignalNone, [&] {
         if (!AllGiven(left, top, right, bottom))
-            return 0;
+            return kSignalNone;
         return MainProcess.GetAcquireMRZSignal(frame, width, height, *left, *top, *right, *bottom);
     });
 }
@@ -50,21 +50,23 @@ int GetAcquireMRZSignal(unsigned char* frame, int width, int height, int* left, 
 int GetAcquireMRZSignalEx(unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
                           int rotation)
 {
-    return ExportGuard(
-        0, [&] { return MainProcess.GetAcquireMRZSignalEx(frame, width, height, left, right, top, bottom, rotation); });
+    return ExportGuard(kSignalNone, [&] {
+        return MainProcess.GetAcquireMRZSignalEx(frame, width, height, left, right, top, bottom, rotation);
+    });
 }
 
 int GetAcquireMRZSignalIOS(unsigned char** rows, int width, int height, int left, int right, int top, int bottom,
                            int rotation)
 {
-    return ExportGuard(
-        0, [&] { return MainProcess.GetAcquireMRZSignalIOS(rows, width, height, left, right, top, bottom, rotation); });
+    return ExportGuard(kSignalNone, [&] {
+        return MainProcess.GetAcquireMRZSignalIOS(rows, width, height, left, right, top, bottom, rotation);
+    });
 }
 
 int RecogNV21ImageEx(unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
                      int rotation, int mainId, int subId)
 {
-    return ExportGuard(0, [&] {
+    return ExportGuard(kRecogFrameRefused, [&] {
         return MainProcess.RecogNV21ImageEx(frame, width, height, left, right, top, bottom, rotation, mainId, subId);
     });
 }
@@ -72,30 +74,30 @@ int RecogNV21ImageEx(unsigned char* frame, int width, int height, int left, int 
 int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float* a1, float* a2, float* a3,
                     float* angle)
 {
-    return ExportGuard(0, [&] {
+    return ExportGuard(kSideLineNotConfirmed, [&] {
         if (!AllGiven(a1, a2, a3, angle))
-            return 0;
+            return kSideLineNotConfirmed;
         return MainProcess.ConfirmSideLine(frame, width, height, bitCount, *a1, *a2, *a3, *angle);
     });
 }
 
 int ConfirmSideLineEx(int option)
 {
-    return ExportGuard(-1, [&] { return MainProcess.ConfirmSideLineEx(option); });
+    return ExportGuard(kCameraNotInitialised, [&] { return MainProcess.ConfirmSideLineEx(option); });
 }
 
 int CropBySideLine()
 {
-    return ExportGuard(-1, [] { return MainProcess.CropBySideLine(); });
+    return ExportGuard(kCameraNotInitialised, [] { return MainProcess.CropBySideLine(); });
 }
 
 int GetFourSideLines(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4, int* x5, int* y5, int* x6,
                      int* y6, int* x7, int* y7, int* x8, int* y8)
 {
-    return ExportGuard(-2, [&] {
+    return ExportGuard(kCameraLinesNotFound, [&] {
         int* out[16] = {x1, y1, x2, y2, x3, y3, x4, y4, x5, y5, x6, y6, x7, y7, x8, y8};
         if (std::any_of(std::begin(out), std::end(out), [](int* p) { return p == nullptr; }))
-            return -2;
+            return kCameraLinesNotFound;
         int lines[16];
         for (int i = 0; i < 16; ++i)
             lines[i] = *out[i];
@@ -108,9 +110,9 @@ int GetFourSideLines(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* 
 
 int GetRealTimeFourConersEx(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4)
 {
-    return ExportGuard(-1, [&] {
+    return ExportGuard(kCornersNone, [&] {
         if (!AllGiven(x1, y1, x2, y2, x3, y3, x4, y4))
-            return -1;
+            return kCornersNone;
         int corners[8];
         const int code = MainProcess.GetRealTimeFourConersEx(corners);
         int* out[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
@@ -122,75 +124,75 @@ int GetRealTimeFourConersEx(int* x1, int* y1, int* x2, int* y2, int* x3, int* y3
 
 int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount)
 {
-    return ExportGuard(0, [&] { return MainProcess.CheckPicIsClear(frame, width, height, bitCount); });
+    return ExportGuard(kPicNotClear, [&] { return MainProcess.CheckPicIsClear(frame, width, height, bitCount); });
 }
 
 int CheckPicIsClearEx()
 {
-    return ExportGuard(-1, [] { return MainProcess.CheckPicIsClearEx(); });
+    return ExportGuard(kCameraNotInitialised, [] { return MainProcess.CheckPicIsClearEx(); });
 }
 
 void SetPixClearEx(int threshold)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetPixClear(threshold);
-        return 0;
+        return kOk;
     });
 }
 
 void SetPixClear(int threshold)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         IPSetPixClear(threshold);
-        return 0;
+        return kOk;
     });
 }
 
 void SetVideoStreamCropTypeEx(int type)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetVideoStreamCropType(type);
-        return 0;
+        return kOk;
     });
 }
 
 void SetExpandCardTypeEx(int productType, int width, int height)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetExpandCardType(productType, width, height);
-        return 0;
+        return kOk;
     });
 }
 
 int SetConfirmSideMethod(int method)
 {
-    return ExportGuard(0, [&] { return MainProcess.SetConfirmSideMethod(method); });
+    return ExportGuard(kOk, [&] { return MainProcess.SetConfirmSideMethod(method); });
 }
 
 int IsDetectRegionValid(bool on)
 {
-    return ExportGuard(0, [&] { return MainProcess.IsDetectRegionValid(on); });
+    return ExportGuard(kOk, [&] { return MainProcess.IsDetectRegionValid(on); });
 }
 
 int IsDetect180Rotate(bool on)
 {
-    return ExportGuard(0, [&] { return MainProcess.IsDetect180Rotate(on); });
+    return ExportGuard(kOk, [&] { return MainProcess.IsDetect180Rotate(on); });
 }
 
 int SetDetectIDCardType(int type)
 {
-    return ExportGuard(0, [&] { return MainProcess.SetDetectIDCardType(type); });
+    return ExportGuard(kOk, [&] { return MainProcess.SetDetectIDCardType(type); });
 }
 
 int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool* quadrilateral, bool* flag2,
                        int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4, bool option1,
                        float value, int* direction, float* angle, bool option2)
 {
-    return ExportGuard(0, [&] {
+    return ExportGuard(kBorderNotFound, [&] {
         int* out[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
         if (!AllGiven(quadrilateral, flag2, direction, angle) ||
             std::any_of(std::begin(out), std::end(out), [](int* p) { return p == nullptr; }))
-            return 0;
+            return kBorderNotFound;
         int corners[8];
         for (int i = 0; i < 8; ++i)
             corners[i] = *out[i];

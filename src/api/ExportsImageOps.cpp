@@ -1,76 +1,76 @@
 // The flat exports of the image operations between loading and recognition. Each forwards to one operation of
 // MainProcess inside the export guard.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include "controller/Process.h"
 
-using idcard::ExportGuard;
+using namespace idcard;
 
 extern "C" {
 
 int AutoCropImage(int type)
 {
-    return ExportGuard(0, [&] { return MainProcess.AutoCropImage(type); });
+    return ExportGuard(kImageOpNotRun, [&] { return MainProcess.AutoCropImage(type); });
 }
 
 int ProcessImage(int operation)
 {
-    return ExportGuard(0, [&] { return MainProcess.ProcessImage(operation); });
+    return ExportGuard(kImageOpNotRun, [&] { return MainProcess.ProcessImage(operation); });
 }
 
 int AutoRotateImage(int mode)
 {
-    return ExportGuard(0, [&] { return MainProcess.AutoRotateImage(mode); });
+    return ExportGuard(kImageOpNotRun, [&] { return MainProcess.AutoRotateImage(mode); });
 }
 
 void SetParameter(int mode, int mainId)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetParameter(mode, mainId);
-        return 0;
+        return kOk;
     });
 }
 
 void SetProcessType(int type, int value)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetProcessType(type, value);
-        return 0;
+        return kOk;
     });
 }
 
 int AutoProcessImage()
 {
-    return ExportGuard(-1, [] { return MainProcess.AutoProcessImage(); });
+    return ExportGuard(kAutoProcessNotInitialised, [] { return MainProcess.AutoProcessImage(); });
 }
 
 void SetReadAllDG(int value)
 {
-    ExportGuard(0, [&] {
+    ExportGuard(kOk, [&] {
         MainProcess.SetReadAllDG(value);
-        return 0;
+        return kOk;
     });
 }
 
 int SpecialAutoCropImage()
 {
-    return ExportGuard(0, [] { return MainProcess.SpecialAutoCropImage(); });
+    return ExportGuard(kImageOpNotRun, [] { return MainProcess.SpecialAutoCropImage(); });
 }
 
 int SpecialAutoCropImageEx()
 {
-    return ExportGuard(0, [] { return MainProcess.SpecialAutoCropImageEx(); });
+    return ExportGuard(kImageOpNotRun, [] { return MainProcess.SpecialAutoCropImageEx(); });
 }
 
 int SpecialAutoCropImageExt(int kind)
 {
-    return ExportGuard(0, [&] { return MainProcess.SpecialAutoCropImageEx(kind); });
+    return ExportGuard(kImageOpNotRun, [&] { return MainProcess.SpecialAutoCropImageEx(kind); });
 }
 
 int CroppingImagePassportReader()
 {
-    return ExportGuard(2, [] { return MainProcess.CroppingImagePassportReader(); });
+    return ExportGuard(kPassportCropNoBorder, [] { return MainProcess.CroppingImagePassportReader(); });
 }
 
 } // extern "C"

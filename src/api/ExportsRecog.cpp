@@ -1,95 +1,95 @@
 // The flat exports of recognition and the MRZ recognisers. Each forwards to one operation of MainProcess inside
 // the export guard; a failure inside answers -3 (location or reading failed).
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include "controller/Process.h"
 
-using idcard::ExportGuard;
+using namespace idcard;
 
 extern "C" {
 
 int RecogIDCard()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogIDCard(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogIDCard(); });
 }
 
 int RecogIDCardEX(int mainId, int subId)
 {
-    return ExportGuard(-3, [&] { return MainProcess.RecogIDCardEX(mainId, subId); });
+    return ExportGuard(kRecogLocateFailed, [&] { return MainProcess.RecogIDCardEX(mainId, subId); });
 }
 
 int RecognizeSpecifiedIDCard(int mainId, int subId)
 {
-    return ExportGuard(-3, [&] { return MainProcess.RecognizeSpecifiedIDCard(mainId, subId); });
+    return ExportGuard(kRecogLocateFailed, [&] { return MainProcess.RecognizeSpecifiedIDCard(mainId, subId); });
 }
 
 int Recog(int mask)
 {
-    return ExportGuard(-3, [&] { return MainProcess.Recog(mask); });
+    return ExportGuard(kRecogLocateFailed, [&] { return MainProcess.Recog(mask); });
 }
 
 int RecogEX()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogEX(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogEX(); });
 }
 
 int SetCurrentRegionType(int type)
 {
-    return ExportGuard(-101, [&] { return MainProcess.SetCurrentRegionType(type); });
+    return ExportGuard(kRegionTypeInvalid, [&] { return MainProcess.SetCurrentRegionType(type); });
 }
 
 int SetIDCardRejectType(int mainId, bool reject)
 {
-    return ExportGuard(0, [&] { return MainProcess.SetIDCardRejectType(mainId, reject); });
+    return ExportGuard(kNotStored, [&] { return MainProcess.SetIDCardRejectType(mainId, reject); });
 }
 
 void DisableRejectFunction()
 {
-    ExportGuard(0, [] {
+    ExportGuard(kOk, [] {
         MainProcess.DisableRejectionFunction();
-        return 0;
+        return kOk;
     });
 }
 
 int InheritCurrentAnchors()
 {
-    return 0;
+    return kOk;
 }
 
 int RecogMRZ(int left, int top, int right, int bottom, bool locate)
 {
-    return ExportGuard(-3, [&] { return MainProcess.RecogMRZ(left, top, right, bottom, locate); });
+    return ExportGuard(kRecogLocateFailed, [&] { return MainProcess.RecogMRZ(left, top, right, bottom, locate); });
 }
 
 int RecogMRZEx()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogMRZEx(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogMRZEx(); });
 }
 
 int RecogThreeLinesMRZ()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogThreeLinesMRZ(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogThreeLinesMRZ(); });
 }
 
 int RecogTwoLines36MRZ()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogTwoLines36MRZ(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogTwoLines36MRZ(); });
 }
 
 int RecogIDNumber()
 {
-    return ExportGuard(-3, [] { return MainProcess.RecogIDNumber(); });
+    return ExportGuard(kRecogLocateFailed, [] { return MainProcess.RecogIDNumber(); });
 }
 
 int GetClassifyResult()
 {
-    return ExportGuard(-4, [] { return MainProcess.GetClassifyResult(); });
+    return ExportGuard(kClassifyNoImage, [] { return MainProcess.GetClassifyResult(); });
 }
 
 int ClassifyIDCard(int mode, int* mainId, int* subId, int* orientation)
 {
-    return ExportGuard(-6, [&] {
+    return ExportGuard(kClassifyFailed, [&] {
         int id = 0, sub = 0, turn = 0;
         const int code = MainProcess.ClassifyIDCard(mode, id, sub, turn);
         if (mainId != nullptr)
@@ -104,7 +104,7 @@ int ClassifyIDCard(int mode, int* mainId, int* subId, int* orientation)
 
 int CheckMRZ(const wchar_t* line)
 {
-    return ExportGuard(-1, [&] { return CProcess::CheckMRZ(line); });
+    return ExportGuard(kMrzNotALine, [&] { return CProcess::CheckMRZ(line); });
 }
 
 } // extern "C"

@@ -1,66 +1,66 @@
 // The flat text conversions and the business-card calls, which the library does not offer and which answer -1.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include "base/CommanfuncIDCard.h"
 
-using idcard::ExportGuard;
+using namespace idcard;
 
 extern "C" {
 
 int UTF8CharToWChar(wchar_t* out, const char* in, int len)
 {
-    return ExportGuard(-1, [&] { return CCommanfuncIDCard::UTF8CharToWChar(out, in, len); });
+    return ExportGuard(kTextConversionFailed, [&] { return CCommanfuncIDCard::UTF8CharToWChar(out, in, len); });
 }
 
 int WCharToUTF8Char(char* out, const wchar_t* in, int len)
 {
-    return ExportGuard(-1, [&] { return CCommanfuncIDCard::WCharToUTF8Char(out, in, len); });
+    return ExportGuard(kTextConversionFailed, [&] { return CCommanfuncIDCard::WCharToUTF8Char(out, in, len); });
 }
 
 int RecogBusinessCard()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int RecogBusinessImage()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBusinessCardResult()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBusinessCardFieldName()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBusinessCardPosition()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBusinessCardResultCount()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBCardCharCount()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int GetBCardCharPosition()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 int SetBCardSaveImagePath()
 {
-    return -1;
+    return kBusinessCardUnsupported;
 }
 
 } // extern "C"

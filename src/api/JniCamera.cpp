@@ -1,13 +1,13 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for live camera use. A frame is the luma of an NV21 frame,
 // width x height bytes: a Java array holding fewer is refused with the call's refusal code before anything is read,
 // and an int array too short for its record gives the null-array code with nothing written.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
+#include "base/Export.h"
 
 #include <jni.h>
 
-using idcard::ExportGuard;
+using namespace idcard;
 using jniargs::JavaBytes;
 
 namespace {
@@ -42,21 +42,22 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquir
                                                                                             jbyteArray frame, jint w,
                                                                                             jint h)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) { return GetAcquireSignalType(f, w, h); });
+    return OnFrame(env, frame, w, h, kSignalNone, [&](unsigned char* f) { return GetAcquireSignalType(f, w, h); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquireSignalTypeEx(JNIEnv* env, jobject,
                                                                                               jbyteArray frame, jint w,
                                                                                               jint h)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) { return GetAcquireSignalTypeEx(f, w, h); });
+    return OnFrame(env, frame, w, h, kSignalNone, [&](unsigned char* f) { return GetAcquireSignalTypeEx(f, w, h); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquireSignalTypeExt(JNIEnv* env, jobject,
                                                                                                jbyteArray frame, jint w,
                                                                                                jint h, jint x)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) { return GetAcquireSignalTypeExt(f, w, h, x); });
+    return OnFrame(env, frame, w, h, kSignalNone,
+                   [&](unsigned char* f) { return GetAcquireSignalTypeExt(f, w, h, x); });
 }
 
 // rect: left, top, right, bottom in and out; a null or short array answers 1.
@@ -64,12 +65,12 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquir
                                                                                            jbyteArray frame, jint w,
                                                                                            jint h, jintArray rect)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kJniArrayRefused, [&] {
         if (!Holds(env, rect, 4))
-            return 1;
+            return kJniArrayRefused;
         JavaBytes bytes(env, frame);
         if (!HoldsFrame(bytes, w, h))
-            return 0;
+            return kSignalNone;
         jint v[4] = {};
         env->GetIntArrayRegion(rect, 0, 4, v);
         int l = v[0], t = v[1], r = v[2], b = v[3];
@@ -83,7 +84,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquir
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetAcquireMRZSignalEx(
     JNIEnv* env, jobject, jbyteArray frame, jint w, jint h, jint left, jint right, jint top, jint bottom, jint rotation)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) {
+    return OnFrame(env, frame, w, h, kSignalNone, [&](unsigned char* f) {
         return GetAcquireMRZSignalEx(f, w, h, left, right, top, bottom, rotation);
     });
 }
@@ -92,7 +93,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogNV21
     JNIEnv* env, jobject, jbyteArray frame, jint w, jint h, jint left, jint right, jint top, jint bottom, jint rotation,
     jint mainId, jint subId)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) {
+    return OnFrame(env, frame, w, h, kRecogFrameRefused, [&](unsigned char* f) {
         return RecogNV21ImageEx(f, w, h, left, right, top, bottom, rotation, mainId, subId);
     });
 }
@@ -103,12 +104,12 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_ConfirmSi
                                                                                        jbyteArray frame, jint w, jint h,
                                                                                        jintArray out)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kJniArrayRefused, [&] {
         if (!Holds(env, out, 4))
-            return 1;
+            return kJniArrayRefused;
         JavaBytes bytes(env, frame);
         if (!HoldsFrame(bytes, w, h))
-            return 0;
+            return kSideLineNotConfirmed;
         float a1 = 0, a2 = 0, a3 = 0, angle = 0;
         const int code = ConfirmSideLine(bytes.data(), w, h, 8, &a1, &a2, &a3, &angle);
         const jint ones[4] = {1, 1, 1, 1};
@@ -151,7 +152,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_IsDetect1
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_CheckPicIsClear(JNIEnv* env, jobject,
                                                                                        jbyteArray frame, jint w, jint h)
 {
-    return OnFrame(env, frame, w, h, 0, [&](unsigned char* f) { return CheckPicIsClear(f, w, h, 8); });
+    return OnFrame(env, frame, w, h, kPicNotClear, [&](unsigned char* f) { return CheckPicIsClear(f, w, h, 8); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_CheckPicIsClearEx(JNIEnv*, jobject)
@@ -163,9 +164,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_CheckPicI
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetFourSideLines(JNIEnv* env, jobject,
                                                                                         jintArray lines)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kJniArrayRefused, [&] {
         if (!Holds(env, lines, 16))
-            return 1;
+            return kJniArrayRefused;
         int v[16];
         for (int& x : v)
             x = -1;
@@ -183,9 +184,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetFourSi
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetRealTimeFourConersEx(JNIEnv* env, jobject,
                                                                                                jintArray corners)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kJniArrayRefused, [&] {
         if (!Holds(env, corners, 8))
-            return 1;
+            return kJniArrayRefused;
         jint v[8] = {};
         env->GetIntArrayRegion(corners, 0, 8, v);
         int c[8];

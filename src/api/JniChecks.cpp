@@ -1,12 +1,12 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for the authenticity and quality checks and the camera region
 // of interest: each converts its Java arguments and calls the flat function of the same name.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
+#include "base/Export.h"
 
 #include <jni.h>
 
-using idcard::ExportGuard;
+using namespace idcard;
 using jniargs::JavaText;
 
 extern "C" {
@@ -25,7 +25,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetImageS
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SaveThaiIDBarCodeImage(JNIEnv* env, jobject,
                                                                                               jstring path)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kThaiNotDone, [&] {
         JavaText file(env, path);
         return SaveThaiIDBarCodeImage(file.get());
     });
@@ -37,9 +37,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetThaiFe
                                                                                          jintArray first,
                                                                                          jintArray second)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kThaiNotDone, [&] {
         if (first == nullptr || second == nullptr || env->GetArrayLength(first) < 6 || env->GetArrayLength(second) < 6)
-            return 1;
+            return kThaiNotDone;
         int xs[6] = {}, ys[6] = {};
         const int code = GetThaiFeaturePos(xs, ys);
         jint outX[6], outY[6];

@@ -1,7 +1,7 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for the image operations: each calls the flat function of
 // the same name.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include <jni.h>
 

@@ -1,14 +1,14 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI that grow a text box along a line of an image file: the int
 // array holds left, top, right, bottom in and out; a null or short array answers 1 without a call.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
+#include "base/Export.h"
 
 #include <jni.h>
 
 #include <vector>
 
-using idcard::ExportGuard;
+using namespace idcard;
 using jniargs::IntElements;
 using jniargs::JavaText;
 
@@ -20,7 +20,7 @@ jint BoxThroughArray(FlatBox flat, JNIEnv* env, jstring imagePath, jintArray rec
 {
     std::vector<int> r = IntElements(env, rect);
     if (r.size() < 4)
-        return 1;
+        return kJniArrayRefused;
     JavaText image(env, imagePath);
     JavaText save(env, savePath);
     int left = r[0], top = r[1], right = r[2], bottom = r[3];
@@ -39,7 +39,8 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetRectPo
                                                                                   jstring imagePath, jintArray rect,
                                                                                   jint type, jstring savePath)
 {
-    return ExportGuard(1, [&] { return BoxThroughArray(&GetRectPos, env, imagePath, rect, type, savePath); });
+    return ExportGuard(kBoxNotFound,
+                       [&] { return BoxThroughArray(&GetRectPos, env, imagePath, rect, type, savePath); });
 }
 
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetRectPosVehicleNum(JNIEnv* env, jobject,
@@ -47,7 +48,8 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetRectPo
                                                                                             jintArray rect, jint type,
                                                                                             jstring savePath)
 {
-    return ExportGuard(1, [&] { return BoxThroughArray(&GetRectPosVehicleNum, env, imagePath, rect, type, savePath); });
+    return ExportGuard(kBoxNotFound,
+                       [&] { return BoxThroughArray(&GetRectPosVehicleNum, env, imagePath, rect, type, savePath); });
 }
 
 } // extern "C"

@@ -1,11 +1,11 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for recognition and the MRZ recognisers: each calls the flat
 // function of the same name, inside the export guard.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
+#include "base/Export.h"
 
 #include <jni.h>
 
-using idcard::ExportGuard;
+using namespace idcard;
 
 extern "C" {
 
@@ -24,9 +24,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogIDCa
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_RecogMRZ(JNIEnv* env, jobject, jintArray rect,
                                                                                 jint locate)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kJniArrayRefused, [&] {
         if (rect == nullptr || env->GetArrayLength(rect) < 4)
-            return 1;
+            return kJniArrayRefused;
         jint r[4] = {};
         env->GetIntArrayRegion(rect, 0, 4, r);
         return RecogMRZ(r[0], r[1], r[2], r[3], locate == 1);

@@ -1,12 +1,12 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for results and image saving: each converts its Java arguments
 // (api/JniArgs.h) and calls the flat function of the same name, inside the export guard.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
+#include "base/Export.h"
 
 #include <jni.h>
 
-using idcard::ExportGuard;
+using namespace idcard;
 using jniargs::JavaText;
 
 namespace {
@@ -28,7 +28,7 @@ template <typename Getter> jstring FieldText(JNIEnv* env, Getter getter)
 
 template <typename Saver> jint SaveTo(JNIEnv* env, jstring path, Saver saver)
 {
-    return ExportGuard(1, [&] {
+    return ExportGuard(kSaveNoImage, [&] {
         JavaText text(env, path);
         return saver(text.get());
     });
@@ -63,9 +63,9 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetResult
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetRecogFieldPos(JNIEnv* env, jobject,
                                                                                         jint index, jintArray rect)
 {
-    return ExportGuard(-2, [&] {
+    return ExportGuard(kJniFieldPosArrayRefused, [&] {
         if (rect == nullptr || env->GetArrayLength(rect) < 4)
-            return -2;
+            return kJniFieldPosArrayRefused;
         jint values[4] = {};
         env->GetIntArrayRegion(rect, 0, 4, values);
         int l = values[0], t = values[1], r = values[2], b = values[3];

@@ -1,16 +1,16 @@
 // The JNI methods of quelby.idcard.android.IDCardAPI for start-up and shutdown, document choice and image input:
 // each converts its Java arguments (api/JniArgs.h) and calls the flat function of the same name, inside the export
 // guard.
-#include "base/Export.h"
 #include "api/IDCardAPI.h"
 #include "api/JniArgs.h"
+#include "base/Export.h"
 #include "controller/Process.h"
 
 #include <jni.h>
 
 #include <vector>
 
-using idcard::ExportGuard;
+using namespace idcard;
 using jniargs::IntElements;
 using jniargs::JavaBytes;
 using jniargs::JavaText;
@@ -21,7 +21,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_InitIDCar
                                                                                   jint engineType, jstring dir, jobject,
                                                                                   jobject)
 {
-    return ExportGuard(4, [&] {
+    return ExportGuard(kInitTemplateFailed, [&] {
         JavaText userText(env, user);
         JavaText directory(env, dir);
         return InitIDCard(userText.get(), engineType, directory.get());
@@ -52,7 +52,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetLangua
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetIDCardID(JNIEnv* env, jobject, jint mainId,
                                                                                    jintArray subIds)
 {
-    return ExportGuard(4, [&] {
+    return ExportGuard(kRequestTemplateUnreadable, [&] {
         std::vector<int> ids = IntElements(env, subIds);
         return SetIDCardID(mainId, ids.empty() ? nullptr : ids.data(), static_cast<int>(ids.size()));
     });
@@ -61,7 +61,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_SetIDCard
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_AddIDCardID(JNIEnv* env, jobject, jint mainId,
                                                                                    jintArray subIds)
 {
-    return ExportGuard(4, [&] {
+    return ExportGuard(kRequestTemplateUnreadable, [&] {
         std::vector<int> ids = IntElements(env, subIds);
         return AddIDCardID(mainId, ids.empty() ? nullptr : ids.data(), static_cast<int>(ids.size()));
     });
@@ -75,7 +75,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_GetSubId(
 IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadImageToMemory(JNIEnv* env, jobject,
                                                                                          jstring path, jint light)
 {
-    return ExportGuard(3, [&] {
+    return ExportGuard(kLoadDecodeFailed, [&] {
         JavaText file(env, path);
         return LoadImageToMemory(file.get(), light);
     });
@@ -87,7 +87,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBuffe
                                                                                               jint width, jint height,
                                                                                               jint bitCount)
 {
-    return ExportGuard(-2, [&] {
+    return ExportGuard(kFrameNoRegion, [&] {
         JavaBytes bytes(env, data);
         return MainProcess.LoadBufferImage(bytes.data(), width, height, bitCount, 0, bytes.length());
     });
@@ -98,7 +98,7 @@ IDCARD_API JNIEXPORT jint JNICALL Java_quelby_idcard_android_IDCardAPI_LoadBuffe
                                                                                          jint height, jint format,
                                                                                          jint kind)
 {
-    return ExportGuard(-3, [&] {
+    return ExportGuard(kFrameRefused, [&] {
         JavaBytes bytes(env, data);
         return MainProcess.LoadBufferImageEx(bytes.data(), width, height, format, kind, bytes.length());
     });

@@ -1,5 +1,6 @@
 #include "controller/LineBoxes.h"
 
+#include "base/ResultCodes.h"
 #include "image/RawImage.h"
 #include "locate/LineToRect.h"
 
@@ -12,7 +13,7 @@ int BoxWith(RectOperation operation, const wchar_t* imagePath, int* left, int* t
             const wchar_t* savePath)
 {
     if (imagePath == nullptr || left == nullptr || top == nullptr || right == nullptr || bottom == nullptr)
-        return 1;
+        return idcard::kBoxNotFound;
     CRawImage image;
     image.Load(imagePath); // a failed load leaves the image empty, which the operation refuses
     int x1 = *left, y1 = *top, x2 = *right, y2 = *bottom;

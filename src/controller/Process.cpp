@@ -86,26 +86,26 @@ int CProcess::InitIDCardEx(const wchar_t*, int engineType, const wchar_t* engine
         return code;
     m_bInitialised = true;
     m_nEngineType = engineType;
-    return 0;
+    return idcard::kOk;
 }
 
 int CProcess::LoadClassifierTemplateEx(int engineType)
 {
     if (IsLightClassifierType(engineType)) {
         if (m_GeneralClassifier.Init(m_strEngineDir.c_str(), L"ZEVClassifier.xml", engineType) != 0)
-            return 3;
+            return idcard::kInitClassifierFailed;
         if (m_MRZClassifier.Init(m_strEngineDir.c_str(), L"ZEVClassifierMRZ.xml", engineType) != 0)
-            return 3;
-        return 0;
+            return idcard::kInitClassifierFailed;
+        return idcard::kOk;
     }
     // Types 3 and 4 read the document-class classifier library's configuration; every other type has no
     // classifier.
     if (engineType == 3 || engineType == 4)
         return m_IDCardClassifier.InitIDCardClassifierEx(CStdStringW(m_strEngineDir + L"IDCLASSIFIERANDROID.xml"),
                                                          nullptr, 0) == 0
-                   ? 0
-                   : 3;
-    return 3;
+                   ? idcard::kOk
+                   : idcard::kInitClassifierFailed;
+    return idcard::kInitClassifierFailed;
 }
 
 int CProcess::LoadRecogTemplate(int engineType)
@@ -127,7 +127,7 @@ int CProcess::LoadRecogTemplate(int engineType)
         listFile = L"IDCARDV.xml";
         break;
     default:
-        return 4;
+        return idcard::kInitTemplateFailed;
     }
     if (engineType == 4 || engineType == 6)
         m_nLanguage = 1;
@@ -137,21 +137,21 @@ int CProcess::LoadRecogTemplate(int engineType)
     m_vecTemplatePath.clear();
     if (reader.ReadTemplateList(CStdStringW(m_strEngineDir + listFile), m_vecGlobalProcessImage, m_vecTemplatePath) !=
         0)
-        return 4;
+        return idcard::kInitTemplateFailed;
 
     if (IsLightClassifierType(engineType)) {
         m_vecCardInfo.clear();
         if (reader.ReadCardInfo(CStdStringW(m_strEngineDir + L"CARDINFO.xml"), m_vecCardInfo) != 0)
-            return 4;
+            return idcard::kInitTemplateFailed;
         m_vecRegionInfo.clear();
         if (reader.ReadRegionInfo(CStdStringW(m_strEngineDir + L"COUNTRY_REGION_INFO.xml"), m_vecRegionInfo) != 0)
-            return 4;
+            return idcard::kInitTemplateFailed;
         for (const wchar_t* name : {L"IDCMRZ2.xml", L"IDCMRZ3.xml", L"Judge2_31.xml"}) {
             if (AddSingleTemplate(CStdStringW(m_strEngineDir + name)) != 0)
-                return 4;
+                return idcard::kInitTemplateFailed;
         }
     }
-    return 0;
+    return idcard::kOk;
 }
 
 void CProcess::FreeClassifier(int)
@@ -204,21 +204,21 @@ void CProcess::ReleaseEngineState(bool services)
 int CProcess::ResetInit()
 {
     IPResetInit();
-    return 0;
+    return idcard::kOk;
 }
 
 int CProcess::GetVersionInfo(wchar_t* buf, int len)
 {
     if (buf == nullptr || len <= 0)
-        return 1;
+        return idcard::kVersionCopied;
     std::wmemset(buf, 0, static_cast<size_t>(len));
     size_t n = std::min(std::wcslen(kVersionText), static_cast<size_t>(len));
     std::wmemcpy(buf, kVersionText, n);
-    return 1;
+    return idcard::kVersionCopied;
 }
 
 int CProcess::SetLanguage(int language)
 {
     m_nLanguage = language;
-    return 0;
+    return idcard::kOk;
 }

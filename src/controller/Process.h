@@ -4,6 +4,8 @@
 // it.
 #pragma once
 
+#include "base/ResultCodes.h"
+#include "base/StdStr.h"
 #include "classify/ClassifierHost.h"
 #include "classify/ClassifierLight.h"
 #include "classify/Classify.h"
@@ -16,7 +18,6 @@
 #include "controller/Device.h"
 #include "controller/FrameService.h"
 #include "controller/ProcessID.h"
-#include "base/StdStr.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
 #include "locate/MRZ_O_0_Processor.h"
@@ -198,7 +199,7 @@ public:
     void SetHeadImage(CRawImage& image);
     // The savers write JPEG, or PNG for a name ending in ".png". Each answers kSaveFailed when a file could not
     // be written, and never changes the request's images: the grey savers write grey copies.
-    static constexpr int kSaveFailed = 3;
+    static constexpr int kSaveFailed = idcard::kSaveFailed;
     // 0, 1 no images, or the device's answer without a loaded image. A held camera frame is prepared first.
     int SaveImage(const wchar_t* path);
     // depth 1, 2, 3 for 24, 8, 1 bits: 0 written, 1 no such image.

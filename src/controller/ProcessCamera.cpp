@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+using namespace idcard;
+
 namespace {
 
 // Number of qualifying frames in a row after which a presence signal fires.
@@ -135,21 +137,21 @@ int CProcess::CountPresenceFrame(bool qualifying)
     if (!qualifying) {
         m_nSignalStatus = 0;
         m_nSignalFrames = 0;
-        return 0;
+        return kSignalNone;
     }
     if (m_nSignalStatus == 0) {
         m_nSignalStatus = 1;
         m_nSignalFrames = 1;
-        return 0;
+        return kSignalNone;
     }
     if (m_nSignalStatus == 1 && m_nSignalFrames >= 1) {
         if (++m_nSignalFrames == kFramesToFire) {
             m_nSignalFrames = 0;
             m_nSignalStatus = -1;
-            return 1;
+            return kSignalPresent;
         }
     }
-    return 0;
+    return kSignalNone;
 }
 
 // Brightness and contrast of the frame's centre: the mean at least 91 and the deviation above 10. The sums are
@@ -157,7 +159,7 @@ int CProcess::CountPresenceFrame(bool qualifying)
 int CProcess::GetAcquireSignalType(const unsigned char* frame, int width, int height)
 {
     if (frame == nullptr || width <= 0 || height <= 0)
-        return 0;
+        return kSignalNone;
     const int x0 = width / 5, x1 = 9 * width / 10, y0 = height / 10, y1 = 4 * height / 5;
     int64_t sum = 0, squares = 0, n = 0;
     for (int y = y0; y < y1; ++y) {
@@ -179,10 +181,10 @@ int CProcess::GetAcquireSignalType(const unsigned char* frame, int width, int he
 int CProcess::GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height)
 {
     if (frame == nullptr || width <= 0 || height <= 0)
-        return 0;
+        return kSignalNone;
     CRawImage work;
     if (!CopyLuma(frame, width, tagRECT{0, 0, width, height}, work))
-        return 0;
+        return kSignalNone;
     const tagRECT centre{static_cast<int>(0.4 * width), static_cast<int>(0.1 * height), static_cast<int>(0.87 * width),
                          static_cast<int>(0.9 * height)};
     work.Crop(nullptr, centre);
@@ -204,7 +206,7 @@ int CProcess::GetAcquireSignalTypeEx(const unsigned char* frame, int width, int 
 int CProcess::GetAcquireSignalTypeEx(const unsigned char* frame, int width, int height, int kind)
 {
     if (kind != 3)
-        return 0;
+        return kSignalNone;
     return GetAcquireSignalTypeEx(frame, width, height);
 }
 
@@ -214,16 +216,16 @@ int CProcess::GetAcquireMRZSignal(const unsigned char* frame, int width, int hei
                                   int& bottom)
 {
     if (frame == nullptr || width <= 0 || height <= 0)
-        return 0;
+        return kSignalNone;
     CRawImage work;
     if (!CopyLuma(frame, width, tagRECT{0, 0, width, height}, work))
-        return 0;
+        return kSignalNone;
     const int f = height / 300;
     if (f > 1)
         work.ReduceImage(nullptr, f);
     work.GrayToBinary(nullptr, 8);
     if (work.m_nBitCount != 1)
-        return 0;
+        return kSignalNone;
     const int ww = work.m_nWidth, wh = work.m_nHeight;
     int found = 0;
     tagRECT zone{0, 0, 0, 0};
@@ -240,7 +242,7 @@ int CProcess::GetAcquireMRZSignal(const unsigned char* frame, int width, int hei
         }
     }
     if (found < 2 || zone.left >= zone.right || zone.top >= zone.bottom)
-        return 0;
+        return kSignalNone;
     zone.left = zone.left < 10 ? 0 : zone.left - 10;
     zone.top = zone.top < 10 ? 0 : zone.top - 10;
     zone.right = std::min(zone.right + 10, ww - 1);
@@ -250,7 +252,7 @@ int CProcess::GetAcquireMRZSignal(const unsigned char* frame, int width, int hei
     top = zone.top * scale;
     right = zone.right * scale;
     bottom = zone.bottom * scale;
-    return 1;
+    return kSignalPresent;
 }
 
 // Classes the chains of a zone work image and runs the four-frame confirmation of the zone kinds: 1 long two-line,
@@ -261,7 +263,7 @@ int CProcess::ConfirmZoneKind(CRawImage& work, int rotation)
         work.Rotate(nullptr, 1, 0.0);
     work.GrayToBinary(nullptr, 6);
     if (work.m_nBitCount != 1)
-        return 0;
+        return kSignalNone;
     int s = 0, m = 0, l = 0;
     for (const ZoneLine& line : ZoneLines(work)) {
         if (line.boxes >= 39)
@@ -272,48 +274,48 @@ int CProcess::ConfirmZoneKind(CRawImage& work, int rotation)
             ++s;
     }
     if (s + m + l < 2)
-        return 0;
+        return kSignalNone;
     int& longCount = m_nZoneCounts[0];
     int& mediumCount = m_nZoneCounts[1];
     int& shortCount = m_nZoneCounts[2];
     if (l == 2 || (l == 1 && s + m == 1)) {
         if (longCount == 3) {
             longCount = mediumCount = shortCount = 0;
-            return 1;
+            return kZoneLongTwoLines;
         }
         ++longCount;
         mediumCount = shortCount = 0;
-        return 0;
+        return kSignalNone;
     }
     if (m == 2 || (s == 1 && m == 1)) {
         longCount = 0;
         if (mediumCount == 3) {
             mediumCount = shortCount = 0;
-            return 2;
+            return kZoneMediumTwoLines;
         }
         ++mediumCount;
         shortCount = 0;
-        return 0;
+        return kSignalNone;
     }
     if (s == 3) {
         longCount = mediumCount = 0;
         if (shortCount == 3) {
             shortCount = 0;
-            return 3;
+            return kZoneThreeLines;
         }
         ++shortCount;
     }
-    return 0;
+    return kSignalNone;
 }
 
 int CProcess::GetAcquireMRZSignalEx(const unsigned char* frame, int width, int height, int left, int right, int top,
                                     int bottom, int rotation)
 {
     if (frame == nullptr || width <= 0 || height <= 0 || !RectInsideFrame(left, top, right, bottom, width, height))
-        return 0;
+        return kSignalNone;
     CRawImage work;
     if (!CopyLuma(frame, width, tagRECT{left, top, right, bottom}, work))
-        return 0;
+        return kSignalNone;
     return ConfirmZoneKind(work, rotation);
 }
 
@@ -321,10 +323,10 @@ int CProcess::GetAcquireMRZSignalIOS(unsigned char* const* rows, int width, int 
                                      int bottom, int rotation)
 {
     if (rows == nullptr || width <= 0 || height <= 0 || !RectInsideFrame(left, top, right, bottom, width, height))
-        return 0;
+        return kSignalNone;
     CRawImage work;
     if (!CopyGreyOfRows(rows, tagRECT{left, top, right, bottom}, work))
-        return 0;
+        return kSignalNone;
     return ConfirmZoneKind(work, rotation);
 }
 
@@ -334,10 +336,10 @@ int CProcess::RecogNV21ImageEx(const unsigned char* frame, int width, int height
                                int bottom, int rotation, int mainId, int subId)
 {
     if (frame == nullptr || width <= 0 || height <= 0 || !RectInsideFrame(left, top, right, bottom, width, height))
-        return 0;
+        return kRecogFrameRefused;
     CRawImage work;
     if (!CopyLuma(frame, width, tagRECT{left, top, right, bottom}, work))
-        return 0;
+        return kRecogFrameRefused;
     if (rotation == 1)
         work.Rotate(nullptr, 3, 0.0);
     else if (rotation == 3)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <iterator>
 
+using namespace idcard;
+
 // ---- the library's service
 
 int CIPFrameService::SetROI(int left, int top, int right, int bottom)
@@ -215,7 +217,7 @@ int CProcess::ConfirmSideLine(unsigned char* frame, int width, int height, int b
 int CProcess::ConfirmSideLineEx(int option)
 {
     if (!m_bInitialised)
-        return -1;
+        return kCameraNotInitialised;
     m_bClassified = false;
     m_bCornersValid = false;
     m_pPerspectiveUnit.reset();
@@ -223,7 +225,7 @@ int CProcess::ConfirmSideLineEx(int option)
     bool halfTurn = false, regionValid = false;
     const CIDCardTemplate* source = AutoProcessSource();
     if (source == nullptr)
-        return -2;
+        return kCameraNoTemplate;
     for (const CAutoProcess::AutoProcessMode& mode : source->vecAutoProcess) {
         if (mode.nMode != m_nAutoProcessMode)
             continue;
@@ -243,10 +245,10 @@ int CProcess::ConfirmSideLineEx(int option)
     }
     if (!m_bServiceHoldsFrame) {
         if (m_vecImages.empty())
-            return -3;
+            return kCameraNoImage;
         CRawImage& first = m_vecImages.front().srcImage;
         if (m_pFrameService->LoadImageData(first.Bits(), first.m_nWidth, first.m_nHeight, first.m_nBitCount) != 1)
-            return -3;
+            return kCameraNoImage;
     }
     m_bServiceHoldsFrame = false;
     const tagRECT& roi = m_rcROI;
@@ -268,7 +270,7 @@ int CProcess::ConfirmSideLineEx(int option)
             m_nClassifiedSubId = 1;
             m_bClassified = true;
         }
-        return r >= -3 && r <= -1 ? -4 : r;
+        return r >= kCameraNoImage && r <= kCameraNotInitialised ? kCameraNotConfirmed : r;
     }
     m_pFrameService->SetDetectSideLineMethod(method);
     m_pFrameService->IsDetect180Rotate(halfTurn);
@@ -280,20 +282,20 @@ int CProcess::ConfirmSideLineEx(int option)
     ReadConfirmedRegion();
     m_bServiceHoldsFrame = false;
     if (h == 1)
-        return 0;
+        return kOk;
     if (h == 1033 || h == 1034 || h == 1036)
         return h;
-    return -4;
+    return kCameraNotConfirmed;
 }
 
 int CProcess::CropBySideLine()
 {
     if (!m_bInitialised || !m_bImageLoaded || m_vecImages.empty())
-        return -1;
+        return kCameraNotInitialised;
     CRawImagePlus& first = m_vecImages.front();
     first.srcImage.Crop(nullptr, m_rcConfirm);
     first.dstImage = CRawImage(); // made afresh from the cropped picture
-    return 0;
+    return kOk;
 }
 
 // ---- clarity
@@ -314,19 +316,19 @@ int CProcess::CheckPicIsClear(unsigned char* frame, int width, int height, int b
     bool turned = false;
     m_pFrameService->IsRotateConfirmRegion(turned);
     SendGradientRegion(turned);
-    return m_pFrameService->GetRegionGradient(frame, width, height, bitCount, 0) > 80 ? 1 : 0;
+    return m_pFrameService->GetRegionGradient(frame, width, height, bitCount, 0) > 80 ? kPicClear : kPicNotClear;
 }
 
 int CProcess::CheckPicIsClearEx()
 {
     if (m_bCornersValid)
-        return 0;
+        return kOk;
     if (!m_bInitialised)
-        return -1;
+        return kCameraNotInitialised;
     m_bConfirmHalfTurn = false;
     m_pFrameService->IsRotateConfirmRegion(m_bConfirmHalfTurn);
     SendGradientRegion(m_bConfirmHalfTurn);
-    return m_pFrameService->GetRegionGradientEx(0) < 81 ? -2 : 0;
+    return m_pFrameService->GetRegionGradientEx(0) < 81 ? kCameraNotSharp : kOk;
 }
 
 // ---- corners, side lines and borders
@@ -335,16 +337,16 @@ int CProcess::GetRealTimeFourConersEx(int (&corners)[8])
 {
     std::fill(std::begin(corners), std::end(corners), 0);
     if (std::all_of(std::begin(m_nDrawCorners), std::end(m_nDrawCorners), [](int v) { return v == 0; }))
-        return -1;
+        return kCornersNone;
     std::copy(std::begin(m_nDrawCorners), std::end(m_nDrawCorners), std::begin(corners));
-    return 1;
+    return kCornersFound;
 }
 
 int CProcess::GetFourSideLines(int (&lines)[16])
 {
     if (!m_bInitialised)
-        return -1;
-    return m_pFrameService->GetSideLine(lines) == 1 ? 0 : -2;
+        return kCameraNotInitialised;
+    return m_pFrameService->GetSideLine(lines) == 1 ? kOk : kCameraLinesNotFound;
 }
 
 int CProcess::DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool& quadrilateral,

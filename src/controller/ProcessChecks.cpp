@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+using namespace idcard;
+
 int CProcess::SetROI(int left, int top, int right, int bottom)
 {
     m_rcROI = tagRECT{left, top, right, bottom};
-    return 0;
+    return kOk;
 }
 
 const CRawImage* CProcess::LastSourceOf(LIGHTTYPE light) const
@@ -36,20 +38,20 @@ void CProcess::PrepareCheckPicture()
 int CProcess::CheckUVDocEx(int threshold)
 {
     if (threshold < 1 || threshold > 99)
-        return 0;
+        return kUVNotGenuine;
     const CRawImage* uvSource = LastSourceOf(LIGHT_ULTRAVIOLET);
     const CRawImage* irSource = LastSourceOf(LIGHT_INFRARED);
     if (!uvSource || !irSource || uvSource->IsEmpty() || irSource->IsEmpty())
-        return 0;
+        return kUVNotGenuine;
     const int W = uvSource->m_nWidth, H = uvSource->m_nHeight;
     if (irSource->m_nWidth != W || irSource->m_nHeight != H)
-        return 0;
+        return kUVNotGenuine;
 
     CRawImage uv = *uvSource;
     if (uv.m_nBitCount == 8)
         uv.GrayToTrueColor(nullptr);
     if (uv.m_nBitCount != 24 || uv.m_nWidth != W || uv.m_nHeight != H)
-        return 0;
+        return kUVNotGenuine;
 
     CRawImage ir = *irSource;
     if (ir.m_nBitCount == 24)
@@ -59,7 +61,7 @@ int CProcess::CheckUVDocEx(int threshold)
     if (ir.m_nBitCount == 1)
         ir.BinToGray(nullptr);
     if (ir.m_nBitCount != 8 || ir.m_nWidth != W || ir.m_nHeight != H)
-        return 0;
+        return kUVNotGenuine;
 
     int64_t white = 0, area = 0, dark = 0, coloured = 0;
     for (int y = H / 10; y < H - H / 10; ++y) {
@@ -83,23 +85,23 @@ int CProcess::CheckUVDocEx(int threshold)
         }
     }
     if (white == 0 || area - white < 2000)
-        return 0;
+        return kUVNotGenuine;
     const float share =
         static_cast<float>(dark) / static_cast<float>(white) + static_cast<float>(coloured) / static_cast<float>(white);
     const int p = static_cast<int>(share * 100.0f);
-    return p > threshold ? 1 : 0;
+    return p > threshold ? kUVGenuine : kUVNotGenuine;
 }
 
 // Every step-th pixel of every step-th row: a dark picture that is not mostly blue passes.
 int CProcess::CheckUVDoc(unsigned char** rows, int width, int height, int bitCount, int step)
 {
     if (!rows || bitCount != 24 || step < 1 || width < 1 || height < 1)
-        return 0;
+        return kUVNotGenuine;
     int64_t samples = 0, blueDominant = 0, blueSum = 0;
     for (int y = 0; y < height; y += step) {
         const unsigned char* row = rows[y];
         if (!row)
-            return 0;
+            return kUVNotGenuine;
         for (int x = 0; x < width; x += step) {
             const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
             ++samples;
@@ -109,8 +111,8 @@ int CProcess::CheckUVDoc(unsigned char** rows, int width, int height, int bitCou
         }
     }
     if (samples < 10 || blueSum > 80 * samples || 2 * blueDominant > samples)
-        return 0;
-    return 1;
+        return kUVNotGenuine;
+    return kUVGenuine;
 }
 
 int CProcess::FibreDetect(int type)
@@ -118,14 +120,14 @@ int CProcess::FibreDetect(int type)
     const CRawImage* uv = LastSourceOf(LIGHT_ULTRAVIOLET);
     const CRawImage* ir = LastSourceOf(LIGHT_INFRARED);
     if (!uv || !ir)
-        return -1;
+        return kFibrePictureMissing;
     return m_UVFibre.IsExistFibre(*uv, *ir, type);
 }
 
 int CProcess::GetFibrePos(int index, int& left, int& top, int& right, int& bottom)
 {
     m_UVFibre.GetFibrePos(index, left, top, right, bottom);
-    return 0;
+    return kOk;
 }
 
 const CRawImage* CProcess::CheckPicture()
@@ -147,9 +149,9 @@ int CProcess::PredictPicture(libIDCardQuelby::CFeatureExtract& predictor, int op
 {
     const CRawImage* processed = CheckPicture();
     if (!processed)
-        return -1;
+        return kPredictNoPicture;
     if (option < 1)
-        return -2;
+        return kPredictBadOption;
     CRawImage picture = *processed;
     CStdStringW model(m_strEngineDir + modelFile), range(m_strEngineDir + rangeFile);
     return predictor.Predict(picture, model, range);
@@ -170,9 +172,9 @@ int CProcess::IDCopyPredict(int option)
 {
     const CRawImage* processed = CheckPicture();
     if (!processed)
-        return -1;
+        return kPredictNoPicture;
     if (option < 1)
-        return -2;
+        return kPredictBadOption;
     for (auto it = m_vecImages.rbegin(); it != m_vecImages.rend(); ++it)
         if (it->lightType == LIGHT_WHITE && !it->dstImage.IsEmpty()) {
             processed = &it->dstImage;
@@ -188,23 +190,23 @@ int CProcess::GetImageSourceType(int option, int tests)
     if (tests & 1) {
         r = IDCopyPredict(option);
         if (r == 1)
-            return 1;
+            return kSourceBlackWhiteCopy;
     }
     if (tests & 2) {
         r = ColorIDCopyPredict(option);
         if (r == 1)
-            return 2;
+            return kSourceColourCopy;
     }
     if (r < 0 || !(tests & 4))
-        return 0;
-    return MoirePredict(option) == 2 ? 4 : 0;
+        return kSourceNoneFound;
+    return MoirePredict(option) == 2 ? kSourceScreen : kSourceNoneFound;
 }
 
 int CProcess::MoirePredict(int /*option*/)
 {
     const CRawImage* processed = CheckPicture();
     if (!processed)
-        return -1;
+        return kPredictNoPicture;
     CRawImage picture = *processed;
     return m_MoirePredictor.Predict(picture, m_strEngineDir);
 }
@@ -212,60 +214,60 @@ int CProcess::MoirePredict(int /*option*/)
 int CProcess::DetectLightspot()
 {
     if (!m_bInitialised)
-        return -1;
+        return kLightspotNotInitialised;
     const int mainId = m_vecIDs.empty() ? 0 : m_vecIDs.front().GetMainID();
     tagRECT spot;
     if (m_nFrameKind == 0) {
         if (!m_bFrameHeld || static_cast<int64_t>(m_vecFrame.size()) < NV21FrameBytes(m_nFrameWidth, m_nFrameHeight))
-            return -3;
+            return kLightspotNoFrame;
         return m_LightSpotDetector.detectStreamNV21(m_vecFrame.data(), m_nFrameWidth, m_nFrameHeight, m_rcROI, spot,
                                                     mainId) == 1
-                   ? 0
-                   : -2;
+                   ? kLightspotFound
+                   : kLightspotNone;
     }
     if (m_nFrameKind == 1) {
         if (m_vecImages.empty())
-            return -3;
+            return kLightspotNoFrame;
         const CRawImage& source = m_vecImages.front().srcImage;
         if (source.IsEmpty())
-            return -3;
+            return kLightspotNoFrame;
         std::vector<unsigned char*> rows(static_cast<size_t>(source.m_nHeight));
         for (int y = 0; y < source.m_nHeight; ++y)
             rows[static_cast<size_t>(y)] = source.Row(y);
         return m_LightSpotDetector.DetectLightSpotIOS(rows.data(), source.m_nWidth, source.m_nHeight,
                                                       source.m_nBitCount, m_rcROI, spot, mainId) == 1
-                   ? 0
-                   : -2;
+                   ? kLightspotFound
+                   : kLightspotNone;
     }
-    return -2;
+    return kLightspotNone;
 }
 
 // The strip near the card's left edge where the Thai card's bar code lies, turned upright and saved as JPEG.
 int CProcess::SaveThaiIDBarCodeImage(const wchar_t* path)
 {
     if (m_vecImages.empty())
-        return 1;
+        return kThaiNotDone;
     PrepareCheckPicture();
     if (m_vecImages.empty() || !path)
-        return 1;
+        return kThaiNotDone;
     CRawImage& source = m_vecImages.front().srcImage;
     const int W = source.m_nWidth, H = source.m_nHeight;
     tagRECT strip{W / 64, H / 5, W / 10, 14 * H / 15};
     if (!ClipToImage(strip, W, H))
-        return 1;
+        return kThaiNotDone;
     CRawImage crop;
     source.Crop(&crop, strip);
     if (crop.IsEmpty() || crop.m_nWidth <= 0 || crop.m_nHeight <= 0)
-        return 1;
+        return kThaiNotDone;
     crop.Rotate(nullptr, 1, 0.0);
     // The writer reports a failed save (a missing folder, a full disk); the plain Save answers 1 whatever happens.
-    return crop.ReaderWriter() != nullptr && crop.ReaderWriter()->Save(&crop, path, 0) == 1 ? 0 : 1;
+    return crop.ReaderWriter() != nullptr && crop.ReaderWriter()->Save(&crop, path, 0) == 1 ? kOk : kThaiNotDone;
 }
 
 int CProcess::GetThaiFeaturePos(int* xs, int* ys)
 {
     if (m_vecImages.empty() || xs == nullptr || ys == nullptr)
-        return 1;
+        return kThaiNotDone;
     CRawImage picture = m_vecImages.front().dstImage;
     libIDCardQuelby::CThaiFeature feature;
     return feature.extractFeature(picture, xs, ys);

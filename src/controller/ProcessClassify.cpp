@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace idcard;
+
 namespace {
 
 // One row of the SVM classification table: the main ids it serves, its model's file stem in "CloudClassify", and
@@ -88,10 +90,10 @@ bool CProcess::TurnUprightByOrientationModel(const std::vector<CID>& requests, i
 int CProcess::GetClassifyResult()
 {
     if (m_vecIDs.empty())
-        return -1;
+        return kClassifyNoRequest;
     std::vector<CRawImagePlus> copies = m_vecImages;
     if (copies.empty())
-        return -4;
+        return kClassifyNoImage;
     for (CRawImagePlus& plus : copies)
         plus.dstImage = plus.srcImage;
     std::vector<CProcessImage> units = m_vecGlobalProcessImage;
@@ -109,13 +111,13 @@ int CProcess::ClassifyIDCard(int mode, int& mainId, int& subId, int& orientation
         return DetectRecognizeMRZ(mainId, subId);
     if (mode == 2 || mode == 3)
         return ClassifyAllCard(mode, mainId, subId, orientation);
-    return -6;
+    return kClassifyFailed;
 }
 
 int CProcess::ClassifyAllCard(int mode, int& mainId, int& subId, int& orientation)
 {
     const int r = ClassifyIDCardML(mode, mainId, subId);
-    if (r == 0)
+    if (r == kOk)
         orientation = m_nOrientation;
     m_nTemplateUnitsMainId = -1;
     for (CRawImagePlus& plus : m_vecImages)
@@ -129,12 +131,12 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
     m_HeadImage.Unload();
     m_nGlobalRatio = 0;
     if (m_vecIDs.empty() && mode != 3)
-        return -1;
+        return kClassifyNoRequest;
     if (!HasUsableImage())
-        return -4;
+        return kClassifyNoImage;
     PreprocessGlobally();
 
-    int code = -6;
+    int code = kClassifyFailed;
     if (mode == 2)
         code = m_GeneralClassifier.Classify(m_vecImages, *this, m_vecIDs, m_nClassifiedMainId, m_nClassifiedSubId);
     else if (mode == 1)
@@ -142,7 +144,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
     else if (mode == 3)
         code = m_GeneralClassifier.ClassifyCCJR(m_vecImages, *this, m_nClassifiedMainId, m_nClassifiedSubId);
     if (code != 0)
-        return -6;
+        return kClassifyFailed;
 
     if (mode != 3) {
         if (m_nClassifiedMainId == 2 && CheckTemplateExist(kJudgeMainId) == 0) {
@@ -165,7 +167,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
         int classifiedSub = m_nClassifiedSubId;
         CIDCardTemplate found;
         if (findTemplate(m_nClassifiedMainId, classifiedSub, found) == 0)
-            return -5;
+            return kClassifyNoTemplate;
         m_nClassifiedSubId = classifiedSub;
         m_CurrentTemplate = std::move(found);
     }
@@ -173,7 +175,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
     subId = m_nClassifiedSubId;
     m_nOrientation = m_GeneralClassifier.m_nImageRoate;
     m_bClassified = true;
-    return 0;
+    return kOk;
 }
 
 // ---- used by the classifiers
@@ -183,16 +185,16 @@ int CProcess::RecogIDCardClass(int mainId, int subId)
     m_HeadImage.Unload();
     m_nGlobalRatio = 0;
     if (!HasUsableImage())
-        return -4;
+        return kRecogNoImage;
     PreprocessGlobally();
     int sub = subId;
     if (findTemplate(mainId, sub, m_MRZResultTemplate) == 0)
-        return -5;
+        return kRecogNoMatch;
     preprocessImage(m_MRZResultTemplate, m_vecImages);
     if (LocateAndRead(m_MRZResultTemplate, true, sub) != 0)
-        return -3;
+        return kRecogLocateFailed;
     if (!IsCredible())
-        return -6;
+        return kRecogNotCredible;
     InheritCurrentAnchor(m_MRZResultTemplate, mainId, sub);
     return mainId;
 }

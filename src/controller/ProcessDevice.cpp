@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+using namespace idcard;
+
 bool CProcess::DeviceReady() const
 {
     return m_bInitialised && m_pDevice != nullptr;
@@ -24,77 +26,77 @@ void CProcess::CopyDeviceName(const libIDCardQuelby::CDeviceInfo& info, wchar_t*
 int CProcess::GetCurrentDevice(wchar_t* buffer, int length)
 {
     if (!DeviceReady())
-        return 0;
+        return kDeviceAbsent;
     CopyDeviceName(m_pDevice->Info(), buffer, length);
-    return 1;
+    return kDeviceNamed;
 }
 
 int CProcess::CheckDeviceOnline()
 {
-    return DeviceReady() ? m_pDevice->CheckDeviceOnline(m_strEngineDir.c_str()) : 0;
+    return DeviceReady() ? m_pDevice->CheckDeviceOnline(m_strEngineDir.c_str()) : kDeviceAbsent;
 }
 
 int CProcess::GetButtonDownType()
 {
-    return DeviceReady() ? m_pDevice->GetButtonDownType() : -1;
+    return DeviceReady() ? m_pDevice->GetButtonDownType() : kDeviceSignalAbsent;
 }
 
 int CProcess::GetGrabSignalType()
 {
-    return DeviceReady() ? m_pDevice->GetGrabSignalType() : -1;
+    return DeviceReady() ? m_pDevice->GetGrabSignalType() : kDeviceSignalAbsent;
 }
 
 int CProcess::IsCardOn()
 {
-    return DeviceReady() ? m_pDevice->IsCardOn() : -1;
+    return DeviceReady() ? m_pDevice->IsCardOn() : kDeviceSignalAbsent;
 }
 
 int CProcess::GetDeviceSN(wchar_t* buffer, int length)
 {
-    return DeviceReady() ? m_pDevice->GetDeviceSN(buffer, length) : 1;
+    return DeviceReady() ? m_pDevice->GetDeviceSN(buffer, length) : kDeviceRefused;
 }
 
 int CProcess::CheckDeviceSI(const wchar_t* text, int length)
 {
-    return DeviceReady() ? m_pDevice->CheckDeviceSI(text, length) : 1;
+    return DeviceReady() ? m_pDevice->CheckDeviceSI(text, length) : kDeviceRefused;
 }
 
 int CProcess::WriteDeviceSI(const wchar_t* text, int length)
 {
-    return DeviceReady() ? m_pDevice->WriteDeviceSI(text, length) : 1;
+    return DeviceReady() ? m_pDevice->WriteDeviceSI(text, length) : kDeviceRefused;
 }
 
 int CProcess::ReadDeviceSI(wchar_t* buffer, int length)
 {
-    return DeviceReady() ? m_pDevice->ReadDeviceSI(buffer, length) : 1;
+    return DeviceReady() ? m_pDevice->ReadDeviceSI(buffer, length) : kDeviceRefused;
 }
 
 int CProcess::SetIOStatus(int port, bool on)
 {
-    return DeviceReady() ? m_pDevice->SetIOStatus(port, on) : 1;
+    return DeviceReady() ? m_pDevice->SetIOStatus(port, on) : kDeviceRefused;
 }
 
 // The three setters go to the device whether or not the engine is initialised; with no device held they answer 1,
 // as the other calls that would reach a device do.
 int CProcess::SetAcquireImageType(int lightType, int imageType)
 {
-    return m_pDevice ? m_pDevice->SetAcquireImageType(lightType, imageType) : 1;
+    return m_pDevice ? m_pDevice->SetAcquireImageType(lightType, imageType) : kDeviceRefused;
 }
 
 int CProcess::SetUserDefinedImageSize(int width, int height)
 {
-    return m_pDevice ? m_pDevice->SetUserDefinedImageSize(width, height) : 1;
+    return m_pDevice ? m_pDevice->SetUserDefinedImageSize(width, height) : kDeviceRefused;
 }
 
 int CProcess::SetAcquireImageResolution(int x, int y)
 {
-    return m_pDevice ? m_pDevice->SetAcquireImageResolution(x, y) : 1;
+    return m_pDevice ? m_pDevice->SetAcquireImageResolution(x, y) : kDeviceRefused;
 }
 
 // No device delivers pictures: nothing is asked, 0.
 int CProcess::AcquireImage(int)
 {
-    return 0;
+    return kOk;
 }
 
 // The picture would come from the device; as AcquireImage takes none, the current images are recognised as the
@@ -102,8 +104,8 @@ int CProcess::AcquireImage(int)
 int CProcess::AcquireAndRecogIDCard(int mainId, int subId, int option)
 {
     if (!DeviceReady())
-        return -4;
-    if (AcquireImage(option) != 0)
-        return -5;
+        return kAcquireNoDevice;
+    if (AcquireImage(option) != kOk)
+        return kAcquireFailed;
     return RecogIDCardEX(mainId, subId);
 }

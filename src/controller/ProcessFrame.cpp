@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace idcard;
+
 namespace {
 
 // Size of a card rectified from the four frame corners when the selected template names no other.
@@ -29,17 +31,17 @@ int CProcess::LoadBufferImage(const unsigned char* data, int width, int height, 
                               int64_t dataLength)
 {
     if (!m_bInitialised)
-        return -1;
+        return kFrameNotInitialised;
     ResetImageData();
     CRawImage image;
     if (kind == 0) {
         tagRECT region = m_rcConfirm;
         if (region.right - region.left < 1 || region.bottom - region.top < 1)
-            return -2;
+            return kFrameNoRegion;
         // The region is cut from the frame the host passed, whose size may differ from the one confirmed: only
         // the part inside this frame is read, and a frame whose bytes fall short is not read at all.
         if (!FrameReadable(data, width, height, dataLength) || !ClipToImage(region, width, height))
-            return -2;
+            return kFrameNoRegion;
         int w = region.right - region.left;
         int h = region.bottom - region.top;
         if (bitCount == 24) {
@@ -51,7 +53,7 @@ int CProcess::LoadBufferImage(const unsigned char* data, int width, int height, 
         }
     } else if (kind == 1) {
         if (!FillFromRows(image, data, width, height, bitCount, dataLength))
-            return -2;
+            return kFrameNoRegion;
         image.Crop(nullptr, m_rcConfirm);
     }
     float skew = std::fabs(m_fConfirmAngle);
@@ -64,23 +66,23 @@ int CProcess::LoadBufferImage(const unsigned char* data, int width, int height, 
     if (turned && !image.IsEmpty())
         image.Rotate(nullptr, 2, 0.0);
     ReplaceImages(image, 0);
-    return 0;
+    return kOk;
 }
 
 int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height, int format, int kind,
                                 int64_t dataLength)
 {
     if (!m_bInitialised)
-        return -1;
+        return kFrameNotInitialised;
     ResetImageData();
     CRawImage image;
     if (kind == 0) {
         if (width < 1 || height < 1)
-            return -2;
+            return kFrameBadSize;
         // The whole frame is kept for the colour conversion, so a buffer shorter than the frame is refused
         // before anything is read from it.
         if (!FrameReadable(data, width, height, dataLength) || !FillFromRows(image, data, width, height, 8, dataLength))
-            return -3;
+            return kFrameRefused;
         m_bFrameHeld = true;
         m_vecFrame.assign(data, data + NV21FrameBytes(width, height));
         m_nFrameWidth = width;
@@ -89,9 +91,9 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
         m_nFrameKind = 0;
     } else if (kind == 1) {
         if (width < 1 || height < 1)
-            return -2;
+            return kFrameBadSize;
         if (!FillFromRows(image, data, width, height, format, dataLength))
-            return -3;
+            return kFrameRefused;
         m_nFrameKind = 1;
     }
     if (m_nRotateType >= 1 && m_nRotateType <= 3 && !image.IsEmpty())
@@ -100,15 +102,15 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
     CRawImage& loaded = m_vecImages.front().srcImage;
     if (IPLoadImageData(loaded.Bits(), loaded.m_nWidth, loaded.m_nHeight, loaded.m_nBitCount) == 1) {
         m_bServiceHoldsFrame = true;
-        return 0;
+        return kOk;
     }
-    return -3;
+    return kFrameRefused;
 }
 
 int CProcess::ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b)
 {
     nv21::YuvToRgb(y, u, v, r, g, b);
-    return 0;
+    return kOk;
 }
 
 void CProcess::NV21toRGB()
@@ -183,5 +185,5 @@ void CProcess::NV21toRGBProcess()
 int CProcess::SetRotateType(int rotateType)
 {
     m_nRotateType = rotateType;
-    return 0;
+    return kOk;
 }

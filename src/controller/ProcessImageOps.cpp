@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace idcard;
+
 int CIPCropService::SetTiltCorrectionInfo(float minAngle, float maxAngle, int p1, int p2)
 {
     return IPSetTiltCorrectionInfo(minAngle, maxAngle, p1, p2);
@@ -37,7 +39,7 @@ int CProcess::AutoCropImage(int type, ICropService& service)
 {
     int cropType = AutoCropServiceType(type, false);
     if (cropType < 0 || !m_bImageLoaded || m_vecImages.empty())
-        return 0;
+        return kImageOpNotRun;
     for (CRawImagePlus& plus : m_vecImages) {
         CRawImage copy(plus.srcImage);
         if (copy.Rows() == nullptr)
@@ -59,7 +61,7 @@ int CProcess::AutoCropImage(int type, ICropService& service)
             plus.dstImage = CRawImage(); // the processed copy is made afresh from the new picture
         }
     }
-    return 1;
+    return kImageOpRan;
 }
 
 int CProcess::ProcessImage(int operation)
@@ -72,7 +74,7 @@ int CProcess::ProcessImage(int operation)
     case 3:
         return CheckColor();
     default:
-        return 0;
+        return kImageOpNotRun;
     }
 }
 
@@ -80,11 +82,11 @@ int CProcess::ProcessImage(int operation)
 int CProcess::TurnLikeFirst(int mode, unsigned long threeQuarterOption)
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return 0;
+        return kImageOpNotRun;
     CRotateImage rotate;
     int d = rotate.AutoRotate(m_vecImages.front().srcImage, mode);
     if (d <= 0)
-        return 1;
+        return kImageOpRan;
     // Processed copies are made afresh from the turned pictures.
     for (CRawImagePlus& plus : m_vecImages)
         plus.dstImage = CRawImage();
@@ -103,7 +105,7 @@ int CProcess::TurnLikeFirst(int mode, unsigned long threeQuarterOption)
             image.Rotate(nullptr, 2, 0.0);
         }
     }
-    return 1;
+    return kImageOpRan;
 }
 
 int CProcess::AutoRotateImage(int mode)
@@ -178,17 +180,17 @@ int CProcess::RunAutoProcessUnits(bool stopOnFailure)
             step.SetResolution(resolutionX, resolutionY);
             step.Convert(width, height);
             int code = step.ProcessImageALL(m_vecImages, 0);
-            if (stopOnFailure && code != 0)
+            if (stopOnFailure && code != kOk)
                 return code;
         }
     }
-    return 0;
+    return kOk;
 }
 
 int CProcess::AutoProcessImage()
 {
     if (!m_bInitialised)
-        return -1;
+        return kAutoProcessNotInitialised;
     if (m_bAutoProcessLoaded && m_nAutoProcessMode == 0)
         return RunAutoProcessUnits(true);
     const CIDCardTemplate* source = AutoProcessSource();
@@ -198,7 +200,7 @@ int CProcess::AutoProcessImage()
     }
     if (m_nAutoProcessMode == 1)
         m_bFrameProcessed = true;
-    return source != nullptr ? 0 : -2;
+    return source != nullptr ? kOk : kAutoProcessNoTemplate;
 }
 
 // Scales the image up so that it covers width x height, bilinearly; an image already larger than 1279 x 959 is

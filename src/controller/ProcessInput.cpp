@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace idcard;
+
 namespace {
 
 constexpr int kMinImageSide = 20;
@@ -44,25 +46,25 @@ int CProcess::SetCurrentRegionType(int type)
     };
     if (type == -1) {
         m_vecRegionType.clear();
-        return 0;
+        return kOk;
     }
     if (type == 65535) {
         SetCurrentRegionType(0);
         SetCurrentRegionType(1);
         SetCurrentRegionType(4);
-        return 0;
+        return kOk;
     }
     if (type != 0 && type != 1 && type != 4)
-        return -101;
+        return kRegionTypeInvalid;
     if (std::find(m_vecRegionType.begin(), m_vecRegionType.end(), type) != m_vecRegionType.end())
-        return 0;
+        return kOk;
     m_vecRegionType.push_back(type);
     if (type == 1) {
         add(0);
         add(2);
         add(3);
     }
-    return 0;
+    return kOk;
 }
 
 int CProcess::ResetImageData()
@@ -101,7 +103,7 @@ int CProcess::ResetImageData2PassportDevice()
 {
     ResetImageData();
     SetCurrentRegionType(-1);
-    return 0;
+    return kOk;
 }
 
 void CProcess::ReplaceImages(CRawImage& image, int lightType)
@@ -117,22 +119,22 @@ void CProcess::ReplaceImages(CRawImage& image, int lightType)
 int CProcess::LoadImageToMemory(const wchar_t* path, int lightType)
 {
     if (!m_bInitialised)
-        return 1;
+        return kLoadNotInitialised;
     std::vector<CRawImagePlus> images = TakeFirstImage(m_vecImages);
     ResetImageData();
     if (path == nullptr || path[0] == 0)
-        return 3;
+        return kLoadDecodeFailed;
     int light = lightType == 2 ? 0 : lightType;
     CRawImagePlus& record = images.front();
     if (record.srcImage.Load(path) != 0)
-        return 3;
+        return kLoadDecodeFailed;
     if (record.srcImage.m_nWidth < kMinImageSide || record.srcImage.m_nHeight < kMinImageSide)
-        return 5;
+        return kLoadTooSmall;
     record.lightType = static_cast<LIGHTTYPE>(light);
     record.srcImage.m_nLightType = light;
     m_vecImages.swap(images);
     m_bImageLoaded = true;
-    return 0;
+    return kOk;
 }
 
 int CProcess::GetImageFileType(const unsigned char* data, int length)
@@ -151,35 +153,35 @@ int CProcess::LoadByteStream(const unsigned char* data, int length, int lightTyp
     std::vector<CRawImagePlus> images = TakeFirstImage(m_vecImages);
     ResetImageData();
     if (!m_bInitialised)
-        return 1;
+        return kLoadNotInitialised;
     int type = GetImageFileType(data, length);
     if (type == -1)
-        return 6;
+        return kLoadUnknownFormat;
     CRawImagePlus& record = images.front();
     if (record.srcImage.Load(data, length, type) != 0)
-        return 3;
+        return kLoadDecodeFailed;
     if (record.srcImage.m_nWidth < kMinImageSide || record.srcImage.m_nHeight < kMinImageSide)
-        return 5;
+        return kLoadTooSmall;
     record.lightType = static_cast<LIGHTTYPE>(lightType);
     m_vecImages.swap(images);
     m_bImageLoaded = true;
-    return 0;
+    return kOk;
 }
 
 int CProcess::LoadImageData(const unsigned char* pixels, int width, int height, int bitCount, int lightType,
                             int xResolution, int yResolution, int flag, int64_t dataLength)
 {
     if (!m_bInitialised)
-        return 1;
+        return kLoadNotInitialised;
     if (pixels == nullptr || width <= 0 || height <= 0)
-        return 3;
+        return kLoadDecodeFailed;
     // Rows padded to 4 bytes, as the image model holds them; the length is tested before the image is made.
     int64_t lineLength = (static_cast<int64_t>(width) * bitCount + 31) / 32 * 4;
     if (dataLength >= 0 && dataLength < lineLength * height)
-        return 3;
+        return kLoadDecodeFailed;
     CRawImagePlus record;
     if (record.srcImage.Init(width, height, bitCount, xResolution) != 1)
-        return 3;
+        return kLoadDecodeFailed;
     size_t bytes = static_cast<size_t>(record.srcImage.m_nLineLength) * static_cast<size_t>(height);
     std::memcpy(record.srcImage.Bits(), pixels, bytes);
     record.lightType = static_cast<LIGHTTYPE>(lightType);
@@ -189,16 +191,16 @@ int CProcess::LoadImageData(const unsigned char* pixels, int width, int height, 
     record.nLoadFlag = flag;
     m_vecImages.push_back(std::move(record));
     m_bImageLoaded = true;
-    return 0;
+    return kOk;
 }
 
 int CProcess::LoadImagePath(const wchar_t* path, int lightType)
 {
     if (!m_bInitialised)
-        return 1;
+        return kLoadNotInitialised;
     CRawImage image;
     if (path == nullptr || image.Load(path) != 0)
-        return 3;
+        return kLoadDecodeFailed;
     return LoadImageData(image.Bits(), image.m_nWidth, image.m_nHeight, image.m_nBitCount, lightType,
                          image.m_nResolutionX, image.m_nResolutionY, 1, static_cast<int64_t>(image.BlockSize()));
 }
@@ -223,14 +225,14 @@ bool CProcess::FillFromRows(CRawImage& image, const unsigned char* data, int wid
 int CProcess::LoadBufferImageMRZIOS(const unsigned char* data, int width, int height, int bitCount, int64_t dataLength)
 {
     if (!m_bInitialised)
-        return -1;
+        return kFrameNotInitialised;
     ResetImageData();
     CRawImage image;
     // Rows that cannot be read (no buffer, no size, too few bytes) are refused rather than loaded as nothing.
     if (!FillFromRows(image, data, width, height, bitCount, dataLength))
-        return -1;
+        return kFrameRowsUnreadable;
     ReplaceImages(image, 0);
-    return 0;
+    return kOk;
 }
 
 int CProcess::GetRequiredImageType(int query) const

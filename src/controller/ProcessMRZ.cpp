@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace idcard;
+
 namespace {
 
 struct MrzLine
@@ -144,14 +146,14 @@ int CProcess::RecogCropped(const tagRECT& crop, int mainId)
 int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return -1;
+        return kRecogNoImageLoaded;
     tagRECT crop{left, top, right, bottom};
     tagRECT head{0, 0, 0, 0};
     if (locate) {
         tagRECT box{};
         int factor = 0;
         if (!LocateMRZ(40, 2, true, box, crop, factor))
-            return -10;
+            return kRecogMrzNotFound;
         const int l = box.left, t = box.top, r = box.right, b = box.bottom;
         const int width = m_vecImages[0].srcImage.m_nWidth, height = m_vecImages[0].srcImage.m_nHeight;
         head = tagRECT{std::max(0, l - (r - l) / 37), std::max(0, 7 * t - 6 * b),
@@ -187,11 +189,11 @@ int CProcess::RecogTwoLines36MRZ()
 int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId)
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return -1;
+        return kRecogNoImageLoaded;
     tagRECT box{}, crop{};
     int factor = 0;
     if (!LocateMRZ(threshold, firstPassMinimum, neighbours, box, crop, factor))
-        return -10;
+        return kRecogMrzNotFound;
     return RecogCropped(crop, mainId);
 }
 
@@ -199,19 +201,19 @@ int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool ne
 int CProcess::RecogIDNumber()
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return -1;
+        return kRecogNoImageLoaded;
     const CRawImage& source = m_vecImages[0].srcImage;
     const int factor = source.m_nHeight / 400;
     CRawImage work = BinaryWorkImage(source, factor);
     if (work.m_nBitCount != 1 || work.IsEmpty())
-        return -10;
+        return kRecogMrzNotFound;
     const std::vector<MrzLine> lines = TextLines(work, true);
     const MrzLine* number = nullptr;
     for (const MrzLine& line : lines)
         if (line.count >= 16 && line.count <= 19)
             number = &line;
     if (number == nullptr)
-        return -10;
+        return kRecogMrzNotFound;
     return RecogCropped(CropOfBox(number->rect, work.m_nWidth, work.m_nHeight, factor), 1102);
 }
 
@@ -224,12 +226,12 @@ int CProcess::DetectRecognizeMRZ(int& mainId, int& subId)
         for (CRawImagePlus& plus : m_vecImages)
             if (plus.lightType == LIGHT_WHITE || plus.lightType == LIGHT_INFRARED)
                 plus.dstImage.Unload();
-        return -6;
+        return kClassifyFailed;
     }
     IntegrateMRZ();
     m_nTemplateUnitsMainId = m_nClassifiedMainId;
     const int r = RecogIDCardEX(mainId, subId);
-    return r > 0 ? 0 : r;
+    return r > 0 ? kOk : r;
 }
 
 // Both templates were read over the same preprocessed images, so the MRZ reading's rectangles and character
@@ -334,16 +336,16 @@ bool DigitIs(const wchar_t* line, int i, int digit)
 int CProcess::CheckMRZ(const wchar_t* line)
 {
     if (line == nullptr || std::char_traits<wchar_t>::length(line) != 44)
-        return -1;
+        return kMrzNotALine;
     if (!DigitIs(line, 9, CheckDigit(line, {{0, 8}})))
-        return 1;
+        return kMrzDocumentNumberDigit;
     if (!DigitIs(line, 19, CheckDigit(line, {{13, 18}})))
-        return 2;
+        return kMrzBirthDateDigit;
     if (!DigitIs(line, 27, CheckDigit(line, {{21, 26}})))
-        return 3;
+        return kMrzExpiryDateDigit;
     if (MrzValue(line, 42) != CheckDigit(line, {{28, 41}}))
-        return 4;
+        return kMrzPersonalNumberDigit;
     if (!DigitIs(line, 43, CheckDigit(line, {{0, 9}, {13, 19}, {21, 42}})))
-        return 5;
-    return 0;
+        return kMrzCompositeDigit;
+    return kOk;
 }

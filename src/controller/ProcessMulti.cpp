@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cwchar>
 
+using namespace idcard;
+
 namespace {
 
 // The first auto-processing mode's corner-finder steps of a template.
@@ -67,9 +69,9 @@ std::vector<CID> CProcess::CropRequests(CRawImage& crop, int finderType)
 int CProcess::RecogIDCardID()
 {
     if (!HasUsableImage())
-        return -1;
+        return kMultiNoImage;
     if (m_vecIDs.empty())
-        return -4;
+        return kMultiNoRequest;
     const int savedMode = m_nAutoProcessMode, savedMainId = m_nAutoProcessMainId;
     struct Restore
     {
@@ -100,7 +102,7 @@ int CProcess::RecogIDCardID()
         if (crops.empty() && units.learned)
             service.PTFindFourCornersDL(m_strEngineDir.c_str(), crops, &first, u.nType, u.nWidth, u.nHeight);
         if (crops.empty())
-            return -2;
+            return kMultiNoDocument;
     }
     m_vecMultiResults.clear();
     CRawImage portrait;
@@ -135,7 +137,7 @@ int CProcess::RecogIDCardID()
 int CProcess::MultiResultText(int mainId, int index, wchar_t* buf, int& len, bool names) const
 {
     if (m_vecMultiResults.empty())
-        return -1;
+        return kMultiNoResults;
     for (const RECOGRESULT& result : m_vecMultiResults) {
         const std::vector<CStdStringW>& texts = names ? result.vecFieldName : result.vecResult;
         if (result.nMainID != mainId || index < 0 || static_cast<size_t>(index) >= texts.size())
@@ -144,11 +146,11 @@ int CProcess::MultiResultText(int mainId, int index, wchar_t* buf, int& len, boo
         const int capacity = len;
         len = static_cast<int>(text.size());
         if (buf == nullptr || capacity <= len)
-            return 1;
+            return kMultiTextShort;
         std::wmemcpy(buf, text.c_str(), text.size() + 1);
-        return 0;
+        return kOk;
     }
-    return 3;
+    return kMultiNoField;
 }
 
 int CProcess::GetIDCardRecogResult(int mainId, int index, wchar_t* buf, int& len) const
@@ -164,6 +166,6 @@ int CProcess::GetIDCardRecogFieldName(int mainId, int index, wchar_t* buf, int& 
 int CProcess::SplitAdress(const wchar_t* address, wchar_t* out, int len)
 {
     if (address == nullptr || out == nullptr || len <= 0)
-        return 1;
+        return kAddressShort;
     return m_PostProcess.SplitChnAddress(address, out, len);
 }

@@ -9,7 +9,30 @@
 #include <algorithm>
 #include <memory>
 
+using namespace idcard;
+
 namespace {
+
+// Engine types whose recognitions classify with the light classifiers of "ZEVClassifier.xml", and those that
+// classify with the document-class classifier library.
+bool ClassifiesWithLightClassifiers(int engineType)
+{
+    return engineType == 1 || engineType == 2 || engineType == 7 || engineType == 8;
+}
+
+bool ClassifiesWithClassifierLibrary(int engineType)
+{
+    return engineType >= 3 && engineType <= 6;
+}
+
+// The passport template's joined field: the text of the first part followed by that of the second, with their
+// mean confidence. The passport sub types of the given range have no such field.
+constexpr int kPassportMainId = 13;
+constexpr int kPassportUnjoinedSubFirst = 261;
+constexpr int kPassportUnjoinedSubLast = 263;
+constexpr size_t kPassportJoinedField = 18;
+constexpr size_t kPassportJoinFirstPart = 10;
+constexpr size_t kPassportJoinSecondPart = 11;
 
 // Reads one character with the general engine; the engine starts on first use and stays loaded.
 class CGeneralCharReader : public IOrientationCharReader
@@ -86,17 +109,17 @@ int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
     m_rcHeadImage = tagRECT{0, 0, 0, 0};
     m_nGlobalRatio = 0;
     if (requests.empty())
-        return -5;
+        return kRecogNoMatch;
     CRecog::SetEngineDirectory(m_strEngineDir.c_str());
     bool haveTemplate = false;
     const int r = isNeedClassification(requests, haveTemplate, m_CurrentTemplate);
     if (r < 0)
-        return -5;
+        return kRecogNoMatch;
     // A selected auto-processing mode straightens and crops the images before anything else reads them.
-    if (m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0 && AutoProcessImage() != 0)
-        return -7;
+    if (m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0 && AutoProcessImage() != kOk)
+        return kRecogAutoProcessFailed;
     if (!HasUsableImage())
-        return -4;
+        return kRecogNoImage;
     const bool fresh = ReadyProcessedImages();
     for (CRawImagePlus& plus : m_vecImages)
         TurnUprightByOrientationModel(requests, m_nAutoProcessMode, plus, !higherConfidence);
@@ -118,15 +141,15 @@ int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
         m_CurrentTemplate.nSubID != m_nClassifiedSubId)
         haveTemplate = findTemplate(m_nClassifiedMainId, m_nClassifiedSubId, m_CurrentTemplate) != 0;
     if (!haveTemplate)
-        return -5;
+        return kRecogNoMatch;
     if (!ranUnits)
         preprocessImage(m_CurrentTemplate, m_vecImages);
 
     if (LocateAndRead(m_CurrentTemplate, false, m_nClassifiedSubId) != 0)
-        return -3;
+        return kRecogLocateFailed;
     PostprocessPassport();
     if (!(higherConfidence ? IsCredibleHigherConfidence() : IsCredible()))
-        return -6;
+        return kRecogNotCredible;
     InheritCurrentAnchor(m_CurrentTemplate, m_nClassifiedMainId, m_nClassifiedSubId);
     return m_nClassifiedMainId;
 }
@@ -196,16 +219,20 @@ void CProcess::RunUnits(std::vector<CProcessImage>& units, std::vector<CRawImage
     }
 }
 
-// Field 18 of the passport template joins fields 10 and 11; a template without them is left as it is.
+// The passport's joined field takes its two parts; a template without them is left as it is.
 void CProcess::PostprocessPassport()
 {
-    if (m_nClassifiedMainId != 13 || (m_nClassifiedSubId >= 261 && m_nClassifiedSubId <= 263))
+    if (m_nClassifiedMainId != kPassportMainId ||
+        (m_nClassifiedSubId >= kPassportUnjoinedSubFirst && m_nClassifiedSubId <= kPassportUnjoinedSubLast))
         return;
     auto& fields = m_CurrentTemplate.vecOutPutResult;
-    if (fields.size() < 19)
+    if (fields.size() <= kPassportJoinedField)
         return;
-    fields[18].strResult = fields[10].strResult + fields[11].strResult;
-    fields[18].nConfidence = (fields[10].nConfidence + fields[11].nConfidence) / 2;
+    const COutPutResult& first = fields[kPassportJoinFirstPart];
+    const COutPutResult& second = fields[kPassportJoinSecondPart];
+    COutPutResult& joined = fields[kPassportJoinedField];
+    joined.strResult = first.strResult + second.strResult;
+    joined.nConfidence = (first.nConfidence + second.nConfidence) / 2;
 }
 
 int CProcess::IsCredible()
@@ -241,10 +268,10 @@ int CProcess::SetIDCardRejectType(int mainId, bool reject)
     for (IDCardReType& entry : m_vecRejectType)
         if (entry.nMainID == mainId) {
             entry.bReject = reject ? 1 : 0;
-            return 0;
+            return kOk;
         }
     m_vecRejectType.push_back(IDCardReType{mainId, reject ? 1 : 0});
-    return 0;
+    return kOk;
 }
 
 void CProcess::DisableRejectionFunction()
@@ -309,12 +336,12 @@ int CProcess::RecogIDCardEX(int mainId, int subId)
         m_nOrientation = 0;
     }
     if (mainId == 0)
-        return -101;
+        return kRecogNoTemplate;
     const int exist = CheckTemplateExist(mainId);
     if (exist == -1)
-        return -101;
-    if (exist == 1 && AddSingleTemplate(m_strCurrentTemplatePath) != 0)
-        return 4;
+        return kRecogNoTemplate;
+    if (exist == 1 && AddSingleTemplate(m_strCurrentTemplatePath) != kOk)
+        return kRecogTemplateUnreadable;
     const int sub[] = {subId};
     const std::vector<CID> requests{CID(mainId, sub, 1)};
     return RecogActual(requests);
@@ -330,7 +357,7 @@ int CProcess::MainIdBit(int mainId)
 {
     const int bit = mainId >= 1000 ? mainId - 984 : mainId - 1;
     if (bit < 0 || bit > 31)
-        return -5;
+        return kRecogNoMaskBit;
     return static_cast<int>(1u << bit);
 }
 
@@ -354,9 +381,9 @@ int CProcess::RecogEX()
 int CProcess::classifyCurrImage(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images)
 {
     int code = 1;
-    if (m_nEngineType == 1 || m_nEngineType == 2 || m_nEngineType == 7 || m_nEngineType == 8)
+    if (ClassifiesWithLightClassifiers(m_nEngineType))
         code = m_GeneralClassifier.Classify(images, *this, requests, m_nClassifiedMainId, m_nClassifiedSubId);
-    else if (m_nEngineType >= 3 && m_nEngineType <= 6)
+    else if (ClassifiesWithClassifierLibrary(m_nEngineType))
         code = m_IDCardClassifier.ClassifyIDCardEx(requests, images, m_nClassifiedMainId, m_nClassifiedSubId);
     m_bClassified = true;
     if (code != 0 && !requests.empty()) {

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+using namespace idcard;
+
 namespace {
 
 constexpr int kNameCopyLimit = 255;
@@ -49,17 +51,17 @@ int CProcess::CheckTemplateExist(int mainId)
 int CProcess::ReadTemplate(const wchar_t* path)
 {
     if (path == nullptr)
-        return 1;
+        return kReloadFailed;
     CIDCardTemplate reader;
     reader.SetCurrentPath(m_strEngineDir);
     std::vector<CProcessImage> scratch;
     int result = reader.ReadIDCardTemplate(CStdStringW(path), m_vecTemplates, scratch);
-    return result != 0 || m_vecTemplates.empty() ? 1 : 0;
+    return result != 0 || m_vecTemplates.empty() ? kReloadFailed : kOk;
 }
 
 int CProcess::AddSingleTemplate(CStdStringW path)
 {
-    return ReadTemplate(path.c_str()) == 0 ? 0 : 4;
+    return ReadTemplate(path.c_str()) == 0 ? kOk : kRequestTemplateUnreadable;
 }
 
 int CProcess::ReLoadTemplate(const wchar_t* path)
@@ -92,16 +94,16 @@ int CProcess::SetIDCardID(int mainId, const int* subIds, int count)
     m_vecIDs.clear();
     CID id(mainId, subIds, count);
     if (mainId == 0)
-        return 0;
+        return kOk;
     int code = LoadTemplateOf(mainId);
-    if (code == -1)
-        return -1;
-    if (code == 0)
+    if (code == kRequestNoTemplate)
+        return kRequestNoTemplate;
+    if (code == kOk)
         m_vecIDs.push_back(id);
     if (mainId == 31) {
         const int anySub = 0;
         AddIDCardID(2, &anySub, 1);
-        return 0;
+        return kOk;
     }
     return code;
 }
@@ -109,15 +111,15 @@ int CProcess::SetIDCardID(int mainId, const int* subIds, int count)
 int CProcess::AddIDCardID(int mainId, const int* subIds, int count)
 {
     if (mainId == 0)
-        return 0;
+        return kOk;
     for (const auto& id : m_vecIDs) {
         if (id.GetMainID() == mainId)
-            return 0;
+            return kOk;
     }
     int code = LoadTemplateOf(mainId);
-    if (code == -1)
-        return -1;
-    if (code == 0)
+    if (code == kRequestNoTemplate)
+        return kRequestNoTemplate;
+    if (code == kOk)
         m_vecIDs.emplace_back(mainId, subIds, count);
     return code;
 }
@@ -149,26 +151,26 @@ int CProcess::AddRecogID(int mask, const int* subIds, int count)
     int mainId = MainIdOfMask(mask);
     if (mainId != 0)
         m_vecIDs.emplace_back(mainId, subIds, count);
-    return 0;
+    return kOk;
 }
 
 int CProcess::SetIDCardRecogID(const int* mainIds, int count)
 {
     m_vecIDs.clear();
     if (count <= 0)
-        return 0;
+        return kOk;
     if (mainIds == nullptr)
-        return -1;
+        return kRequestNoIds;
     const int anySub = 0;
     int code = SetIDCardID(mainIds[0], &anySub, 1);
-    if (code != 0)
+    if (code != kOk)
         return code;
     for (int i = 1; i < count; ++i) {
         code = AddIDCardID(mainIds[i], &anySub, 1);
-        if (code != 0)
+        if (code != kOk)
             return code;
     }
-    return 0;
+    return kOk;
 }
 
 void CProcess::ResetIDCardID()
@@ -258,7 +260,7 @@ int CProcess::GetCardInfo(int index, wchar_t* name, int nameCapacity, wchar_t* r
         }
     }
     if (card == nullptr)
-        return -1;
+        return kCardInfoNotFound;
     mainId = card->mainId;
     regionCode = card->regionCode;
     autoClass = card->autoClass;
@@ -267,8 +269,8 @@ int CProcess::GetCardInfo(int index, wchar_t* name, int nameCapacity, wchar_t* r
     for (const auto& r : m_vecRegionInfo) {
         if (r.code == regionCode) {
             CopyName(regionName, regionCapacity, m_nLanguage == 1 ? r.engName : r.chnName);
-            return 0;
+            return kOk;
         }
     }
-    return -1;
+    return kCardInfoNotFound;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cwctype>
 
+using namespace idcard;
+
 namespace {
 
 constexpr int kJpeg = 0;
@@ -82,7 +84,7 @@ int CProcess::GetRecogFieldPos(int index, int& left, int& top, int& right, int& 
 {
     int l = 0, t = 0, r = 0, b = 0;
     const int code = m_PostProcess.GetRecogFieldPos(m_CurrentTemplate.vecOutPutResult, index, l, t, r, b);
-    if (code != 0) {
+    if (code != kOk) {
         left = l;
         top = t;
         right = r;
@@ -95,7 +97,7 @@ int CProcess::GetRecogFieldPos(int index, int& left, int& top, int& right, int& 
     top = out.top;
     right = out.right;
     bottom = out.bottom;
-    return 0;
+    return kOk;
 }
 
 // The units ran in list order, so a point goes back through them from the last to the first.
@@ -122,31 +124,31 @@ int CProcess::GetIDCardName(wchar_t* buf, int& len)
 int CProcess::GetHeadImagePos(int& left, int& top, int& right, int& bottom)
 {
     if (m_HeadImage.IsEmpty())
-        return 0;
+        return kPortraitNone;
     tagRECT out;
     InverseMappingRect(m_rcHeadImage, out);
     left = out.left;
     top = out.top;
     right = out.right;
     bottom = out.bottom;
-    return 1;
+    return kPortraitPlaced;
 }
 
 int CProcess::GetHeadImageData(unsigned char* buf, int& width, int& height, int& bitCount, int& lineLength)
 {
     if (m_HeadImage.IsEmpty())
-        return 1;
+        return kPortraitMissing;
     const CRawImage& h = m_HeadImage;
     if (buf == nullptr || width < h.m_nWidth || height < h.m_nHeight || bitCount < h.m_nBitCount ||
         lineLength < h.m_nLineLength)
-        return 2;
+        return kPortraitBufferShort;
     for (int y = 0; y < h.m_nHeight; ++y)
         std::copy(h.Row(y), h.Row(y) + h.m_nLineLength, buf + static_cast<size_t>(y) * h.m_nLineLength);
     width = h.m_nWidth;
     height = h.m_nHeight;
     bitCount = h.m_nBitCount;
     lineLength = h.m_nLineLength;
-    return 0;
+    return kOk;
 }
 
 void CProcess::GetHeadImage(CRawImage& image)
@@ -167,7 +169,7 @@ int CProcess::SaveImage(const wchar_t* path)
     if (!m_bImageLoaded && !m_bFrameHeld)
         return m_pDevice ? m_pDevice->SaveImage(path) : 0;
     if (m_vecImages.empty())
-        return 1;
+        return kSaveNoImage;
     if (m_bFrameHeld && !m_bFrameProcessed)
         NV21toRGBProcess();
     return WriteImages(m_vecImages, path, false, false);
@@ -177,11 +179,11 @@ int CProcess::SaveImage(int lightType, int depth, const wchar_t* path)
 {
     static constexpr int kBits[] = {0, 24, 8, 1};
     if (depth < 1 || depth > 3)
-        return 1;
+        return kSaveNoImage;
     for (CRawImagePlus& plus : m_vecImages)
         if (plus.lightType == lightType && plus.srcImage.m_nBitCount == kBits[depth] && !plus.srcImage.IsEmpty())
-            return Write(plus.srcImage, path != nullptr ? path : L"") ? 0 : kSaveFailed;
-    return 1;
+            return Write(plus.srcImage, path != nullptr ? path : L"") ? kOk : kSaveFailed;
+    return kSaveNoImage;
 }
 
 int CProcess::SaveHeadImage(const wchar_t* path)
@@ -195,29 +197,29 @@ int CProcess::SaveHeadImage(const wchar_t* path)
                     m_vecImages[0].dstImage.Crop(&m_HeadImage, region.rect);
     }
     if (m_HeadImage.IsEmpty())
-        return 2;
+        return kSaveNoPortrait;
     CRawImage out(m_HeadImage);
     const int ratio = GlobalRatio();
     if (ratio >= 2)
         out.ReduceImage(nullptr, ratio);
-    return Write(out, path != nullptr ? path : L"") ? 0 : kSaveFailed;
+    return Write(out, path != nullptr ? path : L"") ? kOk : kSaveFailed;
 }
 
 int CProcess::SaveRecogImage(const wchar_t* path)
 {
-    return m_vecRecogImages.empty() ? 1 : WriteImages(m_vecRecogImages, path, true, false);
+    return m_vecRecogImages.empty() ? kSaveNoImage : WriteImages(m_vecRecogImages, path, true, false);
 }
 
 int CProcess::SaveRecogGrayImage(const wchar_t* path)
 {
-    return m_vecRecogImages.empty() ? 1 : WriteImages(m_vecRecogImages, path, true, true);
+    return m_vecRecogImages.empty() ? kSaveNoImage : WriteImages(m_vecRecogImages, path, true, true);
 }
 
 int CProcess::SaveGrayImage(const wchar_t* path)
 {
     if (!m_bImageLoaded)
         return m_pDevice ? m_pDevice->SaveGrayImage(path) : 0;
-    return m_vecImages.empty() ? 1 : WriteImages(m_vecImages, path, false, true);
+    return m_vecImages.empty() ? kSaveNoImage : WriteImages(m_vecImages, path, false, true);
 }
 
 // Writes the processed (recognition images) or source images that have pixels; grey copies when asked, reduced
@@ -239,5 +241,5 @@ int CProcess::WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* pat
         if (!Write(out, LightFileName(path, plus.lightType, several)))
             failed = true;
     }
-    return failed ? kSaveFailed : 0;
+    return failed ? kSaveFailed : kOk;
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <iterator>
 
+using namespace idcard;
+
 namespace {
 
 // Grey levels a band must lie below the card's reference level to be taken as background.
@@ -245,7 +247,7 @@ int CProcess::SpecialCropImage(const CRawImage& source, CRawImage& result)
 int CProcess::SpecialCropAll(int (CProcess::*finder)(const CRawImage&, CRawImage&))
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return 0;
+        return kImageOpNotRun;
     for (CRawImagePlus& plus : m_vecImages) {
         CRawImage crop;
         (this->*finder)(plus.srcImage, crop);
@@ -253,14 +255,14 @@ int CProcess::SpecialCropAll(int (CProcess::*finder)(const CRawImage&, CRawImage
         plus.srcImage = crop;
         plus.dstImage = CRawImage();
     }
-    return 1;
+    return kImageOpRan;
 }
 
 // A mostly white probe at the bottom right of the first picture chooses the finder.
 int CProcess::SpecialAutoCropImage()
 {
     if (!m_bImageLoaded || m_vecImages.empty())
-        return 0;
+        return kImageOpNotRun;
     CRawImage& first = m_vecImages.front().srcImage;
     CRawImage probe;
     first.Crop(&probe, tagRECT{1102, 878, first.m_nWidth - 1, first.m_nHeight - 1});
@@ -290,7 +292,7 @@ int CProcess::SpecialAutoCropImageEx(int kind)
         return SpecialAutoCropImage();
     if (kind == 3)
         return SpecialCropAll(&CProcess::SpecialCropImageEx3);
-    return 0;
+    return kImageOpNotRun;
 }
 
 namespace {
@@ -322,7 +324,7 @@ int Length(int x0, int y0, int x1, int y1)
 int CProcess::CroppingImagePassportReader()
 {
     if (m_vecImages.size() < 2)
-        return 1;
+        return kPassportCropFewImages;
     const CRawImagePlus* guide = nullptr;
     for (const CRawImagePlus& plus : m_vecImages)
         if (plus.lightType == LIGHT_INFRARED) {
@@ -330,11 +332,11 @@ int CProcess::CroppingImagePassportReader()
             break;
         }
     if (guide == nullptr)
-        return 2;
+        return kPassportCropNoBorder;
     CRawImage copy(guide->srcImage);
     const int resolutionX = guide->nResolutionX, resolutionY = guide->nResolutionY;
     if (copy.Rows() == nullptr)
-        return 2;
+        return kPassportCropNoBorder;
     const int saved[3] = {m_nExpandProductType, m_nExpandWidth, m_nExpandHeight};
     auto detect = [&](CRawImage& picture, int(&corners)[8], bool& quad, bool& flag2, int& direction, float& angle,
                       bool last) {
@@ -349,7 +351,7 @@ int CProcess::CroppingImagePassportReader()
     int direction = 0;
     float angle = 0.0f;
     if (detect(copy, c, quad, flag2, direction, angle, false) != 1)
-        return 2;
+        return kPassportCropNoBorder;
     const int width = copy.m_nWidth, height = copy.m_nHeight;
     Widen(c, width, height);
     if (quad) {
@@ -405,5 +407,5 @@ int CProcess::CroppingImagePassportReader()
         plus.nResolutionX = resolutionX;
         plus.nResolutionY = resolutionY;
     }
-    return 0;
+    return kOk;
 }
