@@ -1,11 +1,12 @@
 #include "classify/FilterMRZ.h"
 
+#include "align/TextMatch.h"
+#include "base/CommanfuncIDCard.h"
 #include "classify/LayoutAnalysis.h"
 #include "classify/Tool.h"
-#include "base/CommanfuncIDCard.h"
-#include "align/TextMatch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cwchar>
 #include <iterator>
@@ -48,10 +49,14 @@ float Float(const CMarkup& xml, const wchar_t* name)
     return static_cast<float>(CCommanfuncIDCard::Wtof(xml.GetAttrib(name).c_str()));
 }
 
-// Decimal text truncated toward zero.
+// Decimal text truncated toward zero. A value past the int range gives the nearest end of it and one that is not
+// a number 0, so that no out-of-range value reaches the conversion.
 int Truncated(const CMarkup& xml, const wchar_t* name)
 {
-    return static_cast<int>(CCommanfuncIDCard::Wtof(xml.GetAttrib(name).c_str()));
+    const double value = CCommanfuncIDCard::Wtof(xml.GetAttrib(name).c_str());
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 bool PassesSize(const tagRECT& box, const CHAR_CONFIG& config)

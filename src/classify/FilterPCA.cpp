@@ -1,8 +1,8 @@
 #include "classify/FilterPCA.h"
 
+#include "base/CommanfuncIDCard.h"
 #include "classify/Tool.h"
 #include "classify/Training.h"
-#include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,9 @@ int ScaleDistance(double distance, double scale)
     const double scaled = distance * kMaxDist / scale;
     if (!(scaled < kMaxDist))
         return kMaxDist;
-    return std::max(0, static_cast<int>(scaled));
+    if (!(scaled > 0.0))
+        return 0; // a negative value (an MQDF term of a huge eigenvalue) is converted only once it is in range
+    return static_cast<int>(scaled);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/CommanfuncIDCard.h"
 #include "controller/OcrEngine.h"
+#include "locate/Recog.h"
 #include "service/IPExports.h"
 
 #include <unistd.h>
@@ -73,6 +74,9 @@ int CProcess::InitIDCardEx(const wchar_t*, int engineType, const wchar_t* engine
 {
     GetRealDirectory(engineDir, m_strEngineDir);
     IPSetQuelbyDirectory(m_strEngineDir.c_str());
+    // The character recogniser reads from the engine directory from the start: the orientation and rotation
+    // steps read characters before any recognition, whatever the working directory.
+    CRecog::SetEngineDirectory(m_strEngineDir.c_str());
 
     libIDCardQuelby::CDeviceInfo info;
     m_pDevice = std::make_unique<libIDCardQuelby::CDeviceNull>(info);

@@ -1,9 +1,24 @@
 // The image file reader/writer owned by every CDib: JPEG (libjpeg), PNG (libpng) and BMP (our own reader).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 class CDib;
+
+// Memory bounded by what the input holds, for every reader: a decoded image may take at most 256 bytes of pixels
+// for each byte of its coded data plus 64 MiB (21 megapixels of colour, whatever the data), so that a few bytes
+// declaring a huge size are refused, as an unreadable file is, before the pixels are allocated or decoded. Real
+// scans and photos compress far less than 256 to 1 past that allowance.
+constexpr uint64_t kDecodedBytesPerCodedByte = 256;
+constexpr uint64_t kDecodedAllowance = uint64_t{64} << 20;
+
+// Whether codedBytes of data may decode into decodedBytes of pixels by that rule.
+constexpr bool DecodedSizeFits(uint64_t decodedBytes, uint64_t codedBytes)
+{
+    return decodedBytes <= kDecodedAllowance ||
+           (decodedBytes - kDecodedAllowance) / kDecodedBytesPerCodedByte < codedBytes;
+}
 
 // Abstract reader/writer. Reader results: 1 success, 0 failure.
 class CDibReaderWriter

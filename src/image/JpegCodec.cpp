@@ -1,6 +1,7 @@
 #include "image/JpegCodec.h"
 
 #include "image/Dib.h"
+#include "image/DibReaderWriter.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -85,10 +86,16 @@ void InstallErrorManager(ErrorManager& err)
 // reaching for a backing store.
 constexpr long kDecoderMemory = 512L << 20;
 
-// Whether the data can hold a Huffman-coded picture of the declared size: every 8 x 8 block of every component
-// costs at least one bit of entropy-coded data. Arithmetic coding has no such floor.
-bool DataCanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t length)
+// Whether the data can hold a picture of the declared size. Every coding, sequential or progressive, Huffman or
+// arithmetic, keeps to the readers' decoded-size rule on its samples (a byte each); a Huffman-coded picture also
+// costs at least one bit of entropy-coded data for every 8 x 8 block of every component. Arithmetic coding has
+// no such floor: a flat picture of any size fits a few hundred bytes, so the rule alone bounds it.
+bool DataCanHoldPicture(const jpeg_decompress_struct& cinfo, size_t length)
 {
+    const uint64_t samples = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height *
+                             static_cast<uint64_t>(std::max(cinfo.num_components, 1));
+    if (!DecodedSizeFits(samples, length))
+        return false;
     if (cinfo.arith_code)
         return true;
     uint64_t blocks = 0;
@@ -216,7 +223,7 @@ bool Decode(CDib& dib, const Input& input)
     InstallMemorySource(&cinfo, input.data, input.length);
     jpeg_read_header(&cinfo, TRUE);
     err.arithmetic = cinfo.arith_code != FALSE;
-    if (!DataCanHoldBlocks(cinfo, input.length))
+    if (!DataCanHoldPicture(cinfo, input.length))
         longjmp(err.jump, 1);
 
     // The output format is chosen, and the image allocated, before the decoder sets up its own buffers: declared

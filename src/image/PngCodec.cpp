@@ -114,10 +114,13 @@ bool ReadPng(CDib& dib, std::FILE* file)
         bitCount = 24;
     else
         bitCount = pixelDepth; // 1 or 8; 2 and 4 have no line length and are refused below
-    // A declared size the file cannot hold is refused before any memory is taken for it.
+    // A declared size the file cannot hold, or that passes the readers' decoded-size rule, is refused before any
+    // memory is taken for it.
     const uint64_t fileDepth = static_cast<uint64_t>(depth) * (colorType == PNG_COLOR_TYPE_PALETTE ? 1 : channels);
     const uint64_t pixelBytes = (static_cast<uint64_t>(width) * height * fileDepth + 7) / 8;
-    if (fileBytes >= 0 && pixelBytes > static_cast<uint64_t>(fileBytes) * kMaxInflateRatio)
+    const uint64_t decodedBytes = static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bitCount) / 8;
+    if (fileBytes >= 0 && (pixelBytes > static_cast<uint64_t>(fileBytes) * kMaxInflateRatio ||
+                           !DecodedSizeFits(decodedBytes, static_cast<uint64_t>(fileBytes))))
         png_error(png, "size");
     const int64_t line = width > INT32_MAX ? -1 : CDib::LineLengthFor(static_cast<int>(width), bitCount);
     if (height > INT32_MAX || line < 0)

@@ -3,7 +3,11 @@
 #include "service/IPExports.h"
 
 #include "service/ImageProcess.h"
+#include "service/ImageProcessBuffers.h"
 #include "templates/units/AutoProcessService.h"
+
+#include <cstring>
+#include <vector>
 
 using idcard::ExportGuard;
 
@@ -37,9 +41,18 @@ public:
     {
         return IPGetCropRegion(index, left, top, right, bottom, direction, angle);
     }
+    // The units hand an image's block, rows at its line length; the flat function takes rows without padding.
     int JudgeTextDirect(unsigned char* pixels, int width, int height, int bitCount, int mode, int& direction) override
     {
-        return IPJudgeTextDirect(pixels, width, height, bitCount, mode, direction);
+        const int64_t line = CDib::LineLengthFor(width, bitCount);
+        if (pixels == nullptr || width < 1 || height < 1 || line < 0)
+            return IPJudgeTextDirect(pixels, width, height, bitCount, mode, direction);
+        const size_t bytes = ipservice::PixelRowBytes(width, bitCount);
+        std::vector<unsigned char> packed(bytes * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(packed.data() + static_cast<size_t>(y) * bytes,
+                        pixels + static_cast<size_t>(y) * static_cast<size_t>(line), bytes);
+        return IPJudgeTextDirect(packed.data(), width, height, bitCount, mode, direction);
     }
     int PTFindFourCorners(std::vector<CRawImage>& results, CRawImage* image, int type, int width, int height) override
     {

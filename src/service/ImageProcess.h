@@ -189,7 +189,7 @@ public:
     int ConfirmSideLineEx(unsigned char** rows, int w, int h, int bits, float& a1, float& a2, float& a3, float& a4);
     int ConfirmPhotoSide(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3, float& a4);
     // 0 without a confirmed image; else its size and depth, and, when rows is not null, its rows copied into the
-    // caller's rows, each of which must hold the image's line length (GetConfirmImage's bits give it). 1.
+    // caller's rows, each of which must hold (w x bits + 7) / 8 bytes (GetConfirmImage's bits give it). 1.
     int GetConfirmImage(unsigned char** rows, int& w, int& h, int& bits) const;
     // The steps of both confirmations after the grey frame is made; angles[3] also takes the side and validity
     // tests' angle.
@@ -237,7 +237,7 @@ public:
     void CropPostProcessForDVL(CRawImage& image, bool upright);
     // Image i of the last post-processing: -1 (nothing written) for i outside the images; else 0 with its size,
     // depth and code flag, and, when rows is not null, its rows copied into the caller's rows, each of which must
-    // hold the image's line length.
+    // hold (w x bits + 7) / 8 bytes.
     int GetCropImage(int i, unsigned char** rows, int& w, int& h, int& bits, int& nonZeroCode) const;
     // The post-processors' turns: by the crop's skew inside the tilt range, and upright by the orientation judge.
     void Tilt(CRawImage& crop, float angle) const;

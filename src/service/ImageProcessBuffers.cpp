@@ -4,6 +4,12 @@
 
 namespace ipservice {
 
+size_t PixelRowBytes(int w, int bits)
+{
+    return (static_cast<size_t>(w) * static_cast<size_t>(bits) + 7) / 8;
+}
+
+// The caller's rows lie PixelRowBytes apart; each lands at the start of an image row, whose padding stays clear.
 bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& image)
 {
     image.Unload();
@@ -11,9 +17,9 @@ bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImag
         image.Unload();
         return false;
     }
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
+    const size_t bytes = PixelRowBytes(w, bits);
     for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
+        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * bytes, bytes);
     return true;
 }
 
@@ -24,7 +30,7 @@ bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRaw
         image.Unload();
         return false;
     }
-    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(bits) + 7) / 8;
+    const size_t bytes = PixelRowBytes(w, bits);
     for (int y = 0; y < h; ++y) {
         if (rows[y] == nullptr) {
             image.Unload();
@@ -39,10 +45,10 @@ void CopyRowsOut(const CRawImage& image, unsigned char* const* rows)
 {
     if (rows == nullptr || image.IsEmpty())
         return;
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
+    const size_t bytes = PixelRowBytes(image.m_nWidth, image.m_nBitCount);
     for (int y = 0; y < image.m_nHeight; ++y)
         if (rows[y] != nullptr)
-            std::memcpy(rows[y], image.Row(y), line);
+            std::memcpy(rows[y], image.Row(y), bytes);
 }
 
 } // namespace ipservice

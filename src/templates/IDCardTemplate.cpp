@@ -319,7 +319,7 @@ int CIDCardTemplate::ReadIDCardTemplate(const CStdStringW& path, std::vector<std
         return -1;
     if (!xml.FindElem(L"IDCARD"))
         return 0;
-    xml.SetBudget(kTemplateRecordLimit);
+    xml.SetBudget(kTemplateByteLimit);
     const size_t before = sets.size();
     xml.IntoElem();
     CProcessImage::ReadAllProcessInfo(xml, globalUnits);
@@ -341,7 +341,7 @@ int CIDCardTemplate::LoadSingleTemplate(const CStdStringW& path)
     CMarkup xml;
     if (!LoadFile(xml, path) || !xml.FindElem(L"IDCARD"))
         return 1;
-    xml.SetBudget(kTemplateRecordLimit);
+    xml.SetBudget(kTemplateByteLimit);
     xml.IntoElem();
     int found = ReadSingleTemplate(xml);
     xml.OutOfElem();

@@ -19,10 +19,11 @@ enum {
     kDocumentNameLength = 255, // wide characters of a document name, terminator included
 };
 
-// Records one template file may make, every expanded template counted whole (RecordWeight). A real template of
-// a few dozen regions and a hundred units with their engines, in a dozen variants, makes some ten thousand; a
-// file past this limit is refused as one that does not load.
-constexpr uint64_t kTemplateRecordLimit = uint64_t{1} << 20;
+// Bytes of records one template file may make, every expanded template counted whole (RecordWeight). A real
+// template of a few dozen regions and a hundred units with their engines, in a dozen variants, takes some five
+// megabytes (a recognition unit alone is nearly 4 KB); a file past this limit is refused as one that does not load,
+// before the memory is taken.
+constexpr uint64_t kTemplateByteLimit = uint64_t{64} << 20;
 
 // One variant of a template, as a set of changes to it.
 class CSubTemplate
@@ -70,8 +71,8 @@ public:
 
     // ---- template files
     // Reads one template file: global units replaced, one expanded set appended per template element. -1 the
-    // file does not load or makes more than kTemplateRecordLimit records (then no set of it is kept); 0 otherwise
-    // (also without an "IDCARD" root, then nothing is read).
+    // file does not load or makes more than kTemplateByteLimit bytes of records (then no set of it is kept); 0
+    // otherwise (also without an "IDCARD" root, then nothing is read).
     int ReadIDCardTemplate(const CStdStringW& path, std::vector<std::vector<CIDCardTemplate>>& sets,
                            std::vector<CProcessImage>& globalUnits);
     // Finds the next "CIDCardTemplate" and reads it into this object; 0 when none, else 1.
@@ -79,7 +80,7 @@ public:
     // Each sub-template into a fresh record; 1.
     int ReadAllSubTemplate(CMarkup& xml);
     // The first template of a file into this object, not expanded; 0 read, 1 not (also when reading or expanding
-    // it would pass kTemplateRecordLimit).
+    // it would pass kTemplateByteLimit).
     int LoadSingleTemplate(const CStdStringW& path);
     // Reads the files of a list (single 0) or one file (single non-zero) through LoadSingleTemplate. -1 and -2 for
     // the list as ReadTemplateList, 1 at the first file that fails, 0 when all were read.

@@ -45,22 +45,23 @@ public:
     bool IntoElem();
     bool OutOfElem();
 
-    // Work budget of one reading, in records made from the document (copies included; the template readers charge
-    // each record they make). Unlimited until set. Once a charge passes it, FindElem finds nothing more, so every
-    // reader stops where it stands, and BudgetSpent tells the caller the file was refused, not merely short.
-    void SetBudget(uint64_t records)
+    // Memory budget of one reading, in bytes of the records made from the document (copies included; the template
+    // readers charge each record they make by its RecordWeight). Unlimited until set. Once a charge passes it, FindElem
+    // finds nothing more, so every reader stops where it stands, and BudgetSpent tells the caller the file was refused,
+    // not merely short.
+    void SetBudget(uint64_t bytes)
     {
-        m_nBudget = records;
+        m_nBudget = bytes;
         m_bSpent = false;
     }
-    // Takes records from the budget; false, with the budget spent, when there are not that many left.
-    bool Charge(uint64_t records)
+    // Takes bytes from the budget; false, with the budget spent, when there are not that many left.
+    bool Charge(uint64_t bytes)
     {
-        if (m_bSpent || records > m_nBudget) {
+        if (m_bSpent || bytes > m_nBudget) {
             m_bSpent = true;
             return false;
         }
-        m_nBudget -= records;
+        m_nBudget -= bytes;
         return true;
     }
     bool BudgetSpent() const { return m_bSpent; }

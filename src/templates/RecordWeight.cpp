@@ -6,6 +6,7 @@
 
 namespace {
 
+// The bytes of a list of records that own lists of their own: each record's weight.
 template <typename Record> uint64_t ListWeight(const std::vector<Record>& list)
 {
     uint64_t sum = 0;
@@ -14,138 +15,150 @@ template <typename Record> uint64_t ListWeight(const std::vector<Record>& list)
     return sum;
 }
 
+// The bytes of a list of plain records (or numbers), which own nothing more.
+template <typename Item> uint64_t Items(const std::vector<Item>& list)
+{
+    return static_cast<uint64_t>(list.size()) * sizeof(Item);
+}
+
+// The bytes a record held inside another adds beyond its own place there: what its lists hold.
+template <typename Record> uint64_t Inner(const Record& record)
+{
+    return RecordWeight(record) - sizeof(Record);
+}
+
 } // namespace
 
 uint64_t RecordWeight(const CAnchor&)
 {
-    return 1;
+    return sizeof(CAnchor);
 }
 
 uint64_t RecordWeight(const CAnchorLocateInfo&)
 {
-    return 1;
+    return sizeof(CAnchorLocateInfo);
 }
 
 uint64_t RecordWeight(const CCharRatio&)
 {
-    return 1;
+    return sizeof(CCharRatio);
 }
 
 uint64_t RecordWeight(const CDeriveUnit& unit)
 {
-    return 1 + unit.vecFlagFind.size();
+    return sizeof(CDeriveUnit) + Items(unit.vecFlagFind);
 }
 
 uint64_t RecordWeight(const CFlagFind&)
 {
-    return 1;
+    return sizeof(CFlagFind);
 }
 
 uint64_t RecordWeight(const CFormatInfo& info)
 {
-    return 1 + info.vecCReplaceChar.size();
+    return sizeof(CFormatInfo) + Items(info.vecCReplaceChar);
 }
 
 uint64_t RecordWeight(const CInsertChar&)
 {
-    return 1;
+    return sizeof(CInsertChar);
 }
 
 uint64_t RecordWeight(const CKeyWord& keyWord)
 {
-    return 1 + keyWord.vecCLocateAnchor.size();
+    return sizeof(CKeyWord) + Items(keyWord.vecCLocateAnchor);
 }
 
 uint64_t RecordWeight(const CLine& line)
 {
-    return 2 + RecordWeight(line.recogInfo) + ListWeight(line.vecRecogUnit) + ListWeight(line.vecLineKeyWord) +
-           line.vecCLocateAnchor.size();
+    return sizeof(CLine) + Inner(line.recogInfo) + ListWeight(line.vecRecogUnit) + ListWeight(line.vecLineKeyWord) +
+           Items(line.vecCLocateAnchor);
 }
 
 uint64_t RecordWeight(const CLocateAnchor&)
 {
-    return 1;
+    return sizeof(CLocateAnchor);
 }
 
 uint64_t RecordWeight(const CLocateInfo& info)
 {
-    return 1 + ListWeight(info.vecCLocateMethod) + info.vecImageLightType.size();
+    return sizeof(CLocateInfo) + ListWeight(info.vecCLocateMethod) + Items(info.vecImageLightType);
 }
 
 uint64_t RecordWeight(const CLocateLine& locate)
 {
-    return 1 + RecordWeight(locate.locateInfo);
+    return sizeof(CLocateLine) + Inner(locate.locateInfo);
 }
 
 uint64_t RecordWeight(const CLocateMethod& method)
 {
-    return 1 + method.vecProcessImage.size() + RecordWeight(method.quelbyInfo);
+    return sizeof(CLocateMethod) + Items(method.vecProcessImage) + Inner(method.quelbyInfo);
 }
 
 uint64_t RecordWeight(const CLocateRecogUnit& locate)
 {
-    return 1 + locate.vecAnchorLocateInfo.size();
+    return sizeof(CLocateRecogUnit) + Items(locate.vecAnchorLocateInfo);
 }
 
 uint64_t RecordWeight(const CLocateRegion& locate)
 {
-    return 1 + locate.vecProcessImage.size() + locate.vecAnchorLocateInfo.size() + locate.vecCLocateAnchor.size() +
-           locate.vecImageLightType.size();
+    return sizeof(CLocateRegion) + Items(locate.vecProcessImage) + Items(locate.vecAnchorLocateInfo) +
+           Items(locate.vecCLocateAnchor) + Items(locate.vecImageLightType);
 }
 
 uint64_t RecordWeight(const CMergeUnit&)
 {
-    return 1;
+    return sizeof(CMergeUnit);
 }
 
 uint64_t RecordWeight(const COutPutResult& field)
 {
-    return 2 + RecordWeight(field.formatInfo) + ListWeight(field.vecRecogUnit);
+    return sizeof(COutPutResult) + Inner(field.formatInfo) + ListWeight(field.vecRecogUnit);
 }
 
 uint64_t RecordWeight(const CProcessImage&)
 {
-    return 1;
+    return sizeof(CProcessImage);
 }
 
 uint64_t RecordWeight(const CQuelbyInfo& engine)
 {
-    return 1 + engine.vecCharRatio.size();
+    return sizeof(CQuelbyInfo) + Items(engine.vecCharRatio);
 }
 
 uint64_t RecordWeight(const CRecogInfo& info)
 {
-    return 1 + RecordWeight(info.locateInfo) + ListWeight(info.vecQuelby) + info.vecImageLightType.size();
+    return sizeof(CRecogInfo) + Inner(info.locateInfo) + ListWeight(info.vecQuelby) + Items(info.vecImageLightType);
 }
 
 uint64_t RecordWeight(const CRecogUnit& unit)
 {
-    return 1 + RecordWeight(unit.locateRecogUnit) + RecordWeight(unit.recogInfo) + unit.vecCInsertChar.size();
+    return sizeof(CRecogUnit) + Inner(unit.locateRecogUnit) + Inner(unit.recogInfo) + Items(unit.vecCInsertChar);
 }
 
 uint64_t RecordWeight(const CRegion& region)
 {
-    return 1 + region.vecImageLightType.size() + RecordWeight(region.locateRegion) + RecordWeight(region.locateLine) +
-           ListWeight(region.vecLine) + region.vecProcessImage.size();
+    return sizeof(CRegion) + Items(region.vecImageLightType) + Inner(region.locateRegion) + Inner(region.locateLine) +
+           ListWeight(region.vecLine) + Items(region.vecProcessImage);
 }
 
 uint64_t RecordWeight(const CReplaceChar&)
 {
-    return 1;
+    return sizeof(CReplaceChar);
 }
 
 uint64_t RecordWeight(const CSubTemplate& sub)
 {
-    return 1 + ListWeight(sub.vecRegion) + ListWeight(sub.vecDeriveUnit) + sub.vecAnchor.size() +
-           sub.vecMergeUnit.size() + ListWeight(sub.vecOutPutResult);
+    return sizeof(CSubTemplate) + ListWeight(sub.vecRegion) + ListWeight(sub.vecDeriveUnit) + Items(sub.vecAnchor) +
+           Items(sub.vecMergeUnit) + ListWeight(sub.vecOutPutResult);
 }
 
 uint64_t RecordWeight(const CIDCardTemplate& card)
 {
-    uint64_t weight = 1 + card.vecProcessImage.size() + ListWeight(card.vecRegion) + ListWeight(card.vecDeriveUnit) +
-                      card.vecAnchor.size() + ListWeight(card.vecOutPutResult) + card.vecMergeUnit.size() +
-                      ListWeight(card.vecAllRecogUnit);
+    uint64_t weight = sizeof(CIDCardTemplate) + Items(card.vecProcessImage) + ListWeight(card.vecRegion) +
+                      ListWeight(card.vecDeriveUnit) + Items(card.vecAnchor) + ListWeight(card.vecOutPutResult) +
+                      Items(card.vecMergeUnit) + ListWeight(card.vecAllRecogUnit);
     for (const CAutoProcess::AutoProcessMode& mode : card.vecAutoProcess)
-        weight += 1 + mode.vecAutoProcess.size();
+        weight += sizeof(mode) + Items(mode.vecAutoProcess);
     return weight;
 }

@@ -1,7 +1,7 @@
-// The weight of a template record: the number of records a copy of it makes, itself, every record of its lists and
-// every entry of its light-type lists included. The readers charge each copy they make to the document's work
-// budget (CMarkup::Charge) by this weight, so the work of reading a template is bounded whatever its lists carry
-// from item to item and however many sub-templates expand it.
+// The weight of a template record: the bytes a copy of it takes, its own size and the sizes of every record and
+// entry of its lists (text beyond a string's own size is not counted). The readers charge each copy they make to
+// the document's budget (CMarkup::Charge) by this weight, so the memory of reading a template is bounded whatever
+// its lists carry from item to item and however many sub-templates expand it.
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,7 @@ TEST(CameraHost, PreviewLoopThroughTheSharedLibrary)
     auto spot = reinterpret_cast<int (*)()>(find("DetectLightspot"));
     auto recogFrame = reinterpret_cast<int (*)(unsigned char*, int, int, int, int, int, int, int, int, int)>(
         find("RecogNV21ImageEx"));
+    auto reset = reinterpret_cast<int (*)()>(find("ResetImageData"));
     ASSERT_FALSE(::testing::Test::HasFailure());
 
     const std::string engine = std::string(IDCARD_BINARY_DIR) + "/engine";
@@ -130,6 +131,12 @@ TEST(CameraHost, PreviewLoopThroughTheSharedLibrary)
     EXPECT_EQ(std::wstring(number), card.number);
     EXPECT_EQ(recogFrame(chosen.data(), kWidth, kHeight, x, kWidth + 1, y, y + kCardHeight, 0, 2, 0), 0);
     EXPECT_EQ(recogFrame(nullptr, kWidth, kHeight, x, x + 10, y, y + 10, 0, 2, 0), 0);
+    // The engine object is shared by every test of the binary: what this one set, and the document it read (its
+    // main and sub id), are put back as start-up found them, whatever test runs next.
+    setParameter(-1, 0);
+    setCropType(0);
+    setRoi(0, 0, 0, 0);
+    reset();
     freeEngine();
     dlclose(library);
 }

@@ -1,8 +1,8 @@
 // The PCA filter over a model trained from three drawn document classes: held-out samples kept for their own
 // template and dropped elsewhere, the ranked result block, the template bookkeeping and the element's failures.
 #include "classify/FilterPCA.h"
-#include "classify/Training.h"
 #include "base/CommanfuncIDCard.h"
+#include "classify/Training.h"
 #include "image/RawImage.h"
 #include "templates/Markup.h"
 
@@ -222,4 +222,37 @@ TEST(FilterPCA, ElementsThatFailInit)
     EXPECT_EQ(filter.m_vecDict[0].nID, 0x100);
     EXPECT_FLOAT_EQ(filter.m_fThresh, 0.0f);
     EXPECT_NE(CreateFilterOfType(0x8), nullptr);
+}
+
+// MQDF distances of a model whose eigenvector holds one entry of 1e50: the class's value is far below zero and is
+// scaled to 0, within the 0 to 10000 of the filter, before any conversion to int (the float-cast check of the
+// sanitizer build stops the test otherwise). The plain model of the same shape keeps a distance inside the range.
+TEST(FilterPCA, MqdfOfAHugeEigenvectorStaysInRange)
+{
+    const struct
+    {
+        double entry;
+        bool zero;
+    } cases[] = {{1e50, true}, {1e150, true}, {0.5, false}};
+    for (const auto& c : cases) {
+        CFilterPCA filter;
+        filter.m_nClustType = 1;
+        filter.m_dDistScale = 1000.0;
+        filter.m_matCenter = CMatrix(8, 1, 0.0);
+        filter.m_matSample = CMatrix(8, 1, 0.0);
+        filter.m_matSample(0, 0) = 1.0;
+        CMatrix values(1, 8, 10.0);
+        values(0, 7) = 1.0; // the class's delta
+        CMatrix vectors(8, 7, 0.0);
+        vectors(0, 0) = c.entry;
+        filter.m_vecEigenValue.assign(1, values);
+        filter.m_vecEigenVector.assign(1, vectors);
+        const float distance = filter.CalculDist({0});
+        EXPECT_GE(distance, 0.0f) << c.entry;
+        EXPECT_LE(distance, 10000.0f) << c.entry;
+        if (c.zero)
+            EXPECT_EQ(distance, 0.0f) << c.entry;
+        else
+            EXPECT_GT(distance, 0.0f) << c.entry;
+    }
 }

@@ -1,15 +1,17 @@
 // The size, keyword and MRZ filters of the classifier library on small fixtures, with a scripted reader in place
 // of the character engine: each engine sub type reads the characters of its own script, one per box.
+#include "align/TextMatch.h"
 #include "classify/FilterKeyWord.h"
 #include "classify/FilterMRZ.h"
 #include "classify/FilterSize.h"
 #include "image/BitRow.h"
-#include "align/TextMatch.h"
+#include "templates/Markup.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -495,4 +497,30 @@ TEST(MrzFilter, ReadsKeepTextAndResultsInStep)
     float distance = 0;
     ASSERT_TRUE(filter.CmpWithOcrResult(t, distance, filter.m_vecMatchPos));
     EXPECT_FLOAT_EQ(distance, (20.0f + 30.0f) / 2.0f);
+}
+
+// Engine and line attributes read as decimals and truncated: values past the int range give its nearest end and
+// text that is no number 0, so that nothing out of range reaches the conversion (the float-cast check of the
+// sanitizer build stops the test otherwise).
+TEST(MrzFilter, TruncatedAttributesStayInRange)
+{
+    const struct
+    {
+        const char* text;
+        int value;
+    } cases[] = {{"1e10", INT_MAX}, {"3e9", INT_MAX}, {"-5e12", INT_MIN}, {"1e400", INT_MAX},
+                 {"nan", 0},        {"42.9", 42},     {"-7.5", -7},       {"2147483647", INT_MAX}};
+    for (const auto& c : cases) {
+        const std::string element =
+            std::string("<Filter TypeID=\"0x4\" Order=\"1\"><Region><OrcEngine FillingMethod=\"") + c.text +
+            "\" ImgType=\"" + c.text + "\"/><MRZLINE CharNum=\"44\" LineWidth=\"" + c.text + "\"/></Region></Filter>";
+        CMarkup xml;
+        ASSERT_TRUE(xml.SetDoc(element) && xml.FindElem()) << element;
+        CFilterMRZ filter;
+        ASSERT_TRUE(filter.Init(&xml, L""));
+        EXPECT_EQ(filter.m_nFillingMethod, c.value) << c.text;
+        EXPECT_EQ(filter.m_nImgType, c.value) << c.text;
+        ASSERT_EQ(filter.m_vecMrzLine.size(), 1u);
+        EXPECT_EQ(filter.m_vecMrzLine[0].LineWidth, c.value) << c.text;
+    }
 }

@@ -83,8 +83,9 @@ TEST(ImageProcessMeasure, RegionGradientReadsEachBufferForm)
         // 8-bit rows are exactly 101 bytes.
         EXPECT_EQ(service.GetRegionGradient(grey.data, 101, 60, 8, mode),
                   g.GetRegionGradient(greyImage, service.m_rcGradient, mode));
-        // 24-bit rows are padded to 304 bytes.
-        int viaEntry = service.GetRegionGradient(colourImage.Bits(), 101, 60, 24, mode);
+        // 24-bit rows are exactly 303 bytes too, not the image's padded 304.
+        ASSERT_TRUE(colour.isContinuous());
+        int viaEntry = service.GetRegionGradient(colour.data, 101, 60, 24, mode);
         CRawImage grey24;
         colourImage.TrueColorToGray(&grey24, 0);
         EXPECT_EQ(viaEntry, g.GetRegionGradient(grey24, service.m_rcGradient, mode)) << mode;

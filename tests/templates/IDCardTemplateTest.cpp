@@ -397,8 +397,9 @@ std::string CarryingTemplate(int units, int engines, int subs)
 } // namespace
 
 // Engines carried from unit to unit and sub-templates that copy the whole template multiply: a short file can ask
-// for billions of records. Such a file is refused like one that does not load, and quickly; a template of a real
-// size still carries its engines into every unit of every variant.
+// for billions of records, or for gigabytes in a million large ones (the limit counts bytes). Such a file is refused
+// like one that does not load, and quickly; a template of a real size still carries its engines into every unit of
+// every variant.
 TEST(TemplateFiles, TemplatesPastTheRecordLimitAreRefused)
 {
     struct Case
@@ -410,6 +411,7 @@ TEST(TemplateFiles, TemplatesPastTheRecordLimitAreRefused)
         {300, 300, 300, -1}, // 40 KB of units, engines and variants: 27 million engines once expanded
         {3000, 3000, 0, -1}, // the carried engines alone pass the limit while the line is read
         {200, 200, 0, 0},    // 40 thousand carried engines are well within it
+        {200, 0, 1200, -1},  // 1200 variants of 200 units: few records, but 940 MB of units once expanded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.units << " units, " << c.engines << " engines, " << c.subs << " subs");
