@@ -1,7 +1,8 @@
 // The flat "IP" functions of the image-analysis service. Each forwards to one method of the process-wide
 // CImageProcess object. Packed buffers hold rows top-down, one after the other, each exactly the bytes of its
-// pixels, (w x bits + 7) / 8 (an 8-bit frame has rows of w bytes), except IPLoadImageData's, whose rows are the
-// image's line length (rounded up to 4 bytes); 24-bit pixels are blue, green, red.
+// pixels, (w x bits + 7) / 8 (an 8-bit frame has rows of w bytes), except the still photos of IPLoadImageData,
+// IPVATCloud, IPHCPCloud and IPBCCloud, whose rows are the image's line length (rounded up to 4 bytes); 24-bit
+// pixels are blue, green, red.
 // Corners come as x1, y1 .. x4, y4 in the order top-left, top-right, bottom-left, bottom-right.
 #pragma once
 

@@ -23,6 +23,19 @@ bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImag
     return true;
 }
 
+bool ImageFromLines(const unsigned char* data, int w, int h, int bits, CRawImage& image)
+{
+    image.Unload();
+    if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+        image.Unload();
+        return false;
+    }
+    const size_t line = static_cast<size_t>(image.m_nLineLength);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
+    return true;
+}
+
 bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRawImage& image)
 {
     image.Unload();

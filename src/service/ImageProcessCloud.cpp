@@ -142,13 +142,14 @@ int CImageProcess::CloudPTFindCornersDL(const wchar_t* model, std::vector<CRawIm
 namespace {
 
 // The first steps of the single-document drivers: -140 below the minimum size, -1 for null data, a negative type
-// or a depth the image model cannot hold; else 0 with the image built from the packed buffer.
+// or a depth the image model cannot hold; else 0 with the image built from the photo's buffer (rows at the line
+// length).
 int SingleOpening(CImageProcess& s, unsigned char* data, int w, int h, int bits, int type, int minimum,
                   CRawImage& image)
 {
     if (w < minimum || h < minimum)
         return kSmallImage;
-    if (type < 0 || !ipservice::ImageFromPacked(data, w, h, bits, image))
+    if (type < 0 || !ipservice::ImageFromLines(data, w, h, bits, image))
         return -1;
     s.SetQuelbyPath();
     s.SetSubQuelbyTypeCloud(-1);
