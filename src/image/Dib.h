@@ -7,6 +7,7 @@
 //   YUY2   storage kind 2, bit count 16, Y0 U Y1 V per pixel pair;         line length 2w, rows unpadded
 #pragma once
 
+#include "base/Export.h"
 #include "image/ImageTypes.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ template <class T> struct UnsetBlockAllocator : std::allocator<T>
 };
 using PixelBlock = std::vector<unsigned char, UnsetBlockAllocator<unsigned char>>;
 
-class CDib
+class IDCARD_API CDib
 {
 public:
     enum {

@@ -4,10 +4,11 @@
 // null target means in place (this image is replaced by the result).
 #pragma once
 
+#include "base/Export.h"
 #include "image/Dib.h"
 #include "image/ImageTypes.h"
 
-class CRawImage : public CDib
+class IDCARD_API CRawImage : public CDib
 {
 public:
     CRawImage() = default;
