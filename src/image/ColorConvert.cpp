@@ -106,10 +106,8 @@ void FinishStreaming(bool /*stream*/) {}
 
 int CGrayToTrueColor::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 8)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 8))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
@@ -127,10 +125,8 @@ int CGrayToTrueColor::Process()
 
 int CBinToGray::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 1))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 8, m_pSource->m_nResolutionX))
         return 0;
@@ -153,10 +149,8 @@ int CBinToGray::Process()
 
 int CBinToTrueColor::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 1))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
@@ -178,10 +172,8 @@ int CBinToTrueColor::Process()
 
 int CFlipVert::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource))
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource)))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight, bitCount = m_pSource->m_nBitCount;
     // Every pixel is copied: a byte target is not cleared first (its row padding is).
     if (!PrepareFilterTarget(*target, width, height, bitCount, m_pSource->m_nResolutionX))

@@ -106,13 +106,11 @@ template <int channels> void FilterRows(const CRawImage& source, CRawImage& targ
 
 int CMedianFilter::ProcessTo(CRawImage* target)
 {
-    if (m_pSource == nullptr || target == nullptr || m_pSource->IsEmpty())
-        return 0;
+    const bool usable =
+        m_pSource != nullptr && !m_pSource->IsEmpty() && (m_pSource->m_nBitCount == 8 || m_pSource->m_nBitCount == 24);
+    if (const auto done = OpenProcessTo(target, usable))
+        return *done;
     const int bits = m_pSource->m_nBitCount;
-    if (bits != 8 && bits != 24)
-        return 0;
-    if (target == m_pSource)
-        return Process();
     if (!PrepareFilterTarget(*target, m_pSource->m_nWidth, m_pSource->m_nHeight, bits, m_pSource->m_nResolutionX))
         return 0;
     if (bits == 8)

@@ -223,10 +223,8 @@ void SampleSpan(const Plan& plan, size_t base, int begin, int end, int width, un
 // a million pixels (the target is then made blank).
 int CPerspectiveTransform::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || m_pSource == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
+    if (const auto done = OpenProcessTo(target, m_pSource != nullptr, true))
+        return *done;
     const int bitCount = m_pSource->m_nBitCount;
     const bool sampled = imageops::HasPixels(m_pSource) && (bitCount == 8 || bitCount == 24) &&
                          m_pSource->m_nWidth <= kMaxSourceSide && m_pSource->m_nHeight <= kMaxSourceSide;
