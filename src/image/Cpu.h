@@ -1,8 +1,9 @@
 // The processor features that choose between the vector kernels of the image operators and their plain loops.
 #pragma once
 
-// The AVX2 kernels (the *Avx2.cpp files beside their operators) are part of x86-64 builds only; elsewhere every
-// operator runs its plain loops.
+// The AVX2 kernels (the *Avx2.cpp files beside their operators) run in x86-64 builds only: image/simd.cmake leaves
+// the files out of builds for other processors, and on 32-bit x86 they compile empty. Elsewhere every operator runs
+// its plain loops.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define IDCARD_AVX2_KERNELS 1
 #else
