@@ -1,6 +1,8 @@
 #include "image/ColorConvert.h"
 
 #include "image/BitRow.h"
+#include "image/ColorConvertAvx2.h"
+#include "image/Cpu.h"
 #include "image/OperatorTarget.h"
 #include "image/TargetImage.h"
 
@@ -9,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
+#if IDCARD_AVX2_KERNELS
 #include <immintrin.h>
 #endif
 
@@ -61,79 +63,31 @@ void GreyRowToColourWords(const unsigned char* src, unsigned char* dst, int widt
         dst[0] = dst[1] = dst[2] = src[x];
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Sixteen grey pixels into 48 colour bytes by three byte shuffles of one load. With stream set the stores bypass
-// the cache (for targets far larger than it, where they would only evict the source); the first pixels are then
-// written one by one until the target is 16-byte aligned.
-__attribute__((target("avx2"))) void GreyRowToColourAvx2(const unsigned char* __restrict src,
-                                                         unsigned char* __restrict dst, int width, bool stream)
+// One grey row into three bytes per pixel; with stream set and the AVX2 kernel running, the stores bypass the cache.
+void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, [[maybe_unused]] bool stream)
 {
-    const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m128i third = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    const auto store = [stream](unsigned char* at, __m128i v) __attribute__((target("avx2")))
-    {
-        if (stream)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(at), v);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
-    };
     int x = 0;
-    if (stream)
-        for (; x < width && (reinterpret_cast<uintptr_t>(dst) & 15) != 0; ++x, dst += 3)
-            dst[0] = dst[1] = dst[2] = src[x];
-    for (; x + 16 <= width; x += 16, dst += 48) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        store(dst, _mm_shuffle_epi8(v, first));
-        store(dst + 16, _mm_shuffle_epi8(v, second));
-        store(dst + 32, _mm_shuffle_epi8(v, third));
-    }
-    GreyRowToColourWords(src + x, dst, width - x);
-}
-
-void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bool stream)
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        GreyRowToColourAvx2(src, dst, width, stream);
-    else
-        GreyRowToColourWords(src, dst, width);
-}
-
-// Thirty-two pixels of a 1-bit row into 32 grey bytes from four source bytes: each byte is spread over the eight
-// lanes of its pixels, and a lane whose bit is clear (white) compares equal to zero, which gives 255.
-__attribute__((target("avx2"))) void BitRowToGreyAvx2(const unsigned char* __restrict src,
-                                                     unsigned char* __restrict dst, int bytes)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
-                                            3, 3, 3, 3, 3, 3, 3);
-    const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ull));
-    const __m256i zero = _mm256_setzero_si256();
-    const auto& table = BitsToGreyTable();
-    int k = 0;
-    for (; k + 4 <= bytes; k += 4, dst += 32) {
-        int32_t word;
-        std::memcpy(&word, src + k, 4);
-        const __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(word), spread);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_cmpeq_epi8(_mm256_and_si256(v, bits), zero));
-    }
-    for (; k < bytes; ++k, dst += 8)
-        std::memcpy(dst, &table[src[k]], 8);
+#if IDCARD_AVX2_KERNELS
+    if (imagecpu::UseAvx2())
+        x = avx2::GreyRowToColour(src, dst, width, stream);
+#endif
+    GreyRowToColourWords(src + x, dst + static_cast<size_t>(x) * 3, width - x);
 }
 
 // The whole source bytes of a 1-bit row into 8 grey bytes each.
 void BitRowToGrey(const unsigned char* src, unsigned char* dst, int bytes)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        BitRowToGreyAvx2(src, dst, bytes);
-        return;
-    }
+    int k = 0;
+#if IDCARD_AVX2_KERNELS
+    if (imagecpu::UseAvx2())
+        k = avx2::BitRowToGrey(src, dst, bytes);
+#endif
     const auto& table = BitsToGreyTable();
-    for (int k = 0; k < bytes; ++k)
+    for (; k < bytes; ++k)
         std::memcpy(dst + 8 * k, &table[src[k]], 8);
 }
 
+#if IDCARD_AVX2_KERNELS
 // Streaming stores pay off once the colour target is this large.
 constexpr size_t kStreamBytes = size_t{16} << 20;
 
@@ -143,31 +97,17 @@ void FinishStreaming(bool stream)
         _mm_sfence();
 }
 #else
-void GreyRowToColour(const unsigned char* src, unsigned char* dst, int width, bool /*stream*/)
-{
-    GreyRowToColourWords(src, dst, width);
-}
-
 constexpr size_t kStreamBytes = SIZE_MAX;
 
 void FinishStreaming(bool /*stream*/) {}
-
-void BitRowToGrey(const unsigned char* src, unsigned char* dst, int bytes)
-{
-    const auto& table = BitsToGreyTable();
-    for (int k = 0; k < bytes; ++k)
-        std::memcpy(dst + 8 * k, &table[src[k]], 8);
-}
 #endif
 
 } // namespace
 
 int CGrayToTrueColor::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 8)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 8))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
@@ -185,10 +125,8 @@ int CGrayToTrueColor::Process()
 
 int CBinToGray::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 1))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 8, m_pSource->m_nResolutionX))
         return 0;
@@ -211,10 +149,8 @@ int CBinToGray::Process()
 
 int CBinToTrueColor::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource) || m_pSource->m_nBitCount != 1)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource) && m_pSource->m_nBitCount == 1))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight;
     if (!imageops::PrepareTarget(*target, width, height, 24, m_pSource->m_nResolutionX))
         return 0;
@@ -236,10 +172,8 @@ int CBinToTrueColor::Process()
 
 int CFlipVert::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource))
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource)))
+        return *done;
     const int width = m_pSource->m_nWidth, height = m_pSource->m_nHeight, bitCount = m_pSource->m_nBitCount;
     // Every pixel is copied: a byte target is not cleared first (its row padding is).
     if (!PrepareFilterTarget(*target, width, height, bitCount, m_pSource->m_nResolutionX))

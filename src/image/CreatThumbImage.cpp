@@ -43,10 +43,8 @@ template <int Channels> void BoxReduce(const CRawImage& src, CRawImage& dst, flo
 // a bounding size without area or an output that cannot be allocated.
 int CCreatThumbImage::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource))
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource)))
+        return *done;
     if (m_size.cx <= 0 || m_size.cy <= 0)
         return 0;
     const CRawImage* src = m_pSource;

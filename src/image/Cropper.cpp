@@ -10,10 +10,8 @@
 // allocated. An empty rectangle (right = left or bottom = top) succeeds with an empty target of that size.
 int CCropper::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || !imageops::HasPixels(m_pSource))
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource), true))
+        return *done;
     tagRECT r = m_rect;
     ClipToImage(r, m_pSource->m_nWidth, m_pSource->m_nHeight);
     if (r.right < r.left || r.bottom < r.top)

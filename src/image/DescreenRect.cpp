@@ -96,10 +96,8 @@ int CDescreenRect::Descreen(CRawImage* image)
 
 int CDescreenRect::ProcessTo(CRawImage* target)
 {
-    if (m_pSource == nullptr || m_pSource->IsEmpty() || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, m_pSource != nullptr && !m_pSource->IsEmpty()))
+        return *done;
     if (!target->Copy(m_pSource))
         return 0;
     return Descreen(target);

@@ -442,10 +442,9 @@ int CEraseBlackBorder::EraseCorner()
 // fewer than one black pixel in a thousand bounds what is kept.
 int CEraseBlackBorder::ProcessTo(CRawImage* target)
 {
-    if (m_pSource == nullptr || m_pSource->IsEmpty() || m_pSource->m_nBitCount != 1 || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done =
+            OpenProcessTo(target, m_pSource != nullptr && !m_pSource->IsEmpty() && m_pSource->m_nBitCount == 1))
+        return *done;
     const CRawImage& image = *m_pSource;
     const int W = image.m_nWidth;
     const int H = image.m_nHeight;

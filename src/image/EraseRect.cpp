@@ -109,10 +109,8 @@ int CEraseRect::Process()
 
 int CEraseRect::ProcessTo(CRawImage* target)
 {
-    if (!HasRows(m_pSource) || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done = OpenProcessTo(target, HasRows(m_pSource)))
+        return *done;
     if (!target->Init(m_pSource->m_nWidth, m_pSource->m_nHeight, m_pSource->m_nBitCount, m_pSource->m_nResolutionX))
         return 0;
     if (m_nSide != 0) {

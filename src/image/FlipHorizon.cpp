@@ -7,10 +7,8 @@
 // Target pixel (x, y) is source pixel (width - 1 - x, y); 1-, 8- and 24-bit images.
 int CFlipHorizon::ProcessTo(CRawImage* target)
 {
-    if (!imageops::HasPixels(m_pSource) || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource), true))
+        return *done;
     const CRawImage& src = *m_pSource;
     const int w = src.m_nWidth;
     const int bits = src.m_nBitCount;

@@ -7,42 +7,27 @@
 // is two overlapping ones over 2^(k - 1), and the window of W = 2r + 1 samples is two overlapping windows of the
 // largest power of two K <= W, so each pass costs log2(W) + 1 operations per pixel whatever the radius; rows are
 // processed along each row of a padded copy, columns through one cyclic buffer of W rows per doubling level. Where
-// the processor has AVX2 the row loops of the one-pass route take 32 pixels at a time.
+// the processor has AVX2 the row loops of the one-pass route take 32 pixels at a time (GrayMorphologyAvx2.cpp).
 #include "image/GrayMorphology.h"
+#include "image/Cpu.h"
+#include "image/GrayMorphologyAvx2.h"
 #include "image/TargetImage.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define IDCARD_MORPH_AVX2 1
-#include <immintrin.h>
-#else
-#define IDCARD_MORPH_AVX2 0
-#endif
-
 namespace {
 
 struct MinOp
 {
+    static constexpr bool kMaximum = false;
     static unsigned char Apply(unsigned char a, unsigned char b) { return a < b ? a : b; }
-#if IDCARD_MORPH_AVX2
-    __attribute__((target("avx2"))) static __m256i Apply(__m256i a, __m256i b)
-    {
-        return _mm256_min_epu8(a, b);
-    }
-#endif
 };
 struct MaxOp
 {
+    static constexpr bool kMaximum = true;
     static unsigned char Apply(unsigned char a, unsigned char b) { return a > b ? a : b; }
-#if IDCARD_MORPH_AVX2
-    __attribute__((target("avx2"))) static __m256i Apply(__m256i a, __m256i b)
-    {
-        return _mm256_max_epu8(a, b);
-    }
-#endif
 };
 
 // out[x] = op(a[x], b[x]) for x < count.
@@ -141,157 +126,8 @@ void ColumnsPlain(const unsigned char* const* rows, int group, int window, unsig
     }
 }
 
-// Radii up to this take the fused route below; larger ones the doubling, whose cost grows with log2 of the window.
-constexpr int kFusedRadius = 16;
-// Output rows handled per vertical step.
-constexpr int kGroup = 8;
-
-#if IDCARD_MORPH_AVX2
-__attribute__((target("avx2"))) inline __m256i Load(const unsigned char* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-__attribute__((target("avx2"))) inline void Store(unsigned char* p, __m256i v)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-// Runs step(x) on 32 columns at a time over count >= 32 columns; the last step overlaps the one before it when
-// count is not a multiple of 32, which writes the same values again (the outputs never alias the inputs).
-template <typename Step> __attribute__((target("avx2"))) inline void EachBlock(size_t count, const Step& step)
-{
-    size_t x = 0;
-    for (; x + 32 <= count; x += 32)
-        step(x);
-    if (x < count)
-        step(count - 32);
-}
-
-// op over the 32-byte loads at p, p + 1, .., p + N - 1, combined as a balanced tree so that the operations do not
-// wait on one another.
-template <typename Op, int N> __attribute__((target("avx2"))) inline __m256i Reduce(const unsigned char* p)
-{
-    if constexpr (N == 1)
-        return Load(p);
-    else
-        return Op::Apply(Reduce<Op, N / 2>(p), Reduce<Op, N - N / 2>(p + N / 2));
-}
-
-template <typename Op, int N>
-__attribute__((target("avx2"))) void WindowAvx2(const unsigned char* in, unsigned char* __restrict out, size_t count)
-{
-    EachBlock(
-        count, [ in, out ](size_t x) __attribute__((target("avx2"))) { Store(out + x, Reduce<Op, N>(in + x)); });
-}
-
-// op over the 32-byte loads at p + offsets[Begin .. End - 1], as a balanced tree.
-template <typename Op, int Begin, int End>
-__attribute__((target("avx2"))) inline __m256i ReducePieces(const unsigned char* p, const size_t* offsets)
-{
-    if constexpr (End - Begin == 1)
-        return Load(p + offsets[Begin]);
-    else
-        return Op::Apply(ReducePieces<Op, Begin, (Begin + End) / 2>(p, offsets),
-                         ReducePieces<Op, (Begin + End) / 2, End>(p, offsets));
-}
-
-// out[x] = op over in[x + offsets[k]] for k < P.
-template <typename Op, int P>
-__attribute__((target("avx2"))) void PiecesAvx2(const unsigned char* in, unsigned char* __restrict out, size_t count,
-                                                const size_t* offsets)
-{
-    size_t at[P];
-    for (int k = 0; k < P; ++k)
-        at[k] = offsets[k];
-    EachBlock(
-        count, [&](size_t x) __attribute__((target("avx2"))) { Store(out + x, ReducePieces<Op, 0, P>(in + x, at)); });
-}
-
-// op over the 32-byte loads at rows[Begin .. End - 1] + x, as a balanced tree.
-template <typename Op, int Begin, int End>
-__attribute__((target("avx2"))) inline __m256i ReduceRows(const unsigned char* const* rows, size_t x)
-{
-    if constexpr (End - Begin == 1)
-        return Load(rows[Begin] + x);
-    else
-        return Op::Apply(ReduceRows<Op, Begin, (Begin + End) / 2>(rows, x),
-                         ReduceRows<Op, (Begin + End) / 2, End>(rows, x));
-}
-
-// ColumnsPlain for a group of G rows, 32 columns at a time with the partial windows held in registers: every source
-// row is loaded once per block of the group. W is the window when it is fixed at compile time, 0 when it is given
-// by window. With ahead > 0 the rows that a later group reads first (ahead bytes below the last G rows, inside the
-// image) are fetched into the cache meanwhile, since the hardware does not run ahead across rows.
-template <typename Op, int G, int W>
-__attribute__((target("avx2"))) void ColumnsAvx2(const unsigned char* const* source, int window,
-                                                 unsigned char* const* target, size_t count, size_t ahead)
-{
-    // Local copies of the row pointers, which the stores below cannot change.
-    constexpr int kRows = W > 0 ? G + W - 1 : kGroup + 2 * kFusedRadius;
-    const unsigned char* rows[kRows];
-    unsigned char* out[G];
-    for (int k = 0; k < G + window - 1; ++k)
-        rows[k] = source[k];
-    for (int j = 0; j < G; ++j)
-        out[j] = target[j];
-    if constexpr (W > 0)
-        window = W;
-    EachBlock(
-        count, [&](size_t x) __attribute__((target("avx2"))) {
-            __m256i partial[G];
-            if (ahead > 0 && (x & 63) == 0)
-                for (int k = window - 1; k < G + window - 1; ++k)
-                    _mm_prefetch(reinterpret_cast<const char*>(rows[k] + ahead + x), _MM_HINT_T0);
-            if constexpr (W > 0) {
-                partial[G - 1] = ReduceRows<Op, G - 1, W>(rows, x);
-            } else {
-                // Two chains over the rows common to the group, so that each operation does not wait on the one before.
-                __m256i v = Load(rows[G - 1] + x), u = v;
-                int k = G;
-                for (; k + 1 < window; k += 2) {
-                    v = Op::Apply(v, Load(rows[k] + x));
-                    u = Op::Apply(u, Load(rows[k + 1] + x));
-                }
-                if (k < window)
-                    v = Op::Apply(v, Load(rows[k] + x));
-                partial[G - 1] = Op::Apply(v, u);
-            }
-            for (int j = G - 2; j >= 0; --j)
-                partial[j] = Op::Apply(partial[j + 1], Load(rows[j] + x));
-            Store(out[0] + x, partial[0]);
-            if constexpr (G > 1) {
-                __m256i below = Load(rows[window] + x);
-                Store(out[1] + x, Op::Apply(partial[1], below));
-                for (int j = 2; j < G; ++j) {
-                    below = Op::Apply(below, Load(rows[window + j - 1] + x));
-                    Store(out[j] + x, Op::Apply(partial[j], below));
-                }
-            }
-        });
-}
-
-// ColumnsAvx2 for a full group with the window fixed at compile time; false when window is not W or above it.
-template <typename Op, int W>
-__attribute__((target("avx2"))) bool ColumnsFixed(const unsigned char* const* rows, int window,
-                                                  unsigned char* const* out, size_t count, size_t ahead)
-{
-    if (window == W) {
-        ColumnsAvx2<Op, std::min(kGroup, W), W>(rows, window, out, count, ahead);
-        return true;
-    }
-    if constexpr (W < 2 * kFusedRadius + 1)
-        return ColumnsFixed<Op, W + 2>(rows, window, out, count, ahead);
-    else
-        return false;
-}
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#endif
+using morphology::kFusedRadius;
+using morphology::kGroup;
 
 // Windows up to this many samples are taken sample by sample; longer ones combine windows of this length or less.
 constexpr int kDirectWindow = 11;
@@ -299,33 +135,9 @@ constexpr int kDirectWindow = 11;
 // out[x] = op over in[x .. x + n - 1] for x < count, n <= kDirectWindow.
 template <typename Op> void DirectWindow(const unsigned char* in, unsigned char* out, size_t count, int n)
 {
-#if IDCARD_MORPH_AVX2
-    if (HasAvx2() && count >= 32) {
-        switch (n) {
-        case 1:
-            break;
-        case 2:
-            return WindowAvx2<Op, 2>(in, out, count);
-        case 3:
-            return WindowAvx2<Op, 3>(in, out, count);
-        case 4:
-            return WindowAvx2<Op, 4>(in, out, count);
-        case 5:
-            return WindowAvx2<Op, 5>(in, out, count);
-        case 6:
-            return WindowAvx2<Op, 6>(in, out, count);
-        case 7:
-            return WindowAvx2<Op, 7>(in, out, count);
-        case 8:
-            return WindowAvx2<Op, 8>(in, out, count);
-        case 9:
-            return WindowAvx2<Op, 9>(in, out, count);
-        case 10:
-            return WindowAvx2<Op, 10>(in, out, count);
-        default:
-            return WindowAvx2<Op, 11>(in, out, count);
-        }
-    }
+#if IDCARD_AVX2_KERNELS
+    if (n > 1 && count >= 32 && imagecpu::UseAvx2())
+        return avx2::MorphWindow(Op::kMaximum, in, out, count, n);
 #endif
     switch (n) {
     case 1:
@@ -370,25 +182,9 @@ void Window(const unsigned char* in, unsigned char* out, size_t count, int n, un
         offsets[k] = static_cast<size_t>(k * a);
     offsets[pieces - 1] = static_cast<size_t>(n - a);
     DirectWindow<Op>(in, scratch, count + static_cast<size_t>(n - a), a);
-#if IDCARD_MORPH_AVX2
-    if (HasAvx2() && count >= 32) {
-        switch (pieces) {
-        case 2:
-            return PiecesAvx2<Op, 2>(scratch, out, count, offsets);
-        case 3:
-            return PiecesAvx2<Op, 3>(scratch, out, count, offsets);
-        case 4:
-            return PiecesAvx2<Op, 4>(scratch, out, count, offsets);
-        case 5:
-            return PiecesAvx2<Op, 5>(scratch, out, count, offsets);
-        case 6:
-            return PiecesAvx2<Op, 6>(scratch, out, count, offsets);
-        case 7:
-            return PiecesAvx2<Op, 7>(scratch, out, count, offsets);
-        default:
-            return PiecesAvx2<Op, 8>(scratch, out, count, offsets);
-        }
-    }
+#if IDCARD_AVX2_KERNELS
+    if (count >= 32 && imagecpu::UseAvx2())
+        return avx2::MorphPieces(Op::kMaximum, scratch, out, count, offsets, pieces);
 #endif
     Combine<Op>(scratch + offsets[0], scratch + offsets[1], out, count);
     for (int k = 2; k < pieces; ++k)
@@ -399,29 +195,9 @@ template <typename Op>
 void Columns(const unsigned char* const* rows, int group, int window, unsigned char* const* out, unsigned char* scratch,
              size_t count, [[maybe_unused]] size_t ahead)
 {
-#if IDCARD_MORPH_AVX2
-    if (HasAvx2() && count >= 32) {
-        if (group == std::min(kGroup, window) && ColumnsFixed<Op, 3>(rows, window, out, count, ahead))
-            return;
-        switch (group) {
-        case 1:
-            return ColumnsAvx2<Op, 1, 0>(rows, window, out, count, ahead);
-        case 2:
-            return ColumnsAvx2<Op, 2, 0>(rows, window, out, count, ahead);
-        case 3:
-            return ColumnsAvx2<Op, 3, 0>(rows, window, out, count, ahead);
-        case 4:
-            return ColumnsAvx2<Op, 4, 0>(rows, window, out, count, ahead);
-        case 5:
-            return ColumnsAvx2<Op, 5, 0>(rows, window, out, count, ahead);
-        case 6:
-            return ColumnsAvx2<Op, 6, 0>(rows, window, out, count, ahead);
-        case 7:
-            return ColumnsAvx2<Op, 7, 0>(rows, window, out, count, ahead);
-        default:
-            return ColumnsAvx2<Op, 8, 0>(rows, window, out, count, ahead);
-        }
-    }
+#if IDCARD_AVX2_KERNELS
+    if (count >= 32 && imagecpu::UseAvx2())
+        return avx2::MorphColumns(Op::kMaximum, rows, group, window, out, count, ahead);
 #endif
     ColumnsPlain<Op>(rows, group, window, out, scratch, count);
 }

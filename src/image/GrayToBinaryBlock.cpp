@@ -25,10 +25,9 @@ void OrBitsAt(const unsigned char* src, int width, unsigned char* dst, int dstBy
 // Strip i covers the columns i·s .. (i + 1)·s - 1 with s = width / strips; the last strip reaches the right edge.
 int CGrayToBinaryBlock::ProcessTo(CRawImage* target)
 {
-    if (m_pSource == nullptr || m_pSource->IsEmpty() || m_pSource->m_nBitCount != 8 || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return Process();
+    if (const auto done =
+            OpenProcessTo(target, m_pSource != nullptr && !m_pSource->IsEmpty() && m_pSource->m_nBitCount == 8))
+        return *done;
     const int width = m_pSource->m_nWidth;
     const int height = m_pSource->m_nHeight;
     if (!target->Init(width, height, 1, m_pSource->m_nResolutionX))

@@ -1,16 +1,14 @@
 #include "image/PerspectiveTransform.h"
 
+#include "image/Cpu.h"
 #include "image/OperatorTarget.h"
+#include "image/PerspectiveTransformAvx2.h"
 #include "image/TargetImage.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 PerspectiveTransform::PerspectiveTransform(float a11_, float a21_, float a31_, float a12_, float a22_, float a32_,
                                            float a13_, float a23_, float a33_)
@@ -111,14 +109,12 @@ void CPerspectiveTransform::SetParamsEx(int width, int height, tagPOINT p0, tagP
 
 namespace {
 
-// Bilinear weights in 11-bit fixed point: the two weights of an axis sum to 2048, so the four weights sum to 2^22
-// and a flat area keeps its exact value (255 stays 255).
-constexpr int kFracBits = 11;
-constexpr int kOne = 1 << kFracBits;
-constexpr int kRound = 1 << (2 * kFracBits - 1);
+using perspectivefixed::kFracBits;
+using perspectivefixed::kOne;
+using perspectivefixed::kPrefetchAhead;
+using perspectivefixed::kRound;
 constexpr int kTileRows = 32;
 constexpr int kTileColumns = 64;
-constexpr int kPrefetchAhead = 24;
 // Source sides up to which the fixed-point positions, (side + 1) x 2048, stay inside 32 bits.
 constexpr int kMaxSourceSide = (1 << 20) - 2;
 
@@ -128,6 +124,12 @@ constexpr int kMaxSourceSide = (1 << 20) - 2;
 struct Plan
 {
     explicit Plan(size_t n) : x0(n), dx(n), y0(n), y1(n), wx(n), wy(n) {}
+    // The arrays from index base on.
+    avx2::PlannedRow Row(size_t base) const
+    {
+        return {x0.data() + base, dx.data() + base, y0.data() + base,
+                y1.data() + base, wx.data() + base, wy.data() + base};
+    }
     std::vector<int32_t> x0, dx, y0, y1, wx, wy;
 };
 
@@ -214,142 +216,6 @@ void SampleSpan(const Plan& plan, size_t base, int begin, int end, int width, un
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define IDCARD_PERSPECTIVE_AVX2 1
-// Grey output pixels [begin, end) of one planned row, eight at a time where all eight lie inside the source with a
-// right neighbour and two distinct rows that are neither the first nor the last (any other group goes to Blend):
-// the same integer sums as Blend. The upper row's pair is read as the word at the pixel (reaching at most into the
-// next row), the lower row's as the word ending at the right neighbour (reaching at most back into the row above),
-// so no read leaves the block, whose rows lie stride bytes apart. Answers the first pixel left to the caller.
-__attribute__((target("avx2"))) int SampleGreyAvx2(const Plan& plan, size_t base, int begin, int end, int width,
-                                                   const unsigned char* block, int stride, int height,
-                                                   unsigned char* out)
-{
-    const int32_t* px0 = plan.x0.data() + base;
-    const int32_t* pdx = plan.dx.data() + base;
-    const int32_t* py0 = plan.y0.data() + base;
-    const int32_t* py1 = plan.y1.data() + base;
-    const int32_t* pwx = plan.wx.data() + base;
-    const int32_t* pwy = plan.wy.data() + base;
-    const int* words = reinterpret_cast<const int*>(block);
-    const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i back = _mm256_set1_epi32(2);
-    const __m256i one = _mm256_set1_epi32(kOne);
-    const __m256i round = _mm256_set1_epi32(kRound);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i allOnes = _mm256_set1_epi32(1);
-    const __m256i lastRow = _mm256_set1_epi32(height - 2);
-    const __m256i zero = _mm256_setzero_si256();
-    int x = begin;
-    for (; x + 8 <= end; x += 8) {
-        const int ahead = x + kPrefetchAhead;
-        if (ahead + 8 <= width && px0[ahead] >= 0 && px0[ahead + 7] >= 0) {
-            __builtin_prefetch(block + static_cast<size_t>(py0[ahead]) * stride + px0[ahead]);
-            __builtin_prefetch(block + static_cast<size_t>(py1[ahead]) * stride + px0[ahead]);
-            __builtin_prefetch(block + static_cast<size_t>(py0[ahead + 7]) * stride + px0[ahead + 7]);
-            __builtin_prefetch(block + static_cast<size_t>(py1[ahead + 7]) * stride + px0[ahead + 7]);
-        }
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px0 + x));
-        const __m256i dx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pdx + x));
-        const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(py0 + x));
-        const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(py1 + x));
-        // Lanes that cannot take the fast reads: outside (x0 < 0), no right neighbour, the last upper row or the
-        // first lower row.
-        const __m256i bad =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, x0), _mm256_cmpgt_epi32(allOnes, dx)),
-                            _mm256_or_si256(_mm256_cmpgt_epi32(y0, lastRow), _mm256_cmpgt_epi32(allOnes, y1)));
-        if (!_mm256_testz_si256(bad, bad))
-            break;
-        const __m256i up = _mm256_i32gather_epi32(words, _mm256_add_epi32(_mm256_mullo_epi32(y0, strideV), x0), 1);
-        const __m256i down = _mm256_i32gather_epi32(
-            words, _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y1, strideV), x0), back), 1);
-        const __m256i wx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pwx + x));
-        const __m256i wy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pwy + x));
-        const __m256i p00 = _mm256_and_si256(up, byteMask);
-        const __m256i p10 = _mm256_and_si256(_mm256_srli_epi32(up, 8), byteMask);
-        const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask);
-        const __m256i p11 = _mm256_srli_epi32(down, 24);
-        const __m256i wx0 = _mm256_sub_epi32(one, wx);
-        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p00), _mm256_mullo_epi32(wx, p10));
-        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p01), _mm256_mullo_epi32(wx, p11));
-        const __m256i v =
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(one, wy), top),
-                                                                _mm256_mullo_epi32(wy, bottom)),
-                                               round),
-                              2 * kFracBits);
-        const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words16, words16));
-    }
-    return x;
-}
-
-// Two 4-byte words, the first in the low 128-bit lane, as eight 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i LoadWordPair(const unsigned char* p, const unsigned char* q)
-{
-    int32_t first, second;
-    std::memcpy(&first, p, sizeof(first));
-    std::memcpy(&second, q, sizeof(second));
-    return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(first), second, 1));
-}
-
-// Colour output pixels [begin, end) of one planned row, two at a time (one per 128-bit lane, the three channels in
-// its lanes) while both lie inside the source with a right neighbour (any other pair goes to Blend): the same
-// integer sums as Blend. A pixel and its neighbour are read as the word at the pixel and the word two bytes on,
-// whose lanes are shifted down by one, so no read passes the neighbour's last byte. Answers the first pixel left to
-// the caller.
-__attribute__((target("avx2"))) int SampleColourAvx2(const Plan& plan, size_t base, int begin, int end, int width,
-                                                     unsigned char* const* rows, unsigned char* out)
-{
-    const int32_t* px0 = plan.x0.data() + base;
-    const int32_t* pdx = plan.dx.data() + base;
-    const int32_t* py0 = plan.y0.data() + base;
-    const int32_t* py1 = plan.y1.data() + base;
-    const int32_t* pwx = plan.wx.data() + base;
-    const int32_t* pwy = plan.wy.data() + base;
-    const __m256i one = _mm256_set1_epi32(kOne);
-    const __m256i round = _mm256_set1_epi32(kRound);
-    int x = begin;
-    for (; x + 2 <= end; x += 2) {
-        const int ahead = x + kPrefetchAhead;
-        if (ahead < width && px0[ahead] >= 0) {
-            __builtin_prefetch(rows[py0[ahead]] + px0[ahead]);
-            __builtin_prefetch(rows[py1[ahead]] + px0[ahead]);
-        }
-        if (px0[x] < 0 || px0[x + 1] < 0 || pdx[x] != 3 || pdx[x + 1] != 3)
-            break;
-        const unsigned char* uA = rows[py0[x]] + px0[x];
-        const unsigned char* uB = rows[py0[x + 1]] + px0[x + 1];
-        const unsigned char* lA = rows[py1[x]] + px0[x];
-        const unsigned char* lB = rows[py1[x + 1]] + px0[x + 1];
-        const __m256i p00 = LoadWordPair(uA, uB);
-        const __m256i p10 = _mm256_srli_si256(LoadWordPair(uA + 2, uB + 2), 4);
-        const __m256i p01 = LoadWordPair(lA, lB);
-        const __m256i p11 = _mm256_srli_si256(LoadWordPair(lA + 2, lB + 2), 4);
-        const __m256i wx = _mm256_set_m128i(_mm_set1_epi32(pwx[x + 1]), _mm_set1_epi32(pwx[x]));
-        const __m256i wy = _mm256_set_m128i(_mm_set1_epi32(pwy[x + 1]), _mm_set1_epi32(pwy[x]));
-        const __m256i wx0 = _mm256_sub_epi32(one, wx);
-        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p00), _mm256_mullo_epi32(wx, p10));
-        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(wx0, p01), _mm256_mullo_epi32(wx, p11));
-        const __m256i v =
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(one, wy), top),
-                                                                _mm256_mullo_epi32(wy, bottom)),
-                                               round),
-                              2 * kFracBits);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
-        const uint32_t a = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
-        const uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-        unsigned char* d = out + static_cast<size_t>(x) * 3;
-        d[0] = static_cast<unsigned char>(a);
-        d[1] = static_cast<unsigned char>(a >> 8);
-        d[2] = static_cast<unsigned char>(a >> 16);
-        d[3] = static_cast<unsigned char>(b);
-        d[4] = static_cast<unsigned char>(b >> 8);
-        d[5] = static_cast<unsigned char>(b >> 16);
-    }
-    return x;
-}
-#endif
-
 } // namespace
 
 // Fills the target (width x height, the source's bit count, resolution 300) with the rectified quadrilateral.
@@ -357,10 +223,8 @@ __attribute__((target("avx2"))) int SampleColourAvx2(const Plan& plan, size_t ba
 // a million pixels (the target is then made blank).
 int CPerspectiveTransform::ProcessTo(CRawImage* target)
 {
-    if (target == nullptr || m_pSource == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
+    if (const auto done = OpenProcessTo(target, m_pSource != nullptr, true))
+        return *done;
     const int bitCount = m_pSource->m_nBitCount;
     const bool sampled = imageops::HasPixels(m_pSource) && (bitCount == 8 || bitCount == 24) &&
                          m_pSource->m_nWidth <= kMaxSourceSide && m_pSource->m_nHeight <= kMaxSourceSide;
@@ -383,9 +247,9 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
     const int width = m_nWidth;
     Plan plan(static_cast<size_t>(width) * kTileRows);
     unsigned char* const* rows = m_pSource->Rows();
-#if defined(IDCARD_PERSPECTIVE_AVX2)
+#if IDCARD_AVX2_KERNELS
     // The rows lie one after the other in one block.
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = imagecpu::UseAvx2();
     const unsigned char* block = m_pSource->Row(0);
     const int stride = m_pSource->m_nLineLength;
 #endif
@@ -404,11 +268,11 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
                 const size_t base = static_cast<size_t>(r) * width;
                 if (bitCount == 8) {
                     int x = x0;
-#if defined(IDCARD_PERSPECTIVE_AVX2)
+#if IDCARD_AVX2_KERNELS
                     // Groups of eight go to the vector form until one holds a pixel it does not take.
                     while (avx2 && x + 8 <= x1) {
-                        const int next = SampleGreyAvx2(plan, base, x, x1, width, block, stride, m_pSource->m_nHeight,
-                                                        target->Row(y0 + r));
+                        const int next = avx2::SampleGrey(plan.Row(base), x, x1, width, block, stride,
+                                                          m_pSource->m_nHeight, target->Row(y0 + r));
                         const int stop = std::min(next + 8, x1);
                         SampleSpan<1>(plan, base, next, stop, width, rows, target->Row(y0 + r));
                         x = stop;
@@ -417,10 +281,10 @@ int CPerspectiveTransform::ProcessTo(CRawImage* target)
                     SampleSpan<1>(plan, base, x, x1, width, rows, target->Row(y0 + r));
                 } else {
                     int x = x0;
-#if defined(IDCARD_PERSPECTIVE_AVX2)
+#if IDCARD_AVX2_KERNELS
                     // Pairs go to the vector form until one holds a pixel it does not take.
                     while (avx2 && x + 2 <= x1) {
-                        const int next = SampleColourAvx2(plan, base, x, x1, width, rows, target->Row(y0 + r));
+                        const int next = avx2::SampleColour(plan.Row(base), x, x1, width, rows, target->Row(y0 + r));
                         const int stop = std::min(next + 2, x1);
                         SampleSpan<3>(plan, base, next, stop, width, rows, target->Row(y0 + r));
                         x = stop;

@@ -1,14 +1,12 @@
 #include "image/RotateProcessor.h"
 
 #include "image/BitRow.h"
+#include "image/Cpu.h"
 #include "image/OperatorTarget.h"
+#include "image/RotateProcessorAvx2.h"
 #include "image/Rotator.h"
 #include "image/SmallAngleRotator.h"
 #include "image/TargetImage.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <cmath>
 #include <cstdint>
@@ -71,13 +69,10 @@ void InsideSpan(const RowMap& m, int width, int height, int targetWidth, int& fi
     last = std::min(targetWidth, static_cast<int>(std::ceil(hi)) + 1);
 }
 
-// Sampling positions in fixed point with 16 fraction bits. The step of each column is rounded once per column
-// (not accumulated along the row), so a position is off by at most two units of 2^-16 pixel.
-constexpr int kShift = 16;
+using rotationfixed::kShift;
+using rotationfixed::kWeightBits;
+using rotationfixed::kWeightOne;
 constexpr int64_t kOne = int64_t(1) << kShift;
-// Bilinear weights keep 10 bits: the weighted sum of four bytes stays within 32 bits.
-constexpr int kWeightBits = 10;
-constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kStripWidth = 256;
 constexpr int kPrefetchRows = 4;
 
@@ -156,257 +151,17 @@ template <int Bytes, bool Bilinear> struct Sampler
     }
 };
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define IDCARD_HAVE_AVX2_COLOUR 1
-// The interior run of a 24-bit bilinear row with the three channels in the lanes of one vector: the same integer
-// sums as Sampler::Write, lane by lane. Each neighbour pair is read as two 4-byte words (the right pixel from two
-// bytes on, its lanes then shifted down), so no byte past the right neighbour is touched; three bytes are stored.
-__attribute__((target("avx2"))) inline __m128i LoadBytes4(const unsigned char* p)
-{
-    int32_t word;
-    std::memcpy(&word, p, sizeof(word));
-    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-}
-
-// Two neighbouring 4-byte words, the first in the low lane, as eight 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i LoadBytes4x2(const unsigned char* p, const unsigned char* q)
-{
-    int32_t first, second;
-    std::memcpy(&first, p, sizeof(first));
-    std::memcpy(&second, q, sizeof(second));
-    return _mm256_cvtepu8_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(first), second, 1));
-}
-
-__attribute__((target("avx2"))) void InteriorColourBilinearAvx2(const unsigned char* base, ptrdiff_t stride, int64_t x0,
-                                                                int64_t y0, const int64_t* sdx, const int64_t* sdy,
-                                                                uintptr_t ahead, int a, int b, unsigned char* out)
-{
-    // Two columns at a time, one in each 128-bit lane; the lane shift of the right neighbours stays in its lane.
-    for (; a + 2 <= b; a += 2) {
-        const int64_t XA = x0 + sdx[a], YA = y0 + sdy[a];
-        const int64_t XB = x0 + sdx[a + 1], YB = y0 + sdy[a + 1];
-        const unsigned char* rA =
-            base + static_cast<ptrdiff_t>(YA >> kShift) * stride + static_cast<ptrdiff_t>(XA >> kShift) * 3;
-        const unsigned char* rB =
-            base + static_cast<ptrdiff_t>(YB >> kShift) * stride + static_cast<ptrdiff_t>(XB >> kShift) * 3;
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(rA) + ahead));
-        const __m256i fx =
-            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((XB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
-                             _mm_set1_epi32(static_cast<int>((XA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
-        const __m256i fy =
-            _mm256_set_m128i(_mm_set1_epi32(static_cast<int>((YB >> (kShift - kWeightBits)) & (kWeightOne - 1))),
-                             _mm_set1_epi32(static_cast<int>((YA >> (kShift - kWeightBits)) & (kWeightOne - 1))));
-        const __m256i a0 = LoadBytes4x2(rA, rB);
-        const __m256i b0 = _mm256_srli_si256(LoadBytes4x2(rA + 2, rB + 2), 4);
-        const __m256i a1 = LoadBytes4x2(rA + stride, rB + stride);
-        const __m256i b1 = _mm256_srli_si256(LoadBytes4x2(rA + stride + 2, rB + stride + 2), 4);
-        const __m256i top =
-            _mm256_add_epi32(_mm256_slli_epi32(a0, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b0, a0), fx));
-        const __m256i bottom =
-            _mm256_add_epi32(_mm256_slli_epi32(a1, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(b1, a1), fx));
-        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
-                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
-                                            2 * kWeightBits);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v, v), _mm256_setzero_si256());
-        const uint32_t rgbA = static_cast<uint32_t>(_mm256_cvtsi256_si32(bytes));
-        const uint32_t rgbB = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-        unsigned char* d = out + static_cast<size_t>(a) * 3;
-        d[0] = static_cast<unsigned char>(rgbA);
-        d[1] = static_cast<unsigned char>(rgbA >> 8);
-        d[2] = static_cast<unsigned char>(rgbA >> 16);
-        d[3] = static_cast<unsigned char>(rgbB);
-        d[4] = static_cast<unsigned char>(rgbB >> 8);
-        d[5] = static_cast<unsigned char>(rgbB >> 16);
-    }
-    for (int x = a; x < b; ++x) {
-        const int64_t X = x0 + sdx[x];
-        const int64_t Y = y0 + sdy[x];
-        const int px = static_cast<int>(X >> kShift);
-        const int py = static_cast<int>(Y >> kShift);
-        const unsigned char* r0 = base + static_cast<ptrdiff_t>(py) * stride + static_cast<ptrdiff_t>(px) * 3;
-        const unsigned char* r1 = r0 + stride;
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(r0) + ahead));
-        const __m128i fx = _mm_set1_epi32(static_cast<int>((X >> (kShift - kWeightBits)) & (kWeightOne - 1)));
-        const __m128i fy = _mm_set1_epi32(static_cast<int>((Y >> (kShift - kWeightBits)) & (kWeightOne - 1)));
-        const __m128i a0 = LoadBytes4(r0), b0 = _mm_srli_si128(LoadBytes4(r0 + 2), 4);
-        const __m128i a1 = LoadBytes4(r1), b1 = _mm_srli_si128(LoadBytes4(r1 + 2), 4);
-        const __m128i top = _mm_add_epi32(_mm_slli_epi32(a0, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b0, a0), fx));
-        const __m128i bottom =
-            _mm_add_epi32(_mm_slli_epi32(a1, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(b1, a1), fx));
-        const __m128i v = _mm_srai_epi32(
-            _mm_add_epi32(_mm_slli_epi32(top, kWeightBits), _mm_mullo_epi32(_mm_sub_epi32(bottom, top), fy)),
-            2 * kWeightBits);
-        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128());
-        const uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-        unsigned char* d = out + static_cast<size_t>(x) * 3;
-        d[0] = static_cast<unsigned char>(rgb);
-        d[1] = static_cast<unsigned char>(rgb >> 8);
-        d[2] = static_cast<unsigned char>(rgb >> 16);
-    }
-}
-
-// The 32-bit source positions of the eight columns from x (the row's start plus each column's step) and the offset
-// of each one's pixel of BytesPerPixel bytes in rows of stride; the source is fetched ahead of the first column.
-struct EightPositions
-{
-    __m256i x, y, offset;
-};
-
-template <int BytesPerPixel>
-__attribute__((target("avx2"))) inline EightPositions PositionsAt(const unsigned char* base, __m256i x0, __m256i y0,
-                                                                  __m256i stride, const uint32_t* sdx,
-                                                                  const uint32_t* sdy, int x, uintptr_t ahead)
-{
-    const __m256i X = _mm256_add_epi32(x0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdx + x)));
-    const __m256i Y = _mm256_add_epi32(y0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sdy + x)));
-    __m256i column = _mm256_srai_epi32(X, kShift);
-    if (BytesPerPixel != 1)
-        column = _mm256_mullo_epi32(column, _mm256_set1_epi32(BytesPerPixel));
-    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(Y, kShift), stride), column);
-    __builtin_prefetch(base + static_cast<uint32_t>(_mm256_extract_epi32(offset, 0)) + ahead);
-    return {X, Y, offset};
-}
-
-// The interior run of an 8-bit bilinear row, eight columns at a time: the same integer sums as Sampler::Write.
-// Positions are taken in 32 bits (the caller keeps the image below 32768 pixels on both sides, so every interior
-// position fits, and the low 32 bits of x0 + step are the position itself). A column's two neighbours in its upper
-// row are read as the word at the pixel (its last two bytes at most reach into the next row), those of the lower
-// row as the word ending at the right neighbour (its first two bytes at most reach back into the row above), so
-// no read leaves the block. Answers the first column left to the caller.
-__attribute__((target("avx2"))) int InteriorGreyBilinearAvx2(const unsigned char* base, int stride, int64_t x0,
-                                                             int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
-                                                             uintptr_t ahead, int a, int b, unsigned char* out)
-{
-    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
-    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
-    const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i lower = _mm256_set1_epi32(stride - 2);
-    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const int* words = reinterpret_cast<const int*>(base);
-    int x = a;
-    for (; x + 8 <= b; x += 8) {
-        const auto [X, Y, offset] = PositionsAt<1>(base, X0, Y0, strideV, sdx, sdy, x, ahead);
-        const __m256i up = _mm256_i32gather_epi32(words, offset, 1);
-        const __m256i down = _mm256_i32gather_epi32(words, _mm256_add_epi32(offset, lower), 1);
-        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
-        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
-        const __m256i p00 = _mm256_and_si256(up, byteMask);
-        const __m256i p01 = _mm256_and_si256(_mm256_srli_epi32(up, 8), byteMask);
-        const __m256i p10 = _mm256_and_si256(_mm256_srli_epi32(down, 16), byteMask);
-        const __m256i p11 = _mm256_srli_epi32(down, 24);
-        const __m256i top =
-            _mm256_add_epi32(_mm256_slli_epi32(p00, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
-        const __m256i bottom =
-            _mm256_add_epi32(_mm256_slli_epi32(p10, kWeightBits), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
-        const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
-                                                             _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
-                                            2 * kWeightBits);
-        const __m128i words16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words16, words16));
-    }
-    return x;
-}
-
-// The interior run of an 8-bit nearest row, eight columns at a time, with the 32-bit positions of the bilinear form:
-// each column's byte is the lowest of the word gathered at its pixel (an interior pixel has a right neighbour and a
-// row below, so the word stays inside the block). Answers the first column left to the caller.
-__attribute__((target("avx2"))) int InteriorGreyNearestAvx2(const unsigned char* base, int stride, int64_t x0,
-                                                            int64_t y0, const uint32_t* sdx, const uint32_t* sdy,
-                                                            uintptr_t ahead, int a, int b, unsigned char* out)
-{
-    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
-    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
-    const __m256i strideV = _mm256_set1_epi32(stride);
-    // The lowest byte of each word to the first four bytes of its lane, then the two lanes side by side.
-    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
-                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i lanes = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-    const int* words = reinterpret_cast<const int*>(base);
-    int x = a;
-    for (; x + 8 <= b; x += 8) {
-        const __m256i offset = PositionsAt<1>(base, X0, Y0, strideV, sdx, sdy, x, ahead).offset;
-        const __m256i picked = _mm256_shuffle_epi8(_mm256_i32gather_epi32(words, offset, 1), lowBytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
-                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(picked, lanes)));
-    }
-    return x;
-}
-
-// The interior run of a 24-bit bilinear row, eight columns at a time, with the 32-bit positions of the grey form:
-// the same integer sums as Sampler::Write, channel by channel. A column's six bytes in each of its two rows are read
-// as the words at the pixel and two bytes on, so no read passes the right neighbour's last byte. The three channels
-// are put side by side in each lane and packed into 24 bytes. Answers the first column left to the caller.
-__attribute__((target("avx2"))) int InteriorColourBilinearGatherAvx2(const unsigned char* base, int stride, int64_t x0,
-                                                                     int64_t y0, const uint32_t* sdx,
-                                                                     const uint32_t* sdy, uintptr_t ahead, int a, int b,
-                                                                     unsigned char* out)
-{
-    const __m256i X0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(x0)));
-    const __m256i Y0 = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(y0)));
-    const __m256i strideV = _mm256_set1_epi32(stride);
-    const __m256i weightMask = _mm256_set1_epi32(kWeightOne - 1);
-    const int* words = reinterpret_cast<const int*>(base);
-    const int* words2 = reinterpret_cast<const int*>(base + 2);
-    // Per 32-bit lane, the words at the pixel (B0 G0 R0 B1) and two bytes on (R0 B1 G1 R1) give each channel's pair
-    // of neighbours as two 16-bit halves: bytes 0 and 3 of the first word for blue, of the second for red, and
-    // bytes 1 and 2 of (B0 G0 G1 R1), taken half from each word, for green (-1 gives 0).
-    const __m256i outer = _mm256_setr_epi8(0, -1, 3, -1, 4, -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1, 0, -1, 3, -1, 4,
-                                           -1, 7, -1, 8, -1, 11, -1, 12, -1, 15, -1);
-    const __m256i inner = _mm256_setr_epi8(1, -1, 2, -1, 5, -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1, 1, -1, 2, -1, 5,
-                                           -1, 6, -1, 9, -1, 10, -1, 13, -1, 14, -1);
-    // Eight B G R 0 lanes into 24 bytes.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                          10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    const __m256i one = _mm256_set1_epi32(kWeightOne);
-    int x = a;
-    for (; x + 8 <= b; x += 8) {
-        const auto [X, Y, offset] = PositionsAt<3>(base, X0, Y0, strideV, sdx, sdy, x, ahead);
-        const __m256i below = _mm256_add_epi32(offset, strideV);
-        const __m256i u0 = _mm256_i32gather_epi32(words, offset, 1);  // upper bytes 0 .. 3
-        const __m256i u2 = _mm256_i32gather_epi32(words2, offset, 1); // upper bytes 2 .. 5
-        const __m256i l0 = _mm256_i32gather_epi32(words, below, 1);
-        const __m256i l2 = _mm256_i32gather_epi32(words2, below, 1);
-        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(X, kShift - kWeightBits), weightMask);
-        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(Y, kShift - kWeightBits), weightMask);
-        // (1 - fx, fx) as two 16-bit halves: one multiply-add gives p0 (1 - fx) + p1 fx, which equals
-        // p0 + (p1 - p0) fx of Sampler::Write.
-        const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
-        const auto blend = [&](__m256i upper, __m256i lower) __attribute__((target("avx2"))) {
-            const __m256i top = _mm256_madd_epi16(upper, wx), bottom = _mm256_madd_epi16(lower, wx);
-            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, kWeightBits),
-                                                      _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), fy)),
-                                     2 * kWeightBits);
-        };
-        const __m256i blue = blend(_mm256_shuffle_epi8(u0, outer), _mm256_shuffle_epi8(l0, outer));
-        const __m256i green = blend(_mm256_shuffle_epi8(_mm256_blend_epi16(u0, u2, 0xAA), inner),
-                                    _mm256_shuffle_epi8(_mm256_blend_epi16(l0, l2, 0xAA), inner));
-        const __m256i red = blend(_mm256_shuffle_epi8(u2, outer), _mm256_shuffle_epi8(l2, outer));
-        // Each value lies in 0 .. 255 (a weighted mean of bytes), so the three fit side by side in a lane.
-        const __m256i pixels =
-            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, pack), joinLanes);
-        unsigned char* d = out + static_cast<size_t>(x) * 3;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
-    }
-    return x;
-}
-#else
-#define IDCARD_HAVE_AVX2_COLOUR 0
-#endif
-
 // One target row of an 8-bit (Bytes 1) or 24-bit (Bytes 3) rotation. Positions with a coordinate below 0 or at or
 // beyond the size keep the background; at the last column or row the pixel itself stands in for its missing
-// neighbour. The run of positions whose four neighbours all lie inside is sampled without tests.
+// neighbour. The run of positions whose four neighbours all lie inside is sampled without tests, by the AVX2
+// kernels where vector is set.
 template <int Bytes, bool Bilinear>
 IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const ColumnSteps& steps, int first,
-                                    int last, unsigned char fill, unsigned char* out)
+                                    int last, unsigned char fill, [[maybe_unused]] bool vector, unsigned char* out)
 {
     Sampler<Bytes, Bilinear> s{
-        src.m_nWidth,    src.m_nHeight,  std::llround(m.x0 * kOne), std::llround(m.y0 * kOne), src.m_lpLine.data(),
-        steps.dx.data(), steps.dy.data(), fill};
+        src.m_nWidth,        src.m_nHeight,   std::llround(m.x0 * kOne), std::llround(m.y0 * kOne),
+        src.m_lpLine.data(), steps.dx.data(), steps.dy.data(),           fill};
     int a = first, b = last;
     while (a < b && !s.Interior(a))
         s.Edge(a++, out);
@@ -423,20 +178,19 @@ IDCARD_VECTOR_CLONES void SampleRow(const CRawImage& src, const RowMap& m, const
     const ptrdiff_t prefetchRows = std::lround(kPrefetchRows * m.dx);
     const ptrdiff_t prefetchColumns = std::lround(-kPrefetchRows * m.dy);
     const uintptr_t ahead = static_cast<uintptr_t>(prefetchRows * stride + prefetchColumns * Bytes);
-#if IDCARD_HAVE_AVX2_COLOUR
-    if (Bytes == 3 && Bilinear && __builtin_cpu_supports("avx2")) {
-        if (src.m_nWidth < 32768 && src.m_nHeight < 32768)
-            a = InteriorColourBilinearGatherAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(),
-                                                 steps.dy32.data(), ahead, a, b, out);
-        InteriorColourBilinearAvx2(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
+#if IDCARD_AVX2_KERNELS
+    // The gathers take 32-bit positions, which hold every interior position below 32768 pixels on both sides.
+    const bool small = src.m_nWidth < 32768 && src.m_nHeight < 32768;
+    if (vector && Bytes == 3 && Bilinear) {
+        if (small)
+            a = avx2::InteriorColourBilinearGather(base, static_cast<int>(stride), x0, y0, steps.dx32.data(),
+                                                   steps.dy32.data(), ahead, a, b, out);
+        avx2::InteriorColourBilinear(base, stride, x0, y0, sdx, sdy, ahead, a, b, out);
         return;
     }
-    if (Bytes == 1 && Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
-        a = InteriorGreyBilinearAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
-                                     ahead, a, b, out);
-    if (Bytes == 1 && !Bilinear && src.m_nWidth < 32768 && src.m_nHeight < 32768 && __builtin_cpu_supports("avx2"))
-        a = InteriorGreyNearestAvx2(base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(),
-                                    ahead, a, b, out);
+    if (vector && Bytes == 1 && small)
+        a = (Bilinear ? avx2::InteriorGreyBilinear : avx2::InteriorGreyNearest)(
+            base, static_cast<int>(stride), x0, y0, steps.dx32.data(), steps.dy32.data(), ahead, a, b, out);
 #endif
     for (int x = a; x < b; ++x) {
         const int64_t X = x0 + sdx[x];
@@ -582,6 +336,7 @@ template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
     const unsigned char fill = m_nBackground ? 0xFF : 0x00;
     const Geometry g = MakeGeometry(src, *target, m_dAngle);
     const ColumnSteps steps(target->m_nWidth, g.cosT, g.sinT);
+    const bool vector = imagecpu::UseAvx2();
     for (int strip = 0; strip < target->m_nWidth; strip += kStripWidth) {
         const int stripEnd = std::min(target->m_nWidth, strip + kStripWidth);
         for (int yT = 0; yT < target->m_nHeight; ++yT) {
@@ -600,9 +355,9 @@ template <int Bytes> int CRotateProcessor::RotateBytes(CRawImage* target)
             if (first == last)
                 continue;
             if (m_nInterpolation)
-                SampleRow<Bytes, true>(src, m, steps, first, last, fill, row);
+                SampleRow<Bytes, true>(src, m, steps, first, last, fill, vector, row);
             else
-                SampleRow<Bytes, false>(src, m, steps, first, last, fill, row);
+                SampleRow<Bytes, false>(src, m, steps, first, last, fill, vector, row);
         }
     }
     return 1;
@@ -621,32 +376,9 @@ int CRotateProcessor::RotateColorImage(CRawImage* target)
 // Turns by the option, or rotates by the angle in radians; an angle below 1e-7 writes nothing and succeeds.
 int CRotateProcessor::ProcessTo(CRawImage* target)
 {
-    if (!imageops::HasPixels(m_pSource) || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
-    switch (m_nOption) {
-    case 1:
-        return RotateClockWise(target);
-    case 2:
-        return Rotate180(target);
-    case 3:
-        return RotateAntiClockWise(target);
-    default:
-        break;
-    }
-    if (std::fabs(m_dAngle) < 1e-7)
-        return 1;
-    switch (m_pSource->m_nBitCount) {
-    case 1:
-        return RotateBinImage(target);
-    case 8:
-        return RotateGrayImage(target);
-    case 24:
-        return RotateColorImage(target);
-    default:
-        return 0;
-    }
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource), true))
+        return *done;
+    return TurnOrRotate(*this, *m_pSource, target, m_nOption, m_dAngle);
 }
 
 int CRotateProcessor::Process()

@@ -2,7 +2,9 @@
 #include "image/TargetImage.h"
 
 #include "image/BitRow.h"
+#include "image/Cpu.h"
 #include "image/OperatorTarget.h"
+#include "image/RotatorAvx2.h"
 
 #include <cmath>
 #include <cstddef>
@@ -11,7 +13,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace imageops {
@@ -61,8 +63,7 @@ template <int Bytes> inline void CopyColumn(const unsigned char* s, ptrdiff_t st
 }
 
 // Source rows y0 .. y1 - 1 of column x into their target row, by CopyColumn.
-template <int Bytes>
-inline void TurnColumn(const CRawImage& src, CRawImage& dst, bool clockwise, int x, int y0, int y1)
+template <int Bytes> inline void TurnColumn(const CRawImage& src, CRawImage& dst, bool clockwise, int x, int y0, int y1)
 {
     const int w = src.m_nWidth;
     const int h = src.m_nHeight;
@@ -77,65 +78,11 @@ inline void TurnColumn(const CRawImage& src, CRawImage& dst, bool clockwise, int
                           dst.Row(w - 1 - x) + static_cast<size_t>(y0) * Bytes, y1 - y0, x + 1 < w);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define IDCARD_TURN_AVX2 1
-// Eight colour pixels (24 bytes from p, none read past them) as eight 32-bit lanes, the fourth byte zero: the low
-// lane takes pixels 0 .. 3 from the first 16 bytes, the high lane pixels 4 .. 7 from the 16 bytes ending at 24.
-__attribute__((target("avx2"))) inline __m256i LoadPixels8(const unsigned char* p)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
-                                            -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const __m256i v = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-    return _mm256_shuffle_epi8(v, spread);
-}
-
-// The eight 32-bit lanes of v as eight colour pixels, exactly the 24 bytes from d.
-__attribute__((target("avx2"))) inline void StorePixels8(unsigned char* d, __m256i v)
-{
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                          10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packed =
-        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
-}
-
-// The colour block of source rows y0 .. y0 + 7 and columns x0 .. x0 + 7 into its place in the target: eight row
-// loads, a transpose of 8 x 8 lanes and eight row stores. Taking the source rows bottom up for a clockwise turn
-// puts each target row's pixels in their order.
-__attribute__((target("avx2"))) void TurnColourBlock(const CRawImage& src, CRawImage& dst, bool clockwise, int x0,
-                                                     int y0)
-{
-    const int w = src.m_nWidth;
-    const int h = src.m_nHeight;
-    __m256i r[8];
-    for (int i = 0; i < 8; ++i)
-        r[i] = LoadPixels8(src.Row(clockwise ? y0 + 7 - i : y0 + i) + static_cast<size_t>(x0) * 3);
-    __m256i t[8], u[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-    }
-    for (int i = 0; i < 8; i += 4) {
-        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
-        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
-        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
-        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
-    }
-    // Column k of the block: lanes 0 .. 3 from u[k % 4] of the first four rows, 4 .. 7 from u[k % 4 + 4].
-    const size_t column = static_cast<size_t>(clockwise ? h - 8 - y0 : y0) * 3;
-    for (int k = 0; k < 4; ++k) {
-        const __m256i low = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
-        const __m256i high = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
-        StorePixels8(dst.Row(clockwise ? x0 + k : w - 1 - x0 - k) + column, low);
-        StorePixels8(dst.Row(clockwise ? x0 + k + 4 : w - 5 - x0 - k) + column, high);
-    }
-}
-
-// The grey block of source rows y0 .. y0 + 15 and columns x0 .. x0 + 15, as TurnColourBlock: four rounds of byte,
-// word, double-word and quad-word interleaving transpose the sixteen rows, leaving column k in vector bit-reversed k.
+#if defined(__x86_64__)
+// The grey block of source rows y0 .. y0 + 15 and columns x0 .. x0 + 15 into its place in the target, in the SSE2
+// of every x86-64: sixteen row loads (bottom up for a clockwise turn, which puts each target row's pixels in their
+// order), four rounds of byte, word, double-word and quad-word interleaving that transpose them, leaving column k
+// in vector bit-reversed k, and sixteen row stores.
 inline void TurnGreyBlock(const CRawImage& src, CRawImage& dst, bool clockwise, int x0, int y0)
 {
     const int w = src.m_nWidth;
@@ -166,8 +113,6 @@ inline void TurnGreyBlock(const CRawImage& src, CRawImage& dst, bool clockwise, 
                          a[reversed]);
     }
 }
-#else
-#define IDCARD_TURN_AVX2 0
 #endif
 
 // Byte-pixel turn in square tiles, so that both the rows read and the rows written stay in cache. Inside a tile each
@@ -190,10 +135,9 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
         return;
     }
     const bool clockwise = turn.option == 1;
-#if IDCARD_TURN_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    // Grey blocks need no more than the SSE2 of every x86-64.
-    const bool blocks = Bytes == 1 || avx2;
+#if defined(__x86_64__)
+    // Grey blocks need no more than the SSE2 of every x86-64, colour blocks the AVX2 kernel.
+    const bool blocks = Bytes == 1 || (IDCARD_AVX2_KERNELS && imagecpu::UseAvx2());
     constexpr int kBlock = Bytes == 3 ? 8 : 16;
 #endif
     for (int y0 = 0; y0 < h; y0 += kTile) {
@@ -201,16 +145,18 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
         for (int x0 = 0; x0 < w; x0 += kTile) {
             const int x1 = std::min(w, x0 + kTile);
             int xb = x0, yb = y0; // the ends of the whole blocks
-#if IDCARD_TURN_AVX2
+#if defined(__x86_64__)
             if (blocks) {
                 xb = x0 + (x1 - x0) / kBlock * kBlock;
                 yb = y0 + (y1 - y0) / kBlock * kBlock;
                 for (int y = y0; y < yb; y += kBlock)
                     for (int x = x0; x < xb; x += kBlock) {
-                        if (Bytes == 3)
-                            TurnColourBlock(src, dst, clockwise, x, y);
-                        else
+                        if (Bytes == 1)
                             TurnGreyBlock(src, dst, clockwise, x, y);
+#if IDCARD_AVX2_KERNELS
+                        else
+                            avx2::TurnColourBlock(src.m_lpLine.data(), dst.m_lpLine.data(), w, h, clockwise, x, y);
+#endif
                     }
             }
 #endif
@@ -433,32 +379,9 @@ int CRotator::RotateColorImage(CRawImage* target)
 // Turns by the option, or rotates by the slope; a slope below 1e-7 writes nothing and succeeds.
 int CRotator::ProcessTo(CRawImage* target)
 {
-    if (!imageops::HasPixels(m_pSource) || target == nullptr)
-        return 0;
-    if (target == m_pSource)
-        return ProcessInPlaceViaCopy();
-    switch (m_nOption) {
-    case 1:
-        return RotateClockWise(target);
-    case 2:
-        return Rotate180(target);
-    case 3:
-        return RotateAntiClockWise(target);
-    default:
-        break;
-    }
-    if (std::fabs(m_dAngle) < 1e-7)
-        return 1;
-    switch (m_pSource->m_nBitCount) {
-    case 1:
-        return RotateBinImage(target);
-    case 8:
-        return RotateGrayImage(target);
-    case 24:
-        return RotateColorImage(target);
-    default:
-        return 0;
-    }
+    if (const auto done = OpenProcessTo(target, imageops::HasPixels(m_pSource), true))
+        return *done;
+    return TurnOrRotate(*this, *m_pSource, target, m_nOption, m_dAngle);
 }
 
 int CRotator::Process()

@@ -1,4 +1,6 @@
 #include "image/binarize/BinarizeUtil.h"
+#include "image/Cpu.h"
+#include "image/binarize/BinarizeUtilAvx2.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,10 +11,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define IDCARD_PACK_AVX2 1
 #endif
 
 namespace binarize {
@@ -35,64 +33,6 @@ struct ReverseTable
 };
 const ReverseTable kReverse;
 
-#if defined(IDCARD_PACK_AVX2)
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
-// The pixel bytes of each group of eight in reverse order: movemask then puts pixel 0 of each group in the top bit
-// of its byte, as the 1-bit rows want it.
-__attribute__((target("avx2"))) inline __m256i ReverseEights(__m256i v)
-{
-    const __m256i order = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
-                                           0, 15, 14, 13, 12, 11, 10, 9, 8);
-    return _mm256_shuffle_epi8(v, order);
-}
-
-// The 32-bit movemask of ReverseEights pixels as four 1-bit bytes: byte k from bits 8k .. 8k + 7.
-inline void StoreMask32(unsigned mask, unsigned char* out)
-{
-    out[0] = static_cast<unsigned char>(mask);
-    out[1] = static_cast<unsigned char>(mask >> 8);
-    out[2] = static_cast<unsigned char>(mask >> 16);
-    out[3] = static_cast<unsigned char>(mask >> 24);
-}
-
-// Pixels 0 .. x - 1 of grey below threshold (1..255) packed 32 at a time; x, a multiple of 32, is returned.
-__attribute__((target("avx2"))) int PackBelowAvx2(const unsigned char* grey, int width, int threshold,
-                                                  unsigned char* out)
-{
-    const __m256i below = _mm256_set1_epi8(static_cast<char>(threshold - 1));
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m256i v = ReverseEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x)));
-        const unsigned mask =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v)));
-        StoreMask32(mask, out + (x >> 3));
-    }
-    return x;
-}
-
-// As PackBelowAvx2 with the levels above clamp (0..255) black.
-__attribute__((target("avx2"))) int PackClampedBelowAvx2(const unsigned char* grey, int width, int clamp,
-                                                         int threshold, unsigned char* out)
-{
-    const __m256i below = _mm256_set1_epi8(static_cast<char>(threshold - 1));
-    const __m256i top = _mm256_set1_epi8(static_cast<char>(clamp));
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m256i v = ReverseEights(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x)));
-        const __m256i dark = _mm256_cmpeq_epi8(_mm256_min_epu8(v, below), v);
-        const __m256i kept = _mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v); // v <= clamp
-        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(dark, ~kept)));
-        StoreMask32(mask, out + (x >> 3));
-    }
-    return x;
-}
-#endif
-
 } // namespace
 
 void PackBelow(const unsigned char* grey, int width, int threshold, unsigned char* out)
@@ -104,9 +44,9 @@ void PackBelow(const unsigned char* grey, int width, int threshold, unsigned cha
         for (; x + 8 <= width; x += 8)
             out[x >> 3] = fill;
     } else {
-#if defined(IDCARD_PACK_AVX2)
-        if (HasAvx2())
-            x = PackBelowAvx2(grey, width, threshold, out);
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2())
+            x = avx2::PackBelowRow(grey, width, threshold, out);
 #endif
         const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
         for (; x + 16 <= width; x += 16) {
@@ -168,9 +108,9 @@ void PackClampedBelow(const unsigned char* grey, int width, int clamp, unsigned 
     int x = 0;
 #if defined(__SSE2__)
     if (threshold >= 1 && threshold <= 255 && clamp >= 0 && clamp <= 255) {
-#if defined(IDCARD_PACK_AVX2)
-        if (HasAvx2())
-            x = PackClampedBelowAvx2(grey, width, clamp, threshold, out);
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2())
+            x = avx2::PackClampedBelowRow(grey, width, clamp, threshold, out);
 #endif
         const __m128i below = _mm_set1_epi8(static_cast<char>(threshold - 1));
         const __m128i top = _mm_set1_epi8(static_cast<char>(clamp));

@@ -1,15 +1,13 @@
 #include "image/binarize/Sauvola.h"
 
+#include "image/Cpu.h"
 #include "image/binarize/BinarizeUtil.h"
+#include "image/binarize/SauvolaAvx2.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 void CSauvolaBinary::SetGrayImgBuf(int width, int height, unsigned char** rows)
 {
@@ -102,161 +100,6 @@ private:
 // background sum plus count below 2^24, where a float quotient truncates to the integer one.
 constexpr int kNarrowHalf = 90;
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define IDCARD_SAUVOLA_AVX2 1
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
-// The 0/1 bytes of the eight bits of a compare mask, lowest lane first.
-const uint64_t* MaskBytes()
-{
-    static const auto table = [] {
-        std::vector<uint64_t> t(256);
-        for (int m = 0; m < 256; ++m)
-            for (int i = 0; i < 8; ++i)
-                t[static_cast<size_t>(m)] |= static_cast<uint64_t>((m >> i) & 1) << (8 * i);
-        return t;
-    }();
-    return table.data();
-}
-
-// Per-pixel constants of the first pass on a row's interior columns, where every window holds n pixels.
-struct ThresholdRow
-{
-    double n;
-    float invN;
-    double invVar;
-    float k;
-    float tableLimit; // variances below it take the integer root; -1 when the table is not used
-};
-
-// The first pass on columns x0 .. x1 - 1 of a row whose windows lie wholly inside it, eight columns at a time;
-// answers the first column left to the caller. The arithmetic is that of the scalar loop: the variance numerator
-// is exact in doubles (below 2^53), the products are not fused, and the integer root of an integer below 16384 is
-// the truncated float root.
-__attribute__((target("avx2"))) int ThresholdSpanAvx2(const uint32_t* preA, const uint32_t* preB, int half, int x0,
-                                                      int x1, const ThresholdRow& c, const unsigned char* grey,
-                                                      unsigned char* flag)
-{
-    const __m256d n = _mm256_set1_pd(c.n);
-    const __m256d invVar = _mm256_set1_pd(c.invVar);
-    const __m256 invN = _mm256_set1_ps(c.invN);
-    const __m256 k = _mm256_set1_ps(c.k);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 inv128 = _mm256_set1_ps(1.0f / 128.0f);
-    const __m256 limit = _mm256_set1_ps(c.tableLimit);
-    const uint64_t* bytes = MaskBytes();
-    int x = x0;
-    for (; x + 8 <= x1; x += 8) {
-        const __m256i s = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x + half + 1)),
-                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x - half)));
-        const __m256i q = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x + half + 1)),
-                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x - half)));
-        const __m256 mean = _mm256_mul_ps(_mm256_cvtepi32_ps(s), invN);
-        const __m256d sLo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(s));
-        const __m256d sHi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(s, 1));
-        const __m256d qLo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(q));
-        const __m256d qHi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(q, 1));
-        const __m256d vLo = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(n, qLo), _mm256_mul_pd(sLo, sLo)), invVar);
-        const __m256d vHi = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(n, qHi), _mm256_mul_pd(sHi, sHi)), invVar);
-        const __m256 variance = _mm256_set_m128(_mm256_cvtpd_ps(vHi), _mm256_cvtpd_ps(vLo));
-        const __m256 whole =
-            _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(variance)))));
-        const __m256 dev =
-            _mm256_blendv_ps(_mm256_sqrt_ps(variance), whole, _mm256_cmp_ps(variance, limit, _CMP_LT_OQ));
-        const __m256 t =
-            _mm256_mul_ps(mean, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(dev, inv128), one), k), one));
-        int64_t eight;
-        std::memcpy(&eight, grey + x, 8);
-        const __m256 g = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)));
-        const int mask = _mm256_movemask_ps(_mm256_cmp_ps(t, g, _CMP_LE_OQ));
-        std::memcpy(flag + x, &bytes[mask], 8);
-    }
-    return x;
-}
-
-// The background surface on columns x0 .. x1 - 1 of a row whose windows lie wholly inside it, eight at a time:
-// count and background sum of the window, the surface byte, and the sums of the candidates' depth and of the
-// background pixels and their grey levels. Answers the first column left to the caller.
-__attribute__((target("avx2"))) int SurfaceSpanAvx2(const uint32_t* preA, const uint32_t* preB, int half, int x0,
-                                                    int x1, const unsigned char* grey, const unsigned char* flags,
-                                                    unsigned char* surface, int64_t& depth, int64_t& nb, int64_t& sb)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i oneI = _mm256_set1_epi32(1);
-    int x = x0;
-    // Lane sums are taken out every 2^16 steps, which keeps them far inside 32 bits.
-    while (x + 8 <= x1) {
-        __m256i depthSum = zero, countSum = zero, greySum = zero;
-        const int stop = x + 8 * std::min((x1 - x) / 8, 1 << 16);
-        for (; x < stop; x += 8) {
-            const __m256i count =
-                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x + half + 1)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preA + x - half)));
-            const __m256i bgSum =
-                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x + half + 1)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(preB + x - half)));
-            const __m256i empty = _mm256_cmpeq_epi32(count, zero);
-            const __m256 quotient =
-                _mm256_div_ps(_mm256_cvtepi32_ps(bgSum), _mm256_cvtepi32_ps(_mm256_max_epi32(count, oneI)));
-            const __m256i value = _mm256_andnot_si256(empty, _mm256_cvttps_epi32(quotient));
-            int64_t eight;
-            std::memcpy(&eight, grey + x, 8);
-            const __m256i g = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-            std::memcpy(&eight, flags + x, 8);
-            const __m256i f = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-            const __m256i background = _mm256_cmpgt_epi32(f, zero);
-            const __m256i b = _mm256_blendv_epi8(value, g, background);
-            countSum = _mm256_add_epi32(countSum, f);
-            greySum = _mm256_add_epi32(greySum, _mm256_and_si256(background, g));
-            depthSum = _mm256_add_epi32(depthSum, _mm256_andnot_si256(background, _mm256_sub_epi32(value, g)));
-            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(surface + x), _mm_packus_epi16(words, words));
-        }
-        alignas(32) int32_t lanes[3][8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), depthSum);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), countSum);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), greySum);
-        for (int i = 0; i < 8; ++i) {
-            depth += lanes[0][i];
-            nb += lanes[1][i];
-            sb += lanes[2][i];
-        }
-    }
-    return x;
-}
-
-// The final threshold on whole bytes of a row, eight pixels at a time: bit 7 - i of byte x / 8 is set where
-// surface - grey > d[surface] at pixel x + i. Answers the first pixel left to the caller.
-__attribute__((target("avx2"))) int PackAboveSurfaceAvx2(const unsigned char* surface, const unsigned char* grey,
-                                                         const int* d, int width, unsigned char* out)
-{
-    static const auto reversed = [] {
-        std::vector<unsigned char> t(256);
-        for (int m = 0; m < 256; ++m)
-            for (int i = 0; i < 8; ++i)
-                t[static_cast<size_t>(m)] |= static_cast<unsigned char>(((m >> i) & 1) << (7 - i));
-        return t;
-    }();
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        int64_t eight;
-        std::memcpy(&eight, surface + x, 8);
-        const __m256i b = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-        std::memcpy(&eight, grey + x, 8);
-        const __m256i g = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-        const __m256i limit = _mm256_i32gather_epi32(d, b, 4);
-        const __m256i black = _mm256_cmpgt_epi32(_mm256_sub_epi32(b, g), limit);
-        out[x >> 3] = reversed[static_cast<size_t>(_mm256_movemask_ps(_mm256_castsi256_ps(black)))];
-    }
-    return x;
-}
-#endif
-
 } // namespace
 
 namespace {
@@ -293,9 +136,9 @@ void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const 
     }
     // Columns half .. w - half - 1 have their whole window row inside the image.
     const int inner0 = half;
-#if defined(IDCARD_SAUVOLA_AVX2)
+#if IDCARD_AVX2_KERNELS
     const int inner1 = std::max(half, w - half);
-    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
+    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && imagecpu::UseAvx2();
 #endif
     auto scalar = [&](int from, int to, int rows, const unsigned char* p, unsigned char* flag) {
         for (int x = from; x < to; ++x) {
@@ -332,13 +175,13 @@ void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const 
         const unsigned char* p = grey[y];
         unsigned char* flag = background + static_cast<size_t>(y) * static_cast<size_t>(w);
         int x = inner0;
-#if defined(IDCARD_SAUVOLA_AVX2)
+#if IDCARD_AVX2_KERNELS
         if (wide && inner1 > inner0) {
-            const ThresholdRow c{static_cast<double>(static_cast<int64_t>(rows) * (2 * half + 1)),
-                                 invN[static_cast<size_t>(inner0)], invVar[static_cast<size_t>(inner0)], k,
-                                 useTable ? 16384.0f : -1.0f};
-            x = ThresholdSpanAvx2(reinterpret_cast<const uint32_t*>(box.PrefixA()),
-                                  reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, c, p, flag);
+            const avx2::ThresholdRow c{static_cast<double>(static_cast<int64_t>(rows) * (2 * half + 1)),
+                                       invN[static_cast<size_t>(inner0)], invVar[static_cast<size_t>(inner0)], k,
+                                       useTable ? 16384.0f : -1.0f};
+            x = avx2::ThresholdSpan(reinterpret_cast<const uint32_t*>(box.PrefixA()),
+                                    reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, c, p, flag);
         }
 #endif
         scalar(0, std::min(inner0, w), rows, p, flag);
@@ -409,9 +252,9 @@ void SurfaceRows(unsigned char** grey, const unsigned char* flags, int w, int h,
     };
     // Columns half .. w - half - 1 have their whole window row inside the image.
     const int inner0 = half;
-#if defined(IDCARD_SAUVOLA_AVX2)
+#if IDCARD_AVX2_KERNELS
     const int inner1 = std::max(half, w - half);
-    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && HasAvx2();
+    const bool wide = sizeof(Prefix) == sizeof(uint32_t) && imagecpu::UseAvx2();
 #endif
     for (int y = 0; y < h; ++y) {
         box.MoveTo(y, addRow);
@@ -439,11 +282,11 @@ void SurfaceRows(unsigned char** grey, const unsigned char* flags, int w, int h,
             }
         };
         int x = inner0;
-#if defined(IDCARD_SAUVOLA_AVX2)
+#if IDCARD_AVX2_KERNELS
         if (wide && inner1 > inner0)
-            x = SurfaceSpanAvx2(reinterpret_cast<const uint32_t*>(box.PrefixA()),
-                                reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, p, f, b, depth,
-                                nb, sb);
+            x = avx2::SurfaceSpan(reinterpret_cast<const uint32_t*>(box.PrefixA()),
+                                  reinterpret_cast<const uint32_t*>(box.PrefixB()), half, inner0, inner1, p, f, b,
+                                  depth, nb, sb);
 #endif
         scalar(0, std::min(inner0, w));
         scalar(x, w);
@@ -488,14 +331,15 @@ int CSauvolaBinary::Binarize()
     }
     d[255] = 0;
 
+    [[maybe_unused]] const bool vector = imagecpu::UseAvx2();
     for (int y = 0; y < h; ++y) {
         const unsigned char* p = m_pGrayRows[y];
         const unsigned char* b = surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         unsigned char* out = m_pBzRows[y];
         int x = 0;
-#if defined(IDCARD_SAUVOLA_AVX2)
-        if (HasAvx2())
-            x = PackAboveSurfaceAvx2(b, p, d, w, out);
+#if IDCARD_AVX2_KERNELS
+        if (vector)
+            x = avx2::PackAboveSurface(b, p, d, w, out);
 #endif
         for (; x + 8 <= w; x += 8) {
             unsigned bits = 0;
