@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check: reads every #include "..." of the sources and fails on an include that the design does not
-# allow. The folders of src/ form the pipeline image -> templates -> engine -> locate -> postprocess, with classify,
-# ipservice, cardcrop and multidoc beside it, the controller over them and the API on top; a folder includes only
+# allow. The folders of src/ form a tree of layers, from the bottom up: base, image, engine, templates, align,
+# locate, postprocess, ipservice, classify, cardcrop, multidoc, service, controller, api. A folder includes only
 # what the table below names, and where it reaches another folder through that folder's flat exported functions,
 # only that folder's flat header.
 #
@@ -37,7 +37,7 @@ BELOW_CONTROLLER="base image engine templates align locate postprocess ipservice
 # of layers; a call that must go up goes through a seam the upper folder registers.
 #
 # The build makes one static library of each folder, linked with the libraries of the folders its row names and
-# checked to leave no symbol undefined beyond them, so that a call against the table fails to link. A single-header
+# checked to leave no symbol undefined beyond what they reach, so that a call against the table fails to link. A single-header
 # allowance (engine/QuelbyTypes.h, locate/ImageTool.h, ...) links that folder's library: the folder may call what
 # the header declares, and the include check keeps it to that header. A file row links its library into the
 # library of the file's folder.
