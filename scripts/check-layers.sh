@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # The layer check: reads every #include "..." of the sources and fails on an include that the design does not
-# allow. The folders of src/ form the pipeline image -> templates -> engine -> locate -> postprocess, with classify,
-# ipservice, cardcrop and multidoc beside it, the controller over them and the API on top; a folder includes only
+# allow. The folders of src/ form a tree of layers, from the bottom up: base, image, engine, templates, align,
+# locate, postprocess, ipservice, classify, cardcrop, multidoc, service, controller, api. A folder includes only
 # what the table below names, and where it reaches another folder through that folder's flat exported functions,
 # only that folder's flat header.
 #
 #   scripts/check-layers.sh [source folder]     (default: src/ of this repository)
+#   scripts/check-layers.sh --libraries
 #
-# Prints one line per include that is not allowed and exits 1 when there is one, 0 otherwise.
+# Prints one line per include that is not allowed and exits 1 when there is one, 0 otherwise. With --libraries it
+# prints the table as the build links it instead, one line per folder from the bottom up: the folder, then the
+# folders whose libraries its library links (src/CMakeLists.txt reads these lines).
 set -euo pipefail
 
+libraries=0
+if [[ ${1:-} == --libraries ]]; then
+    libraries=1
+    shift
+fi
 src=${1:-"$(dirname "$0")/../src"}
 if [[ ! -d $src ]]; then
     echo "check-layers: no source folder $src" >&2
@@ -25,8 +33,14 @@ BELOW_CONTROLLER="base image engine templates align locate postprocess ipservice
 
 # One row per folder, or per file (a path pattern under src/) where a file may include more than its folder:
 # the folders it may include whole, then the single headers it may include. A folder always includes itself. The
-# rows run from the bottom up and every folder names only folders above it in this list, so the folders form a tree
+# rows run from the bottom up and every folder names only folders below it in this list, so the folders form a tree
 # of layers; a call that must go up goes through a seam the upper folder registers.
+#
+# The build makes one static library of each folder, linked with the libraries of the folders its row names and
+# checked to leave no symbol undefined beyond what they reach, so that a call against the table fails to link. A single-header
+# allowance (engine/QuelbyTypes.h, locate/ImageTool.h, ...) links that folder's library: the folder may call what
+# the header declares, and the include check keeps it to that header. A file row links its library into the
+# library of the file's folder.
 read -r -d '' TABLE <<EOF || true
 # base: wide strings, the text and path routines, the export macro and guard; nothing else of ours.
 base
@@ -85,6 +99,43 @@ admits() {
     local list=$1 top=$2 header=$3
     contains "$top" "$list" || contains "$header" "$list"
 }
+
+# The folders whose libraries a folder's library links: each folder of its row, of a single header of its row, and
+# of the rows of its files.
+linked_folders() {
+    local folder=$1 entry top linked=""
+    local entries=${ROW[$folder]:-}
+    for pattern in "${FILE_ROWS[@]}"; do
+        [[ ${pattern%%/*} == "$folder" ]] && entries+=" ${ROW[$pattern]}"
+    done
+    for entry in $entries; do
+        top=${entry%%/*}
+        if contains "$top" "$FOLDERS" && [[ $top != "$folder" ]] && ! contains "$top" "$linked"; then
+            linked+=" $top"
+        fi
+    done
+    echo "${linked# }"
+}
+
+# The table itself must be a tree: a row that names a folder not below its own is refused before
+# any file is read.
+below=""
+for folder in $FOLDERS; do
+    for linked in $(linked_folders "$folder"); do
+        if ! contains "$linked" "$below"; then
+            echo "check-layers: the row of $folder/ names $linked/, which is not below it" >&2
+            exit 2
+        fi
+    done
+    below+=" $folder"
+done
+
+if ((libraries)); then
+    for folder in $FOLDERS; do
+        echo "$folder $(linked_folders "$folder")"
+    done
+    exit 0
+fi
 
 failures=0
 while IFS= read -r -d '' path; do

@@ -1,7 +1,7 @@
-// CClassifierOcr: how the document-class classifier reads characters. The recognition controller implements it
-// over its forwarding class to the character engine (controller/OcrEngineBridge.cpp); tests put a scripted reader
-// in its place. The operations are those of the forwarding class: load one engine, set the engine for the
-// following reads, read one character.
+// CClassifierOcr: how the document-class classifier reads characters. Its own reader calls the character engine's
+// flat functions (classify/ClassifierOcr.cpp); tests put a scripted reader in its place. The operations are those
+// of the controller's forwarding class to the engine: load one engine, set the engine for the following reads,
+// read one character.
 #pragma once
 
 #include "engine/QuelbyTypes.h"
@@ -18,5 +18,5 @@ public:
     virtual int RecogOneChar(const OCR_REGION& region, OCR_RESULT& result) = 0;
 };
 
-// The controller's reader, which every classifier uses unless it is given another one. Defined by the controller.
+// The engine's reader, which every classifier uses unless it is given another one.
 CClassifierOcr& DefaultClassifierOcr();

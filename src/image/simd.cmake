@@ -19,7 +19,3 @@ function(idcard_simd_sources list)
         set(${list} ${kept} PARENT_SCOPE)
     endif()
 endfunction()
-
-if(DEFINED IDCARD_CORE_SOURCES)
-    idcard_simd_sources(IDCARD_CORE_SOURCES)
-endif()
