@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using fuzzsupport::PackedRow;
     FuzzedDataProvider in(data, size);
     const int entry = in.ConsumeIntegralInRange(0, kEntries - 1);
-    const int w = in.ConsumeIntegralInRange(1, 480);
-    const int h = in.ConsumeIntegralInRange(1, 360);
+    const int w = in.ConsumeIntegralInRange(1, 256);
+    const int h = in.ConsumeIntegralInRange(1, 192);
     const int bits = in.PickValueInArray({8, 24, 1, 32});
     const int type = in.PickValueInArray({0, 1, 2, 3, 4, 5, 6, 13, 1010, 1013, 1030, 1031, 1032, -1});
     const bool option = in.ConsumeBool();

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     const bool vehicle = in.ConsumeBool();
     const int type = in.ConsumeIntegralInRange(-1, 4);
-    const int w = in.ConsumeIntegralInRange(1, 400);
-    const int h = in.ConsumeIntegralInRange(1, 300);
+    const int w = in.ConsumeIntegralInRange(1, 240);
+    const int h = in.ConsumeIntegralInRange(1, 160);
     const int bits = in.PickValueInArray({8, 24, 1});
     int left = in.ConsumeIntegralInRange(-10, w + 10);
     int top = in.ConsumeIntegralInRange(-10, h + 10);

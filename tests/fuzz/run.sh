@@ -37,6 +37,8 @@ logs=$build/fuzz-logs
 mkdir -p "$artifacts" "$logs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside the system's libraries, not ours, are listed there.
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan-suppressions.txt
 
 pids=()
 names=()
