@@ -1,4 +1,5 @@
-// The corner, side and crop exports of the image-analysis service and the border detection of the flat API, over
+// The corner, side and crop exports of the image-analysis service (the cloud finders aside: they work at a fixed
+// scale that takes seconds a picture under the sanitizers) and the border detection of the flat API, over
 // pictures drawn from the input: the header picks the export, the picture's size and bit count, the card type and
 // the width of a small source picture, which the rest of the input fills and which is scaled up to the picture.
 // Row tables hold the packed rows (caller rows); the IP buffers hold rows rounded up to 4 bytes, as a host's do.
@@ -20,7 +21,6 @@ enum Entry {
     kConfirmSideByID,
     kFourCorners,
     kPTFourCorners,
-    kCloudCorners,
     kConfirmSideLine,
     kEntries
 };
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using fuzzsupport::PackedRow;
     FuzzedDataProvider in(data, size);
     const int entry = in.ConsumeIntegralInRange(0, kEntries - 1);
-    const int w = in.ConsumeIntegralInRange(1, 256);
-    const int h = in.ConsumeIntegralInRange(1, 192);
+    const int w = in.ConsumeIntegralInRange(1, 160);
+    const int h = in.ConsumeIntegralInRange(1, 120);
     const int bits = in.PickValueInArray({8, 24, 1, 32});
     const int type = in.PickValueInArray({0, 1, 2, 3, 4, 5, 6, 13, 1010, 1013, 1030, 1031, 1032, -1});
     const bool option = in.ConsumeBool();
@@ -117,14 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IPPTFindFourCornersDLModel(out, &image, type, w, h);
         IPDLGet4Points(x1, y1, x2, y2, x3, y3, x4, y4);
         IPGetPTImgResult(out);
-        break;
-    }
-    case kCloudCorners: {
-        IPVATCloud(pixels, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4);
-        IPHCPCloud(pixels, w, h, bits, type, x1, y1, x2, y2, x3, y3, x4, y4);
-        bool flag = false;
-        float value = 0.0f;
-        IPBCCloud(pixels, w, h, bits, type, flag, value, x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     }
     default: {

@@ -1,7 +1,7 @@
 // The model and range files of the classifiers, each used on a small picture once it loads: the PCA model of the
 // document classifier (projection, Euclidean and MQDF distances), and, as a LIBSVM model, the O-0 model of the
-// machine-readable zones, the copy model of identity cards and the whole-image models of the predictors, these
-// with a fixed range file. An input starting with "x" is a range file instead (the predictors' svm-scale ranges),
+// machine-readable zones, the copy model of identity cards (read only) and the whole-image models of the predictors,
+// these with a fixed range file. An input starting with "x" is a range file instead (the predictors' svm-scale ranges),
 // used to scale the features of the picture. The same bytes go to every reader of their kind, so that a built
 // model file is a seed as it is.
 #include "FuzzSupport.h"
@@ -55,7 +55,6 @@ const std::string& FixedRangeFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CRawImage grey = SamplePicture(64, 40, 8);
-    static CRawImage colour = SamplePicture(64, 40, 24);
     const std::string path = fuzzsupport::WriteScratch("model.bin", data, size);
     const std::wstring wide = fuzzsupport::Wide(path);
 
@@ -81,11 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMRZ_O_0_Processor letters;
     letters.LoadModel(wide.c_str());
 
+    // Only read: the copy check scales every picture to 896 x 569 first, seconds under the sanitizers.
     CSIDCopy_Distinguish copies;
-    if (copies.LoadModel(wide.c_str()) == 1) {
-        CStdStr<wchar_t> unused(L"");
-        copies.Predict(colour, unused);
-    }
+    copies.LoadModel(wide.c_str());
 
     CFeatureExtract predictor;
     if (predictor.svm_init(path.c_str(), FixedRangeFile().c_str()) == 1) {

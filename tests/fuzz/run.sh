@@ -64,9 +64,9 @@ failed=0
 for i in "${!pids[@]}"; do
     name=${names[$i]}
     if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$name.log")
-    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$name.log")
-    cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$logs/$name.log" | tail -1)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$name.log" | tail -1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$name.log" | tail -1)
+    cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$logs/$name.log" | tail -1 || true)
     printf '%-20s %-6s %8s runs %6s exec/s  %s\n' "$name" "$status" "${runs:-?}" "${speed:-?}" "${cov:-}"
     if [[ $status == FAILED ]]; then
         grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$logs/$name.log" | head -5 | sed 's/^/    /'

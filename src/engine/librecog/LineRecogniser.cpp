@@ -71,7 +71,13 @@ bool g_recognisersGone = false;
 struct RecogniserList
 {
     std::vector<std::unique_ptr<Recogniser>> list;
-    ~RecogniserList() { g_recognisersGone = true; }
+    // The records belong to the library from their start on, so they go with their recognisers.
+    ~RecogniserList()
+    {
+        g_recognisersGone = true;
+        for (auto& r : list)
+            std::free(r->record);
+    }
 };
 
 std::vector<std::unique_ptr<Recogniser>>& Recognisers()
