@@ -69,7 +69,7 @@ for i in "${!pids[@]}"; do
     cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$logs/$name.log" | tail -1 || true)
     printf '%-20s %-6s %8s runs %6s exec/s  %s\n' "$name" "$status" "${runs:-?}" "${speed:-?}" "${cov:-}"
     if [[ $status == FAILED ]]; then
-        grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$logs/$name.log" | head -5 | sed 's/^/    /'
+        grep -E '^==.*ERROR|SUMMARY|runtime error|Test unit written' "$logs/$name.log" | head -5 | sed 's/^/    /' || true
     fi
 done
 exit $failed
