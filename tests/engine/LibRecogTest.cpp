@@ -396,6 +396,35 @@ TEST_F(LibRecog, RefusesUnknownRecords)
     EXPECT_EQ(s_init(nullptr, 0, nullptr), 0);
 }
 
+// A host's process-wide recogniser object made before the library is opened (as libidcard.so's is) is destroyed
+// after the library's statics at exit; its release then must end quietly instead of reading the freed list.
+TEST(LibRecogExit, ReleaseAfterTheLibrarysStaticsEndsQuietly)
+{
+    // A fresh process, so that the library is opened after the host object is made, whatever ran before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct LateRelease
+            {
+                ReleaseRecogFn release = nullptr;
+                RECOG_HANDLE* record = nullptr;
+                ~LateRelease()
+                {
+                    if (release != nullptr)
+                        release(record, RECOG_LANGUAGE_LATIN);
+                }
+            };
+            static LateRelease late;
+            void* library = dlopen(kLibrary, RTLD_NOW);
+            auto init = library ? reinterpret_cast<InitRecogFn>(dlsym(library, "InitRecog")) : nullptr;
+            late.release = library ? reinterpret_cast<ReleaseRecogFn>(dlsym(library, "ReleaseRecog")) : nullptr;
+            if (init == nullptr || late.release == nullptr || init(&late.record, RECOG_LANGUAGE_LATIN, nullptr) != 1)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A model in the engine directory comes before the system's: a broken one fails the start instead of being
 // passed over, leaves the slot as it was and writes nothing to stderr.
 TEST_F(LibRecog, ReadsTheModelFromTheEngineDirectory)

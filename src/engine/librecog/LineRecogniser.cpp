@@ -62,11 +62,28 @@ struct Recogniser
     }
 };
 
-// Every recogniser started and not yet released, found by its record.
+// Every recogniser started and not yet released, found by its record. The list goes with this library's statics
+// at exit, ending its recognisers; a host object destroyed after them (one made before the library was opened)
+// may still release its record then, and must find the list gone rather than read freed memory: the flag, which
+// has no destructor, tells.
+bool g_recognisersGone = false;
+
+struct RecogniserList
+{
+    std::vector<std::unique_ptr<Recogniser>> list;
+    // The records belong to the library from their start on, so they go with their recognisers.
+    ~RecogniserList()
+    {
+        g_recognisersGone = true;
+        for (auto& r : list)
+            std::free(r->record);
+    }
+};
+
 std::vector<std::unique_ptr<Recogniser>>& Recognisers()
 {
-    static std::vector<std::unique_ptr<Recogniser>> list;
-    return list;
+    static RecogniserList recognisers;
+    return recognisers.list;
 }
 
 std::vector<std::unique_ptr<Recogniser>>::iterator FindRecogniser(const RECOG_HANDLE* record)
@@ -191,7 +208,7 @@ extern "C" {
 RECOG_API int InitRecog(RECOG_HANDLE** slot, int language, const char* directory)
 {
     try {
-        if (slot == nullptr) {
+        if (slot == nullptr || g_recognisersGone) {
             return 0;
         }
         // Leptonica and Tesseract would otherwise report to stderr; the recogniser writes nothing.
@@ -234,7 +251,7 @@ RECOG_API int TextLineRecog(unsigned char* pixels, int width, int height, RECOG_
 {
     Recogniser* rec = nullptr;
     try {
-        if (slot == nullptr || *slot == nullptr) {
+        if (slot == nullptr || *slot == nullptr || g_recognisersGone) {
             return 0;
         }
         auto found = FindRecogniser(*slot);
@@ -272,7 +289,7 @@ RECOG_API int TextLineRecog(unsigned char* pixels, int width, int height, RECOG_
 RECOG_API void ReleaseRecog(RECOG_HANDLE* handle, int /*language*/)
 {
     try {
-        if (handle == nullptr) {
+        if (handle == nullptr || g_recognisersGone) {
             return;
         }
         auto found = FindRecogniser(handle);
