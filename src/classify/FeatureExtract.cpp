@@ -1,6 +1,7 @@
 #include "classify/FeatureExtract.h"
 
 #include "base/CommanfuncIDCard.h"
+#include "base/SvmModelFile.h"
 
 #include <svm.h>
 
@@ -68,6 +69,9 @@ int CFeatureExtract::Predict(CRawImage& image, CStdStr<wchar_t>& modelPath, CStd
 int CFeatureExtract::svm_init(const char* modelPath, const char* rangePath)
 {
     if (modelPath == nullptr || rangePath == nullptr || !svm_load_normpara(rangePath))
+        return 0;
+    // LIBSVM trusts the file; one it would misread is refused before it reaches it.
+    if (!idcard::SvmModelFileIsSound(modelPath))
         return 0;
     m_model.reset(svm_load_model(modelPath));
     return m_model ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "classify/SIDCopyDistinguish.h"
 
 #include "base/CommanfuncIDCard.h"
+#include "base/SvmModelFile.h"
 
 #include <svm.h>
 
@@ -32,7 +33,7 @@ int CSIDCopy_Distinguish::LoadModel(const wchar_t* path)
     if (!path)
         return 0;
     const std::string utf8 = CCommanfuncIDCard::ws2s(path);
-    if (utf8.empty() || utf8.size() + 1 > kPathBytes)
+    if (utf8.empty() || utf8.size() + 1 > kPathBytes || !idcard::SvmModelFileIsSound(utf8.c_str()))
         return 0;
     m_model.reset(svm_load_model(utf8.c_str()));
     return m_model ? 1 : 0;

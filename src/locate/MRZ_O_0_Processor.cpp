@@ -1,6 +1,7 @@
 #include "locate/MRZ_O_0_Processor.h"
 
 #include "base/CommanfuncIDCard.h"
+#include "base/SvmModelFile.h"
 #include "image/RawImage.h"
 #include "templates/RecogUnit.h"
 
@@ -22,46 +23,6 @@ constexpr size_t kPathBytes = 1024;
 bool IsGrey(const CRawImage& image)
 {
     return image.m_nBitCount == 8 && image.m_nWidth > 0 && image.m_nHeight > 0 && !image.m_lpLine.empty();
-}
-
-// Whether the file starts like a LIBSVM model: header lines with known keywords up to "SV". LIBSVM reports other
-// files on the standard error; the library writes nothing there.
-bool LooksLikeModel(const char* path)
-{
-    FILE* f = std::fopen(path, "r");
-    if (f == nullptr)
-        return false;
-    static const char* const kKeys[] = {"svm_type", "kernel_type", "degree", "gamma", "coef0", "nr_class",
-                                        "total_sv", "rho",         "label",  "probA", "probB", "nr_sv"};
-    static const char* const kTypes[] = {"c_svc", "nu_svc", "one_class", "epsilon_svr", "nu_svr"};
-    static const char* const kKernels[] = {"linear", "polynomial", "rbf", "sigmoid", "precomputed"};
-    char line[4096];
-    bool ok = false;
-    while (std::fgets(line, sizeof(line), f) != nullptr) {
-        char key[32] = {0}, value[32] = {0};
-        const int got = std::sscanf(line, "%31s %31s", key, value);
-        if (got < 1)
-            break;
-        if (std::strcmp(key, "SV") == 0) {
-            ok = true;
-            break;
-        }
-        auto known = [&](const char* const* list, size_t n) {
-            for (size_t i = 0; i < n; ++i)
-                if (std::strcmp(value, list[i]) == 0)
-                    return true;
-            return false;
-        };
-        if (std::strcmp(key, "svm_type") == 0 && !known(kTypes, std::size(kTypes)))
-            break;
-        if (std::strcmp(key, "kernel_type") == 0 && !known(kKernels, std::size(kKernels)))
-            break;
-        if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return std::strcmp(k, key) == 0; }) ==
-            std::end(kKeys))
-            break;
-    }
-    std::fclose(f);
-    return ok;
 }
 
 } // namespace
@@ -99,7 +60,7 @@ int CMRZ_O_0_Processor::LoadModel(const wchar_t* path)
     if (path == nullptr)
         return 0;
     const std::string utf8 = CCommanfuncIDCard::ws2s(path);
-    if (utf8.empty() || utf8.size() + 1 > kPathBytes || !LooksLikeModel(utf8.c_str()))
+    if (utf8.empty() || utf8.size() + 1 > kPathBytes || !idcard::SvmModelFileIsSound(utf8.c_str()))
         return 0;
     m_model.reset(svm_load_model(utf8.c_str()));
     return m_model ? 1 : 0;
