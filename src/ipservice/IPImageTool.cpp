@@ -1,62 +1,25 @@
 #include "ipservice/IPImageTool.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
-namespace {
-
-unsigned char g_leftBlank[256];
-unsigned char g_rightBlank[256];
-unsigned char g_blackDots[256];
-std::once_flag g_bitsOnce;
-
-// Bits from position i on, and bits before position i (position 0 the most significant bit).
-constexpr unsigned char kMaskFrom[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-constexpr unsigned char kMaskBefore[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-
-} // namespace
-
-CIPImageTool::CIPImageTool()
-{
-    std::call_once(g_bitsOnce, InitBits);
-}
-
-void CIPImageTool::InitBits()
-{
-    for (int v = 0; v < 256; ++v) {
-        int left = 0, right = 0, count = 0;
-        if (v != 0) {
-            while (!(v & (0x80 >> left)))
-                ++left;
-            while (!(v & (1 << right)))
-                ++right;
-        }
-        for (int i = 0; i < 8; ++i)
-            count += (v >> i) & 1;
-        g_leftBlank[v] = static_cast<unsigned char>(left);
-        g_rightBlank[v] = static_cast<unsigned char>(right);
-        g_blackDots[v] = static_cast<unsigned char>(count);
-    }
-}
-
+// The byte tables are the constants of bitrow.
 const unsigned char* CIPImageTool::LeftBlank()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_leftBlank;
+    return bitrow::kLeftBlank.data();
 }
 
 const unsigned char* CIPImageTool::RightBlank()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_rightBlank;
+    return bitrow::kRightBlank.data();
 }
 
 const unsigned char* CIPImageTool::NumOfBlackDot()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_blackDots;
+    return bitrow::kBlackCount.data();
 }
 
 // Row projection through the byte tables: the first and last bytes of the span are masked to the rectangle.
@@ -84,9 +47,9 @@ void CIPImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rec
         for (int b = firstByte; b <= lastByte; ++b) {
             unsigned v = row[b];
             if (b == firstByte)
-                v &= kMaskFrom[r.left % 8];
+                v &= bitrow::kMaskFrom[r.left % 8];
             if (b == lastMaskByte)
-                v &= kMaskBefore[r.right % 8];
+                v &= bitrow::kMaskBefore[r.right % 8];
             if (v == 0)
                 continue;
             if (first < 0)

@@ -22,10 +22,6 @@ public:
         int32_t nEnd = 0;
     };
 
-    // Fills the byte tables once per process.
-    CIPImageTool();
-    ~CIPImageTool() = default;
-
     // One entry per row of rect of a 1-bit image; nothing is written for a rectangle outside the image.
     static void HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rect);
     // One entry per column of rect of packed 1-bit rows, counted over the rows rect.top - 1 .. rect.bottom + 1
@@ -61,6 +57,5 @@ public:
     static const unsigned char* NumOfBlackDot();
 
 private:
-    static void InitBits();
     static bool ToColour(CRawImage& image);
 };

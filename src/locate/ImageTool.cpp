@@ -13,12 +13,6 @@
 
 const unsigned char CImageTool::m_mask1[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 const unsigned char CImageTool::m_mask0[8] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
-const unsigned char CImageTool::m_lmask[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-unsigned char CImageTool::m_LeftBlank[256];
-unsigned char CImageTool::m_RightBlank[256];
-unsigned char CImageTool::m_NumOfBlackDot[256];
-bool CImageTool::bInitBits = false;
 
 namespace {
 
@@ -51,32 +45,6 @@ bool CharacterLike(const tagRECT& r, int pixels, int W, int H, bool full)
 }
 
 } // namespace
-
-CImageTool::CImageTool()
-{
-    if (!bInitBits)
-        InitBits();
-}
-
-void CImageTool::InitBits()
-{
-    for (int v = 0; v < 256; ++v) {
-        int left = 0, right = 0, count = 0;
-        if (v != 0) {
-            const unsigned char bits = static_cast<unsigned char>(v);
-            while (!bitrow::IsBlack(&bits, left))
-                ++left;
-            while (!(v & (1 << right)))
-                ++right;
-            for (int b = 0; b < 8; ++b)
-                count += (v >> b) & 1;
-        }
-        m_LeftBlank[v] = static_cast<unsigned char>(left);
-        m_RightBlank[v] = static_cast<unsigned char>(right);
-        m_NumOfBlackDot[v] = static_cast<unsigned char>(count);
-    }
-    bInitBits = true;
-}
 
 // Row by row, a byte at a time: the first byte is masked from left & 7 on, the byte that holds x = right up to
 // right & 7; a right edge at the end of the stored line leaves the last byte whole.
