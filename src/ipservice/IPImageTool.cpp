@@ -22,7 +22,6 @@ const unsigned char* CIPImageTool::NumOfBlackDot()
     return bitrow::kBlackCount.data();
 }
 
-// Row projection through the byte tables: the first and last bytes of the span are masked to the rectangle.
 void CIPImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rect)
 {
     if (out == nullptr || rect == nullptr || image.m_nBitCount != 1 || image.IsEmpty())
@@ -31,35 +30,7 @@ void CIPImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rec
     const int w = image.m_nWidth, h = image.m_nHeight;
     if (r.left < 0 || r.left > w || r.right > w || r.top < 0 || r.top > h || r.bottom > h)
         return;
-    const unsigned char* left = LeftBlank();
-    const unsigned char* right = RightBlank();
-    const unsigned char* dots = NumOfBlackDot();
-    const int firstByte = r.left / 8;
-    const int lastMaskByte = r.right / 8;
-    const int lastByte = std::min(lastMaskByte, image.m_nLineLength - 1);
-    for (int y = r.top; y < r.bottom; ++y) {
-        KV_PROJINFO& e = out[y - r.top];
-        e = KV_PROJINFO{0, r.left, r.left};
-        if (r.right <= r.left)
-            continue;
-        const unsigned char* row = image.Row(y);
-        int first = -1, last = -1, count = 0;
-        for (int b = firstByte; b <= lastByte; ++b) {
-            unsigned v = row[b];
-            if (b == firstByte)
-                v &= bitrow::kMaskFrom[r.left % 8];
-            if (b == lastMaskByte)
-                v &= bitrow::kMaskBefore[r.right % 8];
-            if (v == 0)
-                continue;
-            if (first < 0)
-                first = b * 8 + left[v];
-            last = b * 8 + 8 - right[v];
-            count += dots[v];
-        }
-        if (count > 0)
-            e = KV_PROJINFO{count, first, last};
-    }
+    projection::Rows(image.Rows(), r, out);
 }
 
 void CIPImageTool::VGetProjInfo(unsigned char** rows, int w, int h, KV_PROJINFO* out, tagRECT* rect)
@@ -69,23 +40,7 @@ void CIPImageTool::VGetProjInfo(unsigned char** rows, int w, int h, KV_PROJINFO*
     const tagRECT r = *rect;
     if (r.left < 0 || r.left > r.right || r.right > w || r.top < 0 || r.top > r.bottom || r.bottom > h)
         return;
-    const int from = r.top <= 1 ? 0 : r.top - 1;
-    const int to = std::min(r.bottom + 1, h - 1);
-    for (int x = r.left; x < r.right; ++x) {
-        KV_PROJINFO e{0, r.top, r.top};
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        bool any = false;
-        for (int y = from; y <= to; ++y) {
-            if (!(rows[y][x >> 3] & mask))
-                continue;
-            if (!any)
-                e.nStart = y;
-            any = true;
-            e.nEnd = y;
-            ++e.nCount;
-        }
-        out[x - r.left] = e;
-    }
+    projection::Columns(rows, r, std::max(r.top - 1, 0), std::min(r.bottom + 1, h - 1), out);
 }
 
 int CIPImageTool::GetAverageProj(int from, int to, KV_PROJINFO* proj)

@@ -5,20 +5,13 @@
 
 #include "image/BitRow.h"
 #include "image/ImageTypes.h"
+#include "image/Projection.h"
 #include "image/RawImage.h"
 
 #include <cstdint>
 #include <vector>
 
 class CLocateInfo;
-
-// One row (horizontal projection) or column (vertical projection) of a 1-bit image.
-struct KV_PROJINFO
-{
-    int32_t nCount = 0; // black pixels
-    int32_t nStart = 0; // first black pixel
-    int32_t nEnd = 0;   // rows: one past the last black pixel; columns: the last black pixel
-};
 
 class CImageTool
 {
