@@ -18,9 +18,6 @@ using Zone = std::vector<std::vector<tagRECT>>;
 
 namespace {
 
-using autocrop::Height;
-using autocrop::Width;
-
 int LineLength(const LIINE_INFO& l)
 {
     const double dx = l.ptEnd.x - l.ptStart.x;

@@ -18,16 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 int MidX(const LIINE_INFO& l)
 {
     return (l.ptStart.x + l.ptEnd.x) >> 1;

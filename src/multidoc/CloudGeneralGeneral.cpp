@@ -38,15 +38,6 @@ void TurnAll(int rotate, std::initializer_list<CRawImage*> images)
             image->RotateEx(nullptr, static_cast<unsigned long>(rotate), 0.0, 0, 1, 0);
 }
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 } // namespace
 
 int CCloudGeneral::ProcessTY(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)

@@ -15,9 +15,6 @@
 
 using libIPLayout::TextLineInfo;
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 constexpr int kMinInputSide = 50;

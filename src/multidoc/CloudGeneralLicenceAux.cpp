@@ -14,9 +14,6 @@
 #include <cmath>
 #include <cstring>
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 // The auto-crop's direction code (2 top edge right, 3 upside down, 4 top edge left) as the turn that sets the
