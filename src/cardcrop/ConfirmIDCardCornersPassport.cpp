@@ -1,5 +1,6 @@
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/AutoCropRects.h"
+#include "cardcrop/CardConventions.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/IPRotateImage.h"
 
@@ -618,20 +619,8 @@ int CConfirmIDCardCorners::ConfirmPassportCorners(std::vector<tagPOINT>& corners
             return -128;
         ReCalCrossPointPos(TL, TR, BL, BR, margins);
     }
-    switch (d) {
-    case 1:
-        corners = {BL, TL, BR, TR};
-        break;
-    case 2:
-        corners = {BR, BL, TR, TL};
-        break;
-    case 3:
-        corners = {TR, BR, TL, BL};
-        break;
-    default:
-        corners = {TL, TR, BL, BR};
-        break;
-    }
+    const cardcrop::Corners4 upright = cardcrop::ReorderByDirection({TL, TR, BL, BR}, d);
+    corners.assign(upright.begin(), upright.end());
     return 0;
 }
 
