@@ -5,6 +5,7 @@
 #include "cardcrop/IPRotateImage.h"
 
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 #include "ipservice/ImageScale.h"
 
@@ -132,17 +133,7 @@ bool CConfirmIDCardCorners::ImgGrayAndBinary(CRawImage& source, CRawImage& grey,
 {
     if (source.IsEmpty())
         return false;
-    if (source.m_nBitCount == 24) {
-        // The binary image is the grey image binarised: one conversion serves both.
-        source.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-    } else if (source.m_nBitCount == 8) {
-        grey = source;
-        source.GrayToBinary(&binary, 6);
-    } else {
-        source.BinToGray(&grey);
-        binary = source;
-    }
+    GreyAndBinary(source, grey, binary, 0);
     return !grey.IsEmpty() && !binary.IsEmpty();
 }
 
