@@ -12,14 +12,6 @@
 
 namespace autocrop {
 
-inline int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-inline int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 inline int CentreX(const tagRECT& r)
 {
     return (r.left + r.right) / 2;

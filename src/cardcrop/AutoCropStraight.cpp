@@ -4,6 +4,7 @@
 #include "cardcrop/AutoCropRects.h"
 #include "cardcrop/IPRotateImage.h"
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 #include "ipservice/ImageScale.h"
 
@@ -180,16 +181,7 @@ bool CAutoCrop::ProdGet3Image(CRawImage& input, CRawImage& scaled, CRawImage& gr
     }
     if (scaled.IsEmpty())
         return false;
-    if (scaled.m_nBitCount == 8) {
-        grey = scaled;
-        grey.GrayToBinary(&binary, 6);
-    } else if (scaled.m_nBitCount == 24) {
-        scaled.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-    } else {
-        scaled.BinToGray(&grey);
-        binary = scaled;
-    }
+    GreyAndBinary(scaled, grey, binary, 0);
     return !grey.IsEmpty() && !binary.IsEmpty();
 }
 

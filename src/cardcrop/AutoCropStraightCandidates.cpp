@@ -11,9 +11,6 @@
 using autocrop::ShiftMidX;
 using autocrop::ShiftMidY;
 
-using autocrop::Height;
-using autocrop::Width;
-
 namespace {
 
 // Index pairs (i < j) whose middles lie far enough apart along the axis.

@@ -10,9 +10,6 @@
 
 using autocrop::UnionRect;
 
-using autocrop::Height;
-using autocrop::Width;
-
 namespace {
 
 // Boxes of the components of a 1-bit crop with an area above 30 and a longer side above 5.

@@ -15,9 +15,6 @@ using autocrop::ShiftMidX;
 using autocrop::ShiftMidY;
 using autocrop::UnionRect;
 
-using autocrop::Height;
-using autocrop::Width;
-
 namespace {
 
 // One band of the size table in units u: lo and hi with open or closed ends.

@@ -2,6 +2,7 @@
 
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/AutoCropRects.h"
+#include "cardcrop/CardConventions.h"
 #include "cardcrop/CardGeometry.h"
 #include "cardcrop/ExclusiveCard.h"
 #include "cardcrop/IPRotateImage.h"
@@ -362,20 +363,9 @@ int CloudPTIDCard::ConfirmCorners(CRawImage* image, std::vector<tagPOINT>& corne
             return -128;
         ReCalCrossPointPos(TL, TR, BL, BR, margins);
     }
-    switch (m_cardInfo.direct) {
-    case 1:
-        corners = {TR, BR, TL, BL};
-        break;
-    case 2:
-        corners = {BR, BL, TR, TL};
-        break;
-    case 3:
-        corners = {BL, TL, BR, TR};
-        break;
-    default:
-        corners = {TL, TR, BL, BR};
-        break;
-    }
+    const cardcrop::Corners4 upright =
+        cardcrop::ReorderByDirection({TL, TR, BL, BR}, cardcrop::CloudToCornerDirection(m_cardInfo.direct));
+    corners.assign(upright.begin(), upright.end());
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/AutoCropRects.h"
+#include "cardcrop/CardConventions.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/IPRotateImage.h"
 
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 #include "ipservice/ImageScale.h"
 
@@ -17,9 +19,6 @@ using libIPLayout::TextLineInfo;
 using Zone = std::vector<std::vector<tagRECT>>;
 
 namespace {
-
-using autocrop::Height;
-using autocrop::Width;
 
 int LineLength(const LIINE_INFO& l)
 {
@@ -134,17 +133,7 @@ bool CConfirmIDCardCorners::ImgGrayAndBinary(CRawImage& source, CRawImage& grey,
 {
     if (source.IsEmpty())
         return false;
-    if (source.m_nBitCount == 24) {
-        // The binary image is the grey image binarised: one conversion serves both.
-        source.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-    } else if (source.m_nBitCount == 8) {
-        grey = source;
-        source.GrayToBinary(&binary, 6);
-    } else {
-        source.BinToGray(&grey);
-        binary = source;
-    }
+    GreyAndBinary(source, grey, binary, 0);
     return !grey.IsEmpty() && !binary.IsEmpty();
 }
 
@@ -621,20 +610,8 @@ int CConfirmIDCardCorners::ConfirmPassportCorners(std::vector<tagPOINT>& corners
             return -128;
         ReCalCrossPointPos(TL, TR, BL, BR, margins);
     }
-    switch (d) {
-    case 1:
-        corners = {BL, TL, BR, TR};
-        break;
-    case 2:
-        corners = {BR, BL, TR, TL};
-        break;
-    case 3:
-        corners = {TR, BR, TL, BL};
-        break;
-    default:
-        corners = {TL, TR, BL, BR};
-        break;
-    }
+    const cardcrop::Corners4 upright = cardcrop::ReorderByDirection({TL, TR, BL, BR}, d);
+    corners.assign(upright.begin(), upright.end());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "cardcrop/CardComponents.h"
 #include "cardcrop/ExclusiveCard.h"
 #include "cardcrop/IPRotateImage.h"
+#include "image/GreyAndBinary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,16 +49,7 @@ int ConfirmSide(ExclusiveCard& check, const CRawImage& grey, int direction, cons
 int CConfirmIDCardCorners::FindCorners(CRawImage& image, tagRECT roi, int sideMode, bool allowHalfTurn)
 {
     CRawImage grey, binary;
-    if (image.m_nBitCount == 24) {
-        image.TrueColorToGray(&grey, 15);
-        grey.GrayToBinary(&binary, 6);
-    } else if (image.m_nBitCount == 8) {
-        grey = image;
-        image.GrayToBinary(&binary, 6);
-    } else if (image.m_nBitCount == 1) {
-        image.BinToGray(&grey);
-        binary = image;
-    }
+    GreyAndBinary(image, grey, binary, 15);
     m_nImgWidth = image.m_nWidth;
     m_nImgHeight = image.m_nHeight;
     std::vector<tagRECT> idBoxes, charBoxes;

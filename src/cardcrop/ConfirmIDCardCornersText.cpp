@@ -5,6 +5,7 @@
 #include "cardcrop/CardComponents.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/IPRotateImage.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 
 #include <algorithm>
@@ -17,16 +18,6 @@ using libIPLayout::TextLineInfo;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 
 int MidX(const LIINE_INFO& l)
 {
@@ -183,23 +174,7 @@ int CConfirmIDCardCorners::FindCornersByRatios(CRawImage& image, int kind, const
 int CConfirmIDCardCorners::FindCornersEX(CRawImage& image, tagRECT roi, int /*unused*/, bool /*unusedFlag*/)
 {
     CRawImage grey, binary;
-    switch (image.m_nBitCount) {
-    case 24:
-        image.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = image;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        image.BinToGray(&grey);
-        binary = image;
-        break;
-    default:
-        return -120;
-    }
-    if (grey.IsEmpty() || binary.IsEmpty())
+    if (!GreyAndBinary(image, grey, binary, 0) || grey.IsEmpty() || binary.IsEmpty())
         return -120;
     m_nImgWidth = image.m_nWidth;
     m_nImgHeight = image.m_nHeight;

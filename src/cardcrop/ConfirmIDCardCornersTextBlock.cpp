@@ -8,16 +8,6 @@
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 int MidX(const LIINE_INFO& l)
 {
     return (l.ptStart.x + l.ptEnd.x) / 2;

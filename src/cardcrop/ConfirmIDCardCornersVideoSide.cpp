@@ -6,6 +6,7 @@
 #include "cardcrop/CardComponents.h"
 #include "cardcrop/ExclusiveCard.h"
 #include "cardcrop/IPRotateImage.h"
+#include "image/GreyAndBinary.h"
 
 #include <algorithm>
 #include <climits>
@@ -226,18 +227,8 @@ int CConfirmIDCardCorners::CheckRcValid(CRawImage frame, tagRECT rc, const doubl
     if (!upright)
         crop.Rotate(nullptr, 2, 0.0);
     CRawImage grey, binary;
-    if (crop.m_nBitCount == 24) {
-        crop.TrueColorToGray(&grey, -1);
-        grey.GrayToBinary(&binary, 6);
-    } else if (crop.m_nBitCount == 8) {
-        grey = crop;
-        grey.GrayToBinary(&binary, 6);
-    } else if (crop.m_nBitCount == 1) {
-        binary = crop;
-        crop.BinToGray(&grey);
-    } else {
+    if (!GreyAndBinary(crop, grey, binary, -1))
         return 0;
-    }
     std::vector<tagRECT> boxes = cardcrop::ComponentBoxes(binary);
     VsMergeCCN(boxes);
     const size_t n = boxes.size();

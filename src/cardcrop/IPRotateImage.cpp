@@ -1,5 +1,6 @@
 #include "cardcrop/IPRotateImage.h"
 
+#include "image/GreyAndBinary.h"
 #include "ipservice/IPRecog.h"
 #include "ipservice/ImageScale.h"
 
@@ -166,18 +167,8 @@ void CIPRotateImage::InitImage(CRawImage& image, CRawImage& grey, CRawImage& gre
     grey.Unload();
     greyTurned.Unload();
     binary.Unload();
-    if (image.m_nBitCount == 24 || image.m_nBitCount == 8) {
-        if (image.m_nBitCount == 24)
-            image.TrueColorToGray(&grey, 0);
-        else
-            grey = image;
+    if (GreyAndBinary(image, grey, binary, 0))
         grey.Rotate(&greyTurned, 2, 0.0);
-        grey.GrayToBinary(&binary, 6);
-    } else if (image.m_nBitCount == 1) {
-        binary = image;
-        image.BinToGray(&grey);
-        grey.Rotate(&greyTurned, 2, 0.0);
-    }
 }
 
 void CIPRotateImage::GetRecogUpDownRect(std::vector<tagRECT>& up, std::vector<tagRECT>& down) const

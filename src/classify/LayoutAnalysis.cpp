@@ -7,16 +7,6 @@
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 double Fill(const CConnBlock& b)
 {
     const int64_t area = static_cast<int64_t>(Width(b.rect)) * Height(b.rect);

@@ -6,16 +6,6 @@
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 // Share of the box area that pixels fill; 0 for an empty box.
 double Fill(int64_t pixels, const tagRECT& r)
 {

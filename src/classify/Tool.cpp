@@ -1,7 +1,7 @@
 #include "classify/Tool.h"
 
 #include "base/CommanfuncIDCard.h"
-#include "image/BitRow.h"
+#include "image/Projection.h"
 
 #include <algorithm>
 
@@ -38,44 +38,33 @@ tagRECT CTool::UnionRect(tagRECT a, tagRECT b)
     return r;
 }
 
+namespace {
+
+// The shared projection's entries as the classifier's own.
+void CopyEntries(const std::vector<KV_PROJINFO>& from, KV_PROJINFOC* out)
+{
+    for (size_t i = 0; i < from.size(); ++i)
+        out[i] = {from[i].nCount, from[i].nStart, from[i].nEnd};
+}
+
+} // namespace
+
 void CTool::GetHoriProjection(unsigned char** rows, KV_PROJINFOC* out, const tagRECT* rect)
 {
-    if (rows == nullptr || out == nullptr || rect == nullptr)
+    if (rows == nullptr || out == nullptr || rect == nullptr || rect->bottom <= rect->top)
         return;
-    for (int y = rect->top; y < rect->bottom; ++y) {
-        KV_PROJINFOC& e = out[y - rect->top];
-        e = {0, rect->left, rect->left};
-        const unsigned char* row = rows[y];
-        for (int x = rect->left; x < rect->right; ++x) {
-            if (!bitrow::IsBlack(row, x))
-                continue;
-            if (e.count == 0)
-                e.first = x;
-            e.last = x + 1;
-            ++e.count;
-        }
-    }
+    std::vector<KV_PROJINFO> entries(static_cast<size_t>(rect->bottom - rect->top));
+    projection::Rows(rows, *rect, entries.data());
+    CopyEntries(entries, out);
 }
 
 void CTool::GetVertProjection(unsigned char** rows, KV_PROJINFOC* out, const tagRECT* rect)
 {
-    if (rows == nullptr || out == nullptr || rect == nullptr)
+    if (rows == nullptr || out == nullptr || rect == nullptr || rect->right <= rect->left)
         return;
-    const int width = rect->right - rect->left;
-    for (int i = 0; i < width; ++i)
-        out[i] = {0, rect->top, rect->top};
-    for (int y = rect->top; y < rect->bottom; ++y) {
-        const unsigned char* row = rows[y];
-        for (int x = rect->left; x < rect->right; ++x) {
-            if (!bitrow::IsBlack(row, x))
-                continue;
-            KV_PROJINFOC& e = out[x - rect->left];
-            if (e.count == 0)
-                e.first = y;
-            e.last = y;
-            ++e.count;
-        }
-    }
+    std::vector<KV_PROJINFO> entries(static_cast<size_t>(rect->right - rect->left));
+    projection::Columns(rows, *rect, rect->top, rect->bottom - 1, entries.data());
+    CopyEntries(entries, out);
 }
 
 float CTool::Pixel2mm(int pixels, int dpi)

@@ -3,9 +3,60 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace bitrow {
+
+using ByteTable = std::array<unsigned char, 256>;
+
+namespace detail {
+
+// Clear bits before the first set bit, counted from the most significant end (0 for byte 0).
+constexpr int LeadingWhite(int v)
+{
+    int n = 0;
+    while (v != 0 && !(v & (0x80 >> n)))
+        ++n;
+    return n;
+}
+
+// Clear bits after the last set bit (0 for byte 0).
+constexpr int TrailingWhite(int v)
+{
+    int n = 0;
+    while (v != 0 && !(v & (1 << n)))
+        ++n;
+    return n;
+}
+
+constexpr int SetBits(int v)
+{
+    int n = 0;
+    for (int b = 0; b < 8; ++b)
+        n += (v >> b) & 1;
+    return n;
+}
+
+template <class Count> constexpr ByteTable MakeByteTable(Count count)
+{
+    ByteTable table{};
+    for (int v = 0; v < 256; ++v)
+        table[static_cast<size_t>(v)] = static_cast<unsigned char>(count(v));
+    return table;
+}
+
+} // namespace detail
+
+// Tables indexed by one byte of a row, constant from the start: white pixels before its first black one, white
+// pixels after its last black one (both 0 for an all-white byte), and its black pixels.
+inline constexpr ByteTable kLeftBlank = detail::MakeByteTable(detail::LeadingWhite);
+inline constexpr ByteTable kRightBlank = detail::MakeByteTable(detail::TrailingWhite);
+inline constexpr ByteTable kBlackCount = detail::MakeByteTable(detail::SetBits);
+
+// Masks of the pixels from position i of a byte to its end, and of the pixels before position i.
+inline constexpr unsigned char kMaskFrom[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+inline constexpr unsigned char kMaskBefore[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
 // Mask of pixel x inside its byte.
 inline unsigned char Mask(int x)

@@ -1,4 +1,5 @@
-// Plain geometry records shared by every subsystem, and the one helper that clips a rectangle to an image.
+// Plain geometry records shared by every subsystem, a rectangle's width and height, and the one helper that clips
+// a rectangle to an image.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,17 @@ struct tagDPOINT
     double x = 0.0;
     double y = 0.0;
 };
+
+// Width and height of a rectangle; right and bottom are exclusive.
+inline int Width(const tagRECT& r)
+{
+    return r.right - r.left;
+}
+
+inline int Height(const tagRECT& r)
+{
+    return r.bottom - r.top;
+}
 
 // Clip r to the image; returns false when nothing of it is left.
 inline bool ClipToImage(tagRECT& r, int width, int height)

@@ -10,17 +10,6 @@
 
 namespace libIPLayout {
 
-// Width and height of a box (right and bottom exclusive).
-inline int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-
-inline int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 class CCommonTool
 {
 public:

@@ -1,65 +1,27 @@
 #include "ipservice/IPImageTool.h"
 
+#include "image/BitRow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
-namespace {
-
-unsigned char g_leftBlank[256];
-unsigned char g_rightBlank[256];
-unsigned char g_blackDots[256];
-std::once_flag g_bitsOnce;
-
-// Bits from position i on, and bits before position i (position 0 the most significant bit).
-constexpr unsigned char kMaskFrom[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-constexpr unsigned char kMaskBefore[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-
-} // namespace
-
-CIPImageTool::CIPImageTool()
-{
-    std::call_once(g_bitsOnce, InitBits);
-}
-
-void CIPImageTool::InitBits()
-{
-    for (int v = 0; v < 256; ++v) {
-        int left = 0, right = 0, count = 0;
-        if (v != 0) {
-            while (!(v & (0x80 >> left)))
-                ++left;
-            while (!(v & (1 << right)))
-                ++right;
-        }
-        for (int i = 0; i < 8; ++i)
-            count += (v >> i) & 1;
-        g_leftBlank[v] = static_cast<unsigned char>(left);
-        g_rightBlank[v] = static_cast<unsigned char>(right);
-        g_blackDots[v] = static_cast<unsigned char>(count);
-    }
-}
-
+// The byte tables are the constants of bitrow.
 const unsigned char* CIPImageTool::LeftBlank()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_leftBlank;
+    return bitrow::kLeftBlank.data();
 }
 
 const unsigned char* CIPImageTool::RightBlank()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_rightBlank;
+    return bitrow::kRightBlank.data();
 }
 
 const unsigned char* CIPImageTool::NumOfBlackDot()
 {
-    std::call_once(g_bitsOnce, InitBits);
-    return g_blackDots;
+    return bitrow::kBlackCount.data();
 }
 
-// Row projection through the byte tables: the first and last bytes of the span are masked to the rectangle.
 void CIPImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rect)
 {
     if (out == nullptr || rect == nullptr || image.m_nBitCount != 1 || image.IsEmpty())
@@ -68,35 +30,7 @@ void CIPImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rec
     const int w = image.m_nWidth, h = image.m_nHeight;
     if (r.left < 0 || r.left > w || r.right > w || r.top < 0 || r.top > h || r.bottom > h)
         return;
-    const unsigned char* left = LeftBlank();
-    const unsigned char* right = RightBlank();
-    const unsigned char* dots = NumOfBlackDot();
-    const int firstByte = r.left / 8;
-    const int lastMaskByte = r.right / 8;
-    const int lastByte = std::min(lastMaskByte, image.m_nLineLength - 1);
-    for (int y = r.top; y < r.bottom; ++y) {
-        KV_PROJINFO& e = out[y - r.top];
-        e = KV_PROJINFO{0, r.left, r.left};
-        if (r.right <= r.left)
-            continue;
-        const unsigned char* row = image.Row(y);
-        int first = -1, last = -1, count = 0;
-        for (int b = firstByte; b <= lastByte; ++b) {
-            unsigned v = row[b];
-            if (b == firstByte)
-                v &= kMaskFrom[r.left % 8];
-            if (b == lastMaskByte)
-                v &= kMaskBefore[r.right % 8];
-            if (v == 0)
-                continue;
-            if (first < 0)
-                first = b * 8 + left[v];
-            last = b * 8 + 8 - right[v];
-            count += dots[v];
-        }
-        if (count > 0)
-            e = KV_PROJINFO{count, first, last};
-    }
+    projection::Rows(image.Rows(), r, out);
 }
 
 void CIPImageTool::VGetProjInfo(unsigned char** rows, int w, int h, KV_PROJINFO* out, tagRECT* rect)
@@ -106,23 +40,7 @@ void CIPImageTool::VGetProjInfo(unsigned char** rows, int w, int h, KV_PROJINFO*
     const tagRECT r = *rect;
     if (r.left < 0 || r.left > r.right || r.right > w || r.top < 0 || r.top > r.bottom || r.bottom > h)
         return;
-    const int from = r.top <= 1 ? 0 : r.top - 1;
-    const int to = std::min(r.bottom + 1, h - 1);
-    for (int x = r.left; x < r.right; ++x) {
-        KV_PROJINFO e{0, r.top, r.top};
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-        bool any = false;
-        for (int y = from; y <= to; ++y) {
-            if (!(rows[y][x >> 3] & mask))
-                continue;
-            if (!any)
-                e.nStart = y;
-            any = true;
-            e.nEnd = y;
-            ++e.nCount;
-        }
-        out[x - r.left] = e;
-    }
+    projection::Columns(rows, r, std::max(r.top - 1, 0), std::min(r.bottom + 1, h - 1), out);
 }
 
 int CIPImageTool::GetAverageProj(int from, int to, KV_PROJINFO* proj)

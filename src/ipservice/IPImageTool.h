@@ -5,6 +5,7 @@
 // exclusive at right and bottom. Colours are 0x00BBGGRR (red in the low byte).
 #pragma once
 
+#include "image/Projection.h"
 #include "image/RawImage.h"
 
 #include <cstdint>
@@ -15,16 +16,7 @@ class CIPImageTool
 public:
     // One projection entry: black pixels, first black position, last position (exclusive in the row projection,
     // inclusive in the column projection).
-    struct KV_PROJINFO
-    {
-        int32_t nCount = 0;
-        int32_t nStart = 0;
-        int32_t nEnd = 0;
-    };
-
-    // Fills the byte tables once per process.
-    CIPImageTool();
-    ~CIPImageTool() = default;
+    using KV_PROJINFO = ::KV_PROJINFO;
 
     // One entry per row of rect of a 1-bit image; nothing is written for a rectangle outside the image.
     static void HGetProjInfo(CRawImage& image, KV_PROJINFO* out, tagRECT* rect);
@@ -61,6 +53,5 @@ public:
     static const unsigned char* NumOfBlackDot();
 
 private:
-    static void InitBits();
     static bool ToColour(CRawImage& image);
 };

@@ -13,12 +13,6 @@
 
 const unsigned char CImageTool::m_mask1[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 const unsigned char CImageTool::m_mask0[8] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
-const unsigned char CImageTool::m_lmask[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-unsigned char CImageTool::m_LeftBlank[256];
-unsigned char CImageTool::m_RightBlank[256];
-unsigned char CImageTool::m_NumOfBlackDot[256];
-bool CImageTool::bInitBits = false;
 
 namespace {
 
@@ -52,34 +46,6 @@ bool CharacterLike(const tagRECT& r, int pixels, int W, int H, bool full)
 
 } // namespace
 
-CImageTool::CImageTool()
-{
-    if (!bInitBits)
-        InitBits();
-}
-
-void CImageTool::InitBits()
-{
-    for (int v = 0; v < 256; ++v) {
-        int left = 0, right = 0, count = 0;
-        if (v != 0) {
-            const unsigned char bits = static_cast<unsigned char>(v);
-            while (!bitrow::IsBlack(&bits, left))
-                ++left;
-            while (!(v & (1 << right)))
-                ++right;
-            for (int b = 0; b < 8; ++b)
-                count += (v >> b) & 1;
-        }
-        m_LeftBlank[v] = static_cast<unsigned char>(left);
-        m_RightBlank[v] = static_cast<unsigned char>(right);
-        m_NumOfBlackDot[v] = static_cast<unsigned char>(count);
-    }
-    bInitBits = true;
-}
-
-// Row by row, a byte at a time: the first byte is masked from left & 7 on, the byte that holds x = right up to
-// right & 7; a right edge at the end of the stored line leaves the last byte whole.
 int CImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* entries, tagRECT rect)
 {
     if (entries == nullptr || !IsBinary(image))
@@ -87,31 +53,7 @@ int CImageTool::HGetProjInfo(CRawImage& image, KV_PROJINFO* entries, tagRECT rec
     if (rect.left < 0 || rect.left > image.m_nWidth || rect.right > image.m_nWidth || rect.top < 0 ||
         rect.top > image.m_nHeight || rect.bottom > image.m_nHeight)
         return 0;
-    const int firstByte = rect.left / 8;
-    const int lastByte = std::min((rect.right - 1) / 8, image.m_nLineLength - 1);
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        KV_PROJINFO& e = entries[y - rect.top];
-        e.nCount = 0;
-        e.nStart = e.nEnd = rect.left;
-        if (rect.right <= rect.left)
-            continue;
-        const unsigned char* row = image.Row(y);
-        bool seen = false;
-        for (int b = firstByte; b <= lastByte; ++b) {
-            unsigned v = row[b];
-            if (b == firstByte)
-                v &= m_lmask[rect.left & 7];
-            if (b == rect.right / 8)
-                v &= m_rmask[rect.right & 7];
-            if (v == 0)
-                continue;
-            if (!seen)
-                e.nStart = 8 * b + m_LeftBlank[v];
-            seen = true;
-            e.nEnd = 8 * (b + 1) - m_RightBlank[v];
-            e.nCount += m_NumOfBlackDot[v];
-        }
-    }
+    projection::Rows(image.Rows(), rect, entries);
     return 1;
 }
 
@@ -121,23 +63,7 @@ int CImageTool::VGetProjInfo(unsigned char** rows, int width, int height, KV_PRO
         return 0;
     if (rect.left < 0 || rect.right > width || rect.top < 0 || rect.bottom > height)
         return 0;
-    const int y0 = std::max(rect.top - 1, 0);
-    const int y1 = std::min(rect.bottom + 1, height - 1);
-    for (int x = rect.left; x < rect.right; ++x) {
-        KV_PROJINFO& e = entries[x - rect.left];
-        e.nCount = 0;
-        e.nStart = e.nEnd = rect.top;
-        bool seen = false;
-        for (int y = y0; y <= y1; ++y) {
-            if (!bitrow::IsBlack(rows[y], x))
-                continue;
-            if (!seen)
-                e.nStart = y;
-            seen = true;
-            e.nEnd = y;
-            ++e.nCount;
-        }
-    }
+    projection::Columns(rows, rect, std::max(rect.top - 1, 0), std::min(rect.bottom + 1, height - 1), entries);
     return 1;
 }
 

@@ -3,7 +3,9 @@
 // component, text-line bands from character boxes and the comparators that order boxes.
 #pragma once
 
+#include "image/BitRow.h"
 #include "image/ImageTypes.h"
+#include "image/Projection.h"
 #include "image/RawImage.h"
 
 #include <cstdint>
@@ -11,19 +13,9 @@
 
 class CLocateInfo;
 
-// One row (horizontal projection) or column (vertical projection) of a 1-bit image.
-struct KV_PROJINFO
-{
-    int32_t nCount = 0; // black pixels
-    int32_t nStart = 0; // first black pixel
-    int32_t nEnd = 0;   // rows: one past the last black pixel; columns: the last black pixel
-};
-
 class CImageTool
 {
 public:
-    CImageTool();
-
     // Horizontal projection of a 1-bit image: entries[i] describes row rect.top + i over left <= x < right. The
     // caller gives one entry per row of the rectangle. 1 when written; 0 (nothing written) when the image is not
     // a 1-bit image with pixels or the rectangle is not inside it.
@@ -81,13 +73,11 @@ public:
 
     static const unsigned char m_mask1[8];
     static const unsigned char m_mask0[8];
-    static const unsigned char m_lmask[8];
-    static const unsigned char m_rmask[8];
-    static unsigned char m_LeftBlank[256];
-    static unsigned char m_RightBlank[256];
-    static unsigned char m_NumOfBlackDot[256];
-    static bool bInitBits;
-
-private:
-    static void InitBits();
+    static constexpr const unsigned char (&m_lmask)[8] = bitrow::kMaskFrom;
+    static constexpr const unsigned char (&m_rmask)[8] = bitrow::kMaskBefore;
+    // The byte tables of 1-bit rows are constants of bitrow, ready before any call.
+    static constexpr const bitrow::ByteTable& m_LeftBlank = bitrow::kLeftBlank;
+    static constexpr const bitrow::ByteTable& m_RightBlank = bitrow::kRightBlank;
+    static constexpr const bitrow::ByteTable& m_NumOfBlackDot = bitrow::kBlackCount;
+    static constexpr bool bInitBits = true;
 };

@@ -10,14 +10,6 @@
 
 namespace locatechar {
 
-inline int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-inline int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
 // 100 x width / height (height at least 1).
 inline int Ratio(const tagRECT& r)
 {

@@ -2,9 +2,10 @@
 // scale by pixel count, target ratio, grey and binary work images), the big-angle fall-back and the model paths.
 #include "multidoc/CloudGeneral.h"
 
-#include "multidoc/SIDDetector.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/ImageScale.h"
 #include "multidoc/MultiDocConventions.h"
+#include "multidoc/SIDDetector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,22 +179,7 @@ void CCloudGeneral::GetGrayBinImg(CRawImage& grey, CRawImage& binary)
     if (m_imgWork.IsEmpty()) {
         return;
     }
-    switch (m_imgWork.m_nBitCount) {
-    case 24:
-        m_imgWork.TrueColorToGray(&grey, -1);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = m_imgWork;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        binary = m_imgWork;
-        binary.BinToGray(&grey);
-        break;
-    default:
-        break;
-    }
+    GreyAndBinary(m_imgWork, grey, binary, -1);
 }
 
 // The fall-back for strongly tilted photos: the service's real-time corner search, set for a general document of

@@ -349,8 +349,6 @@ private:
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
     // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.
     int StartPath(std::vector<CRawImage>& out, CRawImage& image, int height, int width, float& scale);
-    // Grey (special conversion for 24-bit) and binary versions of any image; other bit depths give nothing.
-    static void GreyAndBinaryOf(CRawImage& image, CRawImage& grey, CRawImage& binary);
     // A corner set clamped to an image of the given last column and row.
     static void ClampCorners(FOUR_POINTS& c, int maxX, int maxY);
 

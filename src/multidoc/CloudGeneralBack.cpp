@@ -66,15 +66,6 @@ KeyPart CollectPart(const CCloudGeneral::KeyList& keys, int from, int to)
     return part;
 }
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 } // namespace
 
 void CCloudGeneral::SetMap(KeyList& keys)

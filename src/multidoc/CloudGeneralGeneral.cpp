@@ -6,6 +6,7 @@
 
 #include "cardcrop/IPRotateImage.h"
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageScale.h"
 
@@ -36,15 +37,6 @@ void TurnAll(int rotate, std::initializer_list<CRawImage*> images)
     for (CRawImage* image : images)
         if (!image->IsEmpty())
             image->RotateEx(nullptr, static_cast<unsigned long>(rotate), 0.0, 0, 1, 0);
-}
-
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
 }
 
 } // namespace
@@ -123,26 +115,6 @@ int CCloudGeneral::StartPath(std::vector<CRawImage>& out, CRawImage& image, int 
     return PreProcess(scaled, scale) < 0 ? multidoc::kFailPrepare : 0;
 }
 
-void CCloudGeneral::GreyAndBinaryOf(CRawImage& image, CRawImage& grey, CRawImage& binary)
-{
-    switch (image.m_nBitCount) {
-    case 24:
-        image.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = image;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        binary = image;
-        binary.BinToGray(&grey);
-        break;
-    default:
-        break;
-    }
-}
-
 void CCloudGeneral::ClampCorners(FOUR_POINTS& c, int maxX, int maxY)
 {
     c.ptLT.x = std::max(c.ptLT.x, 0), c.ptLT.y = std::max(c.ptLT.y, 0);
@@ -155,7 +127,7 @@ void CCloudGeneral::ReCheckImgTY(std::vector<CRawImage>& out, int type)
 {
     for (CRawImage& image : out) {
         CRawImage grey, binary;
-        GreyAndBinaryOf(image, grey, binary);
+        GreyAndBinary(image, grey, binary, 0);
         m_fAngle = 0.0f;
         if (!GetAngle(grey, binary))
             continue;
@@ -188,7 +160,7 @@ int CCloudGeneral::PtProcess(std::vector<CRawImage>& out, CRawImage image, std::
                                m_nDstWidth, m_nDstHeight);
     CRawImage grey, binary, greyTurned;
     if (result.m_nBitCount == 24 || result.m_nBitCount == 8) {
-        GreyAndBinaryOf(result, grey, binary);
+        GreyAndBinary(result, grey, binary, 0);
         grey.Rotate(&greyTurned, 2, 0.0);
     }
     if (std::unique_ptr<IIPRotateJudge> judge = Judges()()) {

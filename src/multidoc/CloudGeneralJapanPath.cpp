@@ -13,9 +13,6 @@
 
 using libIPLayout::TextLineInfo;
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 constexpr uint16_t kDateWords[4] = {0x5E74, 0x6708, 0x65E5, 0x6709}; // 年 月 日 有

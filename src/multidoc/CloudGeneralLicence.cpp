@@ -4,6 +4,7 @@
 
 #include "cardcrop/IPRotateImage.h"
 #include "image/ConnectAnalyzer.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageScale.h"
 #include "multidoc/MultiDocConventions.h"
@@ -14,9 +15,6 @@
 #include <cstdlib>
 
 using libIPLayout::TextLineInfo;
-
-using multidoc::Height;
-using multidoc::Width;
 
 namespace {
 
@@ -168,22 +166,7 @@ void CCloudGeneral::GetGrayBinImgDV(CRawImage& grey, CRawImage& binary)
     if (m_imgWork.IsEmpty()) {
         return;
     }
-    switch (m_imgWork.m_nBitCount) {
-    case 24:
-        m_imgWork.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 8:
-        grey = m_imgWork;
-        grey.GrayToBinary(&binary, 6);
-        break;
-    case 1:
-        binary = m_imgWork;
-        binary.BinToGray(&grey);
-        break;
-    default:
-        break;
-    }
+    GreyAndBinary(m_imgWork, grey, binary, 0);
 }
 
 // Skew of the text rows from the character-sized components of the binary image; 1 with m_fAngle set.

@@ -6,15 +6,6 @@
 
 namespace multidoc {
 
-inline int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-inline int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 // Preparation of a licence photo up to the card search.
 struct LicencePrep
 {

@@ -6,6 +6,7 @@
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/ConfirmIDCardCorners.h"
 #include "cardcrop/IPRotateImage.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageScale.h"
 
@@ -13,9 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-
-using multidoc::Height;
-using multidoc::Width;
 
 namespace {
 
@@ -50,22 +48,6 @@ bool ImageFromRows(CRawImage& img, int w, int h, int bits, unsigned char* const*
         std::memcpy(img.Row(y), src, line);
     }
     return true;
-}
-
-// Grey (colour filter 0) and block-binarised images of one image.
-void GreyAndBinary(const CRawImage& img, CRawImage& grey, CRawImage& binary)
-{
-    CRawImage copy(img);
-    if (copy.m_nBitCount == 24) {
-        copy.TrueColorToGray(&grey, 0);
-        grey.GrayToBinary(&binary, 6);
-    } else if (copy.m_nBitCount == 8) {
-        grey = copy;
-        grey.GrayToBinary(&binary, 6);
-    } else if (copy.m_nBitCount == 1) {
-        binary = copy;
-        binary.BinToGray(&grey);
-    }
 }
 
 } // namespace
@@ -189,7 +171,7 @@ int CCloudGeneral::JudgeTextDirect(unsigned char* data, int w, int h, int bits, 
     }
     CRawImage grey;
     CRawImage binary;
-    GreyAndBinary(img, grey, binary);
+    GreyAndBinary(img, grey, binary, 0);
     CDetectDirectNew judge(MakeRotateJudges<CIPRotateImage>());
     direction = judge.CheckDirect2017(grey, binary, false, mode == 3 ? 7 : 12);
     return 1;

@@ -11,9 +11,6 @@
 using libIPLayout::TextLineInfo;
 using namespace cardcrop;
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 tagPOINT Centre(const tagRECT& r)

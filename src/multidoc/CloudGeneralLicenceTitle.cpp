@@ -12,9 +12,6 @@
 
 using libIPLayout::TextLineInfo;
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 constexpr uint16_t kDLTitle[13] = {0x4E2D, 0x534E, 0x4EBA, 0x6C11, 0x5171, 0x548C, 0x56FD,

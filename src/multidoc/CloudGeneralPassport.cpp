@@ -4,6 +4,7 @@
 #include "multidoc/CloudGeneral.h"
 #include "multidoc/MultiDocConventions.h"
 
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageScale.h"
@@ -301,7 +302,7 @@ void CCloudGeneral::ReCheckImg(std::vector<CRawImage>& out)
         CRawImage part, grey, binary;
         if (!ClipToImage(lower, image.m_nWidth, image.m_nHeight) || image.Crop(&part, lower) == 0)
             continue;
-        GreyAndBinaryOf(part, grey, binary);
+        GreyAndBinary(part, grey, binary, 0);
         m_fAngle = 0.0f;
         if (GetAngle(grey, binary))
             image.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);

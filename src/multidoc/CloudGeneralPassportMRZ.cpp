@@ -11,15 +11,6 @@ using libIPLayout::TextLineInfo;
 
 namespace {
 
-int Width(const tagRECT& r)
-{
-    return r.right - r.left;
-}
-int Height(const tagRECT& r)
-{
-    return r.bottom - r.top;
-}
-
 // Components of a rectangle of a 1-bit image, in the cut-out's coordinates.
 std::vector<CBlockConnect> Components(CRawImage& binary, tagRECT r)
 {

@@ -10,9 +10,6 @@
 
 using libIPLayout::TextLineInfo;
 
-using multidoc::Height;
-using multidoc::Width;
-
 namespace {
 
 // A character-shaped box: taller than 9, area within [minArea, maxArea], neither side 4 times the other (integer

@@ -3,6 +3,7 @@
 #include "multidoc/CloudVATLines.h"
 
 #include "cardcrop/IPRotateImage.h"
+#include "image/GreyAndBinary.h"
 #include "ipservice/AutoLayout.h"
 #include "ipservice/DetectDirectNew.h"
 #include "ipservice/ImageScale.h"
@@ -269,22 +270,7 @@ bool CloudVAT::PreScale(bool& scaled, float& scale)
 
 bool CloudVAT::PreImg(CRawImage& grey, CRawImage& binary)
 {
-    if (m_image.IsEmpty())
-        return false;
-    if (m_image.m_nBitCount == 24 || m_image.m_nBitCount == 8) {
-        if (m_image.m_nBitCount == 24)
-            m_image.TrueColorToGray(&grey, 0);
-        else
-            grey = m_image;
-        grey.GrayToBinary(&binary, 6);
-        return true;
-    }
-    if (m_image.m_nBitCount == 1) {
-        binary = m_image;
-        binary.BinToGray(&grey);
-        return true;
-    }
-    return false;
+    return !m_image.IsEmpty() && GreyAndBinary(m_image, grey, binary, 0);
 }
 
 // Text lines of six characters or more: at least six of them; the text rectangle is their union and the layout

@@ -128,8 +128,8 @@ void CIDCardTemplate::ReadTemplatePaths(CMarkup& xml, std::vector<CStdStringW>& 
     }
 }
 
-int CIDCardTemplate::ReadTemplateList(const CStdStringW& path, std::vector<CProcessImage>& globalUnits,
-                                      std::vector<CStdStringW>& templatePaths)
+// The file is loaded before the directory is checked, so that a missing file answers -1 either way.
+template <class Read> int CIDCardTemplate::ReadListFile(const CStdStringW& path, Read read) const
 {
     CMarkup xml;
     if (!LoadFile(xml, path))
@@ -138,37 +138,30 @@ int CIDCardTemplate::ReadTemplateList(const CStdStringW& path, std::vector<CProc
         return -2;
     if (xml.FindElem(L"IDCARD")) {
         xml.IntoElem();
-        CProcessImage::ReadAllProcessInfo(xml, globalUnits);
-        ReadTemplatePaths(xml, templatePaths, true);
-        xml.OutOfElem();
-    }
-    return templatePaths.empty() ? -3 : 0;
-}
-
-int CIDCardTemplate::StoreMinorTemplatePath(const CStdStringW& path, std::vector<CStdStringW>& names)
-{
-    CMarkup xml;
-    if (!LoadFile(xml, path))
-        return -1;
-    if (m_strCurrentPath.empty())
-        return -2;
-    if (xml.FindElem(L"IDCARD")) {
-        xml.IntoElem();
-        ReadTemplatePaths(xml, names, false);
+        read(xml);
         xml.OutOfElem();
     }
     return 0;
 }
 
+int CIDCardTemplate::ReadTemplateList(const CStdStringW& path, std::vector<CProcessImage>& globalUnits,
+                                      std::vector<CStdStringW>& templatePaths)
+{
+    const int code = ReadListFile(path, [&](CMarkup& xml) {
+        CProcessImage::ReadAllProcessInfo(xml, globalUnits);
+        ReadTemplatePaths(xml, templatePaths, true);
+    });
+    return code != 0 ? code : templatePaths.empty() ? -3 : 0;
+}
+
+int CIDCardTemplate::StoreMinorTemplatePath(const CStdStringW& path, std::vector<CStdStringW>& names)
+{
+    return ReadListFile(path, [&](CMarkup& xml) { ReadTemplatePaths(xml, names, false); });
+}
+
 int CIDCardTemplate::ReadCardInfo(const CStdStringW& path, std::vector<CCardDescripInfo>& cards)
 {
-    CMarkup xml;
-    if (!LoadFile(xml, path))
-        return -1;
-    if (m_strCurrentPath.empty())
-        return -2;
-    if (xml.FindElem(L"IDCARD")) {
-        xml.IntoElem();
+    const int code = ReadListFile(path, [&](CMarkup& xml) {
         while (xml.FindElem(L"CardInfo")) {
             CCardDescripInfo card;
             card.chnName = Text(xml, L"chnName");
@@ -179,20 +172,13 @@ int CIDCardTemplate::ReadCardInfo(const CStdStringW& path, std::vector<CCardDesc
             card.sizeType = Int(xml, L"sizeType");
             cards.push_back(card);
         }
-        xml.OutOfElem();
-    }
-    return cards.empty() ? -3 : 0;
+    });
+    return code != 0 ? code : cards.empty() ? -3 : 0;
 }
 
 int CIDCardTemplate::ReadRegionInfo(const CStdStringW& path, std::vector<CCountryRegionInfo>& regions)
 {
-    CMarkup xml;
-    if (!LoadFile(xml, path))
-        return -1;
-    if (m_strCurrentPath.empty())
-        return -2;
-    if (xml.FindElem(L"IDCARD")) {
-        xml.IntoElem();
+    const int code = ReadListFile(path, [&](CMarkup& xml) {
         while (xml.FindElem(L"RegionInfo")) {
             CCountryRegionInfo region;
             region.chnName = Text(xml, L"chnName");
@@ -200,9 +186,8 @@ int CIDCardTemplate::ReadRegionInfo(const CStdStringW& path, std::vector<CCountr
             region.code = Int(xml, L"code");
             regions.push_back(region);
         }
-        xml.OutOfElem();
-    }
-    return regions.empty() ? -3 : 0;
+    });
+    return code != 0 ? code : regions.empty() ? -3 : 0;
 }
 
 // ---- template files
@@ -354,17 +339,12 @@ int CIDCardTemplate::ReadIDCardTemplates(const CStdStringW& path, std::vector<st
     if (single != 0) {
         m_vecTemplatePath.push_back(path);
     } else {
-        CMarkup xml;
-        if (!LoadFile(xml, path))
-            return -1;
-        if (m_strCurrentPath.empty())
-            return -2;
-        if (xml.FindElem(L"IDCARD")) {
-            xml.IntoElem();
+        const int code = ReadListFile(path, [&](CMarkup& xml) {
             CProcessImage::ReadAllProcessInfo(xml, globalUnits);
             ReadTemplatePaths(xml, m_vecTemplatePath, true);
-            xml.OutOfElem();
-        }
+        });
+        if (code != 0)
+            return code;
     }
     for (const CStdStringW& file : m_vecTemplatePath) {
         CIDCardTemplate fresh;

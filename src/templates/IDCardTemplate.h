@@ -127,6 +127,9 @@ private:
     uint64_t ExpansionWeight() const;
     // Opens a file given to a reader; false when it does not load.
     static bool LoadFile(CMarkup& xml, const CStdStringW& path);
+    // Loads a list file and runs read inside its IDCARD root (nothing without one): -1 the file does not load, -2
+    // no directory, else 0.
+    template <class Read> int ReadListFile(const CStdStringW& path, Read read) const;
     // Appends the TemplatePath texts at the current level.
     void ReadTemplatePaths(CMarkup& xml, std::vector<CStdStringW>& out, bool prefix) const;
 };

@@ -29,7 +29,6 @@ CRawImage RandomBinary(int w, int h, unsigned seed)
 
 TEST(IPImageTool, RowProjectionAtEveryBitOffset)
 {
-    CIPImageTool tool;
     for (int w : {32, 45, 64}) {
         CRawImage image = RandomBinary(w, 6, static_cast<unsigned>(w));
         for (int left = 0; left <= w; ++left)

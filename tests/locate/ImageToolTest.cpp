@@ -55,7 +55,6 @@ bool Same(const tagRECT& a, const tagRECT& b)
 
 TEST(ImageTool, ByteTables)
 {
-    CImageTool tool;
     EXPECT_TRUE(CImageTool::bInitBits);
     struct Case
     {
