@@ -18,6 +18,7 @@
 #include "api/IDCardAPI.h"
 #include "base/CommanfuncIDCard.h"
 
+#include "ZoneChecks.h"
 #include "image/RawImage.h"
 
 #include <algorithm>
@@ -41,6 +42,25 @@ namespace {
 std::string Text(const wchar_t* text)
 {
     return CCommanfuncIDCard::ws2s(text);
+}
+
+// The zone lines of the current reading: the values of the fields "MRZ1", "MRZ2", "MRZ3" in field order (the
+// field "MRZ", where a template has it, holds the whole zone).
+std::vector<std::string> ZoneLines()
+{
+    std::vector<std::string> lines;
+    for (int index = 0; index < 64; ++index) {
+        wchar_t name[300] = {}, value[300] = {};
+        int capacity = 300;
+        if (GetFieldName(index, name, &capacity) != 0)
+            break;
+        capacity = 300;
+        GetRecogResult(index, value, &capacity);
+        const std::string field = Text(name);
+        if (field.size() == 4 && field.rfind("MRZ", 0) == 0 && field[3] >= '1' && field[3] <= '3' && value[0] != 0)
+            lines.push_back(Text(value));
+    }
+    return lines;
 }
 
 void PrintFields()
@@ -180,13 +200,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const struct
-    {
-        const char* format;
-        int (*recognise)();
-    } recognisers[] = {{"two lines of 44", &RecogMRZEx},
-                       {"two lines of 36", &RecogTwoLines36MRZ},
-                       {"three lines of 30", &RecogThreeLinesMRZ}};
     // A reading is taken when it was recognised and its first field holds text; otherwise -10.
     const auto taken = [](int result) {
         wchar_t first[300] = {};
@@ -201,35 +214,61 @@ int main(int argc, char** argv)
         fresh = false;
         return ok;
     };
-    int result = -10;
-    for (const auto& r : recognisers) {
-        if (!reload())
-            break;
-        result = taken(r.recognise());
-        if (result > 0) {
-            std::printf("%s: MRZ of %s (template %d)\n", input.c_str(), r.format, result);
-            break;
-        }
-    }
-    // No zone found by the line search: the passport template finds the page's zone itself, after turning,
-    // levelling and scaling the page; failing that, the whole-card variant of the three-line template looks for the
-    // zone of an identity card in the lower part of the photo.
-    const struct
+    // The routes in turn: the zone recognisers, which look for level zone lines; then the passport template, which
+    // finds the page's zone itself after turning, levelling and scaling the page; then the whole-card variant of the
+    // three-line template, which looks for the zone of an identity card in the lower part of the photo. The first
+    // reading whose check digits all hold is taken; when none holds, the first reading of all (documents are
+    // printed with wrong digits too).
+    struct Route
     {
-        const char* what;
+        std::string what;
+        int (*recognise)();
         int mainId, subId;
-    } templates[] = {{"passport page", 13, 0}, {"identity card", 1033, 2}};
-    for (const auto& t : templates) {
-        if (result > 0)
-            break;
-        int sub[] = {t.subId};
-        SetIDCardID(t.mainId, sub, 1);
-        const int read = reload() ? taken(RecogIDCard()) : -10;
-        if (read > 0) {
-            std::printf("%s: %s (template %d)\n", input.c_str(), t.what, read);
+    };
+    const Route routes[] = {{"MRZ of two lines of 44", &RecogMRZEx, 0, 0},
+                            {"MRZ of two lines of 36", &RecogTwoLines36MRZ, 0, 0},
+                            {"MRZ of three lines of 30", &RecogThreeLinesMRZ, 0, 0},
+                            {"passport page", nullptr, 13, 0},
+                            {"identity card", nullptr, 1033, 2}};
+    const auto run = [&](const Route& r) {
+        if (!reload())
+            return -10;
+        if (r.recognise != nullptr)
+            return taken(r.recognise());
+        int sub[] = {r.subId};
+        SetIDCardID(r.mainId, sub, 1);
+        return taken(RecogIDCard());
+    };
+    int result = -10;
+    const Route* chosen = nullptr;
+    const Route* first = nullptr;
+    const Route* last = nullptr;
+    bool confirmed = false;
+    for (const Route& r : routes) {
+        const int read = run(r);
+        last = &r;
+        if (read <= 0)
+            continue;
+        if (first == nullptr) {
+            first = &r;
             result = read;
         }
+        if (sample::ZoneChecksHold(ZoneLines())) {
+            chosen = &r;
+            result = read;
+            confirmed = true;
+            break;
+        }
     }
+    if (chosen == nullptr && first != nullptr) {
+        chosen = first;
+        // The engine holds the last route's reading: the first one is read again.
+        if (last != first)
+            result = run(*first);
+    }
+    if (chosen != nullptr && result > 0)
+        std::printf("%s: %s (template %d)%s\n", input.c_str(), chosen->what.c_str(), result,
+                    confirmed ? "" : ", check digits fail");
     if (result <= 0) {
         std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
         FreeIDCard();
