@@ -87,12 +87,41 @@ int CDibRWGeneral::LoadPage(CDib*, const wchar_t*, int)
     return 1;
 }
 
-// Loads a JPEG, BMP or PNG file: 1 on success, 0 on failure (the image is then left empty).
+namespace {
+
+// The format the file's first bytes announce (JPEG FF D8 FF, the PNG signature, BMP "BM"), or -1 when they are
+// none of these or the file does not open. The head is read through a stream of its own, so that the decoders get
+// theirs fresh (the JPEG reader makes its stream unbuffered before any read).
+int FormatOfBytes(const wchar_t* path)
+{
+    std::FILE* file = CCommanfuncIDCard::Lfopen(path, L"rb", kNarrowPathBytes);
+    if (file == nullptr)
+        return -1;
+    unsigned char head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof(head), file);
+    std::fclose(file);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+        return kFormatJpeg;
+    if (got == sizeof(head) && std::memcmp(head, kPng, sizeof(kPng)) == 0)
+        return kFormatPng;
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M')
+        return kFormatBmp;
+    return -1;
+}
+
+} // namespace
+
+// Loads a JPEG, BMP or PNG file: 1 on success, 0 on failure (the image is then left empty). The file's bytes name
+// its format, whatever its name says (photos are often saved as PNG under a ".jpg" name); a file whose bytes are
+// none of the three is read by its extension, else by the format argument.
 int CDibRWGeneral::Load(CDib* dib, const wchar_t* path, unsigned long format)
 {
     if (dib == nullptr || path == nullptr)
         return 0;
-    int kind = FormatOf(path, format);
+    int kind = FormatOfBytes(path);
+    if (kind < 0)
+        kind = FormatOf(path, format);
     if (kind < 0)
         return 0;
     std::FILE* file = CCommanfuncIDCard::Lfopen(path, L"rb", kNarrowPathBytes);

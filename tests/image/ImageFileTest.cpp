@@ -345,6 +345,11 @@ TEST(ImageFile, BadInputsAreRefused)
     auto cut = [](const std::vector<unsigned char>& b, size_t n) {
         return std::vector<unsigned char>(b.begin(), b.begin() + static_cast<long>(std::min(n, b.size())));
     };
+    // The bytes with one byte changed: a signature that names no format, so the name decides and the decoder refuses.
+    auto withByte = [](std::vector<unsigned char> b, size_t at, unsigned char value) {
+        b[at] = value;
+        return b;
+    };
     auto withJpegSize = [&](uint16_t w, uint16_t h) {
         std::vector<unsigned char> b = jpeg;
         EXPECT_TRUE(PatchJpegSize(b, w, h));
@@ -382,7 +387,7 @@ TEST(ImageFile, BadInputsAreRefused)
         {"JPEG cut in the middle", cut(jpeg, jpeg.size() / 2), "jpg", 0},
         {"JPEG cut before its last rows", cut(jpeg, jpeg.size() - 60), "jpg", 0},
         {"JPEG corrupt entropy data", corrupt, "jpg", 0},
-        {"JPEG wrong magic", png, "jpg", 0},
+        {"JPEG wrong magic", withByte(jpeg, 1, 0xD9), "jpg", 0},
         {"JPEG huge dimensions", withJpegSize(65000, 65000), "jpg", 0},
         {"JPEG zero height", withJpegSize(48, 0), "jpg", 0},
         {"PNG empty", {}, "png", -1},
@@ -390,7 +395,7 @@ TEST(ImageFile, BadInputsAreRefused)
         {"PNG cut in the header", cut(png, 30), "png", -1},
         {"PNG cut in the image data", cut(png, png.size() / 2), "png", -1},
         {"PNG cut before its last rows", cut(png, png.size() - 40), "png", -1},
-        {"PNG wrong magic", jpeg, "png", -1},
+        {"PNG wrong magic", withByte(png, 1, 'Q'), "png", -1},
         {"PNG huge dimensions", withPngSize(100000, 100000), "png", -1},
         {"PNG zero width", withPngSize(0, 40), "png", -1},
         {"PNG declared larger than its data", withPngSize(48, 4000), "png", -1},
@@ -398,7 +403,7 @@ TEST(ImageFile, BadInputsAreRefused)
         {"BMP signature only", cut(bmp, 2), "bmp", 1},
         {"BMP cut in the header", cut(bmp, 40), "bmp", 1},
         {"BMP cut in the rows", cut(bmp, bmp.size() - 1), "bmp", 1},
-        {"BMP wrong magic", jpeg, "bmp", -1},
+        {"BMP wrong magic", withByte(bmp, 1, 'N'), "bmp", -1},
         {"BMP zero width", withBmp(18, 0), "bmp", 1},
         {"BMP zero height", withBmp(22, 0), "bmp", 1},
         {"BMP top-down height", withBmp(22, static_cast<uint32_t>(-7)), "bmp", 1},
@@ -669,14 +674,18 @@ TEST(ImageFile, PngPixelFormats)
     EXPECT_EQ(refused.IsEmpty(), 1);
 }
 
-TEST(ImageFile, FormatFollowsTheExtension)
+TEST(ImageFile, FormatFollowsTheBytesThenTheExtension)
 {
     CRawImage source;
     FillPattern(source, 8, 6, 24);
     const std::string jpegPath = Scratch("ext-source.jpg");
     ASSERT_EQ(source.ReaderWriter()->Save(&source, Wide(jpegPath).c_str(), 0), 1);
+    const std::string pngPath = Scratch("ext-source.png");
+    ASSERT_EQ(source.ReaderWriter()->Save(&source, Wide(pngPath).c_str(), 2), 1);
     const std::vector<unsigned char> jpeg = ReadBytes(jpegPath);
+    const std::vector<unsigned char> png = ReadBytes(pngPath);
     const std::vector<unsigned char> bmp = MakeBmp(BmpSpec{});
+    const std::vector<unsigned char> other = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
 
     struct Case
     {
@@ -686,10 +695,13 @@ TEST(ImageFile, FormatFollowsTheExtension)
         int readerResult;
         int dibResult; // CDib::Load, which passes format 0
     };
+    // Known bytes load whatever the name and the format argument say; other bytes go by the extension and fail.
     const Case cases[] = {
-        {"x.JPG", &jpeg, 1, 1, 0}, {"x.jpg", &jpeg, 2, 1, 0}, {"x.jpeg", &jpeg, 0, 1, 0}, {"x.jpeg", &jpeg, 1, 0, 0},
-        {"x.Bmp", &bmp, 1, 1, 1},  {"x.Bmp", &bmp, 0, 0, 1},  {"x.BMP", &bmp, 0, 1, 0},   {"x.bin", &bmp, 7, 0, 1},
-        {"jp", &jpeg, 0, 1, 0},    {"jp", &jpeg, 3, 0, 0},
+        {"x.JPG", &jpeg, 1, 1, 0},    {"x.jpg", &jpeg, 2, 1, 0},    {"x.jpeg", &jpeg, 0, 1, 0},
+        {"x.jpeg", &jpeg, 1, 1, 0},   {"x.Bmp", &bmp, 1, 1, 0},     {"x.Bmp", &bmp, 0, 1, 0},
+        {"x.BMP", &bmp, 0, 1, 0},     {"x.bin", &bmp, 7, 1, 0},     {"jp", &jpeg, 0, 1, 0},
+        {"jp", &jpeg, 3, 1, 0},       {"photo.jpg", &png, 0, 1, 0}, {"photo.bmp", &png, 1, 1, 0},
+        {"scan.png", &jpeg, 2, 1, 0}, {"x.jpg", &other, 0, 0, 1},   {"x.gif", &other, 7, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " format " + std::to_string(c.format));
@@ -698,6 +710,10 @@ TEST(ImageFile, FormatFollowsTheExtension)
         CRawImage image;
         EXPECT_EQ(image.ReaderWriter()->Load(&image, Wide(path).c_str(), c.format), c.readerResult);
         EXPECT_EQ(image.Load(path.c_str()), c.dibResult);
+        if (c.dibResult == 0 && c.bytes != &bmp) {
+            EXPECT_EQ(image.m_nWidth, 8);
+            EXPECT_EQ(image.m_nHeight, 6);
+        }
     }
 }
 
