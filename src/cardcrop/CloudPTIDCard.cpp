@@ -422,13 +422,5 @@ int CloudPTIDCard::ImgCropAndRotate(CRawImage* image)
 // The cut card brought to the output size, like the rectified ones.
 int CloudPTIDCard::ImgResize(CRawImage* image)
 {
-    if (image == nullptr || image->IsEmpty() || m_nOutWidth <= 0 || m_nOutHeight <= 0)
-        return 0;
-    CRawImage out;
-    const double sx = (m_nOutWidth + 0.5) / image->m_nWidth;
-    const double sy = (m_nOutHeight + 0.5) / image->m_nHeight;
-    if (CImageScale::ImageScale(*image, out, sx, sy, 1) != 1 || out.IsEmpty())
-        return 0;
-    *image = out;
-    return 1;
+    return image != nullptr ? CImageScale::ScaleToSize(*image, m_nOutWidth, m_nOutHeight) : 0;
 }

@@ -709,9 +709,10 @@ int CConfirmIDCardCorners::PassportNoFindMRZProcess(CRawImage& image, int outWid
     const float v = crop.m_vecAngle[0];
     if (std::fabs(v) >= 0.017 && std::fabs(v) <= 0.3)
         image.RotateEx(nullptr, 0, v, 1, 0, 1);
-    ReSizeImage resize;
-    resize.SetReSizeParams(outWidth, outHeight);
-    resize.Process(&image);
+    // The crop comes out at exactly the size asked, as the rectified pages do (ReSizeImage would scale it by a whole
+    // factor only); a crop of that size already is left as it is.
+    if (image.m_nWidth != outWidth || image.m_nHeight != outHeight)
+        CImageScale::ScaleToSize(image, outWidth, outHeight);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -288,6 +289,19 @@ void vscale(int* src, int* dst, int width, int height, float f)
         return;
     for (int x = 0; x < width; ++x)
         AreaScaleLine(src + x, dst + x, height, out, width);
+}
+
+int CImageScale::ScaleToSize(CRawImage& image, int width, int height)
+{
+    if (image.IsEmpty() || image.m_nWidth <= 0 || image.m_nHeight <= 0 || width <= 0 || height <= 0)
+        return 0;
+    CRawImage out;
+    const double sx = (width + 0.5) / image.m_nWidth;
+    const double sy = (height + 0.5) / image.m_nHeight;
+    if (ImageScale(image, out, sx, sy, 1) != 1 || out.IsEmpty())
+        return 0;
+    image = std::move(out);
+    return 1;
 }
 
 int ReSizeImage::SetReSizeParams(int width, int height)

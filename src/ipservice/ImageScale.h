@@ -22,6 +22,10 @@ public:
     // In place to int(W * f + 0.5) x int(H * f + 0.5), 8- and 24-bit; f = 1 changes nothing. 1, or 0 (image
     // unchanged) for another bit count, f of 0 or below or an empty result.
     static int ResizeImage(CRawImage& image, float f);
+    // In place to exactly width x height by ImageScale (bilinear; factors (width + 0.5) / W and (height + 0.5) / H,
+    // so that the truncated sizes come out whole). 1, or 0 (image unchanged) for an empty image, sizes below 1 or a
+    // bit count ImageScale does not take.
+    static int ScaleToSize(CRawImage& image, int width, int height);
     // Rows of a w x h image into the caller's int(w * f) x int(h * f) rows; f = 1 writes nothing. 1, or 0 for bits
     // other than 8 and 24, null tables, sizes below 1, f of 0 or below or an empty result.
     int ResizeImageEx(unsigned char** src, int w, int h, int bits, unsigned char** dst, float f);

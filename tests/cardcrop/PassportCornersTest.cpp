@@ -358,8 +358,7 @@ double MeanAbsDiff(const cv::Mat& a, const cv::Mat& b)
 
 // The fallback's steps on a page the text-based crop finds: the photo is cut to the crop's region (a page whose
 // top faces left gains 20 rows at the bottom first), turned upright by the crop's direction code, deskewed by its
-// skew value when that lies in 0.017..0.3, and brought to the caller's size by the service's resize (which leaves a
-// size within its ratio band alone and enlarges by whole factors).
+// skew value when that lies in 0.017..0.3, and brought to exactly the caller's size (left alone when it has it).
 TEST(PassportFallback, CropTurnDeskewAndResize)
 {
     const cv::Mat upright = DrawnPassportPhoto();
@@ -403,6 +402,11 @@ TEST(PassportFallback, CropTurnDeskewAndResize)
         ASSERT_EQ(f.PassportNoFindMRZProcess(doubled, 2 * want.cols, 2 * want.rows), 0) << c.what;
         EXPECT_EQ(doubled.m_nWidth, 2 * want.cols) << c.what;
         EXPECT_EQ(doubled.m_nHeight, 2 * want.rows) << c.what;
+        // A size that is no whole multiple of the cut comes out as asked too.
+        CRawImage other = matimage::FromMat(photo);
+        ASSERT_EQ(f.PassportNoFindMRZProcess(other, want.cols * 13 / 10 + 1, want.rows * 7 / 10), 0) << c.what;
+        EXPECT_EQ(other.m_nWidth, want.cols * 13 / 10 + 1) << c.what;
+        EXPECT_EQ(other.m_nHeight, want.rows * 7 / 10) << c.what;
     }
 
     // Turned 2.5 degrees: the crop's skew is in the band, and the cut page comes out level.

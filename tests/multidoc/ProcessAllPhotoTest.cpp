@@ -293,8 +293,7 @@ TEST_F(PhotoPath, ImageListEntriesRunTheBoundCroppers)
 
 // The passport route of IPPTFindFourCorners with the bound croppers. A data page comes out of the multi-document
 // cropper X wide and Y high (it is handed (Y, X)). A page without a zone is refused by it, and the passport finder,
-// run on a copy, cuts the page by its text: one image, the page as cut (its fallback brings a page towards X x Y by
-// whole factors only, and this one is near it already), the caller's photo untouched.
+// run on a copy, cuts the page by its text: one image of exactly X x Y, the caller's photo untouched.
 TEST_F(PhotoPath, PassportRouteThroughBothFinders)
 {
     m_gImageProcess.m_finders = CImageProcess::BoundFinders();
@@ -310,7 +309,7 @@ TEST_F(PhotoPath, PassportRouteThroughBothFinders)
         int w, h, slack;
     } cases[] = {
         {"data page", passport, true, 880, 620, 0},
-        {"page without a zone", noZone, false, 1030, 720, 20},
+        {"page without a zone", noZone, false, 880, 620, 0},
     };
     for (const auto& c : cases) {
         CRawImage image = matimage::FromMat(gentest::PlacePage(c.page, 1400, 1000, quad, rng).photo);

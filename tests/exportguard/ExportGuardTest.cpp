@@ -1,6 +1,7 @@
 // An export whose inside throws (here: memory runs out while it stores what it was given) answers its documented
-// failure code, never its success. The test binary replaces the global allocation functions so that allocations
-// can be made to fail for the span of one call.
+// failure code, never its success. This binary of its own replaces the global allocation functions so that
+// allocations can be made to fail for the span of one call; it links the engine statically, so that every
+// allocation and release of the process goes through the same pair.
 #include "api/IDCardAPI.h"
 
 #include <gtest/gtest.h>
