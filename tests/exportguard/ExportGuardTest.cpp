@@ -36,17 +36,17 @@ void operator delete(void* block) noexcept
 
 void operator delete[](void* block) noexcept
 {
-    std::free(block);
+    ::operator delete(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    std::free(block);
+    ::operator delete(block);
 }
 
 void operator delete[](void* block, std::size_t) noexcept
 {
-    std::free(block);
+    ::operator delete(block);
 }
 
 namespace {
