@@ -15,6 +15,12 @@ bool g_allocationsFail = false;
 
 } // namespace
 
+// The replacements pair malloc with free themselves; GCC, inlining them into a new-expression, takes the free for a
+// release of the expression's memory by the wrong function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size)
 {
     if (g_allocationsFail)
