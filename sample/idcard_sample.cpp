@@ -44,36 +44,37 @@ std::string Text(const wchar_t* text)
     return CCommanfuncIDCard::ws2s(text);
 }
 
+// Calls visit(index, name, value, code) for each field of the current reading, code being GetRecogResult's.
+template <typename Visit> void ForEachField(Visit visit)
+{
+    for (int index = 0; index < 64; ++index) {
+        wchar_t name[300] = {}, value[300] = {};
+        int capacity = 300;
+        if (GetFieldName(index, name, &capacity) != 0)
+            break;
+        capacity = 300;
+        const int code = GetRecogResult(index, value, &capacity);
+        visit(index, Text(name), Text(value), code);
+    }
+}
+
 // The zone lines of the current reading: the values of the fields "MRZ1", "MRZ2", "MRZ3" in field order (the
 // field "MRZ", where a template has it, holds the whole zone).
 std::vector<std::string> ZoneLines()
 {
     std::vector<std::string> lines;
-    for (int index = 0; index < 64; ++index) {
-        wchar_t name[300] = {}, value[300] = {};
-        int capacity = 300;
-        if (GetFieldName(index, name, &capacity) != 0)
-            break;
-        capacity = 300;
-        GetRecogResult(index, value, &capacity);
-        const std::string field = Text(name);
-        if (field.size() == 4 && field.rfind("MRZ", 0) == 0 && field[3] >= '1' && field[3] <= '3' && value[0] != 0)
-            lines.push_back(Text(value));
-    }
+    ForEachField([&](int, const std::string& field, const std::string& value, int) {
+        if (field.size() == 4 && field.rfind("MRZ", 0) == 0 && field[3] >= '1' && field[3] <= '3' && !value.empty())
+            lines.push_back(value);
+    });
     return lines;
 }
 
 void PrintFields()
 {
-    for (int index = 0; index < 64; ++index) {
-        wchar_t name[300] = {}, value[300] = {};
-        int capacity = 300;
-        if (GetFieldName(index, name, &capacity) != 0)
-            break;
-        capacity = 300;
-        GetRecogResult(index, value, &capacity);
-        std::printf("  %-20s %s\n", Text(name).c_str(), Text(value).c_str());
-    }
+    ForEachField([](int, const std::string& field, const std::string& value, int) {
+        std::printf("  %-20s %s\n", field.c_str(), value.c_str());
+    });
 }
 
 // One frame as NV21 bytes: a raw file as it is, an image file as its grey picture with neutral chroma.
@@ -275,19 +276,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    for (int index = 0; index < 64; ++index) {
-        wchar_t name[300] = {}, value[300] = {};
-        int capacity = 300;
-        if (GetFieldName(index, name, &capacity) != 0)
-            break;
-        capacity = 300;
-        const int code = GetRecogResult(index, value, &capacity);
-        const std::string fieldName = Text(name);
-        if (fieldName.rfind("MRZ", 0) == 0)
-            std::printf("%s\n", Text(value).c_str());
-        std::printf("  %-20s %-46s confidence %d%s\n", fieldName.c_str(), Text(value).c_str(), GetFieldConf(index),
+    ForEachField([](int index, const std::string& field, const std::string& value, int code) {
+        if (field.rfind("MRZ", 0) == 0)
+            std::printf("%s\n", value.c_str());
+        std::printf("  %-20s %-46s confidence %d%s\n", field.c_str(), value.c_str(), GetFieldConf(index),
                     code == 2 ? " (not output)" : "");
-    }
+    });
     if (!stem.empty()) {
         std::printf("SaveHeadImage = %d, SaveImage = %d\n",
                     SaveHeadImage(CCommanfuncIDCard::s2ws(stem + "-portrait.jpg").c_str()),
