@@ -195,8 +195,23 @@ void YccRowToBgr(const JSAMPLE* in, unsigned char* out, int width)
     }
 }
 
-// The bytes to decode, and whether the file reader's rules apply (one or three components, no byte after the
-// last row) or the memory reader's (four components too, one byte after the last row).
+// C, M, Y, K (four bytes a pixel, as the decoder gives them for CMYK and YCCK pictures) to blue, green, red. Adobe's
+// pictures, the ones that carry its marker, store the inks inverted (255 is no ink): red = C x K / 255; others
+// store them as they are: red = (255 - C) x (255 - K) / 255. Rounded to the nearest.
+void CmykRowToBgr(const JSAMPLE* in, unsigned char* out, int width, bool inverted)
+{
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        const int k = inverted ? in[3] : 255 - in[3];
+        for (int c = 0; c < 3; ++c) {
+            const int ink = inverted ? in[c] : 255 - in[c];
+            out[2 - c] = static_cast<unsigned char>((ink * k + 127) / 255);
+        }
+    }
+}
+
+// The bytes to decode, and whether the file reader's rules apply (no byte after the last row; four-component
+// pictures turned to colour through their inks) or the memory reader's (one byte after the last row; four-component
+// pictures taken as Y, Cb, Cr and a fourth byte).
 struct Input
 {
     const unsigned char* data;
@@ -230,10 +245,14 @@ bool Decode(CDib& dib, const Input& input)
     // sizes that cannot be held are refused here.
     const int components = cinfo.num_components;
     const bool ycck = memory && components == 4;
+    const bool cmyk =
+        !memory && components == 4 && (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK);
     if (components == 3)
         cinfo.out_color_space = JCS_EXT_BGR;
     else if (ycck)
         cinfo.out_color_space = cinfo.jpeg_color_space; // raw samples, converted below
+    else if (cmyk)
+        cinfo.out_color_space = JCS_CMYK; // the decoder turns YCCK back into inks; converted below
     else if (components != 1)
         longjmp(err.jump, 1);
     const int width = static_cast<int>(cinfo.image_width);
@@ -260,32 +279,36 @@ bool Decode(CDib& dib, const Input& input)
     jpeg_start_decompress(&cinfo);
     err.outputStarted = true;
     if (static_cast<int>(cinfo.output_width) != width || static_cast<int>(cinfo.output_height) != height ||
-        cinfo.output_components != (ycck ? 4 : components))
+        cinfo.output_components != (ycck || cmyk ? 4 : components))
         longjmp(err.jump, 1);
 
     // Rows go straight into the block, several per call; the bytes past the pixels of each row are cleared once
     // the row is out. The decoder may deliver fewer rows than asked for (two a call for smoothly upsampled 2 x 2
     // chroma), so nothing is done for a row before it comes.
     const size_t padBytes = static_cast<size_t>(line) - pixelBytes;
+    const bool fourBytes = ycck || cmyk;
     JSAMPARRAY scratch = nullptr;
-    if (ycck)
+    if (fourBytes)
         scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                              static_cast<JDIMENSION>(width) * 4, 1);
     constexpr int kBatch = 16;
     JSAMPROW rows[kBatch];
     while (cinfo.output_scanline < cinfo.output_height) {
         const int first = static_cast<int>(cinfo.output_scanline);
-        const int count = ycck ? 1 : std::min(kBatch, height - first);
+        const int count = fourBytes ? 1 : std::min(kBatch, height - first);
         unsigned char* block = dib.GrowRows(first + count, line);
         if (block == nullptr)
             longjmp(err.jump, 1);
         for (int i = 0; i < count; ++i)
             rows[i] = block + static_cast<size_t>(first + i) * static_cast<size_t>(line);
         int delivered = 1;
-        if (ycck) {
+        if (fourBytes) {
             if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1)
                 longjmp(err.jump, 1);
-            YccRowToBgr(scratch[0], rows[0], width);
+            if (ycck)
+                YccRowToBgr(scratch[0], rows[0], width);
+            else
+                CmykRowToBgr(scratch[0], rows[0], width, cinfo.saw_Adobe_marker != FALSE);
         } else {
             delivered = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)));
             if (delivered == 0)

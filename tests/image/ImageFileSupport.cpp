@@ -198,7 +198,7 @@ bool PatchJfifDensity(std::vector<unsigned char>& jpeg, int unit, uint16_t x, ui
     return true;
 }
 
-std::vector<unsigned char> EncodeYcckJpeg(int width, int height, const std::vector<unsigned char>& cmyk)
+std::vector<unsigned char> EncodeYcckJpeg(int width, int height, const std::vector<unsigned char>& cmyk, bool ycck)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -212,7 +212,7 @@ std::vector<unsigned char> EncodeYcckJpeg(int width, int height, const std::vect
     cinfo.input_components = 4;
     cinfo.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
     jpeg_set_quality(&cinfo, 95, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     for (int y = 0; y < height; ++y) {

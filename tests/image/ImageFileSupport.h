@@ -72,8 +72,10 @@ bool PatchJpegSize(std::vector<unsigned char>& jpeg, uint16_t width, uint16_t he
 // Sets the density fields of a JPEG's JFIF header; false when it has none.
 bool PatchJfifDensity(std::vector<unsigned char>& jpeg, int unit, uint16_t x, uint16_t y);
 
-// A four-component (YCCK) JPEG in memory from rows of C, M, Y, K bytes.
-std::vector<unsigned char> EncodeYcckJpeg(int width, int height, const std::vector<unsigned char>& cmyk);
+// A four-component JPEG in memory from rows of C, M, Y, K bytes, coded as YCCK (or as CMYK when ycck is false);
+// libjpeg writes Adobe's marker with either.
+std::vector<unsigned char> EncodeYcckJpeg(int width, int height, const std::vector<unsigned char>& cmyk,
+                                          bool ycck = true);
 
 // Number of file descriptors this process holds.
 int OpenFileCount();

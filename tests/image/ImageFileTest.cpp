@@ -823,12 +823,49 @@ TEST(ImageFile, FourComponentJpegFromMemory)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+}
 
-    // The file reader takes one or three components only.
-    const std::string path = Scratch("ycck.jpg");
-    WriteBytes(path, jpeg);
-    CRawImage fromFile;
-    EXPECT_EQ(fromFile.Load(path.c_str()), 1);
+// A CMYK or YCCK photo file comes out in colour through its inks: libjpeg's own decoding to C, M, Y, K, stored
+// inverted as Adobe's marker says, red = C x K / 255 and so on.
+TEST(ImageFile, FourComponentJpegFiles)
+{
+    const int w = 7, h = 4;
+    std::vector<unsigned char> cmyk(static_cast<size_t>(w * h * 4));
+    for (size_t i = 0; i < cmyk.size(); ++i)
+        cmyk[i] = static_cast<unsigned char>(30 + (i * 53) % 220);
+    for (const bool ycck : {true, false}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        const std::vector<unsigned char> jpeg = EncodeYcckJpeg(w, h, cmyk, ycck);
+        const std::string path = Scratch(ycck ? "ycck.jpg" : "cmyk.jpg");
+        WriteBytes(path, jpeg);
+        CRawImage image;
+        ASSERT_EQ(image.Load(path.c_str()), 0);
+        ASSERT_EQ(image.m_nBitCount, 24);
+        ASSERT_EQ(image.m_nWidth, w);
+        ASSERT_EQ(image.m_nHeight, h);
+
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+        jpeg_read_header(&cinfo, TRUE);
+        ASSERT_TRUE(cinfo.saw_Adobe_marker);
+        cinfo.out_color_space = JCS_CMYK;
+        jpeg_start_decompress(&cinfo);
+        std::vector<unsigned char> inks(static_cast<size_t>(w * 4));
+        for (int y = 0; y < h; ++y) {
+            JSAMPROW row = inks.data();
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            for (int x = 0; x < w; ++x) {
+                const int k = inks[x * 4 + 3];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(image.Row(y)[x * 3 + 2 - c], (inks[x * 4 + c] * k + 127) / 255) << x << "," << y;
+            }
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+    }
 }
 
 TEST(ImageFile, ReaderWriterStubs)
