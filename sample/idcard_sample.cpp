@@ -4,7 +4,12 @@
 // name and confidence, and each MRZ line whole on a line of its own; the portrait and the card are saved when an
 // output stem is given.
 //
-//   idcard-sample [image] [output-stem] [engine-directory]
+//   idcard-sample [--type ID|auto] [--tsv] [image] [output-stem] [engine-directory]
+//
+// With --type ID the photo is read as that main type (sub types all) instead of by the MRZ routes; with --type auto
+// the MRZ routes run first, and a photo in which they read no zone is read as the identity card side the engine
+// classifies it as. With --tsv every field is printed as one
+// line, name TAB value TAB confidence, and nothing else goes to the standard output.
 //
 // Without arguments it reads the committed sample data/samples/passport-td3.jpg.
 //
@@ -182,9 +187,43 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--frames")
         return RunFrames(argc, argv);
-    const std::string input = argc > 1 ? argv[1] : IDCARD_SAMPLE_IMAGE;
-    const std::string stem = argc > 2 ? argv[2] : "";
-    const std::string engine = argc > 3 ? argv[3] : IDCARD_SAMPLE_ENGINE;
+    bool tsv = false;
+    std::string type;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--tsv") {
+            tsv = true;
+        } else if (a == "--type" && i + 1 < argc) {
+            type = argv[++i];
+        } else if (a == "--type") {
+            std::fprintf(stderr, "idcard-sample: --type needs a main type id or auto\n");
+            return 1;
+        } else {
+            args.push_back(a);
+        }
+    }
+    const std::string input = args.size() > 0 ? args[0] : IDCARD_SAMPLE_IMAGE;
+    const std::string stem = args.size() > 1 ? args[1] : "";
+    const std::string engine = args.size() > 2 ? args[2] : IDCARD_SAMPLE_ENGINE;
+    if (!type.empty() && type != "auto" && type.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "idcard-sample: --type %s is neither a main type id nor auto\n", type.c_str());
+        return 1;
+    }
+    // The fields of the reading: as --tsv prints them, or with their names and confidences, each MRZ line also
+    // whole on a line of its own.
+    const auto printFields = [tsv] {
+        ForEachField([tsv](int index, const std::string& field, const std::string& value, int code) {
+            if (tsv) {
+                std::printf("%s\t%s\t%d\n", field.c_str(), value.c_str(), GetFieldConf(index));
+                return;
+            }
+            if (field.rfind("MRZ", 0) == 0)
+                std::printf("%s\n", value.c_str());
+            std::printf("  %-20s %-46s confidence %d%s\n", field.c_str(), value.c_str(), GetFieldConf(index),
+                        code == 2 ? " (not output)" : "");
+        });
+    };
 
     const std::wstring engineDir = CCommanfuncIDCard::s2ws(engine) + L"/";
     const std::wstring imagePath = CCommanfuncIDCard::s2ws(input);
@@ -199,6 +238,32 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "LoadImageToMemory(%s) = %d\n", input.c_str(), load);
         FreeIDCard();
         return 1;
+    }
+
+    // The photo read as a main type (its sub types all), or, for a photo without a zone, as one of the sides of the
+    // identity card the engine classifies it as: false when nothing is read. Reloads the photo first when asked.
+    const auto readAsType = [&](const std::vector<int>& types, bool reloadFirst) {
+        if (reloadFirst && LoadImageToMemory(imagePath.c_str(), 1) != 0)
+            return false;
+        int any[] = {0};
+        SetIDCardID(types[0], any, 1);
+        for (size_t i = 1; i < types.size(); ++i)
+            AddIDCardID(types[i], any, 1);
+        const int read = RecogIDCard();
+        if (read <= 0) {
+            if (!tsv)
+                std::printf("%s: not read as %s (%d)\n", input.c_str(), type.c_str(), read);
+            return false;
+        }
+        if (!tsv)
+            std::printf("%s: read as %d\n", input.c_str(), read);
+        printFields();
+        return true;
+    };
+    if (!type.empty() && type != "auto") {
+        const bool read = readAsType({std::atoi(type.c_str())}, false);
+        FreeIDCard();
+        return read ? 0 : 2;
     }
 
     // A reading is taken when it was recognised and its first field holds text; otherwise -10.
@@ -267,22 +332,20 @@ int main(int argc, char** argv)
         if (last != first)
             result = run(*first);
     }
-    if (chosen != nullptr && result > 0)
+    if (chosen != nullptr && result > 0 && !tsv)
         std::printf("%s: %s (template %d)%s\n", input.c_str(), chosen->what.c_str(), result,
                     confirmed ? "" : ", check digits fail");
     if (result <= 0) {
-        std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
+        // --type auto: a photo without a zone is one of the identity card's sides.
+        const bool read = type == "auto" && readAsType({2, 3}, true);
+        if (!read && !tsv && type != "auto")
+            std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
         FreeIDCard();
-        return 2;
+        return read ? 0 : 2;
     }
 
-    ForEachField([](int index, const std::string& field, const std::string& value, int code) {
-        if (field.rfind("MRZ", 0) == 0)
-            std::printf("%s\n", value.c_str());
-        std::printf("  %-20s %-46s confidence %d%s\n", field.c_str(), value.c_str(), GetFieldConf(index),
-                    code == 2 ? " (not output)" : "");
-    });
-    if (!stem.empty()) {
+    printFields();
+    if (!stem.empty() && !tsv) {
         std::printf("SaveHeadImage = %d, SaveImage = %d\n",
                     SaveHeadImage(CCommanfuncIDCard::s2ws(stem + "-portrait.jpg").c_str()),
                     SaveImage(CCommanfuncIDCard::s2ws(stem + "-card.jpg").c_str()));
