@@ -1,11 +1,32 @@
 # Runs the sample host on IMAGE (after the arguments ARGS, a list) and fails unless it succeeds and prints LINE as a
 # line of its own. With TSV set, every line printed must be name TAB value TAB confidence, and LINE gives the name
-# and the value of one of them as "name|value".
+# and the value of one of them as "name|value". With CORNERS set, it must print one line "corners" and eight
+# numbers, inside the photo of WIDTH x HEIGHT.
 execute_process(COMMAND ${SAMPLE} ${ARGS} ${IMAGE} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT code EQUAL 0)
     message(FATAL_ERROR "sample host answered ${code}:\n${out}${err}")
 endif()
 string(REPLACE "\n" ";" lines "${out}")
+if(CORNERS)
+    if(NOT out MATCHES "^corners( [0-9]+)( [0-9]+)( [0-9]+)( [0-9]+)( [0-9]+)( [0-9]+)( [0-9]+)( [0-9]+)\n$")
+        message(FATAL_ERROR "not one corners line:\n${out}")
+    endif()
+    string(REPLACE " " ";" numbers "${out}")
+    list(REMOVE_AT numbers 0)
+    set(i 0)
+    foreach(n IN LISTS numbers)
+        math(EXPR limit "${WIDTH} - 1")
+        if(i EQUAL 1 OR i EQUAL 3 OR i EQUAL 5 OR i EQUAL 7)
+            math(EXPR limit "${HEIGHT} - 1")
+        endif()
+        string(STRIP "${n}" n)
+        if(n GREATER limit)
+            message(FATAL_ERROR "corner value ${n} outside the photo:\n${out}")
+        endif()
+        math(EXPR i "${i} + 1")
+    endforeach()
+    return()
+endif()
 if(TSV)
     set(found OFF)
     foreach(line IN LISTS lines)

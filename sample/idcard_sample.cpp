@@ -20,11 +20,18 @@
 // the box of its tracked corners, and its fields are printed.
 //
 //   idcard-sample --frames folder [main-id] [width height] [engine-directory]
+//
+// The corner mode prints the corners of the document the still-photo corner search finds in the photo, as
+// "corners x1 y1 x2 y2 x3 y3 x4 y4" (top-left, top-right, bottom-left, bottom-right, photo pixels); nothing when it
+// finds none (exit 2).
+//
+//   idcard-sample --corners image [engine-directory]
 #include "api/IDCardAPI.h"
 #include "base/CommanfuncIDCard.h"
 
 #include "ZoneChecks.h"
 #include "image/RawImage.h"
+#include "service/IPExports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,12 +188,52 @@ int RunFrames(int argc, char** argv)
     return result;
 }
 
+// The corner mode: the general-document corner search of the image-analysis service on the photo.
+int RunCorners(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "idcard-sample --corners image [engine-directory]\n");
+        return 1;
+    }
+    const std::string input = argv[2];
+    const std::string engine = argc > 3 ? argv[3] : IDCARD_SAMPLE_ENGINE;
+    const int init = InitIDCard(L"", 1, (CCommanfuncIDCard::s2ws(engine) + L"/").c_str());
+    if (init != 0) {
+        std::fprintf(stderr, "InitIDCard(1, %s) = %d\n", engine.c_str(), init);
+        return 1;
+    }
+    CRawImage photo;
+    if (photo.Load(CCommanfuncIDCard::s2ws(input).c_str()) != 0 || photo.IsEmpty()) {
+        std::fprintf(stderr, "cannot read %s\n", input.c_str());
+        FreeIDCard();
+        return 1;
+    }
+    if (photo.m_nBitCount == 8)
+        photo.GrayToTrueColor(nullptr);
+    // The search takes the photo's rows one after the other at the line length.
+    const size_t line = static_cast<size_t>(photo.m_nLineLength);
+    std::vector<unsigned char> rows(line * static_cast<size_t>(photo.m_nHeight));
+    for (int y = 0; y < photo.m_nHeight; ++y)
+        std::copy_n(photo.Row(y), line, rows.data() + line * static_cast<size_t>(y));
+    constexpr int kAnyDocument = 1; // handed back as the answer when corners are found
+    int c[8] = {};
+    const int found = IPHCPCloud(rows.data(), photo.m_nWidth, photo.m_nHeight, photo.m_nBitCount, kAnyDocument, c[0],
+                                 c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    FreeIDCard();
+    if (found != kAnyDocument)
+        return 2;
+    std::printf("corners %d %d %d %d %d %d %d %d\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--frames")
         return RunFrames(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--corners")
+        return RunCorners(argc, argv);
     bool tsv = false;
     std::string type;
     std::vector<std::string> args;
