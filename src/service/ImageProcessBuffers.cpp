@@ -9,31 +9,34 @@ size_t PixelRowBytes(int w, int bits)
     return (static_cast<size_t>(w) * static_cast<size_t>(bits) + 7) / 8;
 }
 
-// The caller's rows lie PixelRowBytes apart; each lands at the start of an image row, whose padding stays clear.
-bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& image)
+namespace {
+
+// w x h at bits from a buffer of h rows lying stride bytes apart (the image's line length when stride is 0); each
+// row's pixels land at the start of an image row, whose padding stays clear.
+bool ImageFromBuffer(const unsigned char* data, int w, int h, int bits, size_t stride, CRawImage& image)
 {
     image.Unload();
     if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
         image.Unload();
         return false;
     }
-    const size_t bytes = PixelRowBytes(w, bits);
+    const size_t bytes = stride != 0 ? PixelRowBytes(w, bits) : static_cast<size_t>(image.m_nLineLength);
+    const size_t step = stride != 0 ? stride : bytes;
     for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * bytes, bytes);
+        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * step, bytes);
     return true;
+}
+
+} // namespace
+
+bool ImageFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& image)
+{
+    return ImageFromBuffer(data, w, h, bits, PixelRowBytes(w, bits), image);
 }
 
 bool ImageFromLines(const unsigned char* data, int w, int h, int bits, CRawImage& image)
 {
-    image.Unload();
-    if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
-        image.Unload();
-        return false;
-    }
-    const size_t line = static_cast<size_t>(image.m_nLineLength);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image.Row(y), data + static_cast<size_t>(y) * line, line);
-    return true;
+    return ImageFromBuffer(data, w, h, bits, 0, image);
 }
 
 bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRawImage& image)
