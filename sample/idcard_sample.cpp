@@ -1,15 +1,16 @@
 // Sample host: starts the engine through the flat API on the engine directory, loads an image and reads the
 // machine-readable zone of a passport, visa or identity card without being told its format: the two-line zone of
 // 44 characters, then of 36, then the three-line zone of 30 are tried in turn. Every field is printed with its
-// name and confidence, and each MRZ line whole on a line of its own; the portrait and the card are saved when an
-// output stem is given.
+// name and confidence, and each MRZ line whole on a line of its own; then the zone as a person reads it (surname
+// and given names apart, dates as YYYY-MM-DD beside the zone's digits, sex, numbers and codes) with the result of
+// each check digit. The portrait and the card are saved when an output stem is given.
 //
 //   idcard-sample [--type ID|auto] [--tsv] [image] [output-stem] [engine-directory]
 //
 // With --type ID the photo is read as that main type (sub types all) instead of by the MRZ routes; with --type auto
 // the MRZ routes run first, and a photo in which they read no zone is read as the identity card side the engine
-// classifies it as. With --tsv every field is printed as one
-// line, name TAB value TAB confidence, and nothing else goes to the standard output.
+// classifies it as. With --tsv every field is printed as one line, name TAB value TAB confidence (the engine's
+// fields first, then the zone's rows), and nothing else goes to the standard output.
 //
 // Without arguments it reads the committed sample data/samples/passport-td3.jpg.
 //
@@ -36,9 +37,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,15 +74,54 @@ template <typename Visit> void ForEachField(Visit visit)
 }
 
 // The zone lines of the current reading: the values of the fields "MRZ1", "MRZ2", "MRZ3" in field order (the
-// field "MRZ", where a template has it, holds the whole zone).
-std::vector<std::string> ZoneLines()
+// field "MRZ", where a template has it, holds the whole zone), with the index of each field when asked.
+std::vector<std::string> ZoneLines(std::vector<int>* indexes = nullptr)
 {
     std::vector<std::string> lines;
-    ForEachField([&](int, const std::string& field, const std::string& value, int) {
-        if (field.size() == 4 && field.rfind("MRZ", 0) == 0 && field[3] >= '1' && field[3] <= '3' && !value.empty())
+    ForEachField([&](int index, const std::string& field, const std::string& value, int) {
+        if (field.size() == 4 && field.rfind("MRZ", 0) == 0 && field[3] >= '1' && field[3] <= '3' && !value.empty()) {
             lines.push_back(value);
+            if (indexes != nullptr)
+                indexes->push_back(index);
+        }
     });
     return lines;
+}
+
+sample::Date Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return sample::Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// The zone of the current reading as a person reads it, after the engine's fields: its format, its fields and
+// each check digit's result, each with the confidence of the zone line that holds it; the names ("Zone surname",
+// "Check digit (composite)", ...) are not the engine's. With tsv one line per row,
+// name TAB value TAB confidence. Nothing when the reading holds no zone of a known shape.
+void PrintZone(bool tsv)
+{
+    std::vector<int> indexes;
+    const std::vector<std::string> lines = ZoneLines(&indexes);
+    const std::optional<sample::ZoneReading> zone = sample::ReadZone(lines, Today());
+    if (!zone)
+        return;
+    const auto row = [tsv, &indexes](const std::string& name, const std::string& value, size_t line) {
+        const int confidence = line < indexes.size() ? GetFieldConf(indexes[line]) : 0;
+        if (tsv)
+            std::printf("%s\t%s\t%d\n", name.c_str(), value.c_str(), confidence);
+        else
+            std::printf("  %-30s %-36s confidence %d\n", name.c_str(), value.c_str(), confidence);
+    };
+    if (!tsv)
+        std::printf("zone read as %s:\n", zone->format.c_str());
+    row("Zone format", zone->format, 0);
+    for (const sample::ZoneField& f : zone->fields)
+        row("Zone " + f.name, f.value, f.line);
+    for (const sample::ZoneCheck& c : zone->checks)
+        row("Check digit (" + c.field + ")", c.holds ? "passes" : "fails", c.line);
+    row("Zone check digits", zone->Holds() ? "all pass" : "fail", lines.size() - 1);
 }
 
 void PrintFields()
@@ -270,6 +312,7 @@ int main(int argc, char** argv)
             std::printf("  %-20s %-46s confidence %d%s\n", field.c_str(), value.c_str(), GetFieldConf(index),
                         code == 2 ? " (not output)" : "");
         });
+        PrintZone(tsv);
     };
 
     const std::wstring engineDir = CCommanfuncIDCard::s2ws(engine) + L"/";
