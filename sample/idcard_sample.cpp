@@ -374,23 +374,26 @@ int main(int argc, char** argv)
     // finds the page's zone itself after turning, levelling and scaling the page; then the whole-card variant of the
     // three-line template, which looks for the zone of an identity card in the lower part of the photo. The first
     // reading whose check digits all hold is taken; when none holds, the first reading of all (documents are
-    // printed with wrong digits too).
+    // printed with wrong digits too). A zone recogniser answers a zone whose check digits fail as not credible and
+    // leaves its fields readable: that reading is one of the route's, under the recogniser's template.
     struct Route
     {
         std::string what;
         int (*recognise)();
-        int mainId, subId;
+        int mainId, subId; // the zone recogniser's template, or the request
     };
-    const Route routes[] = {{"MRZ of two lines of 44", &RecogMRZEx, 0, 0},
-                            {"MRZ of two lines of 36", &RecogTwoLines36MRZ, 0, 0},
-                            {"MRZ of three lines of 30", &RecogThreeLinesMRZ, 0, 0},
+    const Route routes[] = {{"MRZ of two lines of 44", &RecogMRZEx, 1034, 0},
+                            {"MRZ of two lines of 36", &RecogTwoLines36MRZ, 1036, 0},
+                            {"MRZ of three lines of 30", &RecogThreeLinesMRZ, 1033, 0},
                             {"passport page", nullptr, 13, 0},
                             {"identity card", nullptr, 1033, 2}};
     const auto run = [&](const Route& r) {
         if (!reload())
             return -10;
-        if (r.recognise != nullptr)
-            return taken(r.recognise());
+        if (r.recognise != nullptr) {
+            const int read = r.recognise();
+            return taken(read == idcard::kRecogNotCredible ? r.mainId : read);
+        }
         int sub[] = {r.subId};
         SetIDCardID(r.mainId, sub, 1);
         return taken(RecogIDCard());

@@ -105,7 +105,8 @@ IDCARD_API int InheritCurrentAnchors();
 // ---- MRZ
 // kRecogLocateFailed (-3) and the other codes of RecogIDCardEX with the fixed MRZ template (1020, 1034, 1033,
 // 1036; 1102 the number line), or kRecogNoImageLoaded (-1), kRecogMrzNotFound (-10) fewer than two zone lines (no
-// number line).
+// number line). A zone read whose check digits do not all hold (or whose lines are not a zone's) answers
+// kRecogNotCredible (-6); its fields stay readable through GetRecogResult.
 IDCARD_API int RecogMRZ(int left, int top, int right, int bottom, bool locate);
 IDCARD_API int RecogMRZEx();
 IDCARD_API int RecogThreeLinesMRZ();

@@ -7,6 +7,7 @@
 #include "locate/LineProcess.h"
 #include "locate/MRZ_O_0_Processor.h"
 #include "locate/Recog.h"
+#include "postprocess/MRZ.h"
 
 #include <algorithm>
 
@@ -121,8 +122,29 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
     return true;
 }
 
+namespace {
+
+constexpr int kNumberLineTemplate = 1102; // the identity-number line: no check digits
+
+// The zone lines a recognition left in a template: the texts of its output fields "MRZ1", "MRZ2" and "MRZ3", in
+// that order, up to the first that is missing or empty.
+std::vector<std::wstring> ZoneLinesOf(const CIDCardTemplate& tpl)
+{
+    std::vector<std::wstring> lines;
+    for (const wchar_t* name : {L"MRZ1", L"MRZ2", L"MRZ3"}) {
+        const int i = tpl.GetOutputResultIndex(name);
+        if (i < 0 || tpl.vecOutPutResult[static_cast<size_t>(i)].strResult.empty())
+            break;
+        lines.push_back(tpl.vecOutPutResult[static_cast<size_t>(i)].strResult);
+    }
+    return lines;
+}
+
+} // namespace
+
 // The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
-// recognition images keep the zone), so a later recognition sees what was loaded.
+// recognition images keep the zone), so a later recognition sees what was loaded. A zone read whose check digits
+// do not all hold (a line missing or of the wrong length among them) is not credible: its fields stay readable.
 int CProcess::RecogCropped(const tagRECT& crop, int mainId)
 {
     std::vector<CRawImage> sources;
@@ -140,6 +162,8 @@ int CProcess::RecogCropped(const tagRECT& crop, int mainId)
     }
     RemoveTemporaryUnitData();
     m_bTemplateUnitsLoaded = false;
+    if (r > 0 && mainId != kNumberLineTemplate && CMRZ::CheckZone(ZoneLinesOf(m_CurrentTemplate)) != kOk)
+        return kRecogNotCredible;
     return r;
 }
 
@@ -214,7 +238,7 @@ int CProcess::RecogIDNumber()
             number = &line;
     if (number == nullptr)
         return kRecogMrzNotFound;
-    return RecogCropped(CropOfBox(number->rect, work.m_nWidth, work.m_nHeight, factor), 1102);
+    return RecogCropped(CropOfBox(number->rect, work.m_nWidth, work.m_nHeight, factor), kNumberLineTemplate);
 }
 
 // A recognition that fails after the classification succeeded is reported: the host learns that no fields were

@@ -1,6 +1,10 @@
 #include "postprocess/MRZ.h"
 
+#include "base/ResultCodes.h"
+
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,6 +123,78 @@ int CMRZ::CheckDigit(const std::vector<OCR_RESULT>& line, int first, int last)
     std::vector<int> values = LineValues(line);
     int w = 0;
     return WeightedSum(values, first, last, w) % 10;
+}
+
+namespace {
+
+// Value of a zone character for the check digits; any other character takes the value of the one before it.
+int ZoneValue(const std::wstring& line, size_t i)
+{
+    for (size_t k = i + 1; k-- > 0;) {
+        const int v = CMRZ::CharValue(line[k]);
+        if (v >= 0)
+            return v;
+    }
+    return 0;
+}
+
+// Whether the digit at position at of line is the check digit of the spans (line, first, count) in order.
+bool ZoneDigitHolds(const std::vector<std::wstring>& lines, size_t line, size_t at,
+                    std::initializer_list<std::array<size_t, 3>> spans)
+{
+    static const int kWeights[3] = {7, 3, 1};
+    int sum = 0, n = 0;
+    for (const auto& [l, first, count] : spans)
+        for (size_t i = first; i < first + count; ++i)
+            sum += ZoneValue(lines[l], i) * kWeights[n++ % 3];
+    const wchar_t c = lines[line][at];
+    return c >= L'0' && c <= L'9' && static_cast<int>(c - L'0') == sum % 10;
+}
+
+} // namespace
+
+int CMRZ::CheckZone(const std::vector<std::wstring>& lines)
+{
+    using namespace idcard;
+    const size_t n = lines.empty() ? 0 : lines[0].size();
+    for (const std::wstring& l : lines)
+        if (l.size() != n)
+            return kMrzNotALine;
+    if (lines.size() == 2 && (n == 44 || n == 36)) {
+        const std::wstring& l = lines[1];
+        const bool visa = lines[0][0] == L'V';
+        if (!ZoneDigitHolds(lines, 1, 9, {{1, 0, 9}}))
+            return kMrzDocumentNumberDigit;
+        if (!ZoneDigitHolds(lines, 1, 19, {{1, 13, 6}}))
+            return kMrzBirthDateDigit;
+        if (!ZoneDigitHolds(lines, 1, 27, {{1, 21, 6}}))
+            return kMrzExpiryDateDigit;
+        if (visa)
+            return kOk;
+        if (n == 36)
+            return ZoneDigitHolds(lines, 1, 35, {{1, 0, 10}, {1, 13, 7}, {1, 21, 14}}) ? kOk : kMrzCompositeDigit;
+        const bool noPersonal = l.compare(28, 15, std::wstring(15, L'<')) == 0;
+        if (!noPersonal && !ZoneDigitHolds(lines, 1, 42, {{1, 28, 14}}))
+            return kMrzPersonalNumberDigit;
+        return ZoneDigitHolds(lines, 1, 43, {{1, 0, 10}, {1, 13, 7}, {1, 21, 22}}) ? kOk : kMrzCompositeDigit;
+    }
+    if (lines.size() == 3 && n == 30) {
+        const std::wstring& a = lines[0];
+        bool number = ZoneDigitHolds(lines, 0, 14, {{0, 5, 9}});
+        if (!number && a[14] == L'<') {
+            const size_t end = a.find(L'<', 15);
+            number = end != std::wstring::npos && end > 16 &&
+                     ZoneDigitHolds(lines, 0, end - 1, {{0, 5, 9}, {0, 15, end - 16}});
+        }
+        if (!number)
+            return kMrzDocumentNumberDigit;
+        if (!ZoneDigitHolds(lines, 1, 6, {{1, 0, 6}}))
+            return kMrzBirthDateDigit;
+        if (!ZoneDigitHolds(lines, 1, 14, {{1, 8, 6}}))
+            return kMrzExpiryDateDigit;
+        return ZoneDigitHolds(lines, 1, 29, {{0, 5, 25}, {1, 0, 7}, {1, 8, 7}, {1, 18, 11}}) ? kOk : kMrzCompositeDigit;
+    }
+    return kMrzNotALine;
 }
 
 // ---- line 2 checks ----

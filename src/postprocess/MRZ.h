@@ -7,6 +7,7 @@
 #include "base/StdStr.h"
 #include "postprocess/UnitChars.h"
 
+#include <string>
 #include <vector>
 
 // A repair rule for a run of line-2 characters: start..end (inclusive), type 0 digit, 1 letter, 2 filler.
@@ -30,6 +31,14 @@ public:
     // Check digit (0-9) of the codes first..last (7, 3, 1 weights; a code without a value counts as the one before
     // it); -1 when the range lies outside the line.
     static int CheckDigit(const std::vector<OCR_RESULT>& line, int first, int last);
+    // The check digits of a whole zone read as its lines: two lines of 44 (passports; visas, "V" first, have no
+    // personal-number digit and no composite), two lines of 36 (cards; visas without a composite) or three lines
+    // of 30 (cards: the composite covers the data of the first two lines, and a document number of more than nine
+    // characters goes on in the optional data with its digit after it). A personal number of fillers may carry a
+    // filler as its digit. kOk when every digit holds, else the first that fails (kMrzDocumentNumberDigit,
+    // kMrzBirthDateDigit, kMrzExpiryDateDigit, kMrzPersonalNumberDigit, kMrzCompositeDigit); kMrzNotALine for
+    // lines of no zone's shape.
+    static int CheckZone(const std::vector<std::wstring>& lines);
 
     int ModifyPPMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool flag);
     int ModifyPPMRZ1(std::vector<OCR_RESULT>& line1, bool flag);

@@ -1,6 +1,6 @@
 // MRZ checks: the country list against ISO 3166 (iso-codes) and the states of the npm package "mrz", check digits
-// and fields of the shared specimen lines, check-digit validity of TD1, TD2 and TD3 lines compared with "mrz", and
-// the repair rules.
+// and fields of the shared specimen lines, check-digit validity of TD1, TD2 and TD3 lines (digit by digit and for
+// the whole zone) compared with "mrz", and the repair rules.
 #include "postprocess/MRZ.h"
 #include "CharsFixture.h"
 #include "RefScript.h"
@@ -230,6 +230,7 @@ for (const doc of readFileSync(process.argv[2], 'utf8').split('\n').filter(Boole
         ASSERT_FALSE(parts.empty());
         ASSERT_NE(parts[0].rfind("error", 0), 0u) << parts[0];
         int firstInvalid = 0; // TD3 only: 1-5 in the order of our passport line check
+        bool everyValid = true;
         const char* order[] = {"documentNumberCheckDigit", "birthDateCheckDigit", "expirationDateCheckDigit",
                                "personalNumberCheckDigit", "compositeCheckDigit"};
         for (size_t i = 1; i < parts.size(); ++i) {
@@ -256,6 +257,7 @@ for (const doc of readFileSync(process.argv[2], 'utf8').split('\n').filter(Boole
             const int ours = OurDigit(lines, data);
             const int oursValid = (printed == '<' ? 0 : printed - '0') == ours ? 1 : 0;
             EXPECT_EQ(oursValid, valid) << field;
+            everyValid = everyValid && valid != 0;
             ++compared;
             for (int k = 0; k < 5; ++k)
                 if (field == order[k] && !valid && firstInvalid == 0)
@@ -265,6 +267,11 @@ for (const doc of readFileSync(process.argv[2], 'utf8').split('\n').filter(Boole
             std::vector<OCR_RESULT> line2 = Line(lines[1]);
             EXPECT_EQ(mrz.CheckPPMRZ2(line2), firstInvalid);
         }
+        // The whole-zone check holds exactly when every digit the package checks is valid.
+        std::vector<std::wstring> wide;
+        for (const std::string& l : lines)
+            wide.emplace_back(l.begin(), l.end());
+        EXPECT_EQ(CMRZ::CheckZone(wide) == 0, everyValid);
     }
     EXPECT_GE(compared, 4 * static_cast<int>(docs.size()));
 }
