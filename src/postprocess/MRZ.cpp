@@ -371,12 +371,49 @@ void CMRZ::CheckCountryCode(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESU
     line2 = Results(b);
 }
 
+namespace {
+
+// Whether the three-character code at first is read cleanly: letters followed by fillers only ("D<<"), each
+// character's first candidate nearer than four fifths of the distance of the next candidate that could stand in a
+// code (a letter or a filler). Such a code is kept as printed even when the list of codes does not hold it.
+bool CodeReadCleanly(const CUnitChars& line, int first)
+{
+    bool filler = false;
+    for (int i = first; i < first + 3; ++i) {
+        if (i < 0 || static_cast<size_t>(i) >= line.size())
+            return false;
+        const OCR_RESULT& c = line[static_cast<size_t>(i)].ch;
+        const uint16_t code = c.wCode[0];
+        if (code == L'<') {
+            if (i == first)
+                return false;
+            filler = true;
+        } else if (!IsCap(code) || filler) {
+            return false;
+        }
+        for (int k = 1; k < kQuelbyCandidates; ++k) {
+            const uint16_t other = CandidateCode(c, k);
+            if (other == code || (!IsCap(other) && other != L'<'))
+                continue;
+            if (5 * static_cast<int>(c.wDistance[0]) > 4 * static_cast<int>(CandidateDistance(c, k)))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A code not in the list takes the other line's known code, unless it was read cleanly: codes are printed that the
+// list does not hold, and a clean reading of one is not a misreading.
 void CMRZ::CheckCountryCode(CUnitChars& line1, CUnitChars& line2)
 {
     if (line1.size() < 36 || line2.size() < 36)
         return;
     if (CodesAt(line1, 2, 3) == CodesAt(line2, 10, 3))
         return;
+    const bool clean1 = CodeReadCleanly(line1, 2), clean2 = CodeReadCleanly(line2, 10);
     for (int i = 0; i < 3; ++i) {
         if (CodeAt(line1, 2 + i) == L'6')
             SetCode(line1, 2 + i, L'G');
@@ -385,9 +422,9 @@ void CMRZ::CheckCountryCode(CUnitChars& line1, CUnitChars& line2)
     }
     const bool known1 = IsKnownCountry(CodesAt(line1, 2, 3)), known2 = IsKnownCountry(CodesAt(line2, 10, 3));
     for (int i = 0; i < 3; ++i) {
-        if (!known2 && known1)
+        if (!known2 && known1 && !clean2)
             SetCode(line2, 10 + i, static_cast<wchar_t>(CodeAt(line1, 2 + i)));
-        else if (known2 && !known1)
+        else if (known2 && !known1 && !clean1)
             SetCode(line1, 2 + i, static_cast<wchar_t>(CodeAt(line2, 10 + i)));
     }
 }

@@ -325,10 +325,11 @@ TEST(MRZ, LineTwoRepairs)
     {
         std::string read, expected;
         int answer;
-    } personalRows[] = {{valid.substr(0, 30) + "I" + valid.substr(31), valid, 1},
-                        {"555123ABC6GBR6502056F0412236IFLND00AMS803085", "555123ABC6GBR6502056F0412236IFLND00AMS803085", 0},
-                        {valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42),
-                         valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42), 0}};
+    } personalRows[] = {
+        {valid.substr(0, 30) + "I" + valid.substr(31), valid, 1},
+        {"555123ABC6GBR6502056F0412236IFLND00AMS803085", "555123ABC6GBR6502056F0412236IFLND00AMS803085", 0},
+        {valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42),
+         valid.substr(0, 28) + "ZEIO4226B<<<<<" + valid.substr(42), 0}};
     for (const auto& row : personalRows) {
         line2 = Line(row.read);
         EXPECT_EQ(mrz.ModifyPPMRZ2(line2, L"UTO"), row.answer) << row.read;
@@ -445,4 +446,46 @@ TEST(MRZ, GeometryRepairsKeepTheUnitListsInStep)
     for (int i = 2; i < 38; ++i)
         visaOrigins.push_back(i);
     EXPECT_EQ(fixture::Origins(vu2), visaOrigins);
+}
+
+// An issuing state or nationality read cleanly is kept as printed even when the list of codes lacks it; a code
+// whose characters are not clean letters, or whose first candidates are barely ahead of another letter, takes the
+// other line's known code.
+TEST(MRZ, CodeReadCleanlyIsKeptAsPrinted)
+{
+    const std::string tail1 = "MUELLER<<HANS<<<<<<<<<<<<<<<<<<<<<<<<<<";
+    const std::string valid2 = "C01X00T478D<<6408125M2702283<<<<<<<<<<<<<<<4";
+    // Candidates of the three code characters (first candidate first); distances start at `distance`, ten apart.
+    const struct
+    {
+        const char* what;
+        std::wstring code1[3];
+        int distance1;
+        std::string nationality;
+        std::string line1Code, line2Code; // after the check
+    } cases[] = {
+        {"a printed code outside the list", {L"B", L"D", L"R"}, 100, "D<<", "BDR", "D<<"},
+        {"the same with close letter candidates read far ahead", {L"BE", L"DO", L"RP"}, 30, "D<<", "BDR", "D<<"},
+        {"a letter barely ahead of another", {L"BE", L"D", L"R"}, 100, "D<<", "D<<", "D<<"},
+        {"a digit read in the code", {L"U", L"T", L"6"}, 100, "UTO", "UTO", "UTO"},
+        {"a filler before a letter", {L"<", L"D", L"R"}, 100, "D<<", "D<<", "D<<"},
+        {"a known code on line 1, a clean unknown one on line 2", {L"U", L"T", L"O"}, 100, "XYZ", "UTO", "XYZ"},
+        {"a known code on line 1, a digit in line 2's", {L"U", L"T", L"O"}, 100, "UT0", "UTO", "UTO"},
+    };
+    CMRZ mrz;
+    for (const auto& c : cases) {
+        std::vector<OCR_RESULT> l1 = Line("P<" + std::string(3, 'X') + tail1);
+        for (int i = 0; i < 3; ++i)
+            l1[static_cast<size_t>(2 + i)] = Char(c.code1[i], 2 + i, c.distance1);
+        std::string line2 = valid2;
+        line2.replace(10, 3, c.nationality);
+        std::vector<OCR_RESULT> l2 = Line(line2);
+        mrz.CheckCountryCode(l1, l2);
+        EXPECT_EQ(Narrow(Text(l1)).substr(2, 3), c.line1Code) << c.what;
+        EXPECT_EQ(Narrow(Text(l2)).substr(10, 3), c.line2Code) << c.what;
+    }
+    // Through every repair of the zone the printed code stays.
+    std::vector<OCR_RESULT> l1 = Line("P<BDR" + tail1), l2 = Line(valid2);
+    mrz.ModifyPPMRZ(l1, l2, false);
+    EXPECT_EQ(Narrow(Text(l1)), "P<BDR" + tail1);
 }
