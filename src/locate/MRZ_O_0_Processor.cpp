@@ -290,5 +290,82 @@ int CMRZ_O_0_Processor::ReClassifyOand0(CStdStringW& indexText, CRecogInfo& sett
             r.wCode[0] = decided;
         }
     }
+    ChooseByDocumentNumberDigit(IndexPositions(indexText), setting.vecResult);
     return 1;
+}
+
+namespace {
+
+int ZoneValue(uint16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 0;
+}
+
+// Candidate k of a character that is the other of O and 0 than its first; -1 when none is.
+int OtherOf0AndO(const OCR_RESULT& r)
+{
+    const uint16_t other = r.wCode[0] == 'O' ? '0' : r.wCode[0] == '0' ? 'O' : 0;
+    for (int k = 1; other != 0 && k < kQuelbyCandidates; ++k)
+        if (r.wCode[k] == other)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+bool CMRZ_O_0_Processor::ChooseByDocumentNumberDigit(const std::vector<int>& positions, std::vector<OCR_RESULT>& line)
+{
+    if (line.size() != 44 && line.size() != 36 && line.size() != 30)
+        return false;
+    const int first = line.size() == 30 ? 5 : 0;
+    const size_t digitAt = static_cast<size_t>(first) + 9;
+    const uint16_t printed = line[digitAt].wCode[0];
+    if (printed < '0' || printed > '9')
+        return false;
+    const auto holds = [&] {
+        static const int kWeights[3] = {7, 3, 1};
+        int sum = 0;
+        for (int i = 0; i < 9; ++i)
+            sum += ZoneValue(line[static_cast<size_t>(first + i)].wCode[0]) * kWeights[i % 3];
+        return sum % 10 == printed - '0';
+    };
+    if (holds())
+        return false;
+    std::vector<size_t> open; // listed positions of the number read as O or 0 with the other among their candidates
+    for (int g : positions)
+        if (g >= first && g < first + 9 && OtherOf0AndO(line[static_cast<size_t>(g)]) > 0 &&
+            std::find(open.begin(), open.end(), static_cast<size_t>(g)) == open.end())
+            open.push_back(static_cast<size_t>(g));
+    if (open.empty() || open.size() > 12)
+        return false;
+    const auto flip = [&](unsigned mask) {
+        for (size_t b = 0; b < open.size(); ++b)
+            if (mask & (1u << b)) {
+                OCR_RESULT& r = line[open[b]];
+                const int k = OtherOf0AndO(r);
+                std::swap(r.wCode[0], r.wCode[k]);
+                std::swap(r.wDistance[0], r.wDistance[k]);
+            }
+    };
+    // Flips of O and 0 move the sum by 24 times a weight, and several choices can make the digit hold: only a
+    // single one is taken, since the digit cannot tell the others apart.
+    unsigned found = 0;
+    int count = 0;
+    for (unsigned mask = 1; mask < (1u << open.size()) && count < 2; ++mask) {
+        flip(mask);
+        if (holds()) {
+            found = mask;
+            ++count;
+        }
+        flip(mask); // a swap is its own inverse
+    }
+    if (count == 1) {
+        flip(found);
+        return true;
+    }
+    return false;
 }

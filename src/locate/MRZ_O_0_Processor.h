@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/StdStr.h"
+#include "engine/QuelbyTypes.h"
 #include "image/ImageTypes.h"
 
 #include <cstdint>
@@ -38,8 +39,14 @@ public:
     int LoadModel(const wchar_t* path);
     void FreeModel();
     bool IsModelLoaded() const { return m_model != nullptr; }
-    // Re-decides every listed position whose first candidate is "O" or "0"; 0 for an empty index text, else 1.
+    // Re-decides every listed position whose first candidate is "O" or "0", then lets the document number's check
+    // digit choose between the two (ChooseByDocumentNumberDigit); 0 for an empty index text, else 1.
     int ReClassifyOand0(CStdStringW& indexText, CRecogInfo& setting, const svm_model* model);
+    // The document number of a zone line (positions 0-8 of a line of 44 or 36, 5-13 of a line of 30), whose check
+    // digit follows it, with its listed characters read as "O" or "0": when the digit does not hold and exactly one
+    // choice of changes to the other of the two, among each character's own candidates, makes it hold, that choice
+    // is taken (the two candidates swap places with their distances). true when a choice was taken.
+    static bool ChooseByDocumentNumberDigit(const std::vector<int>& positions, std::vector<OCR_RESULT>& line);
 
     // Positions named by an index text: tokens separated by ",", one digit or two digits (10 x first + second);
     // tokens of other lengths or with other characters name none.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -323,4 +324,119 @@ TEST(MRZ_O_0_Processor, HeldOutOcrBAccuracy)
     if (engine) {
         EXPECT_LT(total - right, engineConfused);
     }
+}
+
+namespace {
+
+// A zone line of single-candidate characters, except those named in twins: position, first and second candidate.
+std::vector<OCR_RESULT> ZoneLine(const std::string& text, const std::vector<std::array<int, 3>>& twins)
+{
+    std::vector<OCR_RESULT> line(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (int k = 0; k < kQuelbyCandidates; ++k) {
+            line[i].wCode[k] = kQuelbyEmptyCode;
+            line[i].wDistance[k] = kQuelbyEmptyDistance;
+        }
+        line[i].wCode[0] = static_cast<uint16_t>(text[i]);
+        line[i].wDistance[0] = 100;
+    }
+    for (const auto& [at, first, second] : twins) {
+        line[static_cast<size_t>(at)].wCode[0] = static_cast<uint16_t>(first);
+        line[static_cast<size_t>(at)].wCode[1] = static_cast<uint16_t>(second);
+        line[static_cast<size_t>(at)].wDistance[1] = 120;
+    }
+    return line;
+}
+
+std::string Codes(const std::vector<OCR_RESULT>& line)
+{
+    std::string s;
+    for (const OCR_RESULT& r : line)
+        s += static_cast<char>(r.wCode[0]);
+    return s;
+}
+
+} // namespace
+
+// The document number's check digit chooses between O and 0 among each character's own candidates when exactly
+// one choice makes it hold; nothing is invented, and an unlisted position stays.
+TEST(MRZ_O_0_Processor, DocumentNumberDigitChoosesBetweenOAnd0)
+{
+    const std::string td3 = "99003853<1CZE1101018M1207046110101111<<<<<94";
+    const std::string td1 = "IDCHES0002068<8<<<<<<<<<<<<<<<";
+    const std::vector<int> listed = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    const struct
+    {
+        const char* what;
+        std::string read;
+        std::vector<std::array<int, 3>> twins;
+        std::vector<int> positions;
+        std::string expected;
+        bool chosen;
+    } cases[] = {
+        {"two zeros read as O", "99OO" + td3.substr(4), {{2, 'O', '0'}, {3, 'O', '0'}}, listed, td3, true},
+        {"a three-line card's number",
+         "IDCHESOO02068<8" + td1.substr(15),
+         {{6, 'O', '0'}, {7, 'O', '0'}},
+         listed,
+         td1,
+         true},
+        // Three Os at weights 3, 1, 7: the three read as 0 or the middle one alone make the digit hold.
+        {"two choices",
+         "IDCHESOOO2068<8" + td1.substr(15),
+         {{6, 'O', '0'}, {7, 'O', '0'}, {8, 'O', '0'}},
+         listed,
+         "IDCHESOOO2068<8" + td1.substr(15),
+         false},
+        {"the other code is no candidate",
+         "99OO" + td3.substr(4),
+         {{2, 'O', 'Q'}, {3, 'O', '0'}},
+         listed,
+         "99OO" + td3.substr(4),
+         false},
+        {"a position not listed",
+         "99OO" + td3.substr(4),
+         {{2, 'O', '0'}, {3, 'O', '0'}},
+         {0, 1, 2},
+         "99OO" + td3.substr(4),
+         false},
+        {"a letter where the digit stands",
+         "99OO3853<OCZE" + td3.substr(13),
+         {{2, 'O', '0'}, {3, 'O', '0'}},
+         listed,
+         "99OO3853<OCZE" + td3.substr(13),
+         false},
+        {"the digit holds already", td3, {{2, '0', 'O'}, {3, '0', 'O'}}, listed, td3, false},
+        // Positions 2 and 5 weigh alike: either O read as 0 makes the digit hold, and nothing tells which.
+        {"two choices of one change each",
+         "L8O89O2C31UTO7408122F1204159<<<<<<<6",
+         {{2, 'O', '0'}, {5, 'O', '0'}},
+         listed,
+         "L8O89O2C31UTO7408122F1204159<<<<<<<6",
+         false},
+        {"the same with one of them a clean O",
+         "L8O89O2C31UTO7408122F1204159<<<<<<<6",
+         {{2, 'O', '0'}},
+         listed,
+         "L8089O2C31UTO7408122F1204159<<<<<<<6",
+         true},
+    };
+    for (const auto& c : cases) {
+        std::vector<OCR_RESULT> line = ZoneLine(c.read, c.twins);
+        EXPECT_EQ(CMRZ_O_0_Processor::ChooseByDocumentNumberDigit(c.positions, line), c.chosen) << c.what;
+        EXPECT_EQ(Codes(line), c.expected) << c.what;
+    }
+
+    // After a model that calls every listed character O, the digit takes the document number's zeros back.
+    CMRZ_O_0_Processor letter;
+    ASSERT_EQ(1, letter.LoadModel(Wide(FixedModel(1)).c_str()));
+    CRecogInfo setting;
+    setting.firstImage = Grey(440, 20);
+    for (int i = 0; i < 44; ++i)
+        setting.locateInfo.vecCharRect.push_back(tagRECT{10 * i, 0, 10 * i + 9, 20});
+    setting.vecResult = ZoneLine(td3, {{2, '0', 'O'}, {3, '0', 'O'}});
+    CStdStringW index = L"0,1,2,3,4,5,6,7,8";
+    CStdStringW dir;
+    ASSERT_EQ(1, letter.Predict(index, setting, dir));
+    EXPECT_EQ(Codes(setting.vecResult), td3);
 }
