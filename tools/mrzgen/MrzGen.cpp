@@ -458,50 +458,77 @@ Case DrawCase(std::mt19937& rng, const std::vector<ZoneKind>& kinds)
     }
     const bool card = c.kind == ZoneKind::TD1 || c.kind == ZoneKind::TD2;
     const bool booklet = c.kind == ZoneKind::TD3 || c.kind == ZoneKind::VisaA;
-    // Most photos: an upright or slightly tilted page on a table, 800 to 3000 pixels; a minority of each hard case.
-    const double s = u(rng);
-    c.scene = s < 0.6 ? Scene::Table : s < 0.75 ? Scene::Hands : Scene::Table;
-    if (s >= 0.75 && s < 0.87 && card)
-        c.scene = Scene::TwoSides;
-    if (s >= 0.75 && s < 0.9 && booklet)
-        c.scene = Scene::Booklet;
-    if (s >= 0.9 && booklet)
-        c.scene = Scene::BookletSide;
-    const double t = u(rng);
-    c.tilt = t < 0.7 ? Uniform(rng, -3, 3) : t < 0.9 ? Uniform(rng, 3, 10) : Uniform(rng, 10, 20);
-    if (t >= 0.7 && rng() % 2 == 0)
-        c.tilt = -c.tilt;
-    const double p = u(rng);
-    c.perspective = p < 0.7 ? Uniform(rng, 0, 8) : p < 0.9 ? Uniform(rng, 8, 20) : Uniform(rng, 20, 30);
-    const double q = u(rng);
-    c.turn = q < 0.85 ? 0 : q < 0.9 ? 1 : q < 0.95 ? 2 : 3;
-    const double z = u(rng);
-    c.size = static_cast<int>(z < 0.8    ? 800 * std::pow(3000.0 / 800, u(rng))
-                              : z < 0.92 ? 200 * std::pow(4.0, u(rng))
-                                         : Uniform(rng, 3000, 4000));
+    // An ordinary photo: the page on a table or in hands, upright or slightly tilted, 800 to 3000 pixels, clean or
+    // heavy print in OCR-B on white or lightly tinted paper, a little blur and noise, JPEG of a phone.
+    c.scene = u(rng) < 0.8 ? Scene::Table : Scene::Hands;
+    c.tilt = Uniform(rng, -3, 3);
+    c.perspective = Uniform(rng, 0, 8);
+    c.turn = 0;
+    c.size = static_cast<int>(800 * std::pow(3000.0 / 800, u(rng)));
     const double a = u(rng);
     c.aspect = a < 0.7 ? 0.75 : a < 0.9 ? 0.5625 : Uniform(rng, 0.6, 1.0);
     c.portrait = u(rng) < 0.2;
-    c.share = c.size < 800 ? Uniform(rng, 0.8, 0.97) : Uniform(rng, 0.5, 0.92);
-    c.glare = u(rng) < 0.1;
-    c.guilloche = u(rng) < 0.3;
+    c.share = Uniform(rng, 0.5, 0.92);
     const double tint = u(rng);
-    c.tint = tint < 0.55 ? Tint::White : tint < 0.7 ? Tint::Pink : tint < 0.85 ? Tint::Green : Tint::Blue;
-    const double quality = u(rng);
-    c.quality = quality < 0.6    ? Quality::Clean
-                : quality < 0.75 ? Quality::Faint
-                : quality < 0.87 ? Quality::Bold
-                                 : Quality::Worn;
-    const std::vector<Face> faces = InstalledFaces();
+    c.tint = tint < 0.7 ? Tint::White : tint < 0.8 ? Tint::Pink : tint < 0.9 ? Tint::Green : Tint::Blue;
+    c.guilloche = u(rng) < 0.15;
+    c.quality = u(rng) < 0.8 ? Quality::Clean : Quality::Bold;
     c.face = Face::OcrB;
-    if (faces.size() > 1 && u(rng) < 0.15)
-        c.face = faces[1 + static_cast<size_t>(rng() % (faces.size() - 1))];
-    c.wideSpacing = c.kind == ZoneKind::TD2 && u(rng) < 0.2;
-    const double b = u(rng);
-    c.blur = b < 0.6 ? Uniform(rng, 0, 0.6) : b < 0.9 ? Uniform(rng, 0.6, 1.4) : Uniform(rng, 1.4, 2.2);
-    c.noise = u(rng) < 0.6 ? Uniform(rng, 0, 4) : Uniform(rng, 4, 10);
-    const double j = u(rng);
-    c.jpeg = j < 0.8 ? static_cast<int>(Uniform(rng, 55, 95)) : j < 0.9 ? static_cast<int>(Uniform(rng, 35, 55)) : 0;
+    c.blur = Uniform(rng, 0, 0.8);
+    c.noise = Uniform(rng, 0, 4);
+    c.jpeg = u(rng) < 0.9 ? static_cast<int>(Uniform(rng, 65, 95)) : 0;
+    // Half the photos carry one hard case or two, each of the kinds below about as often as the others.
+    const double hard = u(rng);
+    const int hardCases = hard < 0.5 ? 0 : hard < 0.85 ? 1 : 2;
+    const std::vector<Face> faces = InstalledFaces();
+    for (int i = 0; i < hardCases; ++i) {
+        switch (rng() % 12) {
+        case 0:
+            c.tilt = (rng() % 2 == 0 ? 1 : -1) * (u(rng) < 0.5 ? Uniform(rng, 3, 10) : Uniform(rng, 10, 20));
+            break;
+        case 1:
+            c.perspective = u(rng) < 0.5 ? Uniform(rng, 8, 20) : Uniform(rng, 20, 30);
+            break;
+        case 2:
+            c.turn = 1 + static_cast<int>(rng() % 3);
+            break;
+        case 3:
+            c.size = static_cast<int>(200 * std::pow(4.0, u(rng)));
+            c.share = Uniform(rng, 0.8, 0.97);
+            break;
+        case 4:
+            c.size = static_cast<int>(Uniform(rng, 3000, 4000));
+            break;
+        case 5:
+            c.scene = card                        ? Scene::TwoSides
+                      : booklet && rng() % 3 == 0 ? Scene::BookletSide
+                      : booklet                   ? Scene::Booklet
+                                                  : Scene::Hands;
+            break;
+        case 6:
+            c.glare = true;
+            break;
+        case 7:
+            c.guilloche = true;
+            c.tint = static_cast<Tint>(1 + rng() % 3);
+            break;
+        case 8:
+            c.quality = u(rng) < 0.5 ? Quality::Faint : Quality::Worn;
+            break;
+        case 9:
+            if (faces.size() > 1)
+                c.face = faces[1 + static_cast<size_t>(rng() % (faces.size() - 1))];
+            c.wideSpacing = c.kind == ZoneKind::TD2 && u(rng) < 0.5;
+            break;
+        case 10:
+            c.blur = Uniform(rng, 1.2, 2.2);
+            break;
+        default:
+            c.noise = Uniform(rng, 4, 10);
+            c.jpeg = static_cast<int>(Uniform(rng, 35, 55));
+            break;
+        }
+    }
     // A person must be able to read the zone: at least 5 pixels a character, blur under a fifth of a character.
     const double pitch = 2.54 * PhotoPpmm(c);
     if (pitch < 5)

@@ -242,7 +242,7 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
     // The visual zone: a title, the portrait and the fields (the identity card's zone side carries a few lines).
     dictgen::GreyImage text = WhiteMask(size);
     const int columns = Columns(c.kind), rows = Rows(c.kind);
-    const double linePitch = Uniform(rng, 3.9, 4.4) * ppmm;
+    const double linePitch = Uniform(rng, 4.0, 5.0) * ppmm;
     const double zoneTop = size.height - Uniform(rng, 2.5, 4.5) * ppmm - rows * linePitch;
     if (fonts.sans) {
         const char* title = c.kind == ZoneKind::TD3                                  ? "PASSPORT  PASSEPORT"
@@ -273,10 +273,10 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
 
     // The zone, glyph by glyph at its pitch: 2.54 mm a character, or spread across the page.
     double pitch = 2.54 * ppmm;
-    double cap = Uniform(rng, 2.1, 2.5) * ppmm;
+    double cap = Uniform(rng, 2.3, 2.7) * ppmm;
     if (c.wideSpacing) {
         pitch = std::min(2.54 * Uniform(rng, 1.08, 1.16), (mm.width - 3) / columns) * ppmm;
-        cap = Uniform(rng, 1.9, 2.2) * ppmm;
+        cap = Uniform(rng, 2.0, 2.3) * ppmm;
     }
     const int pixelSize = fonts.PixelSizeFor(c.face, cap);
     const int capTop = fonts.CapTop(c.face, pixelSize);

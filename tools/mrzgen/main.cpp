@@ -19,8 +19,9 @@
 
 namespace {
 
-const char* kCases = "ordinary, tilt5, tilt12, tilt20, perspective, small, half, large, turned, two-sides, booklet, "
-                     "booklet-side, hands, glare, guilloche, faint, bold, worn, faces, wide, jpeg40";
+const char* kCases =
+    "ordinary, upright, tilt5, tilt12, tilt20, perspective, small, half, large, turned, two-sides, booklet, "
+    "booklet-side, hands, glare, guilloche, faint, bold, worn, faces, wide, jpeg40";
 
 double Uniform(std::mt19937& rng, double lo, double hi)
 {
@@ -42,7 +43,11 @@ bool ApplyCase(const std::string& name, mrzgen::Case& c, std::mt19937& rng)
     };
     if (name == "ordinary")
         ordinary();
-    else if (name == "tilt5" || name == "tilt12" || name == "tilt20")
+    else if (name == "upright") {
+        ordinary();
+        c.tilt = 0;
+        c.perspective = 0;
+    } else if (name == "tilt5" || name == "tilt12" || name == "tilt20")
         c.tilt = (rng() % 2 == 0 ? 1 : -1) * std::atof(name.c_str() + 4);
     else if (name == "perspective")
         c.perspective = Uniform(rng, 20, 30);
