@@ -147,25 +147,37 @@ void Light(cv::Mat& photo, bool glare, const std::array<cv::Point2f, 4>& page, s
     centre += (page[1] - page[0]) * static_cast<float>(Uniform(rng, -0.3, 0.3));
     const double dir = Uniform(rng, 0, M_PI), nx = -std::sin(dir), ny = std::cos(dir);
     const double width = Uniform(rng, 0.03, 0.09) * std::max(photo.cols, photo.rows), peak = Uniform(rng, 0.5, 0.8);
-    float profile[257];
-    for (int i = 0; i <= 256; ++i) {
+    // The light is linear across the photo and the glare's distance from its line linear along a row: both are
+    // stepped per pixel in single precision, the glare's profile from a table over three widths.
+    float profile[258];
+    for (int i = 0; i <= 257; ++i) {
         const double d = 3.0 * i / 256;
         profile[i] = static_cast<float>(peak * std::exp(-d * d));
     }
-    const float w = static_cast<float>(photo.cols), h = static_cast<float>(photo.rows);
+    const float cb = static_cast<float>(cast[0]), cg = static_cast<float>(cast[1]), cr = static_cast<float>(cast[2]);
+    const double w = photo.cols, h = photo.rows;
     for (int y = 0; y < photo.rows; ++y) {
-        cv::Vec3b* row = photo.ptr<cv::Vec3b>(y);
-        const float base = static_cast<float>(level * (1 + gy * (y / h - 0.5)));
-        for (int x = 0; x < photo.cols; ++x) {
-            const float f = base + static_cast<float>(level * gx) * (x / w - 0.5f);
-            float bright = 0;
-            if (glare) {
-                const float d = std::abs(static_cast<float>(((x - centre.x) * nx + (y - centre.y) * ny) / width));
-                bright = d < 3 ? profile[static_cast<int>(d * (256.0f / 3))] : 0.0f;
+        uint8_t* row = photo.ptr<uint8_t>(y);
+        const float f0 = static_cast<float>(level * (1 - gx * 0.5 + gy * (y / h - 0.5)));
+        const float df = static_cast<float>(level * gx / w);
+        if (!glare) {
+            for (int x = 0; x < photo.cols; ++x) {
+                const float f = f0 + df * static_cast<float>(x);
+                row[3 * x] = static_cast<uint8_t>(std::min(255.0f, row[3 * x] * f * cb));
+                row[3 * x + 1] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 1] * f * cg));
+                row[3 * x + 2] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 2] * f * cr));
             }
+            continue;
+        }
+        const float d0 = static_cast<float>(((0 - centre.x) * nx + (y - centre.y) * ny) / width);
+        const float dd = static_cast<float>(nx / width);
+        for (int x = 0; x < photo.cols; ++x) {
+            const float f = f0 + df * static_cast<float>(x), d = std::abs(d0 + dd * static_cast<float>(x));
+            const float bright = d < 3 ? profile[static_cast<int>(d * (256.0f / 3))] : 0.0f;
+            const float c[3] = {cb, cg, cr};
             for (int k = 0; k < 3; ++k) {
-                const float v = row[x][k] * f * static_cast<float>(cast[k]);
-                row[x][k] = static_cast<uint8_t>(std::clamp(v + (255 - v) * bright, 0.0f, 255.0f));
+                const float v = std::min(255.0f, row[3 * x + k] * f * c[k]);
+                row[3 * x + k] = static_cast<uint8_t>(v + (255 - v) * bright);
             }
         }
     }
