@@ -336,14 +336,14 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
             uint8_t* d = dots.ptr<uint8_t>(y);
             for (int x = 0; x < size.width; ++x) {
                 const double fx = (x % dot) - (dot - 1) / 2.0, fy = (y % dot) - (dot - 1) / 2.0;
-                d[x] = fx * fx + fy * fy <= dot * dot * 0.2 ? 0 : 255;
+                d[x] = fx * fx + fy * fy <= dot * dot * 0.3 ? 0 : 255;
             }
         }
         cv::Mat wear(size.height / 6 + 2, size.width / 6 + 2, CV_8UC1);
         cv::theRNG().state = rng() | 1u;
         cv::randu(wear, 0, 255);
         cv::resize(wear, wear, size, 0, 0, cv::INTER_LINEAR);
-        cv::Mat worn = wear > 200;
+        cv::Mat worn = wear > 232;
         cv::max(cover, dots, cover);
         cover.setTo(255, worn);
         strength = Uniform(rng, 0.75, 0.95);
