@@ -3,6 +3,7 @@
 #include "MrzGen.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -118,6 +119,10 @@ TEST(MrzGenPhoto, HardCasesRenderTheSamePhotoTwiceWithTheirTruth)
         EXPECT_TRUE(mrzgen::ChecksHold(a.lines));
         EXPECT_EQ(std::max(a.image.cols, a.image.rows), c.size);
         EXPECT_EQ(a.image.type(), CV_8UC3);
+        // The file the command writes holds the very photo the tests read.
+        const cv::Mat decoded = cv::imdecode(a.file, cv::IMREAD_COLOR);
+        ASSERT_EQ(decoded.size(), a.image.size());
+        EXPECT_EQ(cv::norm(decoded, a.image, cv::NORM_INF), 0);
         const int expectTurn = c.scene == mrzgen::Scene::BookletSide ? a.turn : c.turn;
         EXPECT_EQ(a.turn, expectTurn);
         if (c.scene == mrzgen::Scene::BookletSide) {
