@@ -538,12 +538,16 @@ Case DrawCase(std::mt19937& rng, const std::vector<ZoneKind>& kinds)
             break;
         }
     }
-    // A person must be able to read the zone: at least 5 pixels a character, blur under a fifth of a character.
+    MakeLegible(c);
+    return c;
+}
+
+void MakeLegible(Case& c)
+{
     const double pitch = 2.54 * PhotoPpmm(c);
     if (pitch < 5)
         c.size = static_cast<int>(std::ceil(c.size * 5 / pitch));
     c.blur = std::min(c.blur, 0.2 * 2.54 * PhotoPpmm(c));
-    return c;
 }
 
 } // namespace mrzgen
