@@ -54,9 +54,9 @@ TEST(MrzGenZone, DrawnZonesHoldTheirChecksAndShape)
                 ASSERT_EQ(static_cast<int>(l.size()), mrzgen::Columns(kind)) << l;
             ASSERT_TRUE(mrzgen::ChecksHold(lines)) << lines[0] << "\n" << lines[1];
             ASSERT_EQ(lines[0][0] == 'V', kind == ZoneKind::VisaA || kind == ZoneKind::VisaB) << lines[0];
-            // A birth date's digit changed breaks a check.
+            // A birth date's digit changed (second line in every kind) breaks a check.
             std::vector<std::string> broken = lines;
-            std::string& dates = kind == ZoneKind::TD1 ? broken[1] : broken[1];
+            std::string& dates = broken[1];
             const size_t at = kind == ZoneKind::TD1 ? 3 : 16;
             dates[at] = dates[at] == '9' ? '0' : static_cast<char>(dates[at] + 1);
             ASSERT_FALSE(mrzgen::ChecksHold(broken)) << broken[1];
