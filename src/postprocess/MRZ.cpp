@@ -289,22 +289,47 @@ void CMRZ::CheckMRZ2CHARNumInfo(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t>
 
 int CMRZ::ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country)
 {
+    return RepairLine2(line2, country, false);
+}
+
+// A visa's second line of 44 carries optional data at 28-43, covered by no digit: it is neither filled nor given a
+// composite digit, its last character is the nearest of its candidates (the passport's reading insists on a digit
+// there), and only the document number and the dates are repaired by their digits.
+int CMRZ::RepairLine2(std::vector<OCR_RESULT>& line2, const CStdStr<wchar_t>& country, bool visa)
+{
     if (line2.size() != 44)
         return 0;
+    const auto check = [&] {
+        if (!visa)
+            return CheckPPMRZ2(line2);
+        std::vector<OCR_RESULT> copy = line2; // the check rewrites a failing composite digit
+        const int r = CheckPPMRZ2(copy);
+        return r == 4 || r == 5 ? 0 : r;
+    };
+    if (visa) {
+        // A passport's line reads a digit at 43 whatever the candidates; a visa's optional data takes the nearest.
+        OCR_RESULT& last = line2[43];
+        int nearest = 0;
+        for (int k = 1; k < kQuelbyCandidates; ++k)
+            if (last.wCode[k] != kQuelbyEmptyCode && last.wDistance[k] < last.wDistance[nearest])
+                nearest = k;
+        std::swap(last.wCode[0], last.wCode[nearest]);
+        std::swap(last.wDistance[0], last.wDistance[nearest]);
+    }
     uint16_t& sex = line2[20].wCode[0];
     if (sex != L'M' && sex != L'F' && sex != L'<')
         sex = L'<';
     int fillers = 0;
     for (int i = 28; i <= 41; ++i)
         fillers += line2[static_cast<size_t>(i)].wCode[0] == L'<';
-    if (fillers > 10) {
+    if (fillers > 10 && !visa) {
         for (int i = 28; i <= 41; ++i)
             line2[static_cast<size_t>(i)].wCode[0] = L'<';
         if (line2[42].wCode[0] != L'<')
             line2[42].wCode[0] = L'0';
     }
 
-    int r = CheckPPMRZ2(line2);
+    int r = check();
     for (;;) {
         if (r == 0)
             return 1;
@@ -322,7 +347,7 @@ int CMRZ::ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country)
                     if (code != pairs[pr][0])
                         continue;
                     code = static_cast<uint16_t>(pairs[pr][1]);
-                    int again = CheckPPMRZ2(line2);
+                    int again = check();
                     if (again != r) {
                         r = again;
                         changed = true;
@@ -347,10 +372,10 @@ int CMRZ::ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country)
             else if (code == L'I')
                 code = L'1';
         }
-        int again = CheckPPMRZ2(line2);
+        int again = check();
         if (again == r) {
             CheckMRZ2CHARNumInfo(line2, country, r == 1 ? 1 : 2);
-            again = CheckPPMRZ2(line2);
+            again = check();
             if (again == r) {
                 for (int pos = first; pos <= last; ++pos)
                     line2[static_cast<size_t>(pos)].wCode[0] = read[static_cast<size_t>(pos - first)];
@@ -544,7 +569,7 @@ int CMRZ::ModifyPPMRZ(CUnitChars& line1, CUnitChars& line2, bool flag)
     ModifyPPMRZ1(line1, flag);
     if (!country.IsEmpty()) {
         std::vector<OCR_RESULT> codes = Results(line2);
-        ModifyPPMRZ2(codes, country);
+        RepairLine2(codes, country, CodeAt(line1, 0) == L'V');
         for (size_t i = 0; i < codes.size() && i < line2.size(); ++i)
             line2[i].ch = codes[i];
     }
@@ -592,5 +617,65 @@ int CMRZ::ModifyVSMRZ(CUnitChars& line1, CUnitChars& line2)
                 line2.erase(line2.begin(), line2.begin() + (n - 36));
         }
     }
+    ChooseOptionalOAnd0(line1, line2);
     return 1;
+}
+
+namespace {
+
+// Candidate k of a character that is the other of O and 0 than its first; -1 when none is.
+int OtherOf0AndO(const OCR_RESULT& c)
+{
+    const uint16_t other = c.wCode[0] == L'O' ? L'0' : c.wCode[0] == L'0' ? L'O' : 0;
+    for (int k = 1; other != 0 && k < kQuelbyCandidates; ++k)
+        if (c.wCode[k] == other)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+// The optional data of a card of two lines of 36 (positions 28-34 of line 2) is covered by the composite digit
+// alone. When every other digit holds and the composite does not, and exactly one choice of O and 0 among the
+// optional characters' own candidates makes it hold, that choice is taken (the two candidates swap places with
+// their distances). Visas carry no composite.
+void CMRZ::ChooseOptionalOAnd0(const CUnitChars& line1, CUnitChars& line2)
+{
+    if (line1.size() != 36 || line2.size() != 36 || CodeAt(line1, 0) == L'V')
+        return;
+    const auto zone = [&] {
+        std::wstring a, b;
+        for (const CUnitChar& c : line1)
+            a += static_cast<wchar_t>(c.ch.wCode[0]);
+        for (const CUnitChar& c : line2)
+            b += static_cast<wchar_t>(c.ch.wCode[0]);
+        return CheckZone({a, b});
+    };
+    if (zone() != idcard::kMrzCompositeDigit)
+        return;
+    std::vector<size_t> open;
+    for (size_t i = 28; i <= 34; ++i)
+        if (OtherOf0AndO(line2[i].ch) > 0)
+            open.push_back(i);
+    const auto flip = [&](unsigned mask) {
+        for (size_t b = 0; b < open.size(); ++b)
+            if (mask & (1u << b)) {
+                OCR_RESULT& c = line2[open[b]].ch;
+                const int k = OtherOf0AndO(c);
+                std::swap(c.wCode[0], c.wCode[k]);
+                std::swap(c.wDistance[0], c.wDistance[k]);
+            }
+    };
+    unsigned found = 0;
+    int count = 0;
+    for (unsigned mask = 1; mask < (1u << open.size()) && count < 2; ++mask) {
+        flip(mask);
+        if (zone() == idcard::kOk) {
+            found = mask;
+            ++count;
+        }
+        flip(mask); // a swap is its own inverse
+    }
+    if (count == 1)
+        flip(found);
 }

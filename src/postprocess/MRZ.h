@@ -40,6 +40,8 @@ public:
     // lines of no zone's shape.
     static int CheckZone(const std::vector<std::wstring>& lines);
 
+    // The repairs of a zone of two lines of 44; a visa's (line 1 starting with "V") line 2 is repaired by its
+    // document number and date digits only, its optional data left as read.
     int ModifyPPMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool flag);
     int ModifyPPMRZ1(std::vector<OCR_RESULT>& line1, bool flag);
     int ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country);
@@ -48,6 +50,9 @@ public:
     void CheckMRZ2CHARNumInfo(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country, int kind);
     int GetMRZ2NumCharInfo(std::vector<CCharInfo>& rules, CStdStr<wchar_t> country, int kind);
     void CheckMRZCHAR(std::vector<OCR_RESULT>& line, CCharInfo rule);
+    // Visas' and cards' lines of 36: over-long lines cut back to 36; on a card whose composite digit alone fails,
+    // the composite chooses between O and 0 in the optional data among the characters' candidates when one choice
+    // makes it hold.
     int ModifyVSMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool flag);
 
     // The same repairs on the first recognition units of the two MRZ fields, whose rectangle and engine-index
@@ -59,5 +64,7 @@ private:
     int ModifyPPMRZ(CUnitChars& line1, CUnitChars& line2, bool flag);
     int ModifyPPMRZ1(CUnitChars& line1, bool flag);
     int ModifyVSMRZ(CUnitChars& line1, CUnitChars& line2);
+    void ChooseOptionalOAnd0(const CUnitChars& line1, CUnitChars& line2);
+    int RepairLine2(std::vector<OCR_RESULT>& line2, const CStdStr<wchar_t>& country, bool visa);
     void CheckCountryCode(CUnitChars& line1, CUnitChars& line2);
 };

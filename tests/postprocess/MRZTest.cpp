@@ -489,3 +489,90 @@ TEST(MRZ, CodeReadCleanlyIsKeptAsPrinted)
     mrz.ModifyPPMRZ(l1, l2, false);
     EXPECT_EQ(Narrow(Text(l1)), "P<BDR" + tail1);
 }
+
+// On a card of two lines of 36 the composite digit alone covers the optional data: when it alone fails, it chooses
+// between O and 0 there among the characters' candidates, when exactly one choice makes it hold.
+TEST(MRZ, CompositeChoosesBetweenOAnd0InACardsOptionalData)
+{
+    const std::string card1 = "I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<";
+    const std::string opt = "D231458907UTO7408122F1204159K00L<<<3";
+    const std::string two = "D231458907UTO7408122F12041590<<O<<<4";
+    const struct
+    {
+        const char* what;
+        std::string line1, read;
+        std::vector<std::pair<int, std::wstring>> candidates; // positions of line 2 with several candidates
+        std::string expected;
+    } cases[] = {
+        {"two zeros read as O", card1, "D231458907UTO7408122F1204159KOOL<<<3", {{29, L"O0"}, {30, L"O0"}}, opt},
+        {"the other code is no candidate",
+         card1,
+         "D231458907UTO7408122F1204159KOOL<<<3",
+         {{29, L"OQ"}, {30, L"O0"}},
+         "D231458907UTO7408122F1204159KOOL<<<3"},
+        // A zero at 28 and a letter O at 31 weigh alike: turning either O into 0 makes the digit hold.
+        {"two choices",
+         card1,
+         "D231458907UTO7408122F1204159O<<O<<<4",
+         {{28, L"O0"}, {31, L"O0"}},
+         "D231458907UTO7408122F1204159O<<O<<<4"},
+        {"a visa has no composite",
+         "V" + card1.substr(1),
+         "D231458907UTO7408122F1204159KOOL<<<3",
+         {{29, L"O0"}, {30, L"O0"}},
+         "D231458907UTO7408122F1204159KOOL<<<3"},
+        {"another digit fails as well",
+         card1,
+         "D231458907UTO7408121F1204159KOOL<<<3",
+         {{29, L"O0"}, {30, L"O0"}},
+         "D231458907UTO7408121F1204159KOOL<<<3"},
+    };
+    ASSERT_EQ(CMRZ::CheckZone({std::wstring(card1.begin(), card1.end()), std::wstring(two.begin(), two.end())}), 0);
+    CMRZ mrz;
+    for (const auto& c : cases) {
+        std::vector<OCR_RESULT> l1 = Line(c.line1), l2 = Line(c.read);
+        for (const auto& [at, codes] : c.candidates)
+            l2[static_cast<size_t>(at)] = Char(codes, at);
+        EXPECT_EQ(mrz.ModifyVSMRZ(l1, l2, false), 1) << c.what;
+        EXPECT_EQ(Narrow(Text(l2)), c.expected) << c.what;
+    }
+}
+
+// A visa's second line of 44 holds optional data at 28-43, which no digit covers: the passport repairs neither fill
+// it nor write a composite digit into it, and still mend the document number and the dates by their digits.
+TEST(MRZ, VisaOptionalDataIsNotTakenForCheckDigits)
+{
+    const std::string visa1 = "VIUSATRAVELER<<HAPPYPERSON<<<<<<<<<<<<<<<<<<";
+    const struct
+    {
+        const char* what;
+        std::string read, expected;
+    } cases[] = {
+        {"optional data of letters and digits", "555123ABC6GBR6502056F0412236IFLND00AMS803085",
+         "555123ABC6GBR6502056F0412236IFLND00AMS803085"},
+        {"optional data of fillers", "ZT518505<8POL4703273F3910065<<<<<<<<<<<<<<<<",
+         "ZT518505<8POL4703273F3910065<<<<<<<<<<<<<<<<"},
+        {"a few letters among fillers", "ZT518505<8POL4703273F3910065AB<<<<<<<<<<<<<K",
+         "ZT518505<8POL4703273F3910065AB<<<<<<<<<<<<<K"},
+        {"a 1 read for the 7 of the birth date", "555123ABC6GBR1408122F0412236IFLND00AMS803085",
+         "555123ABC6GBR7408122F0412236IFLND00AMS803085"},
+    };
+    CMRZ mrz;
+    for (const auto& c : cases) {
+        std::vector<OCR_RESULT> l1 = Line(visa1), l2 = Line(c.read);
+        mrz.ModifyPPMRZ(l1, l2, false);
+        EXPECT_EQ(Narrow(Text(l2)), c.expected) << c.what;
+    }
+    // The last character read as a digit far from its glyph, a filler among its candidates much nearer: the
+    // filler. A passport's composite digit is rewritten there by the check.
+    const std::string fillers = "ZT518505<8POL4703273F3910065<<<<<<<<<<<<<<<<";
+    for (const bool visa : {true, false}) {
+        std::vector<OCR_RESULT> l1 = Line((visa ? "V" : "P") + visa1.substr(1)), l2 = Line(fillers);
+        l2[43] = Char(L"9<Q", 43);
+        l2[43].wDistance[0] = 9800;
+        l2[43].wDistance[1] = 850;
+        l2[43].wDistance[2] = 9900;
+        mrz.ModifyPPMRZ(l1, l2, false);
+        EXPECT_EQ(static_cast<char>(l2[43].wCode[0]), visa ? '<' : '4');
+    }
+}
