@@ -38,6 +38,18 @@ bool IsDigitCode(uint16_t c)
     return c >= L'0' && c <= L'9';
 }
 
+// A visa's last character ends its optional data, but the zone's reading insists on a digit there, where a
+// passport or a card has its composite: the nearest of its candidates is taken instead.
+void TakeNearestCandidate(OCR_RESULT& c)
+{
+    int nearest = 0;
+    for (int k = 1; k < kQuelbyCandidates; ++k)
+        if (c.wCode[k] != kQuelbyEmptyCode && c.wDistance[k] < c.wDistance[nearest])
+            nearest = k;
+    std::swap(c.wCode[0], c.wCode[nearest]);
+    std::swap(c.wDistance[0], c.wDistance[nearest]);
+}
+
 const std::set<std::wstring>& CountrySet()
 {
     static const std::set<std::wstring> codes = [] {
@@ -306,16 +318,8 @@ int CMRZ::RepairLine2(std::vector<OCR_RESULT>& line2, const CStdStr<wchar_t>& co
         const int r = CheckPPMRZ2(copy);
         return r == 4 || r == 5 ? 0 : r;
     };
-    if (visa) {
-        // A passport's line reads a digit at 43 whatever the candidates; a visa's optional data takes the nearest.
-        OCR_RESULT& last = line2[43];
-        int nearest = 0;
-        for (int k = 1; k < kQuelbyCandidates; ++k)
-            if (last.wCode[k] != kQuelbyEmptyCode && last.wDistance[k] < last.wDistance[nearest])
-                nearest = k;
-        std::swap(last.wCode[0], last.wCode[nearest]);
-        std::swap(last.wDistance[0], last.wDistance[nearest]);
-    }
+    if (visa)
+        TakeNearestCandidate(line2[43]); // the passport's reading insists on a digit there
     uint16_t& sex = line2[20].wCode[0];
     if (sex != L'M' && sex != L'F' && sex != L'<')
         sex = L'<';
@@ -617,6 +621,8 @@ int CMRZ::ModifyVSMRZ(CUnitChars& line1, CUnitChars& line2)
                 line2.erase(line2.begin(), line2.begin() + (n - 36));
         }
     }
+    if (line2.size() == 36 && CodeAt(line1, 0) == L'V')
+        TakeNearestCandidate(line2[35].ch);
     ChooseOptionalOAnd0(line1, line2);
     return 1;
 }

@@ -491,7 +491,8 @@ TEST(MRZ, CodeReadCleanlyIsKeptAsPrinted)
 }
 
 // On a card of two lines of 36 the composite digit alone covers the optional data: when it alone fails, it chooses
-// between O and 0 there among the characters' candidates, when exactly one choice makes it hold.
+// between O and 0 there among the characters' candidates, when exactly one choice makes it hold. A visa has no
+// composite: its last character is the nearest of its candidates.
 TEST(MRZ, CompositeChoosesBetweenOAnd0InACardsOptionalData)
 {
     const std::string card1 = "I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<";
@@ -526,6 +527,18 @@ TEST(MRZ, CompositeChoosesBetweenOAnd0InACardsOptionalData)
          "D231458907UTO7408121F1204159KOOL<<<3",
          {{29, L"O0"}, {30, L"O0"}},
          "D231458907UTO7408121F1204159KOOL<<<3"},
+        // A visa ends its optional data where a card has its composite: the nearest candidate stands there, a
+        // card's first candidate stays.
+        {"a visa's last character",
+         "V" + card1.substr(1),
+         "L8988901C4XXX4009078F9612109<<<<<<<9",
+         {{35, L"9<"}},
+         "L8988901C4XXX4009078F9612109<<<<<<<<"},
+        {"a card's composite digit",
+         card1,
+         "D231458907UTO7408122F1204159<<<<<<<6",
+         {{35, L"6<"}},
+         "D231458907UTO7408122F1204159<<<<<<<6"},
     };
     ASSERT_EQ(CMRZ::CheckZone({std::wstring(card1.begin(), card1.end()), std::wstring(two.begin(), two.end())}), 0);
     CMRZ mrz;
@@ -533,6 +546,10 @@ TEST(MRZ, CompositeChoosesBetweenOAnd0InACardsOptionalData)
         std::vector<OCR_RESULT> l1 = Line(c.line1), l2 = Line(c.read);
         for (const auto& [at, codes] : c.candidates)
             l2[static_cast<size_t>(at)] = Char(codes, at);
+        if (c.candidates.size() == 1) { // the last character read as a digit far from its glyph, a filler nearer
+            l2[35].wDistance[0] = 9800;
+            l2[35].wDistance[1] = 850;
+        }
         EXPECT_EQ(mrz.ModifyVSMRZ(l1, l2, false), 1) << c.what;
         EXPECT_EQ(Narrow(Text(l2)), c.expected) << c.what;
     }
