@@ -289,9 +289,14 @@ PhonePhoto MakePhonePhoto(const std::vector<PhoneDocument>& documents, const Pho
             else
                 box = cv::Rect2d(0, n * size.height / 2.0, size.width, size.height / 2.0);
         }
-        double turn = Uniform(rng, -ranges.maxTurnDegrees, ranges.maxTurnDegrees);
-        if (Chance(rng, 0.5))
-            turn *= 0.25; // most photos are taken nearly level
+        double turn = 0.0;
+        if (ranges.minTurnDegrees > 0.0) {
+            turn = Uniform(rng, ranges.minTurnDegrees, ranges.maxTurnDegrees) * (Chance(rng, 0.5) ? -1.0 : 1.0);
+        } else {
+            turn = Uniform(rng, -ranges.maxTurnDegrees, ranges.maxTurnDegrees);
+            if (Chance(rng, 0.5))
+                turn *= 0.25; // most photos are taken nearly level
+        }
         if (Chance(rng, ranges.quarterTurnShare))
             turn += 90.0 * static_cast<double>(1 + rng() % 3);
         double lean = Uniform(rng, 0, ranges.maxPerspectiveDegrees);

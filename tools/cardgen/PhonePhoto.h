@@ -46,6 +46,7 @@ struct PhoneRanges
     cv::Size photo{1600, 1200};
     double maxPerspectiveDegrees = 35.0;
     double maxTurnDegrees = 30.0;
+    double minTurnDegrees = 0.0;   // above 0: every document leans by at least this much, either way
     double quarterTurnShare = 0.2; // photos whose documents also lie a quarter or half turn round
     double pairShare = 0.15;       // photos of two documents side by side
     double emptyShare = 0.05;      // photos without a document
