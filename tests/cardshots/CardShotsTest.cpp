@@ -103,6 +103,26 @@ TEST(CardShotsContent, CheckCharacter)
     }
 }
 
+TEST(CardShotsContent, AuthorityOfThePlace)
+{
+    const struct
+    {
+        Division place;
+        const char* authority;
+    } cases[] = {
+        {{"北京市", "", "海淀区", "110108"}, "北京市公安局海淀分局"},
+        {{"河北省", "石家庄市", "长安区", "130102"}, "石家庄市公安局长安分局"},
+        {{"河北省", "石家庄市", "井陉矿区", "130107"}, "石家庄市公安局井陉矿区分局"},
+        {{"北京市", "", "密云县", "110228"}, "密云县公安局"},
+        {{"湖南省", "岳阳市", "汨罗市", "430681"}, "汨罗市公安局"},
+        {{"河南省", "", "济源市", "419001"}, "济源市公安局"},
+        {{"新疆维吾尔自治区", "昌吉回族自治州", "木垒哈萨克自治县", "652328"}, "木垒哈萨克自治县公安局"},
+        {{"内蒙古自治区", "呼伦贝尔市", "新巴尔虎右旗", "150727"}, "新巴尔虎右旗公安局"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AuthorityOf(c.place), c.authority) << c.place.county;
+}
+
 // Both sides of the same cards: every field present once in its printed form, the number built from the birth
 // date, sex and place the front prints, the back's period and authority agreeing with the holder's place.
 TEST(CardShotsRender, TruthRowsAgreeWithTheCard)

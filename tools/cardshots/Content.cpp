@@ -202,6 +202,8 @@ std::vector<Division> LoadDivisions(const std::string& engineDir)
         }
         out.push_back(d);
     }
+    // A number opens with its place's code: a place the code tables do not hold is left out.
+    out.erase(std::remove_if(out.begin(), out.end(), [](const Division& d) { return d.code.size() != 6; }), out.end());
     return out;
 }
 
@@ -372,7 +374,7 @@ static Date RandomDate(Rng& rng, int fromYear, int toYear)
 Division PickDivision(Rng& rng, const std::vector<Division>& divisions)
 {
     if (divisions.empty())
-        return Division{"河北省", "石家庄市", "长安区", ""};
+        return Division{"河北省", "石家庄市", "长安区", "130102"};
     return Pick(rng, divisions);
 }
 
@@ -424,8 +426,10 @@ FrontContent DrawFront(Rng& rng, const Division& place)
 std::string AuthorityOf(const Division& d)
 {
     if (EndsWith(d.county, "区") && (!d.city.empty() || EndsWith(d.province, "市"))) {
+        // A district of two characters and 区 is named by its two characters (海淀区: 海淀分局), a longer one
+        // whole (井陉矿区分局).
         std::string district = d.county;
-        if (CharCount(district) > 2)
+        if (CharCount(district) == 3)
             district = district.substr(0, district.size() - std::string("区").size());
         const std::string city = d.city.empty() ? d.province : d.city;
         return city + "公安局" + district + "分局";

@@ -38,8 +38,8 @@ struct Division
     std::string code;     // "130102"
 };
 
-// Reads the province tree (ProvName.txt) and the code tables (AdminDiv.txt, AdminDivCode.txt) of an engine directory.
-// Returns an empty list when ProvName.txt cannot be read.
+// Reads the province tree (ProvName.txt) and the code tables (AdminDiv.txt, AdminDivCode.txt) of an engine directory:
+// the places of the tree that have a code. Returns an empty list when the files cannot be read.
 std::vector<Division> LoadDivisions(const std::string& engineDir);
 
 struct Date
@@ -90,7 +90,8 @@ FrontContent DrawFront(Rng& rng, const Division& place);
 // period of 5, 10 or 20 years or long-term by the holder's age at issue.
 BackContent DrawBack(Rng& rng, const Division& division, const Date& birth);
 
-// The issuing authority of a place: "XX县公安局", "XX市公安局" or "XX市公安局XX分局" for a city's district.
+// The issuing authority of a place: "XX县公安局", "XX市公安局" for a county-level city, "XX市公安局XX分局" for a
+// city's district.
 std::string AuthorityOf(const Division& division);
 
 // UTF-8 helpers.
