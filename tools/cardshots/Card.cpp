@@ -373,7 +373,7 @@ bool FaceSet::Load()
     for (int f : {zen, zenSharp, gothic})
         if (f >= 0)
             hei.push_back(f);
-    // Values: index i of values has the weight kValueWeights[i] in Card.cpp's choice.
+    // Values in the order of kValueWeights below.
     for (int f : {ming, mincho, gothic, zen, kai})
         values.push_back(f);
     for (const char* file : {"opentype/ocr-b/OCRB.otf", "truetype/dejavu/DejaVuSansMono.ttf",
@@ -385,7 +385,9 @@ bool FaceSet::Load()
 }
 
 namespace {
-const std::vector<double> kValueWeights = {0.38, 0.2, 0.14, 0.2, 0.08};
+// How often each value face and digit face is taken (a face lacking a character of the card is passed over: the
+// Japanese faces serve only cards whose values they hold whole).
+const std::vector<double> kValueWeights = {0.38, 0.2, 0.14, 0.2, 0.04};
 const std::vector<double> kDigitWeights = {0.5, 0.2, 0.15, 0.15};
 
 std::vector<double> Weights(const std::vector<int>& faces, const std::vector<double>& weights)
