@@ -141,10 +141,8 @@ Sheet NewSheet(Rng& rng, double s, cv::Scalar top, cv::Scalar middle)
         for (int x = 0; x < w; ++x)
             row[x] = c;
     }
-    cv::Mat grain(h, w, CV_8UC3);
-    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(2.5));
-    cv::Mat grainS;
-    grain.convertTo(grainS, CV_16SC3);
+    // OpenCV's generator drawn from the card's own stream, so that a card does not depend on the ones before it.
+    cv::theRNG().state = rng.Next();
     cv::Mat base;
     sh.bgr.convertTo(base, CV_16SC3);
     cv::Mat noise(h, w, CV_16SC3);
