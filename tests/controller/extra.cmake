@@ -5,3 +5,5 @@ target_link_libraries(${target} PRIVATE copyrender)
 add_dependencies(${target} copymodels_files)
 # The identity-card tests read specimen cards drawn by the card renderer.
 target_link_libraries(${target} PRIVATE idcardgen)
+# The number-line tests draw the number line with the document renderer of idcard-render.
+target_link_libraries(${target} PRIVATE idcardrender)
