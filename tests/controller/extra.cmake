@@ -9,3 +9,5 @@ target_link_libraries(${target} PRIVATE idcardgen)
 if(TARGET cardgen)
     target_link_libraries(${target} PRIVATE cardgen)
 endif()
+# The number-line tests draw the number line with the document renderer of idcard-render.
+target_link_libraries(${target} PRIVATE idcardrender)
