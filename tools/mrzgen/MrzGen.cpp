@@ -374,10 +374,11 @@ Photo Generator::Render(const Case& c)
             cv::Mat bgra, warped;
             cv::merge(std::vector<cv::Mat>{canvas.bgr, canvas.mask}, bgra);
             cv::warpPerspective(bgra, warped, cv::Mat(to), box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+            const int boxWidth = box.width;
             for (int y = 0; y < box.height; ++y) {
                 cv::Vec3b* s = scene.ptr<cv::Vec3b>(y + box.y) + box.x;
                 const cv::Vec4b* w = warped.ptr<cv::Vec4b>(y);
-                for (int x = 0; x < box.width; ++x) {
+                for (int x = 0; x < boxWidth; ++x) {
                     const int a = w[x][3];
                     if (a == 0)
                         continue;
@@ -419,8 +420,9 @@ Photo Generator::Render(const Case& c)
             uint8_t* s = scene.ptr<uint8_t>(y);
             const int16_t* t = tile.ptr<int16_t>((y + oy) % tile.rows);
             // The row in runs of the tile's width, each a loop the compiler can vectorise.
-            for (int x = 0, tx = ox * 3; x < scene.cols * 3; tx = 0) {
-                const int run = std::min(period - tx, scene.cols * 3 - x);
+            const int n = scene.cols * 3;
+            for (int x = 0, tx = ox * 3; x < n; tx = 0) {
+                const int run = std::min(period - tx, n - x);
                 for (int i = 0; i < run; ++i)
                     s[x + i] = static_cast<uint8_t>(std::clamp(s[x + i] + t[tx + i], 0, 255));
                 x += run;

@@ -13,11 +13,6 @@ namespace mrzgen {
 
 namespace {
 
-uint8_t Clamp8(double v)
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
-
 double Uniform(std::mt19937& rng, double lo, double hi)
 {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -98,15 +93,23 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
 // Ink drawn over the page where the grey mask holds it: coverage 255 - mask, times strength.
 void Ink(cv::Mat& page, const dictgen::GreyImage& mask, cv::Vec3b ink, double strength)
 {
-    for (int y = 0; y < page.rows; ++y) {
-        cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
-        const uint8_t* m = &mask.pixels[static_cast<size_t>(y) * static_cast<size_t>(mask.width)];
-        for (int x = 0; x < page.cols; ++x) {
+    // Coverage in 1/256 from a table of the mask's 256 levels; bounds in locals, which the byte stores cannot alias.
+    int alpha[256];
+    for (int v = 0; v < 256; ++v)
+        alpha[v] = static_cast<int>(std::lround(256 * strength * (255 - v) / 255.0));
+    const int cols = page.cols, rows = page.rows, width = mask.width;
+    const int inkB = ink[0], inkG = ink[1], inkR = ink[2];
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* row = page.ptr<uint8_t>(y);
+        const uint8_t* m = &mask.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+        for (int x = 0; x < cols; ++x) {
             if (m[x] == 255)
                 continue;
-            const double a = strength * (255 - m[x]) / 255.0;
-            for (int k = 0; k < 3; ++k)
-                row[x][k] = Clamp8(row[x][k] * (1 - a) + ink[k] * a);
+            const int a = alpha[m[x]];
+            uint8_t* p = row + 3 * x;
+            p[0] = static_cast<uint8_t>((p[0] * (256 - a) + inkB * a) >> 8);
+            p[1] = static_cast<uint8_t>((p[1] * (256 - a) + inkG * a) >> 8);
+            p[2] = static_cast<uint8_t>((p[2] * (256 - a) + inkR * a) >> 8);
         }
     }
 }
