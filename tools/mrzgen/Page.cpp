@@ -42,8 +42,7 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
         base[k] = std::clamp(base[k] + Uniform(rng, -8, 8), 150.0, 250.0);
     cv::Mat paper(size, CV_8UC3, cv::Scalar(base[0], base[1], base[2]));
     cv::Mat mottle(size.height / 24 + 2, size.width / 24 + 2, CV_8UC1), grey;
-    cv::theRNG().state = rng() | 1u;
-    cv::randu(mottle, 0, 12);
+    cv::RNG(rng() | 1u).fill(mottle, cv::RNG::UNIFORM, 0, 12);
     cv::resize(mottle, grey, size, 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(grey, mottle, cv::COLOR_GRAY2BGR);
     paper -= mottle;
@@ -344,8 +343,7 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
             }
         }
         cv::Mat wear(size.height / 6 + 2, size.width / 6 + 2, CV_8UC1);
-        cv::theRNG().state = rng() | 1u;
-        cv::randu(wear, 0, 255);
+        cv::RNG(rng() | 1u).fill(wear, cv::RNG::UNIFORM, 0, 255);
         cv::resize(wear, wear, size, 0, 0, cv::INTER_LINEAR);
         cv::Mat worn = wear > 232;
         cv::max(cover, dots, cover);

@@ -20,8 +20,7 @@ double Uniform(std::mt19937& rng, double lo, double hi)
 cv::Mat Smooth(cv::Size size, int cell, int type, double lo, double hi, std::mt19937& rng)
 {
     cv::Mat coarse(std::max(2, size.height / cell + 2), std::max(2, size.width / cell + 2), type);
-    cv::theRNG().state = rng() | 1u;
-    cv::randu(coarse, lo, hi);
+    cv::RNG(rng() | 1u).fill(coarse, cv::RNG::UNIFORM, lo, hi);
     cv::Mat out;
     cv::resize(coarse, out, size, 0, 0, cv::INTER_CUBIC);
     return out;
