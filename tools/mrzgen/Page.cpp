@@ -377,6 +377,22 @@ cv::Mat DrawOtherSide(Generator::Fonts& fonts, const Case& c, const Holder& hold
                                              false);
             Fields(text, *fonts.sans, holder, 32 * ppmm, 10 * ppmm, ppmm, size.height - 2 * ppmm);
         }
+    } else if (c.kind == ZoneKind::TD2 && fonts.sans) {
+        // The card's back: address and issuing authority, a signature line.
+        const std::pair<std::string, std::string> lines[] = {{"Address / Adresse", "12 MAIN STREET"},
+                                                             {"", Spaced(holder.issuer) + " CITY"},
+                                                             {"Authority / Autorite", "MINISTRY OF INTERIOR"},
+                                                             {"Date of issue", "01 JAN 20"}};
+        double y = 6 * ppmm;
+        for (const auto& l : lines) {
+            if (!l.first.empty())
+                docpages::PageRenderer::DrawText(text, *fonts.sans, l.first, 6 * ppmm, y, 1.3 * ppmm, false);
+            docpages::PageRenderer::DrawText(text, *fonts.sans, l.second, 6 * ppmm, y + 2.2 * ppmm, 2.0 * ppmm, false);
+            y += 7.5 * ppmm;
+        }
+        cv::line(page, {static_cast<int>(6 * ppmm), size.height - static_cast<int>(10 * ppmm)},
+                 {size.width / 2, size.height - static_cast<int>(10 * ppmm)}, cv::Scalar(90, 90, 90),
+                 std::max(1, static_cast<int>(0.2 * ppmm)), cv::LINE_AA);
     } else if (fonts.sans) {
         // The facing page of a booklet: a printed notice and a stamp.
         for (int k = 0; k < 7; ++k)
