@@ -351,10 +351,13 @@ Photo Generator::Render(const Case& c)
         const float margin = 0.01f * static_cast<float>(std::max(big.width, big.height));
         if ((minX >= margin && minY >= margin && maxX <= big.width - margin && maxY <= big.height - margin) ||
             scale < fill * 0.2) {
-            // Move the document within the slack.
-            const double sx = std::max(0.0, (minX - margin + (big.width - margin - maxX)) / 2.0),
-                         sy = std::max(0.0, (minY - margin + (big.height - margin - maxY)) / 2.0);
-            const cv::Matx33d move(1, 0, shiftX * sx, 0, 1, shiftY * sy, 0, 0, 1);
+            // Move the document within the slack on the side it moves to.
+            const double left = std::max(0.0, static_cast<double>(minX - margin)),
+                         right = std::max(0.0, static_cast<double>(big.width - margin - maxX)),
+                         top = std::max(0.0, static_cast<double>(minY - margin)),
+                         bottom = std::max(0.0, static_cast<double>(big.height - margin - maxY));
+            const cv::Matx33d move(1, 0, shiftX * (shiftX < 0 ? left : right), 0, 1,
+                                   shiftY * (shiftY < 0 ? top : bottom), 0, 0, 1);
             h = move * h;
             break;
         }
@@ -374,10 +377,11 @@ Photo Generator::Render(const Case& c)
             cv::Mat bgra, warped;
             cv::merge(std::vector<cv::Mat>{canvas.bgr, canvas.mask}, bgra);
             cv::warpPerspective(bgra, warped, cv::Mat(to), box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+            const int boxWidth = box.width;
             for (int y = 0; y < box.height; ++y) {
                 cv::Vec3b* s = scene.ptr<cv::Vec3b>(y + box.y) + box.x;
                 const cv::Vec4b* w = warped.ptr<cv::Vec4b>(y);
-                for (int x = 0; x < box.width; ++x) {
+                for (int x = 0; x < boxWidth; ++x) {
                     const int a = w[x][3];
                     if (a == 0)
                         continue;
@@ -410,8 +414,7 @@ Photo Generator::Render(const Case& c)
         // Sensor noise: a Gaussian tile of odd sides repeated from a random phase (drawing every pixel's own
         // sample costs more than the rest of the photo).
         cv::Mat tile(211, 223, CV_16SC3);
-        cv::theRNG().state = rng() | 1u;
-        cv::randn(tile, 0, c.noise);
+        cv::RNG(rng() | 1u).fill(tile, cv::RNG::NORMAL, 0, c.noise);
         const int ox = static_cast<int>(rng() % static_cast<uint32_t>(tile.cols)),
                   oy = static_cast<int>(rng() % static_cast<uint32_t>(tile.rows));
         const int period = tile.cols * 3;
@@ -419,8 +422,9 @@ Photo Generator::Render(const Case& c)
             uint8_t* s = scene.ptr<uint8_t>(y);
             const int16_t* t = tile.ptr<int16_t>((y + oy) % tile.rows);
             // The row in runs of the tile's width, each a loop the compiler can vectorise.
-            for (int x = 0, tx = ox * 3; x < scene.cols * 3; tx = 0) {
-                const int run = std::min(period - tx, scene.cols * 3 - x);
+            const int n = scene.cols * 3;
+            for (int x = 0, tx = ox * 3; x < n; tx = 0) {
+                const int run = std::min(period - tx, n - x);
                 for (int i = 0; i < run; ++i)
                     s[x + i] = static_cast<uint8_t>(std::clamp(s[x + i] + t[tx + i], 0, 255));
                 x += run;

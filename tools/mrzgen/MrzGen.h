@@ -74,7 +74,9 @@ struct Photo
     // The zone's ink quad in the photo, corners of the zone as it reads: top-left, top-right, bottom-left,
     // bottom-right.
     std::array<cv::Point2f, 4> zone;
-    int turn = 0;              // clockwise quarter turns of the zone's reading direction in the photo
+    // Clockwise quarter turns of the zone's reading direction in the photo; the direction code (the Rotate option)
+    // that turns the photo upright is (4 - turn) % 4.
+    int turn = 0;
     std::vector<uint8_t> file; // the photo as written: JPEG at the case's quality, or PNG
     bool ok = false;           // false when the OCR-B font is missing
 };

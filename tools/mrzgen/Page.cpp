@@ -13,11 +13,6 @@ namespace mrzgen {
 
 namespace {
 
-uint8_t Clamp8(double v)
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
-
 double Uniform(std::mt19937& rng, double lo, double hi)
 {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -47,8 +42,7 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
         base[k] = std::clamp(base[k] + Uniform(rng, -8, 8), 150.0, 250.0);
     cv::Mat paper(size, CV_8UC3, cv::Scalar(base[0], base[1], base[2]));
     cv::Mat mottle(size.height / 24 + 2, size.width / 24 + 2, CV_8UC1), grey;
-    cv::theRNG().state = rng() | 1u;
-    cv::randu(mottle, 0, 12);
+    cv::RNG(rng() | 1u).fill(mottle, cv::RNG::UNIFORM, 0, 12);
     cv::resize(mottle, grey, size, 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(grey, mottle, cv::COLOR_GRAY2BGR);
     paper -= mottle;
@@ -98,15 +92,23 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
 // Ink drawn over the page where the grey mask holds it: coverage 255 - mask, times strength.
 void Ink(cv::Mat& page, const dictgen::GreyImage& mask, cv::Vec3b ink, double strength)
 {
-    for (int y = 0; y < page.rows; ++y) {
-        cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
-        const uint8_t* m = &mask.pixels[static_cast<size_t>(y) * static_cast<size_t>(mask.width)];
-        for (int x = 0; x < page.cols; ++x) {
+    // Coverage in 1/256 from a table of the mask's 256 levels; bounds in locals, which the byte stores cannot alias.
+    int alpha[256];
+    for (int v = 0; v < 256; ++v)
+        alpha[v] = static_cast<int>(std::lround(256 * strength * (255 - v) / 255.0));
+    const int cols = page.cols, rows = page.rows, width = mask.width;
+    const int inkB = ink[0], inkG = ink[1], inkR = ink[2];
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* row = page.ptr<uint8_t>(y);
+        const uint8_t* m = &mask.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+        for (int x = 0; x < cols; ++x) {
             if (m[x] == 255)
                 continue;
-            const double a = strength * (255 - m[x]) / 255.0;
-            for (int k = 0; k < 3; ++k)
-                row[x][k] = Clamp8(row[x][k] * (1 - a) + ink[k] * a);
+            const int a = alpha[m[x]];
+            uint8_t* p = row + 3 * x;
+            p[0] = static_cast<uint8_t>((p[0] * (256 - a) + inkB * a) >> 8);
+            p[1] = static_cast<uint8_t>((p[1] * (256 - a) + inkG * a) >> 8);
+            p[2] = static_cast<uint8_t>((p[2] * (256 - a) + inkR * a) >> 8);
         }
     }
 }
@@ -341,8 +343,7 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
             }
         }
         cv::Mat wear(size.height / 6 + 2, size.width / 6 + 2, CV_8UC1);
-        cv::theRNG().state = rng() | 1u;
-        cv::randu(wear, 0, 255);
+        cv::RNG(rng() | 1u).fill(wear, cv::RNG::UNIFORM, 0, 255);
         cv::resize(wear, wear, size, 0, 0, cv::INTER_LINEAR);
         cv::Mat worn = wear > 232;
         cv::max(cover, dots, cover);
@@ -376,6 +377,22 @@ cv::Mat DrawOtherSide(Generator::Fonts& fonts, const Case& c, const Holder& hold
                                              false);
             Fields(text, *fonts.sans, holder, 32 * ppmm, 10 * ppmm, ppmm, size.height - 2 * ppmm);
         }
+    } else if (c.kind == ZoneKind::TD2 && fonts.sans) {
+        // The card's back: address and issuing authority, a signature line.
+        const std::pair<std::string, std::string> lines[] = {{"Address / Adresse", "12 MAIN STREET"},
+                                                             {"", Spaced(holder.issuer) + " CITY"},
+                                                             {"Authority / Autorite", "MINISTRY OF INTERIOR"},
+                                                             {"Date of issue", "01 JAN 20"}};
+        double y = 6 * ppmm;
+        for (const auto& l : lines) {
+            if (!l.first.empty())
+                docpages::PageRenderer::DrawText(text, *fonts.sans, l.first, 6 * ppmm, y, 1.3 * ppmm, false);
+            docpages::PageRenderer::DrawText(text, *fonts.sans, l.second, 6 * ppmm, y + 2.2 * ppmm, 2.0 * ppmm, false);
+            y += 7.5 * ppmm;
+        }
+        cv::line(page, {static_cast<int>(6 * ppmm), size.height - static_cast<int>(10 * ppmm)},
+                 {size.width / 2, size.height - static_cast<int>(10 * ppmm)}, cv::Scalar(90, 90, 90),
+                 std::max(1, static_cast<int>(0.2 * ppmm)), cv::LINE_AA);
     } else if (fonts.sans) {
         // The facing page of a booklet: a printed notice and a stamp.
         for (int k = 0; k < 7; ++k)

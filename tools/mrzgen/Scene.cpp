@@ -20,8 +20,7 @@ double Uniform(std::mt19937& rng, double lo, double hi)
 cv::Mat Smooth(cv::Size size, int cell, int type, double lo, double hi, std::mt19937& rng)
 {
     cv::Mat coarse(std::max(2, size.height / cell + 2), std::max(2, size.width / cell + 2), type);
-    cv::theRNG().state = rng() | 1u;
-    cv::randu(coarse, lo, hi);
+    cv::RNG(rng() | 1u).fill(coarse, cv::RNG::UNIFORM, lo, hi);
     cv::Mat out;
     cv::resize(coarse, out, size, 0, 0, cv::INTER_CUBIC);
     return out;
@@ -155,8 +154,8 @@ void Light(cv::Mat& photo, bool glare, const std::array<cv::Point2f, 4>& page, s
     centre += (page[1] - page[0]) * static_cast<float>(Uniform(rng, -0.3, 0.3));
     const double dir = Uniform(rng, 0, M_PI), nx = -std::sin(dir), ny = std::cos(dir);
     const double width = Uniform(rng, 0.03, 0.09) * std::max(photo.cols, photo.rows), peak = Uniform(rng, 0.5, 0.8);
-    // The light is linear across the photo and the glare's distance from its line linear along a row: both are
-    // stepped per pixel in single precision, the glare's profile from a table over three widths.
+    // With glare the light is linear across the photo and the glare's distance from its line linear along a row:
+    // both are stepped per pixel in single precision, the glare's profile from a table over three widths.
     float profile[258];
     for (int i = 0; i <= 257; ++i) {
         const double d = 3.0 * i / 256;
@@ -164,19 +163,26 @@ void Light(cv::Mat& photo, bool glare, const std::array<cv::Point2f, 4>& page, s
     }
     const float cb = static_cast<float>(cast[0]), cg = static_cast<float>(cast[1]), cr = static_cast<float>(cast[2]);
     const double w = photo.cols, h = photo.rows;
+    // Without glare the light is the product of a column ramp (with the colour cast) and a row ramp, applied in
+    // integers: v * column * row >> 16, both gains in 1/256.
+    std::vector<uint32_t> column(static_cast<size_t>(photo.cols) * 3);
+    for (int x = 0; x < photo.cols; ++x)
+        for (int k = 0; k < 3; ++k)
+            column[static_cast<size_t>(3 * x + k)] =
+                static_cast<uint32_t>(std::lround(256 * (1 + gx * (x / w - 0.5)) * cast[k]));
     for (int y = 0; y < photo.rows; ++y) {
         uint8_t* row = photo.ptr<uint8_t>(y);
-        const float f0 = static_cast<float>(level * (1 - gx * 0.5 + gy * (y / h - 0.5)));
-        const float df = static_cast<float>(level * gx / w);
         if (!glare) {
-            for (int x = 0; x < photo.cols; ++x) {
-                const float f = f0 + df * static_cast<float>(x);
-                row[3 * x] = static_cast<uint8_t>(std::min(255.0f, row[3 * x] * f * cb));
-                row[3 * x + 1] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 1] * f * cg));
-                row[3 * x + 2] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 2] * f * cr));
-            }
+            const uint32_t gain = static_cast<uint32_t>(std::lround(256 * level * (1 + gy * (y / h - 0.5))));
+            // Bounds and gains in locals: the byte stores could alias them otherwise and keep the loop scalar.
+            const int n = photo.cols * 3;
+            const uint32_t* col = column.data();
+            for (int i = 0; i < n; ++i)
+                row[i] = static_cast<uint8_t>(std::min<uint32_t>(255, (row[i] * col[i] * gain) >> 16));
             continue;
         }
+        const float f0 = static_cast<float>(level * (1 - gx * 0.5 + gy * (y / h - 0.5)));
+        const float df = static_cast<float>(level * gx / w);
         const float d0 = static_cast<float>(((0 - centre.x) * nx + (y - centre.y) * ny) / width);
         const float dd = static_cast<float>(nx / width);
         for (int x = 0; x < photo.cols; ++x) {

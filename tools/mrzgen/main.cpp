@@ -8,7 +8,6 @@
 // documents' list). The cases are drawn from the seed in the world's mix; --case holds every photo to one hard case.
 #include "MrzGen.h"
 
-
 #include <malloc.h>
 
 #include <cstdio>

@@ -13,6 +13,7 @@ With --jobs N, N photos are read at once (times then count the sharing of the ma
 """
 import csv
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -169,4 +170,6 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    # Output cut short by a pager or head ends the script quietly.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main(sys.argv))
