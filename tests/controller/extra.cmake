@@ -5,3 +5,7 @@ target_link_libraries(${target} PRIVATE copyrender)
 add_dependencies(${target} copymodels_files)
 # The identity-card tests read specimen cards drawn by the card renderer.
 target_link_libraries(${target} PRIVATE idcardgen)
+# The passport page route's tests read pages drawn by the MRZ photo generator.
+if(TARGET mrzgen)
+    target_link_libraries(${target} PRIVATE mrzgen)
+endif()
