@@ -101,7 +101,7 @@ TEST(MrzPageRoute, RenderedPagesReadWhereAPersonReadsThem)
         c.share = v.share;
         c.turn = v.turn;
         c.jpeg = 0;
-        c.seed = 47;
+        c.seed = 57;
         const mrzgen::Photo photo = generator.Render(c);
         if (!photo.ok)
             GTEST_SKIP() << "the OCR-B font is not installed";
