@@ -1,6 +1,6 @@
-// The passport template (request 13) on the pages its line methods and its zone search used to give up on: tilted
-// beyond ten degrees, in perspective, small, filling a third of the photo, on its side. The pages are rendered by
-// the MRZ photo generator with known zones; the shared passport photos are tilted by the test itself.
+// The passport template (request 13) on pages beyond the reach of a text-line tilt estimate and of a zone search
+// for wide lines: tilted beyond ten degrees, in perspective, small, filling half the photo, on their side. The pages
+// are rendered by the MRZ photo generator with known zones; the shared passport photos are tilted by the test.
 #include "MrzGen.h"
 #include "TestData.h"
 #include "base/CommanfuncIDCard.h"
@@ -63,9 +63,10 @@ cv::Mat Tilted(const cv::Mat& photo, double degrees)
 
 } // namespace
 
-// A clean passport data page on a table, photographed in each of the ways a person still reads at a glance. Each
-// case breaks one of the template's former limits: the tilt estimate found no text line beyond about 12 degrees,
-// and the zone's lines had to span 60 % of the photo, their letters 1.5 % of its height.
+// A clean passport data page on a table, photographed in each of the ways a person still reads at a glance. The
+// tilted and half-filled views lie beyond two limits: the text-line tilt estimate finds no line beyond about 12
+// degrees, and a zone search for lines spanning 60 % of the photo, with letters 1.5 % of its height, misses a page
+// filling half of it. The small and oblique views hold the reads of pages that stay within them.
 TEST(MrzPageRoute, RenderedPagesReadWhereAPersonReadsThem)
 {
     struct View
