@@ -371,6 +371,102 @@ int CSkewEstimation::RansacLineFit(double& angle)
     return static_cast<int>(angle);
 }
 
+namespace {
+
+// Box centres at least half and at most twice the median box size, with the median size: the characters of a page,
+// without its specks and pictures. The size of a box is its larger side, so that turned characters count as well.
+std::vector<tagPOINT> CharacterCentres(const std::vector<tagRECT>& boxes, int& size)
+{
+    std::vector<int> sizes;
+    sizes.reserve(boxes.size());
+    for (const tagRECT& b : boxes)
+        sizes.push_back(std::max(b.right - b.left, b.bottom - b.top));
+    std::vector<tagPOINT> centres;
+    size = 0;
+    if (sizes.empty())
+        return centres;
+    std::vector<int> sorted(sizes);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    size = sorted[sorted.size() / 2];
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (2 * sizes[i] >= size && sizes[i] <= 2 * size)
+            centres.push_back(tagPOINT{boxes[i].left + boxes[i].right, boxes[i].top + boxes[i].bottom});
+    return centres;
+}
+
+// Sharpness of the projection of the centres (doubled coordinates) on the direction (c, s): the sum of the squared
+// counts of bins bin wide, each centre shared between its two nearest bins. The largest bin count is returned too.
+double ProjectionSharpness(const std::vector<tagPOINT>& centres, double c, double s, double bin, double& peak)
+{
+    double lowest = 0.0, highest = 0.0;
+    bool first = true;
+    for (const tagPOINT& p : centres) {
+        const double v = p.x * c + p.y * s;
+        lowest = first ? v : std::min(lowest, v);
+        highest = first ? v : std::max(highest, v);
+        first = false;
+    }
+    std::vector<double> bins(static_cast<size_t>((highest - lowest) / bin) + 2, 0.0);
+    for (const tagPOINT& p : centres) {
+        const double at = (p.x * c + p.y * s - lowest) / bin;
+        const auto k = static_cast<size_t>(at);
+        const double f = at - static_cast<double>(k);
+        bins[k] += 1.0 - f;
+        bins[k + 1] += f;
+    }
+    double sum = 0.0;
+    peak = 0.0;
+    for (double v : bins) {
+        sum += v * v;
+        peak = std::max(peak, v);
+    }
+    return sum;
+}
+
+} // namespace
+
+// Coarse steps of 0.005 radians over [-maxAngle, maxAngle], then steps of 0.001 about the best, for each of the two
+// directions of text lines (rows and columns: a page on its side levels by the same angle). A text line projected
+// across its direction falls into one or two bins a third of a character high; at least eight characters must
+// share the best bin.
+int CSkewEstimation::CalculateSkewByProjection(double maxAngle, double& angle) const
+{
+    int size = 0;
+    const std::vector<tagPOINT> centres = CharacterCentres(m_components, size);
+    if (centres.size() < 16 || size <= 0 || !(maxAngle > 0.0))
+        return 0;
+    const double bin = std::max(2.0, 2.0 * size / 3.0);
+    double best = -1.0, bestAngle = 0.0, bestPeak = 0.0;
+    const auto tryAngle = [&](double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        double peak = 0.0;
+        // Across rows: y cos a + x sin a is constant along a line rising by a; across columns: x cos a - y sin a.
+        const double rows = ProjectionSharpness(centres, s, c, bin, peak);
+        if (rows > best) {
+            best = rows;
+            bestAngle = a;
+            bestPeak = peak;
+        }
+        const double columns = ProjectionSharpness(centres, c, -s, bin, peak);
+        if (columns > best) {
+            best = columns;
+            bestAngle = a;
+            bestPeak = peak;
+        }
+    };
+    const int coarse = static_cast<int>(maxAngle / 0.005);
+    for (int i = -coarse; i <= coarse; ++i)
+        tryAngle(i * 0.005);
+    const double centre = bestAngle;
+    for (int i = -5; i <= 5; ++i)
+        if (i != 0 && std::fabs(centre + i * 0.001) <= maxAngle)
+            tryAngle(centre + i * 0.001);
+    if (bestPeak < 8.0)
+        return 0;
+    angle = bestAngle;
+    return 1;
+}
+
 int CSkewEstimation::UnionCC(std::vector<tagRECT>& list)
 {
     std::vector<tagRECT> boxes;

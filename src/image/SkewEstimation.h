@@ -44,6 +44,10 @@ public:
     int CalculateSkewByWordLine(CRawImage& image, double& angle);
     int CalculateSkewByHorLine(CRawImage& image, double& angle);
     int RansacLineFit(double& angle);
+    // Skew from the component boxes alone, for pages whose bands merge or whose chains break (a tilt beyond about
+    // ten degrees): the angle within maxAngle at which the box centres, projected across the text lines or along
+    // them, gather into the sharpest lines. 1 with the angle written, 0 when too few boxes line up.
+    int CalculateSkewByProjection(double maxAngle, double& angle) const;
     int CalWordLinePos(CRawImage& image, std::vector<tagRECT>& lines);
     int CalWordLinePos(const std::vector<tagRECT>& boxes, int width, int height, std::vector<tagRECT>& lines);
     int CalCurLineNCC(const tagRECT& line, std::vector<KNNC>& chains);

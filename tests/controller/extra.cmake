@@ -11,3 +11,7 @@ if(TARGET cardgen)
 endif()
 # The number-line tests draw the number line with the document renderer of idcard-render.
 target_link_libraries(${target} PRIVATE idcardrender)
+# The passport page route's tests read pages drawn by the MRZ photo generator.
+if(TARGET mrzgen)
+    target_link_libraries(${target} PRIVATE mrzgen)
+endif()

@@ -184,6 +184,50 @@ TEST(SkewEstimation, RandomSampleFitIsSeededByTheOperation)
     }
 }
 
+// The projection of the character centres measures the tilts at which the text-line bands merge and the chains
+// break: up to 24 degrees either way, and on a page on its side the tilt of its vertical lines, which levels it by
+// the same rotation. Scattered boxes that form no line give no estimate and leave the angle alone.
+TEST(SkewEstimation, ProjectionMeasuresLargeTiltsAndPagesOnTheirSide)
+{
+    const cv::Mat page = DigitPage();
+    ASSERT_FALSE(page.empty()) << "font " << kFont;
+    const struct
+    {
+        double rotation; // counter-clockwise turn of the page
+        double tilt;     // the levelling angle expected
+    } cases[] = {{-24, -24}, {-20, -20}, {-12, -12}, {-3, -3},  {12, 12}, {16, 16},
+                 {20, 20},   {24, 24},   {102, 12},  {70, -20}, {-85, 5}};
+    for (const auto& c : cases) {
+        CRawImage image = RotatedBinary(page, c.rotation);
+        // The line methods collect the component boxes the projection reads.
+        CSkewEstimation estimation;
+        double lineEstimate = 0.0;
+        estimation.CalculateSkew(image, lineEstimate);
+        double angle = 0.0;
+        EXPECT_EQ(estimation.CalculateSkewByProjection(0.44, angle), 1) << "rotated by " << c.rotation;
+        EXPECT_NEAR(angle * 180.0 / kPi, c.tilt, 0.3) << "rotated by " << c.rotation;
+    }
+
+    // 60 boxes at scattered places: no eight of them share a line.
+    std::vector<tagRECT> scattered;
+    uint32_t state = 12345;
+    for (int i = 0; i < 60; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int x = static_cast<int>((state >> 8) % 1900);
+        state = state * 1103515245u + 12345u;
+        const int y = static_cast<int>((state >> 8) % 1900);
+        scattered.push_back(tagRECT{x, y, x + 14, y + 24});
+    }
+    CRawImage specks = Boxes(scattered, 2000, 2000);
+    CSkewEstimation estimation;
+    double lineEstimate = 0.0;
+    estimation.CalculateSkew(specks, lineEstimate);
+    ASSERT_EQ(estimation.Components().size(), scattered.size());
+    double angle = 0.5;
+    EXPECT_EQ(estimation.CalculateSkewByProjection(0.44, angle), 0);
+    EXPECT_EQ(angle, 0.5);
+}
+
 TEST(SkewDetector, SlopeOfLongThinStructures)
 {
     // Two long rules descending to the right by 2 degrees on an image built in memory (scale 6).

@@ -1,6 +1,7 @@
 #include "templates/units/GeometryUnits.h"
 
 #include "image/BitRow.h"
+#include "image/SkewEstimation.h"
 #include "image/TargetImage.h"
 #include "templates/ProcessImage.h"
 #include "templates/XmlValue.h"
@@ -30,6 +31,9 @@ double Decimal(const CMarkup& xml, const wchar_t* name)
     CStdStringW text = xml.GetAttrib(name);
     return text.empty() ? 0.0 : std::wcstod(text.c_str(), nullptr);
 }
+
+// The largest tilt looked for when the line methods find none: a page is read up to about 25 degrees.
+constexpr double kLargestTilt = 0.44;
 
 bool HasRows(CRawImage& image)
 {
@@ -76,7 +80,9 @@ void CTiltCorrection::Turn(CRawImage& image, double angle) const
         image = std::move(source);
 }
 
-// The skew is measured on the binarised inner part of the image, away from its borders.
+// The skew is measured on the binarised inner part of the image, away from its borders. When the line methods find
+// no text line, as on a page tilted by more than about ten degrees whose bands merge, the projection of the
+// character boxes measures it.
 int CTiltCorrection::Process(CRawImage& image, double& angle)
 {
     angle = 0.0;
@@ -92,7 +98,10 @@ int CTiltCorrection::Process(CRawImage& image, double& angle)
         work.TrueColorToGray(nullptr, 0);
     if (work.m_nBitCount == 8)
         work.GrayToBinary(nullptr, 6);
-    angle = work.CalculateSkew();
+    CSkewEstimation estimation;
+    const int found = estimation.CalculateSkew(work, angle);
+    if (!found)
+        estimation.CalculateSkewByProjection(kLargestTilt, angle);
     if (InRange(angle))
         Turn(image, angle);
     return 0;
