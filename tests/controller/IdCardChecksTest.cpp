@@ -262,11 +262,12 @@ TEST(IdCardChecks, BackDateRepairs)
         std::vector<std::pair<size_t, wchar_t>> misreads;
         bool mended;
     } cases[] = {
-        {"start century", {{0, L'1'}, {1, L'9'}}, true},         // 19120719-...
-        {"end decade", {{11, L'8'}}, true},                      // ...-20820719
-        {"end year and day", {{12, L'7'}, {16, L'7'}}, true},    // ...-20370717
-        {"end month", {{14, L'2'}}, true},                       // ...-20320219
-        {"start and end month", {{5, L'0'}, {14, L'0'}}, false}, // 20120019-20320019
+        {"start century", {{0, L'1'}, {1, L'9'}}, true},          // 19120719-...
+        {"end decade", {{11, L'8'}}, true},                       // ...-20820719
+        {"end year and day", {{12, L'7'}, {16, L'7'}}, true},     // ...-20370717
+        {"end month", {{14, L'2'}}, true},                        // ...-20320219
+        {"start digit read as an ideograph", {{2, L'重'}}, true}, // 20重20719-...
+        {"start and end month", {{5, L'0'}, {14, L'0'}}, false},  // 20120019-20320019
     };
     for (const auto& c : cases) {
         const CIDCardTemplate t = Reprocess(engine, [&](CIDCardTemplate& tpl) {
@@ -371,12 +372,19 @@ TEST(IdCardChecks, DISABLED_MeasureChecks)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return r;
     };
-    auto add = [&](int n, int k, const std::wstring& truth, const std::wstring& raw, const std::wstring& rawTruth,
-                   const std::wstring& checked) {
+    // A spoilt field is post-processed again without the merge rules, to tell whether its check or a rule spoilt it.
+    auto add = [&](int n, int k, int index, const std::wstring& truth, const std::wstring& raw,
+                   const std::wstring& rawTruth, const std::wstring& checked) {
         tally[k].Add(raw == rawTruth, checked == truth);
-        if (misreads && checked != truth)
-            std::printf("%d %s %s: raw %s, checked %s\n", n, names[k], Utf8(truth).c_str(), Utf8(raw).c_str(),
-                        Utf8(checked).c_str());
+        if (misreads && checked != truth) {
+            const char* by = "";
+            if (raw == rawTruth) {
+                const CIDCardTemplate t = Reprocess(engine, [](CIDCardTemplate& tpl) { tpl.vecMergeUnit.clear(); });
+                by = Output(t, index) == truth ? " (spoilt by a merge rule)" : " (spoilt by the field check)";
+            }
+            std::printf("%d %s %s: raw %s, checked %s%s\n", n, names[k], Utf8(truth).c_str(), Utf8(raw).c_str(),
+                        Utf8(checked).c_str(), by);
+        }
     };
     for (int n = 0; n < cards; ++n) {
         const idcardgen::CardText card = renderer.Draw(rng);
@@ -385,7 +393,7 @@ TEST(IdCardChecks, DISABLED_MeasureChecks)
             CIDCardTemplate& t = engine.CurrentTemplate();
             const std::wstring truth[] = {card.name, card.sex, card.nation, card.birth, card.address, card.number};
             for (int i = kName; i <= kNumber; ++i)
-                add(n, i, truth[i], UnitText(t, i), truth[i], Output(t, i));
+                add(n, i, i, truth[i], UnitText(t, i), truth[i], Output(t, i));
         }
         if (timed(idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
             ++backs;
@@ -394,10 +402,10 @@ TEST(IdCardChecks, DISABLED_MeasureChecks)
             const std::wstring printed = card.validity;
             const size_t dash = printed.find(L'-');
             const std::wstring start = printed.substr(0, dash), end = printed.substr(dash + 1);
-            add(n, 6, card.authority, UnitText(t, kAuthority), card.authority, Output(t, kAuthority));
-            add(n, 7, printed, line, Without(printed, L".-"), Output(t, kValidity));
-            add(n, 8, start, line.substr(0, 8), Without(start, L"."), Output(t, kStart));
-            add(n, 9, end, line.size() > 8 ? line.substr(8) : L"", Without(end, L"."), Output(t, kEnd));
+            add(n, 6, kAuthority, card.authority, UnitText(t, kAuthority), card.authority, Output(t, kAuthority));
+            add(n, 7, kValidity, printed, line, Without(printed, L".-"), Output(t, kValidity));
+            add(n, 8, kStart, start, line.substr(0, 8), Without(start, L"."), Output(t, kStart));
+            add(n, 9, kEnd, end, line.size() > 8 ? line.substr(8) : L"", Without(end, L"."), Output(t, kEnd));
         }
     }
     std::printf("%d cards, %d fronts and %d backs recognised, %.1f ms per document\n", cards, fronts, backs,

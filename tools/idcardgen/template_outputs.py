@@ -56,14 +56,21 @@ LINES = {'有效期限': VALIDITY_LINE}
 # Characters inserted into a field's recognised characters: (position, text), at a fixed position counted from 0.
 INSERTS = {'有效期限': [(8, '-')]}
 
-# Fields cut from the validity line (source nIndex 1): (output name, English name, first character, last character,
-# or None for the last "期" or, without one, the last digit). The back's date check takes the period third, the
-# start and end dates fourth and fifth. An end date cut to the last digit is there even when the line lost a digit
-# of it: the date check completes it from the start date.
+# Searches that place a derived field's end: (class or text, forward, which occurrence). A class search "\\D"
+# counts digits.
+LAST_DIGIT = ('class', '\\D', False, 1)
+LAST_QI = ('text', '期', False, 1)
+
+# Fields cut from the validity line (source nIndex 1): (output name, English name, first character, last
+# character); an end is a position or a list of searches, the last tried first. The back's date check takes the
+# period third, the start and end dates fourth and fifth. The dates are cut at their places on the line: a digit
+# read as an ideograph keeps its place there (the date format reads it as 0 and the check mends the year from the
+# other date). The end date ends at the last digit, so that it is there when the line lost a digit of it (the check
+# completes it from the start date) and empty on a long-term card, as the check expects.
 BACK_DERIVED = [
-    ('有效期', 'Validity period', 0, None),
+    ('有效期', 'Validity period', 0, [LAST_DIGIT, LAST_QI]),
     ('签发日期', 'Date of issue', 0, 7),
-    ('有效期至', 'Date of expiry', 9, None),
+    ('有效期至', 'Date of expiry', 9, [LAST_DIGIT]),
 ]
 
 # Operation codes of the merge-rule interpreter.
@@ -140,15 +147,15 @@ def insert_chars(name):
 
 
 def derive(index, src, first, last):
-    """A CDeriveUnit cutting characters first..last of field src; last None searches the last "期" and, without
-    one, the last digit."""
-    if last is not None:
-        return ('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">'
-                '<vecFlagFind/></CDeriveUnit>' % (index, src, first, last))
-    return ('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="-1"><vecFlagFind>'
-            '<CFlagFind nFindType="1" strFlag="\\D" bStart="0" nStartIndex="0" nNum="1" nPosType="1" nIndexPlus="0"/>'
-            '<CFlagFind nFindType="0" strFlag="期" bStart="0" nStartIndex="0" nNum="1" nPosType="1" nIndexPlus="0"/>'
-            '</vecFlagFind></CDeriveUnit>' % (index, src, first))
+    """A CDeriveUnit cutting the characters first..last of field src (each a position or a list of searches)."""
+    def searches(ends, pos_type):
+        return ['<CFlagFind nFindType="%d" strFlag=%s bStart="%d" nStartIndex="0" nNum="%d" nPosType="%d" '
+                'nIndexPlus="0"/>' % (1 if kind == 'class' else 0, quoteattr(flag), 1 if forward else 0, n, pos_type)
+                for kind, flag, forward, n in ([] if isinstance(ends, int) else ends)]
+    finds = searches(first, 0) + searches(last, 1)
+    return ('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">%s</CDeriveUnit>'
+            % (index, src, first if isinstance(first, int) else -1, last if isinstance(last, int) else -1,
+               '<vecFlagFind>%s</vecFlagFind>' % ''.join(finds) if finds else '<vecFlagFind/>'))
 
 
 def merge_units(main_id):
