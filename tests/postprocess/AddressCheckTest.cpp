@@ -167,6 +167,31 @@ TEST(AddressCheck, RewritesAndRepairs)
     }
 }
 
+// A tree that holds an old and a new name of one city (a league that became a city, its county town a district):
+// a reading of either path is kept as read, a misread one is mended.
+TEST(AddressCheck, EitherNameOfARenamedCityIsKept)
+{
+    const Dir d =
+        Dictionaries("addr-renamed",
+                     L"内蒙古自治区:\r\n巴彦淖尔市\r\n\\临河区\r\n\\五原县\r\n巴彦淖尔盟\r\n\\临河市\r\n\\五原县\r\n");
+    const struct
+    {
+        std::wstring read, expect;
+    } cases[] = {
+        {L"内蒙古自治区巴彦淖尔盟临河市中山路22号", L"内蒙古自治区巴彦淖尔盟临河市中山路22号"},
+        {L"内蒙古自治区巴彦淖尔市临河区中山路22号", L"内蒙古自治区巴彦淖尔市临河区中山路22号"},
+        {L"内蒙古自治区巴彦淖尔盟五原县中山路22号", L"内蒙古自治区巴彦淖尔盟五原县中山路22号"},
+        {L"内蒙古自治区巴彦淖示市临河区中山路22号", L"内蒙古自治区巴彦淖尔市临河区中山路22号"},
+    };
+    for (const auto& c : cases) {
+        CFieldDictionaries dics;
+        COutPutResult f = Field({Line(c.read)});
+        CAddress a;
+        a.CheckAddress(f, d.prov, d.special, dics);
+        EXPECT_EQ(FieldText(f), c.expect);
+    }
+}
+
 TEST(AddressCheck, CopiesInsertedAtTheFrontShareTheSpan)
 {
     const Dir d = Dictionaries("addr-copies");
@@ -332,10 +357,12 @@ TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
         std::wstring expect;
         bool tree;
     } cases[] = {
-        {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂", L"广东省广州市天河区石牌街道8号",
+        {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂",
+         L"广东省广州市天河区石牌街道8号", true},
+        {"the first character of a county", L"广东省广州市越秀区中山路8号", 6, L"越丁街",
+         L"广东省广州市越秀区中山路8号", true},
+        {"a character of the province", L"浙江省杭州市西湖区中山路8号", 1, L"江队丂", L"浙江省杭州市西湖区中山路8号",
          true},
-        {"the first character of a county", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市越秀区中山路8号", true},
-        {"a character of the province", L"浙江省杭州市西湖区中山路8号", 1, L"江队丂", L"浙江省杭州市西湖区中山路8号", true},
         {"a road that is no place of the tree", L"某某路8号", 1, L"某队丂", L"某队路8号", true},
         {"no tree", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市街秀区中山路8号", false},
     };
