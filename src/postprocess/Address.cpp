@@ -1,9 +1,9 @@
 #include "postprocess/Address.h"
 
+#include "align/TextMatch.h"
 #include "locate/LocateChar.h"
 #include "postprocess/Gb2unicode.h"
 #include "postprocess/NameCH.h"
-#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <utility>
@@ -336,8 +336,17 @@ bool CAddress::NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& pieces, 
     if (i < 0 || static_cast<size_t>(i) >= info.locateInfo.vecCharRect.size())
         return false;
     std::vector<tagRECT> boxes{info.locateInfo.vecCharRect[static_cast<size_t>(i)]};
+    // The boxes lie on the unit's line image. Its binary image is released once the line is located: the grey line
+    // image is then binarised here as the line locator binarises a line.
+    CRawImage* image = &info.locateInfo.image;
+    CRawImage binary;
+    if (image->m_nBitCount != 1 && info.firstImage.m_nBitCount == 8) {
+        info.firstImage.GrayToBinary(&binary, 6);
+        if (binary.m_nBitCount == 1)
+            image = &binary;
+    }
     CLocateChar locator;
-    if (locator.SplitCcW(info.locateInfo.image, boxes, 0) == 0)
+    if (locator.SplitCcW(*image, boxes, 0) == 0)
         return false;
     pieces = addr::WidePieces(boxes, info.locateInfo.nMinWidth);
     if (pieces.size() < 2)

@@ -340,6 +340,23 @@ TEST(AddressCheck, WideIdeographBeforeAHouseNumberIsSplit)
     g.vecRecogUnit[0].recogInfo.vecQuelbyIndex[3].nConfidence = 95;
     CAddress(reader).CheckAddress(g, d.prov, d.special, dics);
     EXPECT_EQ(FieldText(g), L"某某路仉号");
+
+    // A unit whose binary image was released after location is split on its grey line image.
+    COutPutResult h = Field({chars});
+    h.vecRecogUnit[0].recogInfo = pristine;
+    CRecogInfo& grey = h.vecRecogUnit[0].recogInfo;
+    grey.locateInfo.image = CRawImage();
+    ASSERT_EQ(grey.firstImage.Init(220, 60, 8, 300), 1);
+    for (int y = 0; y < 60; ++y) {
+        uint8_t* row = grey.firstImage.Row(y);
+        std::fill(row, row + 220, uint8_t{235});
+        if (y >= 14 && y < 46) {
+            std::fill(row + 124, row + 134, uint8_t{20});
+            std::fill(row + 146, row + 156, uint8_t{20});
+        }
+    }
+    CAddress(reader).CheckAddress(h, d.prov, d.special, dics);
+    EXPECT_EQ(FieldText(h), L"某某路12号");
 }
 
 // A character with a house-number marker among its second and third candidates takes the marker, unless its own
