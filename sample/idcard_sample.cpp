@@ -383,8 +383,8 @@ int main(int argc, char** argv)
         std::printf("%s: %s (template %d)%s\n", input.c_str(), chosen->what.c_str(), result,
                     confirmed ? "" : ", check digits fail");
     if (result <= 0) {
-        // --type auto: a photo without a zone is one of the identity card's sides.
-        const bool read = type == "auto" && readAsType({2, 3}, true);
+        // --type auto: a photo no route read is classified among the shipped document types.
+        const bool read = type == "auto" && readAsType({2, 3, 13}, true);
         if (!read && !tsv && type != "auto")
             std::printf("%s: no MRZ read (%d)\n", input.c_str(), result);
         FreeIDCard();

@@ -649,8 +649,9 @@ public:
     int ClassifiedMainId() const { return m_nClassifiedMainId; }
 
     // ---- classification operations (ProcessClassify.cpp)
-    // Classifies a preprocessed copy of the images among the requests with the classifier library, falling back to
-    // the first request: the classified main id, -1 empty request list, -4 no image. The engine's images and the
+    // Classifies a preprocessed copy of the images among the requests, falling back to the first request: with the
+    // classifier library, or for the light-classifier engine types (1, 2, 7, 8), which load none, as a recognition
+    // classifies. The classified main id, -1 empty request list, -4 no image. The engine's images and the
     // classified flag are left as they are.
     int GetClassifyResult();
     // Mode 1 classifies by the MRZ and recognises (DetectRecognizeMRZ); modes 2 and 3 ClassifyAllCard; other
@@ -663,6 +664,15 @@ public:
     // needed): 0 with the current template chosen, -1 empty request list, -4 no image, -5 no template of the
     // answer, -6 the classifier failed or another mode.
     int ClassifyIDCardML(int mode, int& mainId, int& subId);
+    // Classifies the images among the requests for the light-classifier engine types: a page whose zone the
+    // passport template reads as a passport's is the passport (when requested with others), the card-side model
+    // tells the identity card's back from its front (when both are requested), and the general light classifier
+    // chooses among what is left. 0 with the ids written, or the light classifier's code.
+    int ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
+                              int& subId);
+    // Score (0 to 1000) of the passport's zone patterns over the zone lines the passport template reads on the
+    // images; 0 when it reads none.
+    int PassportZoneScore();
     int Orientation() const { return m_nOrientation; }
     // ---- end of classification operations
 

@@ -3,8 +3,10 @@
 // classification template into the MRZ result template, and its characters).
 #include "controller/Process.h"
 
+#include "classify/IDClassifierBase.h"
 #include "locate/Recog.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace idcard;
@@ -35,7 +37,115 @@ constexpr int kJudgeMainId = 18006;
 constexpr int kPermitMainId = 31;
 constexpr const wchar_t* kPermitPrefixes[] = {L"810000", L"820000", L"830000"};
 
+// The passport, told by its zone, and the two sides of the resident identity card, told by the card-side model.
+constexpr int kPassportMainId = 13;
+constexpr int kFrontMainId = 2;
+constexpr int kBackMainId = 3;
+// Least score (0 to 1000) of the passport's zone patterns over the two lines the passport template reads that
+// makes the page a passport.
+constexpr int kPassportZoneScore = 800;
+
+bool Requested(const std::vector<CID>& requests, int mainId)
+{
+    return std::any_of(requests.begin(), requests.end(), [mainId](const CID& id) { return id.GetMainID() == mainId; });
+}
+
+void Drop(std::vector<CID>& requests, int mainId)
+{
+    requests.erase(
+        std::remove_if(requests.begin(), requests.end(), [mainId](const CID& id) { return id.GetMainID() == mainId; }),
+        requests.end());
+}
+
 } // namespace
+
+// The passport's zone patterns are the MRZ light classifier's class of the passport; the lines are the zone fields
+// ("MRZ1", "MRZ2") the passport template reads into the MRZ result template.
+int CProcess::PassportZoneScore()
+{
+    libIDCardQuelby::CTextClassifier* filter = nullptr;
+    for (const auto& f : m_MRZClassifier.m_vecFilters)
+        if (filter == nullptr)
+            filter = dynamic_cast<libIDCardQuelby::CTextClassifier*>(f.get());
+    libIDCardQuelby::CTextInfoFeature* feature = nullptr;
+    for (const auto& tpl : m_MRZClassifier.m_vecEnabledTemplates)
+        if (filter != nullptr && feature == nullptr && tpl->nMainID == kPassportMainId)
+            feature = dynamic_cast<libIDCardQuelby::CTextInfoFeature*>(tpl->GetClassFeature(filter->GetIndex()));
+    if (feature == nullptr || RecogIDCardClass(kPassportMainId, 1) <= 0)
+        return 0;
+    std::vector<std::vector<OCR_RESULT>> fields;
+    for (const COutPutResult& f : m_MRZResultTemplate.vecOutPutResult) {
+        if (f.cellName != L"MRZ1" && f.cellName != L"MRZ2")
+            continue;
+        std::vector<OCR_RESULT> chars;
+        GetOcrResult(f.nIndex, chars);
+        if (!chars.empty())
+            fields.push_back(std::move(chars));
+    }
+    if (fields.size() != 2)
+        return 0;
+    std::vector<OCR_RESULT*> lines;
+    std::vector<int> counts;
+    for (auto& field : fields) {
+        lines.push_back(field.data());
+        counts.push_back(static_cast<int>(field.size()));
+    }
+    return filter->CalcSimilarity(feature, lines, counts);
+}
+
+// The size filter of the general light classifier judges an image by its pixel size at its stated resolution,
+// which for a photograph says nothing of the document: a small photo of a passport measures as a card, a card
+// photographed at 1280 pixels as a passport. So among the requests the passport is told by its zone (read with
+// the passport template over copies of the images; the engine's state comes back as it was), the identity card's back
+// from its front by the card-side model, and what is left by the general light classifier.
+int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
+                                    int& subId)
+{
+    std::vector<CID> rest = requests;
+    const auto answer = [&](const CID& id) {
+        mainId = id.GetMainID();
+        subId = id.GetCount() > 0 && id.GetSubID(0) > 0 ? id.GetSubID(0) : 1;
+        return 0;
+    };
+    if (rest.size() > 1 && Requested(rest, kPassportMainId) && !images.empty()) {
+        // What the reading of the zone would leave behind is put back: the images, the portrait, the recognition
+        // images, the anchors to inherit and a rejection disabled for the next recognition.
+        std::vector<CRawImagePlus> kept = images;
+        std::swap(m_vecImages, kept);
+        const CRawImage portrait = m_HeadImage;
+        const tagRECT portraitRect = m_rcHeadImage;
+        const std::vector<CRawImagePlus> recognised = m_vecRecogImages;
+        const bool anchorsReady = m_bInheritedAnchorsReady;
+        const int anchorsMainId = m_nInheritedAnchorMainId;
+        const std::vector<CAnchor> anchors = m_vecInheritedAnchor;
+        const bool rejectDisabled = m_bRejectDisabledOnce;
+        m_bRejectDisabledOnce = false;
+        const int score = PassportZoneScore();
+        std::swap(m_vecImages, kept);
+        m_HeadImage = portrait;
+        m_rcHeadImage = portraitRect;
+        m_vecRecogImages = recognised;
+        m_bInheritedAnchorsReady = anchorsReady;
+        m_nInheritedAnchorMainId = anchorsMainId;
+        m_vecInheritedAnchor = anchors;
+        m_bRejectDisabledOnce = rejectDisabled;
+        m_nTemplateUnitsMainId = -1;
+        if (score >= kPassportZoneScore)
+            for (const CID& id : rest)
+                if (id.GetMainID() == kPassportMainId)
+                    return answer(id);
+        Drop(rest, kPassportMainId);
+    }
+    if (Requested(rest, kFrontMainId) && Requested(rest, kBackMainId) && !images.empty()) {
+        CRawImage page = images.front().srcImage;
+        const int front[] = {1};
+        if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, page) == 1)
+            Drop(rest, m_nClassifiedMainId == kBackMainId ? kFrontMainId : kBackMainId);
+    }
+    if (rest.size() == 1)
+        return answer(rest.front());
+    return m_GeneralClassifier.Classify(images, *this, rest, mainId, subId);
+}
 
 int CProcess::classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage& image)
 {
@@ -98,7 +208,12 @@ int CProcess::GetClassifyResult()
         plus.dstImage = plus.srcImage;
     std::vector<CProcessImage> units = m_vecGlobalProcessImage;
     RunUnits(units, copies, true);
-    if (m_IDCardClassifier.ClassifyIDCardEx(m_vecIDs, copies, m_nClassifiedMainId, m_nClassifiedSubId) != 0) {
+    // The engine types of the light classifiers load no classifier library: they classify as a recognition does.
+    const bool light = m_nEngineType == 1 || m_nEngineType == 2 || m_nEngineType == 7 || m_nEngineType == 8;
+    const int code =
+        light ? ClassifyAmongRequests(m_vecIDs, copies, m_nClassifiedMainId, m_nClassifiedSubId)
+              : m_IDCardClassifier.ClassifyIDCardEx(m_vecIDs, copies, m_nClassifiedMainId, m_nClassifiedSubId);
+    if (code != 0) {
         m_nClassifiedMainId = m_vecIDs.front().GetMainID();
         m_nClassifiedSubId = m_vecIDs.front().GetCount() > 0 ? m_vecIDs.front().GetSubID(0) : 1;
     }
@@ -138,7 +253,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
 
     int code = kClassifyFailed;
     if (mode == 2)
-        code = m_GeneralClassifier.Classify(m_vecImages, *this, m_vecIDs, m_nClassifiedMainId, m_nClassifiedSubId);
+        code = ClassifyAmongRequests(m_vecIDs, m_vecImages, m_nClassifiedMainId, m_nClassifiedSubId);
     else if (mode == 1)
         code = m_MRZClassifier.ClassifyMRZCard(m_vecImages, *this, m_vecIDs, m_nClassifiedMainId, m_nClassifiedSubId);
     else if (mode == 3)

@@ -382,7 +382,7 @@ int CProcess::classifyCurrImage(const std::vector<CID>& requests, std::vector<CR
 {
     int code = 1;
     if (ClassifiesWithLightClassifiers(m_nEngineType))
-        code = m_GeneralClassifier.Classify(images, *this, requests, m_nClassifiedMainId, m_nClassifiedSubId);
+        code = ClassifyAmongRequests(requests, images, m_nClassifiedMainId, m_nClassifiedSubId);
     else if (ClassifiesWithClassifierLibrary(m_nEngineType))
         code = m_IDCardClassifier.ClassifyIDCardEx(requests, images, m_nClassifiedMainId, m_nClassifiedSubId);
     m_bClassified = true;

@@ -12,9 +12,9 @@
 #include "engine/QuelbyTypes.h"
 #include "image/ConnectAnalyzer.h"
 #include "image/RawImage.h"
-#include "ipservice/SIDDLCrop.h"
-#include "ipservice/RotateJudgeSeam.h"
 #include "ipservice/AutoLayout.h"
+#include "ipservice/RotateJudgeSeam.h"
+#include "ipservice/SIDDLCrop.h"
 #include "ipservice/TextLineInfo.h"
 #include "multidoc/MultiDocSeams.h"
 
@@ -345,6 +345,10 @@ private:
     // The general and corner paths up to their corner set (CloudGeneralCorners.cpp).
     int PointProcess(FOUR_POINTS& corners, CRawImage& image, bool businessCard, bool& upright, float& skew, int height,
                      int width);
+    // The general corner search again on the turned work images levelled by their text skew, for a document whose
+    // sides the level search cannot take (they lean by more than its ten degrees): 0 with the corner set found on
+    // the levelled images mapped back into the work images, or -5.
+    int PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary);
     IPRotateJudgeMaker Judges() const;
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
     // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.

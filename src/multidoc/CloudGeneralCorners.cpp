@@ -7,6 +7,9 @@
 #include "ipservice/AutoLayout.h"
 #include "ipservice/DetectDirectNew.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The output size the corner entries measure aspects against.
@@ -109,18 +112,148 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
     std::vector<LIINE_INFO> vertical, horizontal;
     if (DetectSideLine(grey, vertical, horizontal, 0.5f) == 0)
         return PointGetDirectPoints(corners, s, whole);
+    // A document whose border the level search cannot take is sought once more on the images levelled by its text
+    // skew (the general search only; the business card's upright test and skew are measured on the level card).
+    const auto levelled = [&]() {
+        FOUR_POINTS work{};
+        if (businessCard || PointProcessLevelled(work, grey, binary) != 0)
+            return multidoc::kFailNotFound;
+        return PointGetDirectPoints(corners, s, work);
+    };
     if (selectable) {
         std::vector<FOUR_POINTS> found;
         SelectLineProcess(textRect, kept, vertical, horizontal, found);
         if (found.empty())
-            return multidoc::kFailNotFound;
+            return levelled();
         if (businessCard)
             PointGetBCAngleVV(grey, binary, found.front(), upright, skew);
         return PointGetDirectPoints(corners, s, found.front());
     }
-    if (vertical.size() < 2 || horizontal.size() < 2)
-        return PointGetDirectPoints(corners, s, whole);
-    return multidoc::kFailNotFound;
+    if (vertical.size() < 2 || horizontal.size() < 2) {
+        // Too few level sides for a border: a leaning one may still be found levelled, else the whole photo.
+        const int found = levelled();
+        return found == 0 ? found : PointGetDirectPoints(corners, s, whole);
+    }
+    return levelled();
+}
+
+namespace {
+
+// Skews below this (radians, about 3 degrees) leave nothing for the levelled search to gain.
+constexpr float kLevelledMinSkew = 0.05f;
+
+} // namespace
+
+int CCloudGeneral::PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary)
+{
+    CRawImage g(grey), b(binary);
+    // The skew of the longest side line the level search saw (radians, positive when it rises to the right): the
+    // text skew measure needs level bands of text lines and finds none on such a page.
+    std::vector<LIINE_INFO> vertical, horizontal;
+    if (DetectSideLine(g, vertical, horizontal, 0.5f) == 0)
+        return multidoc::kFailNotFound;
+    double angle = 0.0, longest = 0.0;
+    for (const auto* list : {&horizontal, &vertical})
+        for (const LIINE_INFO& l : *list) {
+            double dx = l.ptEnd.x - l.ptStart.x, dy = l.ptEnd.y - l.ptStart.y;
+            const double length = std::hypot(dx, dy);
+            if (length <= longest)
+                continue;
+            longest = length;
+            if (std::fabs(dx) >= std::fabs(dy)) {
+                if (dx < 0)
+                    dx = -dx, dy = -dy;
+                angle = std::atan2(-dy, dx);
+            } else {
+                if (dy < 0)
+                    dx = -dx, dy = -dy;
+                angle = std::atan2(dx, dy);
+            }
+        }
+    if (std::fabs(angle) < kLevelledMinSkew)
+        return multidoc::kFailNotFound;
+    vertical.clear();
+    horizontal.clear();
+    // Levelled as the identity-card path levels its work images: grown to hold the whole turned image, on white.
+    if (g.RotateEx(nullptr, 0, angle, 1, 0, 1) == 0 || b.RotateEx(nullptr, 0, angle, 1, 0, 1) == 0)
+        return multidoc::kFailNotFound;
+    const int workWidth = m_nWorkWidth, workHeight = m_nWorkHeight, workTurn = m_nRotate;
+    const CRawImage work = m_imgWork;
+    // The levelled page is judged for its quarter turn again: the judgement of the leaning page may be wrong.
+    CDetectDirectNew direct(Judges());
+    const int turn = direct.CheckDirectNew(g, b, true);
+    std::vector<tagRECT> up, down;
+    direct.GetRecogUpDownRectEx(up, down);
+    const int levelWidth = g.m_nWidth, levelHeight = g.m_nHeight;
+    m_nRotate = turn >= 1 && turn <= 3 ? turn : 0;
+    if (m_nRotate != 0) {
+        g.RotateEx(nullptr, static_cast<unsigned long>(m_nRotate), 0.0, 0, 1, 0);
+        b.RotateEx(nullptr, static_cast<unsigned long>(m_nRotate), 0.0, 0, 1, 0);
+    }
+    m_imgWork = g;
+    m_nWorkWidth = g.m_nWidth;
+    m_nWorkHeight = g.m_nHeight;
+    tagRECT textRect{};
+    std::vector<tagRECT> kept;
+    GetProximateRect(textRect, kept, up, down);
+    const int w = textRect.right - textRect.left, h = textRect.bottom - textRect.top;
+    std::vector<FOUR_POINTS> found;
+    if (kept.size() >= 5 && w != 0 && h != 0 && w <= 4 * static_cast<long long>(h) &&
+        DetectSideLine(g, vertical, horizontal, 0.5f) != 0)
+        SelectLineProcess(textRect, kept, vertical, horizontal, found);
+    // Back through the second quarter turn into the levelled image (as the corners of the turned work image go
+    // back into the photo).
+    const int turnedWidth = m_nWorkWidth, turnedHeight = m_nWorkHeight, levelTurn = m_nRotate;
+    const auto unturn = [&](const tagPOINT& p) {
+        switch (levelTurn) {
+        case 1:
+            return tagPOINT{p.y, turnedWidth - 1 - p.x};
+        case 2:
+            return tagPOINT{turnedWidth - 1 - p.x, turnedHeight - 1 - p.y};
+        case 3:
+            return tagPOINT{turnedHeight - 1 - p.y, p.x};
+        default:
+            return p;
+        }
+    };
+    m_imgWork = work;
+    m_nWorkWidth = workWidth;
+    m_nWorkHeight = workHeight;
+    m_nRotate = workTurn;
+    if (found.empty())
+        return multidoc::kFailNotFound;
+    // Back through the rotation: the point of the levelled image that sampled the work image at (X, Y).
+    const double c = std::cos(angle), sn = std::sin(angle);
+    const double cxT = (levelWidth - 1) / 2.0, cyT = (levelHeight - 1) / 2.0;
+    const double cx = (workWidth - 1) / 2, cy = (workHeight - 1) / 2;
+    // A corner that falls outside the work image came from the levelled image's fill, not from the document.
+    const double marginX = 0.01 * workWidth, marginY = 0.01 * workHeight;
+    bool inside = true;
+    const auto back = [&](const tagPOINT& turned) {
+        const tagPOINT p = unturn(turned);
+        const double dx = p.x - cxT, dy = p.y - cyT;
+        const double x = dx * c + dy * sn + cx + 0.5, y = -dx * sn + dy * c + cy + 0.5;
+        inside =
+            inside && x >= -marginX && y >= -marginY && x <= workWidth - 1 + marginX && y <= workHeight - 1 + marginY;
+        return tagPOINT{std::clamp(static_cast<int>(x), 0, workWidth - 1),
+                        std::clamp(static_cast<int>(y), 0, workHeight - 1)};
+    };
+    const FOUR_POINTS& f = found.front();
+    corners = f;
+    corners.ptLT = back(f.ptLT);
+    corners.ptRT = back(f.ptRT);
+    corners.ptLB = back(f.ptLB);
+    corners.ptRB = back(f.ptRB);
+    // Nor is the levelled image's own border (the turned edges of the photo, against the fill) a document.
+    const auto atCorner = [&](const tagPOINT& p, int x, int y) {
+        return std::abs(p.x - x) <= marginX + 1 && std::abs(p.y - y) <= marginY + 1;
+    };
+    const bool wholePhoto = atCorner(corners.ptLT, 0, 0) && atCorner(corners.ptRT, workWidth - 1, 0) &&
+                            atCorner(corners.ptLB, 0, workHeight - 1) &&
+                            atCorner(corners.ptRB, workWidth - 1, workHeight - 1);
+    if (!inside || wholePhoto)
+        return multidoc::kFailNotFound;
+    return 0;
 }
 
 int CCloudGeneral::PointGetDirectPoints(FOUR_POINTS& result, float scale, FOUR_POINTS& corners)

@@ -1,5 +1,6 @@
 // Cropping still photos into image lists, the corners of single documents, and the post-processors that turn
 // the regions of the last auto-crop into upright images.
+#include "ipservice/ImageScale.h"
 #include "service/ImageProcess.h"
 #include "service/ImageProcessBuffers.h"
 
@@ -30,6 +31,18 @@ int CloudOpening(CImageProcess& s, std::vector<CRawImage>& out, CRawImage* image
     s.SetSubQuelbyTypeCloud(type);
     out.clear();
     return 0;
+}
+
+// The caller asks one size of every image in the list: the croppers' paths that cut a region without warping it
+// (the whole photo taken as the card, a card cut along its box) or whose warp rounds its size hand back others,
+// which are brought to width X and height Y here. The answer is passed on.
+int ImagesOfTheAskedSize(int answer, std::vector<CRawImage>& out, int X, int Y)
+{
+    if (answer > 0)
+        for (CRawImage& image : out)
+            if (!image.IsEmpty() && (image.m_nWidth != X || image.m_nHeight != Y))
+                CImageScale::ScaleToSize(image, X, Y);
+    return answer;
 }
 
 } // namespace
@@ -109,11 +122,11 @@ int CImageProcess::CloudPTFindCorners(std::vector<CRawImage>& out, CRawImage* im
         return refused;
     if (IsIDCardType(type)) {
         if (ProcessAll(*this, out, *image, type, X, Y) == type)
-            return static_cast<int>(out.size());
+            return ImagesOfTheAskedSize(static_cast<int>(out.size()), out, X, Y);
         out.clear();
-        return CloudIDCard(*this, out, *image, type, X, Y);
+        return ImagesOfTheAskedSize(CloudIDCard(*this, out, *image, type, X, Y), out, X, Y);
     }
-    return RouteByType(*this, out, *image, type, X, Y, {5, 6, 14, 25, 99, 2051});
+    return ImagesOfTheAskedSize(RouteByType(*this, out, *image, type, X, Y, {5, 6, 14, 25, 99, 2051}), out, X, Y);
 }
 
 int CImageProcess::CloudPTFindCorners(CImageProcess& /*other*/, std::vector<CRawImage>& out, CRawImage* image, int type,
@@ -122,8 +135,8 @@ int CImageProcess::CloudPTFindCorners(CImageProcess& /*other*/, std::vector<CRaw
     if (const int refused = CloudOpening(*this, out, image, type, X, Y))
         return refused;
     if (IsIDCardType(type))
-        return CloudIDCard(*this, out, *image, type, X, Y);
-    return RouteByType(*this, out, *image, type, X, Y, {5, 6, 99, 2051});
+        return ImagesOfTheAskedSize(CloudIDCard(*this, out, *image, type, X, Y), out, X, Y);
+    return ImagesOfTheAskedSize(RouteByType(*this, out, *image, type, X, Y, {5, 6, 99, 2051}), out, X, Y);
 }
 
 int CImageProcess::CloudPTFindCornersDL(const wchar_t* model, std::vector<CRawImage>& out, CRawImage* image, int type,
@@ -136,7 +149,8 @@ int CImageProcess::CloudPTFindCornersDL(const wchar_t* model, std::vector<CRawIm
     std::unique_ptr<IIPCloudGeneral> cropper = m_finders.cloudGeneral ? m_finders.cloudGeneral() : nullptr;
     if (!cropper)
         return kNoCropper;
-    return ImagesOrCode(cropper->ProcessAllDL(m_dlCrop, out, *image, type, Y, X), type, out);
+    return ImagesOfTheAskedSize(ImagesOrCode(cropper->ProcessAllDL(m_dlCrop, out, *image, type, Y, X), type, out), out,
+                                X, Y);
 }
 
 namespace {

@@ -186,8 +186,8 @@ fs::path TextPage(const std::string& name, const std::vector<std::string>& lines
 
 } // namespace
 
-// The number line is the last line of 16 to 19 characters, searched at height / 400: found it goes to the number
-// template (absent from this engine directory: -101); not found -10; no image -1.
+// The number line is the last line of 16 to 19 characters, searched at height / 400: found it is read with the
+// number template (1102); not found -10; no image -1.
 TEST(ProcessClassifyOps, NumberLineSearch)
 {
     const fs::path engineDir = fs::path(IDCARD_BINARY_DIR) / "engine";
@@ -201,9 +201,9 @@ TEST(ProcessClassifyOps, NumberLineSearch)
         int width, height;
         int code;
     } cases[] = {
-        {"number.png", {"NAME ZHANG", "110101199003077777"}, 900, 700, -101},
-        {"number-large.png", {"110101199003077777", "ADDRESS"}, 2700, 1500, -101},
-        {"number-above.png", {"110101199003077777", "AB12345678901234567890123456"}, 900, 700, -101},
+        {"number.png", {"NAME ZHANG", "110101199003077777"}, 900, 700, 1102},
+        {"number-large.png", {"110101199003077777", "ADDRESS"}, 2700, 1500, 1102},
+        {"number-above.png", {"110101199003077777", "AB12345678901234567890123456"}, 900, 700, 1102},
         {"no-number.png", {"NAME ZHANG", "AB12345678901234567890123456"}, 900, 700, -10},
         {"blank.png", {}, 900, 700, -10},
     };

@@ -1,5 +1,6 @@
-// SVM classification of the controller: the "CloudClassify" table with and without its models, and the half-turn
-// decision of the Thai identity card.
+// SVM classification of the controller: the "CloudClassify" table with and without its models, the half-turn
+// decision of the Thai identity card, and the classification among the passport and the identity card's sides.
+#include "IdCardGen.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
@@ -139,4 +140,108 @@ TEST(ProcessClassify, ThaiCardTurnsByItsOrientationModel)
     CRawImagePlus cutCard;
     cutCard.srcImage = Card(false, 6);
     EXPECT_FALSE(engine.TurnUprightByOrientationModel(Request(2011), 1, cutCard));
+}
+
+namespace {
+
+fs::path BuildEngine()
+{
+    return fs::path(IDCARD_BINARY_DIR) / "engine";
+}
+
+// The main id each classification route answers for a photo with the passport and both sides of the identity card
+// requested: a recognition's classification, ClassifyIDCard in mode 2 and GetClassifyResult.
+std::vector<int> Classified(CProcess& engine, const fs::path& photo)
+{
+    int any[] = {0};
+    const auto request = [&] {
+        engine.SetIDCardID(2, any, 1);
+        engine.AddIDCardID(3, any, 1);
+        engine.AddIDCardID(13, any, 1);
+        return engine.LoadImageToMemory(photo.wstring().c_str(), 1) == 0;
+    };
+    std::vector<int> answers;
+    if (!request())
+        return answers;
+    engine.RecogIDCard();
+    answers.push_back(engine.ClassifiedMainId());
+    int mainId = 0, subId = 0, turn = 0;
+    request();
+    answers.push_back(engine.ClassifyIDCard(2, mainId, subId, turn) == 0 ? mainId : 0);
+    request();
+    answers.push_back(engine.GetClassifyResult());
+    return answers;
+}
+
+} // namespace
+
+// A photographed passport is the passport by its zone, whatever its pixel size; a photographed card front or back
+// is that side, by the card-side model. The three routes agree.
+TEST(ProcessClassify, PassportsAndTheCardsSidesAmongSeveralRequests)
+{
+    CProcess engine;
+    ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(BuildEngine()).c_str()), 0);
+    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
+                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
+    int seen = 0;
+    for (const char* name : passports) {
+        const std::string path = testdata::Document(name);
+        if (path.empty())
+            continue;
+        ++seen;
+        EXPECT_EQ(Classified(engine, path), (std::vector<int>{13, 13, 13})) << name;
+    }
+
+    idcardgen::CardRenderer renderer(BuildEngine().string() + "/");
+    ASSERT_TRUE(renderer.ok());
+    const fs::path dir = fs::path(testdata::ScratchDir()) / "svm" / "sides";
+    fs::create_directories(dir);
+    std::mt19937 rng(6211); // the card-side model is trained on seed 23
+    for (int n = 0; n < 3; ++n) {
+        const idcardgen::CardText card = renderer.Draw(rng);
+        const fs::path front = dir / "front.png", back = dir / "back.png";
+        ASSERT_TRUE(docpages::SavePng(idcardgen::Shoot(renderer.Front(card), false, rng), front.string()));
+        ASSERT_TRUE(docpages::SavePng(idcardgen::Shoot(renderer.Back(card), false, rng), back.string()));
+        EXPECT_EQ(Classified(engine, front), (std::vector<int>{2, 2, 2})) << n;
+        EXPECT_EQ(Classified(engine, back), (std::vector<int>{3, 3, 3})) << n;
+    }
+    if (seen == 0)
+        GTEST_SKIP() << "shared photos not present: only the rendered cards were classified";
+}
+
+// Reading the zone to classify leaves nothing behind: a front classified among the passport and the back reads
+// the same fields as the front requested alone.
+TEST(ProcessClassify, ClassificationByTheZoneLeavesTheRecognitionAsItWas)
+{
+    CProcess engine;
+    ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(BuildEngine()).c_str()), 0);
+    idcardgen::CardRenderer renderer(BuildEngine().string() + "/");
+    ASSERT_TRUE(renderer.ok());
+    const fs::path photo = fs::path(testdata::ScratchDir()) / "svm" / "alone.png";
+    fs::create_directories(photo.parent_path());
+    std::mt19937 rng(6212);
+    const idcardgen::CardText card = renderer.Draw(rng);
+    ASSERT_TRUE(docpages::SavePng(idcardgen::Shoot(renderer.Front(card), false, rng), photo.string()));
+    const auto fields = [&engine] {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < 6; ++i) {
+            wchar_t buf[256] = {};
+            engine.GetRecogResult(i, buf, 256);
+            texts.emplace_back(buf);
+        }
+        return texts;
+    };
+    int any[] = {0};
+    ASSERT_EQ(engine.SetIDCardID(2, any, 1), 0);
+    ASSERT_EQ(engine.LoadImageToMemory(photo.wstring().c_str(), 1), 0);
+    ASSERT_EQ(engine.RecogIDCard(), 2);
+    const std::vector<std::wstring> alone = fields();
+    ASSERT_EQ(engine.SetIDCardID(13, any, 1), 0);
+    ASSERT_EQ(engine.AddIDCardID(3, any, 1), 0);
+    ASSERT_EQ(engine.AddIDCardID(2, any, 1), 0);
+    ASSERT_EQ(engine.LoadImageToMemory(photo.wstring().c_str(), 1), 0);
+    ASSERT_EQ(engine.RecogIDCard(), 2);
+    EXPECT_EQ(fields(), alone);
+    EXPECT_EQ(engine.RecogIDCard(), 2); // and again on the same images
+    EXPECT_EQ(fields(), alone);
 }

@@ -601,14 +601,13 @@ TEST(ProcessStartUp, BuildEngineDirectory)
         EXPECT_EQ(engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(kSampleImage).c_str(), 1), 0);
         EXPECT_EQ(engine.Images().size(), 1u);
         int any[] = {0};
-        // The passport template is read on demand from the identity-card list; the vehicle list does not name it.
-        bool identityList = type != 7 && type != 8;
-        EXPECT_EQ(engine.SetIDCardID(13, any, 1), identityList ? 0 : -1) << type;
+        // The passport template is read on demand; every list names it.
+        EXPECT_EQ(engine.SetIDCardID(13, any, 1), 0) << type;
         // A fixed template is in memory after the start-up of the light-classifier types; types 3 and 4 read
         // templates only by their file stem.
         bool fixedLoaded = type != 3 && type != 4;
         EXPECT_EQ(engine.AddIDCardID(1034, any, 1), fixedLoaded ? 0 : -1) << type;
-        EXPECT_EQ(engine.Requests().size(), (identityList ? 1u : 0u) + (fixedLoaded ? 1u : 0u));
+        EXPECT_EQ(engine.Requests().size(), 1u + (fixedLoaded ? 1u : 0u));
         engine.FreeIDCard();
     }
 }

@@ -5,3 +5,9 @@ target_link_libraries(${target} PRIVATE copyrender)
 add_dependencies(${target} copymodels_files)
 # The identity-card tests read specimen cards drawn by the card renderer.
 target_link_libraries(${target} PRIVATE idcardgen)
+# The phone-photo corner tests draw their photos with the card generator, where it is built.
+if(TARGET cardgen)
+    target_link_libraries(${target} PRIVATE cardgen)
+endif()
+# The number-line tests draw the number line with the document renderer of idcard-render.
+target_link_libraries(${target} PRIVATE idcardrender)

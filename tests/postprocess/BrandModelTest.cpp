@@ -5,6 +5,7 @@
 #include "CharsFixture.h"
 #include "DictFiles.h"
 
+#include "base/CommanfuncIDCard.h"
 #include "image/BitRow.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +219,28 @@ TEST(BrandModel, SplitColumn)
     EXPECT_EQ(rects[1].left, 16);
     std::vector<tagRECT> none;
     EXPECT_EQ(CBrandModel::SplitCcW(image, none, 0), 0);
+}
+
+// The engine directory's list (brands and the enterprise codes of model series): a misread brand or series code
+// is mended, a right reading and a code of no listed series are left as read.
+TEST(BrandModel, ShippedListMendsBrandsAndSeries)
+{
+    const CStdStr<wchar_t> path = dictfiles::WideDir(dictfiles::EngineDir() + "BrandModel.txt");
+    const struct
+    {
+        const wchar_t* read;
+        const wchar_t* expect;
+    } cases[] = {
+        {L"大众汽车牌FV7152", L"大众汽车牌FV7152"}, {L"大众汽牛牌FV7152", L"大众汽车牌FV7152"},
+        {L"丰田牌TW7250", L"丰田牌TV7250"},         {L"比亚迪牌BYD7150", L"比亚迪牌BYD7150"},
+        {L"别克牌SGN7158", L"别克牌SGM7158"},       {L"奇瑞牌AB1234", L"奇瑞牌AB1234"},
+        {L"解放牌CA1250", L"解放牌CA1250"},         {L"五羊本田牌WH125", L"五羊本田牌WH125"},
+    };
+    for (const auto& c : cases) {
+        COutPutResult f = Field(Chars(c.read));
+        CFieldDictionaries dics;
+        CBrandModel b;
+        b.CheckModel(f, path, dics);
+        EXPECT_EQ(Text(f.vecRecogUnit[0].recogInfo.vecResult), c.expect) << CCommanfuncIDCard::ws2s(c.read);
+    }
 }

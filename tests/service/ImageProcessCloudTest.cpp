@@ -120,6 +120,37 @@ TEST(ImageLists, OpeningChecksAndTheModelCropper)
     EXPECT_EQ(IPPTFindFourCorners(out, nullptr, 0, 30, 20), -101);
 }
 
+// The croppers hand back cut regions of their own sizes (a card cut along its box, the whole photo taken as the
+// card); every image of the list comes back at the size asked, through every route that yields images.
+TEST(ImageLists, EveryImageHasTheAskedSize)
+{
+    const int X = 856, Y = 540;
+    const struct
+    {
+        bool dlModel;
+        int type, general;
+        size_t images;
+    } cases[] = {
+        {false, 0, 0, 2}, {false, 2, -5, 3}, {false, 5, 0, 2}, {false, 13, 0, 2}, {true, 3, 0, 3}, {true, 6, 0, 2},
+    };
+    for (const auto& c : cases) {
+        CloudRig rig;
+        rig.crop.general = c.general;
+        rig.crop.cutWidth = 549;
+        rig.crop.cutHeight = 378;
+        std::vector<CRawImage> out;
+        const int result = c.dlModel ? rig.service.CloudPTFindCorners(rig.service, out, &rig.photo, c.type, X, Y)
+                                     : rig.service.CloudPTFindCorners(out, &rig.photo, c.type, X, Y);
+        const std::string where = std::to_string(c.type) + (c.dlModel ? " model" : "");
+        EXPECT_EQ(result, static_cast<int>(c.images)) << where;
+        ASSERT_EQ(out.size(), c.images) << where;
+        for (const CRawImage& image : out) {
+            EXPECT_EQ(image.m_nWidth, X) << where;
+            EXPECT_EQ(image.m_nHeight, Y) << where;
+        }
+    }
+}
+
 TEST(SingleDocuments, SizesTypesAndResults)
 {
     CloudRig rig;

@@ -448,6 +448,7 @@ struct CropScript
     int vat = 0;              // CloudVAT::Process
     int sizeA = 0, sizeB = 0; // the two size arguments of the last cropper
     size_t outOnEntry = 99;
+    int cutWidth = 0, cutHeight = 0; // the images the cloud croppers hand back: empty unless set
 };
 
 class FakeAutoCrop : public IIPAutoCrop
@@ -500,6 +501,15 @@ private:
     int m_direction = -1;
 };
 
+// Gives the cloud croppers' images the script's cut size.
+inline void Cut(const CropScript& s, std::vector<CRawImage>& out)
+{
+    if (s.cutWidth > 0 && s.cutHeight > 0)
+        for (CRawImage& image : out)
+            if (image.IsEmpty())
+                image.Init(s.cutWidth, s.cutHeight, 8, 300);
+}
+
 class FakeCloudGeneral : public IIPCloudGeneral
 {
 public:
@@ -536,6 +546,7 @@ private:
         m_s.sizeA = a;
         m_s.sizeB = b;
         out.resize(out.size() + 2); // the cropper leaves images behind also when it fails
+        Cut(m_s, out);
         return m_s.general == 0 ? type : m_s.general;
     }
 
@@ -558,6 +569,7 @@ public:
     {
         m_s.outOnEntry = out.size();
         out.resize(3);
+        Cut(m_s, out);
         return 3;
     }
 

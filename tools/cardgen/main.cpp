@@ -2,21 +2,75 @@
 //   cardgen --kind idfront|idback|licence|business|inner|latin|military|police [--count N] [--seed S] [--out DIR]
 //           [--dark] [--nv21] [--jpeg Q]
 // Each frame is DIR/frame_NNN.png; DIR/truth.txt holds one truth line per frame.
+//   cardgen --phone [--count N] [--seed S] [--out DIR] [--shared DIR]
+// writes phone photos of documents, DIR/NNNN.jpg, with DIR/truth.tsv (file, field, value: the scene and each
+// document's kind, corners, turn and perspective); with --shared the photos of the given folder (JPEG and PNG) are
+// laid as documents too, each taken whole.
 #include "CardGen.h"
+#include "PhonePhoto.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+namespace {
+
+int WritePhonePhotos(int count, unsigned seed, const std::string& out, const std::string& shared)
+{
+    std::vector<cardgen::PhoneDocument> documents = cardgen::RenderedDocuments(seed, 20);
+    if (!shared.empty()) {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".jpg" || ext == ".png")
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+            if (image.empty())
+                continue;
+            // Small photos are enlarged so that their print survives the camera.
+            const double grow = std::max(1.0, 900.0 / std::max(image.cols, image.rows));
+            if (grow > 1.0)
+                cv::resize(image, image, cv::Size(), grow, grow, cv::INTER_CUBIC);
+            documents.push_back({image, file.filename().string()});
+        }
+    }
+    std::filesystem::create_directories(out);
+    std::ofstream truth(out + "/truth.tsv");
+    truth << "file\tfield\tvalue\n";
+    std::mt19937 rng(seed);
+    const cardgen::PhoneRanges ranges;
+    for (int i = 0; i < count; ++i) {
+        const cardgen::PhonePhoto photo = cardgen::MakePhonePhoto(documents, ranges, rng);
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d.jpg", i);
+        const int quality = 50 + static_cast<int>(rng() % 46);
+        if (!cv::imwrite(out + "/" + name, photo.bgr, {cv::IMWRITE_JPEG_QUALITY, quality}))
+            return 1;
+        truth << cardgen::PhoneTruthRows(name, photo);
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::string kind = "idfront", out = ".";
     int count = 10, jpeg = 0;
     unsigned seed = 1;
-    bool dark = false, nv21 = false;
+    bool dark = false, nv21 = false, phone = false;
+    std::string shared;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -34,11 +88,17 @@ int main(int argc, char** argv)
             dark = true;
         else if (a == "--nv21")
             nv21 = true;
+        else if (a == "--phone")
+            phone = true;
+        else if (a == "--shared" && more)
+            shared = argv[++i];
         else {
             std::fprintf(stderr, "cardgen: unknown argument %s\n", a.c_str());
             return 2;
         }
     }
+    if (phone)
+        return WritePhonePhotos(count, seed, out, shared);
     cardgen::CardKind k = cardgen::CardKind::kIDFront;
     if (kind == "idback")
         k = cardgen::CardKind::kIDBack;

@@ -1,0 +1,25 @@
+// A phone photographing a card: a desk, cloth, paper or hand behind it, the card tilted in front of a pinhole lens
+// and turned in its plane, then light (uneven, vignetting, colour cast), focus and motion blur, sensor noise.
+#pragma once
+
+#include "Card.h"
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+
+namespace cardshots {
+
+// Draws a side at the scale asked (pixels per millimetre).
+using DrawSide = std::function<CardImage(double pxPerMm)>;
+
+struct Photo
+{
+    cv::Mat bgr;
+    int jpegQuality = 90;
+    cv::Point2f corners[4]; // the card's corners in the photo: TL, TR, BL, BR
+};
+
+Photo TakePhoto(Rng& rng, const DrawSide& draw);
+
+} // namespace cardshots

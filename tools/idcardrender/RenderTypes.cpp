@@ -1,0 +1,101 @@
+#include "RenderTypes.h"
+
+#include "base/CommanfuncIDCard.h"
+
+namespace idcardrender {
+
+namespace {
+
+// The number line as a camera frames the card: card paper of the card's size with the number alone, printed at the
+// card's cap height across the lower part where the card prints it.
+constexpr int kStripWidth = idcardgen::kCardWidth;
+constexpr int kStripHeight = idcardgen::kCardHeight;
+constexpr double kNumberCapHeight = 36;
+
+RenderedDocument Front(Renderers& r, std::mt19937& rng)
+{
+    const idcardgen::CardText card = r.Card().Draw(rng);
+    RenderedDocument d;
+    d.photo = idcardgen::Shoot(r.Card().Front(card), false, rng);
+    d.fields = {{L"姓名", card.name},  {L"性别", card.sex},     {L"民族", card.nation},
+                {L"出生", card.birth}, {L"住址", card.address}, {L"公民身份号码", card.number}};
+    return d;
+}
+
+// The back's period "2008.03.02-2028.03.02" (or "2018.05.07-长期") gives the issue date and the end of validity.
+RenderedDocument Back(Renderers& r, std::mt19937& rng)
+{
+    const idcardgen::CardText card = r.Card().Draw(rng);
+    RenderedDocument d;
+    d.photo = idcardgen::Shoot(r.Card().Back(card), false, rng);
+    const size_t dash = card.validity.find(L'-');
+    const std::wstring from = card.validity.substr(0, dash);
+    const std::wstring to = dash == std::wstring::npos ? std::wstring() : card.validity.substr(dash + 1);
+    d.fields = {{L"签发机关", card.authority}, {L"有效期限", card.validity}, {L"签发日期", from}, {L"有效期至", to}};
+    return d;
+}
+
+RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
+{
+    const idcardgen::CardText card = r.Card().Draw(rng);
+    RenderedDocument d;
+    d.photo = idcardgen::Shoot(r.NumberLine(card.number), false, rng);
+    d.fields = {{L"公民身份号码", card.number}};
+    return d;
+}
+
+} // namespace
+
+Renderers::Renderers(const std::string& engineDir)
+    : m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+{
+}
+
+Renderers::~Renderers() = default;
+
+bool Renderers::ok() const
+{
+    return m_card.ok() && m_numberFont->ok();
+}
+
+dictgen::GreyImage Renderers::NumberLine(const std::wstring& number)
+{
+    dictgen::GreyImage strip;
+    strip.width = kStripWidth;
+    strip.height = kStripHeight;
+    strip.pixels.assign(static_cast<size_t>(kStripWidth) * kStripHeight, docpages::kPaper);
+    const std::u32string text(number.begin(), number.end());
+    docpages::PageRenderer::DrawText(strip, *m_numberFont, text, kStripWidth / 3, kStripHeight * 5 / 6,
+                                     kNumberCapHeight, false);
+    return strip;
+}
+
+const std::vector<DocumentType>& Types()
+{
+    static const std::vector<DocumentType> types = {
+        {2, "identity card front", &Front},
+        {3, "identity card back", &Back},
+        {1102, "identity-number line", &NumberLine},
+    };
+    return types;
+}
+
+const DocumentType* FindType(int mainId)
+{
+    for (const DocumentType& t : Types())
+        if (t.mainId == mainId)
+            return &t;
+    return nullptr;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    return CCommanfuncIDCard::ws2s(text);
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    return CCommanfuncIDCard::s2ws(utf8);
+}
+
+} // namespace idcardrender

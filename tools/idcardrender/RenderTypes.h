@@ -1,0 +1,55 @@
+// Photographed documents of the engine's main types with the truth of their fields, for idcard-render and the field
+// measure. One row of the type table per main type: what it draws and the names the engine gives its fields (the
+// cellName of the template's output fields), so that a type is added by adding a row.
+#pragma once
+
+#include "IdCardGen.h"
+
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace idcardrender {
+
+// One photographed document and its fields, (name, printed value) in the template's output order.
+struct RenderedDocument
+{
+    dictgen::GreyImage photo;
+    std::vector<std::pair<std::wstring, std::wstring>> fields;
+};
+
+// The renderers the types draw with, built once over the engine directory (with a trailing '/').
+class Renderers
+{
+public:
+    explicit Renderers(const std::string& engineDir);
+    ~Renderers();
+    bool ok() const;
+
+    idcardgen::CardRenderer& Card() { return m_card; }
+    // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
+    dictgen::GreyImage NumberLine(const std::wstring& number);
+
+private:
+    idcardgen::CardRenderer m_card;
+    std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
+};
+
+struct DocumentType
+{
+    int mainId;
+    const char* what;
+    RenderedDocument (*draw)(Renderers& renderers, std::mt19937& rng);
+};
+
+// The types idcard-render draws; null when mainId is not among them.
+const DocumentType* FindType(int mainId);
+const std::vector<DocumentType>& Types();
+
+// Wide text as UTF-8 and back.
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& utf8);
+
+} // namespace idcardrender
