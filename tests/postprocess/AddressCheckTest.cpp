@@ -360,8 +360,8 @@ TEST(AddressCheck, WideIdeographBeforeAHouseNumberIsSplit)
 }
 
 // A character with a house-number marker among its second and third candidates takes the marker, unless its own
-// reading already makes a place name of the tree with its neighbours: a county's first character stays, whatever
-// the tree match does afterwards. Without the tree the marker is taken.
+// reading already makes a place name of the tree with its neighbours (a county's first character stays, whatever
+// the tree match does afterwards) or reads clearly better than the marker. Without the tree the marker is taken.
 TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
 {
     const Dir d = Dictionaries("addr-marker");
@@ -373,6 +373,7 @@ TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
         std::wstring candidates;
         std::wstring expect;
         bool tree;
+        int firstDistance = 380; // the first candidate's, against 400 of the others: not much surer than the marker
     } cases[] = {
         {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂",
          L"广东省广州市天河区石牌街道8号", true},
@@ -382,11 +383,13 @@ TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
          true},
         {"a road that is no place of the tree", L"某某路8号", 1, L"某队丂", L"某队路8号", true},
         {"no tree", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市街秀区中山路8号", false},
+        {"a confident first reading", L"某某路8号", 1, L"某队丂", L"某某路8号", true, 100},
     };
     for (const Case& c : cases) {
         std::vector<OCR_RESULT> chars = Line(c.read);
         for (size_t k = 0; k < c.candidates.size(); ++k)
             chars[c.at].wCode[k] = static_cast<uint16_t>(c.candidates[k]);
+        chars[c.at].wDistance[0] = static_cast<uint16_t>(c.firstDistance);
         CFieldDictionaries dics;
         COutPutResult f = Field({chars});
         const CStdStr<wchar_t> prov = c.tree ? d.prov : CStdStr<wchar_t>(L"/nonexistent/ProvName.txt");
