@@ -48,7 +48,8 @@ FORMATS = {
 # The validity line is read as its digits, or as the eight digits of its start and "长期" on a long-term card: the
 # dots and the thin dash between the dates do not survive binarisation on a photographed card. The dash is put back
 # in front of the ninth character, where the back's date check expects it: "20080302-20280302", "20180507-长期".
-# Its boxes keep the width to height ratios of digits and take those of ideographs beside them.
+# Its boxes keep the width to height ratios of digits only: with the ideographs' ratio beside them, two narrow
+# digits ("01") are cut and read as one ideograph.
 VALIDITY_LINE = {'minc': 10, 'classes': 257, 'order': r'\D{16}|\D{8}长期',
                  'cut': {'ratios': [(2, 55), (3, 60), (10, 30)]}}
 LINES = {'有效期限': VALIDITY_LINE}
@@ -56,8 +57,8 @@ LINES = {'有效期限': VALIDITY_LINE}
 # Characters inserted into a field's recognised characters: (position, text), at a fixed position counted from 0.
 INSERTS = {'有效期限': [(8, '-')]}
 
-# Searches that place a derived field's end: (class or text, forward, which occurrence). A class search "\\D"
-# counts digits.
+# Searches that place a derived field's end: (kind, the class or text sought, forward, which occurrence). A class
+# search for \D counts digits.
 LAST_DIGIT = ('class', '\\D', False, 1)
 LAST_QI = ('text', '期', False, 1)
 
@@ -153,8 +154,8 @@ def derive(index, src, first, last):
                 'nIndexPlus="0"/>' % (1 if kind == 'class' else 0, quoteattr(flag), 1 if forward else 0, n, pos_type)
                 for kind, flag, forward, n in ([] if isinstance(ends, int) else ends)]
     finds = searches(first, 0) + searches(last, 1)
-    return ('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">%s</CDeriveUnit>'
-            % (index, src, first if isinstance(first, int) else -1, last if isinstance(last, int) else -1,
+    return ('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">%s'
+            '</CDeriveUnit>' % (index, src, first if isinstance(first, int) else -1, last if isinstance(last, int) else -1,
                '<vecFlagFind>%s</vecFlagFind>' % ''.join(finds) if finds else '<vecFlagFind/>'))
 
 

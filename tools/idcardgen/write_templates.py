@@ -260,4 +260,5 @@ if __name__ == '__main__':
     with open(out + '/2.xml', 'w', encoding='utf-8') as f:
         f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
     with open(out + '/3.xml', 'w', encoding='utf-8') as f:
-        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK, template_outputs.BACK_DERIVED))
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK,
+                         template_outputs.BACK_DERIVED))
