@@ -1,9 +1,9 @@
 #include "postprocess/Address.h"
 
+#include "align/TextMatch.h"
 #include "locate/LocateChar.h"
 #include "postprocess/Gb2unicode.h"
 #include "postprocess/NameCH.h"
-#include "align/TextMatch.h"
 
 #include <algorithm>
 #include <utility>
@@ -262,6 +262,10 @@ int CAddress::CheckAddress(COutPutResult& field, const CStdStr<wchar_t>& provPat
     return 0;
 }
 
+// How much better (per cent of the marker's distance) a first candidate must read to keep its place before a
+// house-number marker among its next candidates.
+constexpr double kMarkerMargin = 30;
+
 // Ideographs wider than 0.64 of their height just before a Latin character or a house-number marker are tried as
 // two Latin characters.
 void CAddress::CheckAlphanumericChar(COutPutResult& field, const CProvinceTree* tree)
@@ -299,7 +303,11 @@ void CAddress::CheckAlphanumericChar(COutPutResult& field, const CProvinceTree* 
         const bool last = g == total() - 1;
         if (!trigger && !last)
             continue;
-        const uint16_t markerCode = marker > 0 ? c.wCode[marker] : 0;
+        // A marker among the second and third candidates is the reading only when the first is not clearly
+        // better: a confident 解 of 解放路 with 门 second stays.
+        const bool close = marker > 0 && c.wDistance[marker] > 0 &&
+                           (1.0 - static_cast<double>(c.wDistance[0]) / c.wDistance[marker]) * 100 < kMarkerMargin;
+        const uint16_t markerCode = close ? c.wCode[marker] : 0;
         int trig = g;
         for (int j = (trigger ? g - 1 : g); j > handled; --j) {
             size_t ju = 0;
@@ -336,8 +344,17 @@ bool CAddress::NeedSplit(CRecogInfo& info, int i, std::vector<tagRECT>& pieces, 
     if (i < 0 || static_cast<size_t>(i) >= info.locateInfo.vecCharRect.size())
         return false;
     std::vector<tagRECT> boxes{info.locateInfo.vecCharRect[static_cast<size_t>(i)]};
+    // The boxes lie on the unit's line image. Its binary image is released once the line is located: the grey line
+    // image is then binarised here as the line locator binarises a line.
+    CRawImage* image = &info.locateInfo.image;
+    CRawImage binary;
+    if (image->m_nBitCount != 1 && info.firstImage.m_nBitCount == 8) {
+        info.firstImage.GrayToBinary(&binary, 6);
+        if (binary.m_nBitCount == 1)
+            image = &binary;
+    }
     CLocateChar locator;
-    if (locator.SplitCcW(info.locateInfo.image, boxes, 0) == 0)
+    if (locator.SplitCcW(*image, boxes, 0) == 0)
         return false;
     pieces = addr::WidePieces(boxes, info.locateInfo.nMinWidth);
     if (pieces.size() < 2)

@@ -9,10 +9,10 @@
 // tree), AddressTree.cpp (the tree, the split into parts and the plate abbreviation).
 #pragma once
 
+#include "align/Compare.h"
 #include "base/StdStr.h"
 #include "postprocess/CharFrequency.h"
 #include "postprocess/CharReader.h"
-#include "align/Compare.h"
 #include "postprocess/FieldDictionary.h"
 #include "postprocess/UnitChars.h"
 #include "templates/IDCardTemplate.h"
@@ -169,6 +169,8 @@ private:
                           wchar_t& abbreviation) const;
     // Candidate path names of the found part of the tree.
     std::vector<std::vector<wchar_t>> CandidateNames(const Found& found) const;
+    // True when the text begins with a whole path of the tree.
+    bool StartsWithPath(const std::vector<wchar_t>& text) const;
 
     CCharReader* m_pReader;
     CCharFrequency m_Frequency;

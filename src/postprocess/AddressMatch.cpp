@@ -29,7 +29,43 @@ bool SameSpan(const std::vector<CMatch>& m, bool fromZero)
     return first == fn && last == ln;
 }
 
+bool StartsWith(const std::vector<wchar_t>& text, const std::vector<wchar_t>& head)
+{
+    return head.size() <= text.size() && std::equal(head.begin(), head.end(), text.begin());
+}
+
 } // namespace
+
+// True when the text begins with a whole path of the tree, down to a lower place where its county has them: such
+// a start is a reading of the tree's names, and a rewrite toward another path (an old and a new name of one city,
+// both in the tree) could only spoil it.
+bool CAddress::StartsWithPath(const std::vector<wchar_t>& text) const
+{
+    for (const CGroupAddress& prov : SearchTree().provinces) {
+        if (!StartsWith(text, prov.name))
+            continue;
+        if (prov.vecSecond.empty())
+            return true;
+        for (const CSecondAddress& city : prov.vecSecond) {
+            const std::vector<wchar_t> pc = Concat(prov.name, city.name);
+            if (!StartsWith(text, pc))
+                continue;
+            if (city.vecThird.empty())
+                return true;
+            for (const CThirdAddress& county : city.vecThird) {
+                const std::vector<wchar_t> pck = Concat(pc, county.name);
+                if (!StartsWith(text, pck))
+                    continue;
+                if (county.vecFourth.empty())
+                    return true;
+                for (const std::vector<wchar_t>& place : county.vecFourth)
+                    if (StartsWith(text, Concat(pck, place)))
+                        return true;
+            }
+        }
+    }
+    return false;
+}
 
 int CAddress::ScoreOf(const std::vector<wchar_t>& text, const std::vector<wchar_t>& name, std::vector<CMatch>* m) const
 {
@@ -326,6 +362,8 @@ std::vector<std::vector<wchar_t>> CAddress::CandidateNames(const Found& found) c
 
 int CAddress::MatchAddress(CUnitChars& list)
 {
+    if (StartsWithPath(addr::FirstCodes(list)))
+        return 0;
     int previous = 0, score = 0;
     std::vector<std::vector<wchar_t>> names;
     std::vector<std::vector<CMatch>> aligned;

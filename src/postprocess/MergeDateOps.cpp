@@ -140,6 +140,16 @@ bool COutputOptimizationProcess::CorrentIDNumber(const int digits[18])
     return kChecks[r] == digits[17] + L'0';
 }
 
+bool COutputOptimizationProcess::PassesIDCheck(const CStdStr<wchar_t>& id)
+{
+    if (id.GetLength() != 18)
+        return false;
+    int digits[18];
+    for (int i = 0; i < 18; ++i)
+        digits[i] = static_cast<int>(id[static_cast<size_t>(i)]) - L'0';
+    return CorrentIDNumber(digits);
+}
+
 COutPutResult* COutputOptimizationProcess::FieldByIndex(int index) const
 {
     if (m_pTemplate == nullptr)
@@ -329,8 +339,9 @@ int COutputOptimizationProcess::OperateVehicle2Date(const CMergeUnit& unit)
     return 1;
 }
 
-// The identity number and the birth date agree: a number that fails its check takes the birth date when that makes
-// it pass; otherwise the birth date is taken from the number.
+// The identity number and the birth date agree: a number that passes its check gives the birth date; one that
+// fails takes the birth date's digits when that makes it pass. A number that passes neither way tells nothing, and
+// both fields stay as they are: its date digits are as likely wrong as the birth field.
 int COutputOptimizationProcess::SIDCardBirthIDNumber(const CMergeUnit& unit)
 {
     const int a = unit.nSrcUnitIndex, b = unit.nDestUnitIndex;
@@ -348,29 +359,23 @@ int COutputOptimizationProcess::SIDCardBirthIDNumber(const CMergeUnit& unit)
     COutPutResult* fa = FieldByIndex(a);
     if (fa == nullptr || id.IsEmpty())
         return 0;
-    auto accepts = [](const Text& t) {
-        int digits[18];
-        for (int i = 0; i < 18; ++i)
-            digits[i] = static_cast<int>(t[static_cast<size_t>(i)]) - L'0';
-        return CorrentIDNumber(digits);
-    };
     COutPutResult* fb = FieldByIndex(b);
     const Text birth = fb != nullptr ? fb->strResult : Text();
-    bool fromId = true;
-    if (birth.GetLength() == 10 && !accepts(id)) {
+    if (PassesIDCheck(id)) {
+        if (fb != nullptr)
+            fb->strResult = id.Mid(6, 4) + L"-" + id.Mid(10, 2) + L"-" + id.Mid(12, 2);
+        fa->strResult = id;
+        return 1;
+    }
+    if (birth.GetLength() == 10) {
         Text t = birth;
         t.Remove(L'-');
         if (t.GetLength() >= 8) {
             const Text joined = id.Left(6) + t.Left(8) + id.Mid(14);
-            if (accepts(joined)) {
-                id = joined;
-                fromId = false;
-            }
+            if (PassesIDCheck(joined))
+                fa->strResult = joined;
         }
     }
-    if (fromId && fb != nullptr)
-        fb->strResult = id.Mid(6, 4) + L"-" + id.Mid(10, 2) + L"-" + id.Mid(12, 2);
-    fa->strResult = id;
     return 1;
 }
 
@@ -469,7 +474,8 @@ int COutputOptimizationProcess::OperateDrivingDate2(const CMergeUnit& unit)
     return 1;
 }
 
-// The identity number rebuilt from the digit (or "X") candidates of the first post-processing unit.
+// The identity number rebuilt from the digit (or "X") candidates of the first post-processing unit, unless the
+// field's number passes its check.
 int COutputOptimizationProcess::SIDCardReplaceHanzi(const CMergeUnit& unit)
 {
     const auto& units = m_pTemplate->vecAllRecogUnit;
@@ -490,6 +496,9 @@ int COutputOptimizationProcess::SIDCardReplaceHanzi(const CMergeUnit& unit)
     COutPutResult* f = FieldByIndex(unit.nSrcUnitIndex);
     if (id.IsEmpty() || f == nullptr)
         return 0;
+    // A number that passes its check (as read or as the number check repaired it) is kept.
+    if (f->strResult.GetLength() == 18 && PassesIDCheck(f->strResult))
+        return 1;
     f->strResult = id;
     return 1;
 }

@@ -82,6 +82,8 @@ public:
     // Check character of an 18-character resident identity number (ISO 7064 MOD 11-2); digits[i] is the character
     // minus '0', so "X" is 40. False when one of the first 17 is "X".
     static bool CorrentIDNumber(const int digits[18]);
+    // The same on a text: false unless it has 18 characters.
+    static bool PassesIDCheck(const CStdStr<wchar_t>& id);
 
     // ---- dictionary operations (MergeDictionaryOps.cpp)
     int IDCheckAddressProcess(const CMergeUnit& unit, const CStdStr<wchar_t>& dir);          // 30

@@ -2,8 +2,8 @@
 // templates 2 and 3 of the build's engine directory.
 #include "IdCardGen.h"
 #include "TestData.h"
-#include "classify/FeatureExtract.h"
 #include "base/CommanfuncIDCard.h"
+#include "classify/FeatureExtract.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>
@@ -166,10 +166,8 @@ TEST(IdCardRender, NamesAndAddressesOfComposedCharactersAreRead)
         const wchar_t* name;
         const wchar_t* address;
     } cards[] = {
-        {L"何俊", L"安徽省亳州市谯城区解放路44号"},
-        {L"孙广宗", L"重庆市綦江区和平路100号"},
-        {L"吕万卫", L"浙江省衢州市常山县解放路121号"},
-        {L"马晶", L"湖北省孝感市大悟县人民路57号"},
+        {L"何俊", L"安徽省亳州市谯城区解放路44号"},      {L"孙广宗", L"重庆市綦江区和平路100号"},
+        {L"吕万卫", L"浙江省衢州市常山县解放路121号"},   {L"马晶", L"湖北省孝感市大悟县人民路57号"},
         {L"曹学", L"河北省张家口市下花园区中山路144号"},
     };
     std::mt19937 rng(2141);
@@ -186,21 +184,21 @@ TEST(IdCardRender, NamesAndAddressesOfComposedCharactersAreRead)
 
 namespace {
 
-// What the back's validity fields hold for a printed period "2008.03.02-2028.03.02": the line as read (its sixteen
-// digits), the start and the end date.
+// What the back's validity fields hold for a printed period "2008.03.02-2028.03.02": the period the date check
+// works on (its digits with the dash, "20080302-20280302"), the start and the end date.
 std::vector<std::wstring> ValidityFields(const std::wstring& printed)
 {
-    std::wstring digits;
+    std::wstring period;
     for (wchar_t c : printed)
-        if (c >= L'0' && c <= L'9')
-            digits += c;
-    return {digits, printed.substr(0, 10), printed.substr(11, 10)};
+        if (c != L'.')
+            period += c;
+    return {period, printed.substr(0, 10), printed.substr(11, 10)};
 }
 
 } // namespace
 
-// The back's validity line is read as its digits, and the date check of the back gets the period and its two dates
-// in the places it takes them from: it passes the dates on (and stamps its "-" into the period).
+// The back's validity line is read as its digits, the dash put back between its dates, and the date check of the
+// back gets the period and its two dates in the places it takes them from; the line is given as printed.
 TEST(IdCardRender, BackGivesTheValidityPeriodAndItsDates)
 {
     idcardgen::CardRenderer renderer(EngineDir());
@@ -213,8 +211,8 @@ TEST(IdCardRender, BackGivesTheValidityPeriodAndItsDates)
         const idcardgen::CardText card = renderer.Draw(rng);
         ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
         const std::vector<std::wstring> expected = ValidityFields(card.validity);
-        EXPECT_EQ(expected[0], Field(engine, 1)) << n;
-        EXPECT_EQ(expected[0].substr(0, 8) + L"-", Field(engine, 2).substr(0, 9)) << n;
+        EXPECT_EQ(card.validity, Field(engine, 1)) << n;
+        EXPECT_EQ(expected[0], Field(engine, 2)) << n;
         EXPECT_EQ(expected[1], Field(engine, 3)) << n;
         EXPECT_EQ(expected[2], Field(engine, 4)) << n;
     }
@@ -282,9 +280,9 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
             addresses.Add(card.address, RawField(engine, 4), Field(engine, 4));
             numbers.Add(card.number, RawField(engine, 5), Field(engine, 5));
             if (misreads)
-                for (const auto& [what, truth, index] : {std::make_tuple("name", card.name, 0),
-                                                         std::make_tuple("address", card.address, 4),
-                                                         std::make_tuple("number", card.number, 5)})
+                for (const auto& [what, truth, index] :
+                     {std::make_tuple("name", card.name, 0), std::make_tuple("address", card.address, 4),
+                      std::make_tuple("number", card.number, 5)})
                     if (Field(engine, index) != truth)
                         std::printf("%d %s %s: raw %s, checked %s\n", n, what, Utf8(truth).c_str(),
                                     Utf8(RawField(engine, index)).c_str(), Utf8(Field(engine, index)).c_str());
@@ -293,7 +291,7 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
             ++backs;
             authorities.Add(card.authority, RawField(engine, 0), Field(engine, 0));
             const std::vector<std::wstring> validity = ValidityFields(card.validity);
-            periods.Add(validity[0], RawField(engine, 1), Field(engine, 1));
+            periods.Add(card.validity, RawField(engine, 1), Field(engine, 1));
             starts.Add(validity[1], L"", Field(engine, 3));
             ends.Add(validity[2], L"", Field(engine, 4));
         }

@@ -167,6 +167,31 @@ TEST(AddressCheck, RewritesAndRepairs)
     }
 }
 
+// A tree that holds an old and a new name of one city (a league that became a city, its county town a district):
+// a reading of either path is kept as read, a misread one is mended.
+TEST(AddressCheck, EitherNameOfARenamedCityIsKept)
+{
+    const Dir d =
+        Dictionaries("addr-renamed",
+                     L"内蒙古自治区:\r\n巴彦淖尔市\r\n\\临河区\r\n\\五原县\r\n巴彦淖尔盟\r\n\\临河市\r\n\\五原县\r\n");
+    const struct
+    {
+        std::wstring read, expect;
+    } cases[] = {
+        {L"内蒙古自治区巴彦淖尔盟临河市中山路22号", L"内蒙古自治区巴彦淖尔盟临河市中山路22号"},
+        {L"内蒙古自治区巴彦淖尔市临河区中山路22号", L"内蒙古自治区巴彦淖尔市临河区中山路22号"},
+        {L"内蒙古自治区巴彦淖尔盟五原县中山路22号", L"内蒙古自治区巴彦淖尔盟五原县中山路22号"},
+        {L"内蒙古自治区巴彦淖示市临河区中山路22号", L"内蒙古自治区巴彦淖尔市临河区中山路22号"},
+    };
+    for (const auto& c : cases) {
+        CFieldDictionaries dics;
+        COutPutResult f = Field({Line(c.read)});
+        CAddress a;
+        a.CheckAddress(f, d.prov, d.special, dics);
+        EXPECT_EQ(FieldText(f), c.expect);
+    }
+}
+
 TEST(AddressCheck, CopiesInsertedAtTheFrontShareTheSpan)
 {
     const Dir d = Dictionaries("addr-copies");
@@ -315,11 +340,28 @@ TEST(AddressCheck, WideIdeographBeforeAHouseNumberIsSplit)
     g.vecRecogUnit[0].recogInfo.vecQuelbyIndex[3].nConfidence = 95;
     CAddress(reader).CheckAddress(g, d.prov, d.special, dics);
     EXPECT_EQ(FieldText(g), L"某某路仉号");
+
+    // A unit whose binary image was released after location is split on its grey line image.
+    COutPutResult h = Field({chars});
+    h.vecRecogUnit[0].recogInfo = pristine;
+    CRecogInfo& grey = h.vecRecogUnit[0].recogInfo;
+    grey.locateInfo.image = CRawImage();
+    ASSERT_EQ(grey.firstImage.Init(220, 60, 8, 300), 1);
+    for (int y = 0; y < 60; ++y) {
+        uint8_t* row = grey.firstImage.Row(y);
+        std::fill(row, row + 220, uint8_t{235});
+        if (y >= 14 && y < 46) {
+            std::fill(row + 124, row + 134, uint8_t{20});
+            std::fill(row + 146, row + 156, uint8_t{20});
+        }
+    }
+    CAddress(reader).CheckAddress(h, d.prov, d.special, dics);
+    EXPECT_EQ(FieldText(h), L"某某路12号");
 }
 
 // A character with a house-number marker among its second and third candidates takes the marker, unless its own
-// reading already makes a place name of the tree with its neighbours: a county's first character stays, whatever
-// the tree match does afterwards. Without the tree the marker is taken.
+// reading already makes a place name of the tree with its neighbours (a county's first character stays, whatever
+// the tree match does afterwards) or reads clearly better than the marker. Without the tree the marker is taken.
 TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
 {
     const Dir d = Dictionaries("addr-marker");
@@ -331,18 +373,23 @@ TEST(AddressCheck, HouseNumberMarkerAmongTheCandidates)
         std::wstring candidates;
         std::wstring expect;
         bool tree;
+        int firstDistance = 380; // the first candidate's, against 400 of the others: not much surer than the marker
     } cases[] = {
-        {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂", L"广东省广州市天河区石牌街道8号",
+        {"a misread 号 after the house number", L"广东省广州市天河区石牌街道8弓", 14, L"弓号丂",
+         L"广东省广州市天河区石牌街道8号", true},
+        {"the first character of a county", L"广东省广州市越秀区中山路8号", 6, L"越丁街",
+         L"广东省广州市越秀区中山路8号", true},
+        {"a character of the province", L"浙江省杭州市西湖区中山路8号", 1, L"江队丂", L"浙江省杭州市西湖区中山路8号",
          true},
-        {"the first character of a county", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市越秀区中山路8号", true},
-        {"a character of the province", L"浙江省杭州市西湖区中山路8号", 1, L"江队丂", L"浙江省杭州市西湖区中山路8号", true},
         {"a road that is no place of the tree", L"某某路8号", 1, L"某队丂", L"某队路8号", true},
         {"no tree", L"广东省广州市越秀区中山路8号", 6, L"越丁街", L"广东省广州市街秀区中山路8号", false},
+        {"a confident first reading", L"某某路8号", 1, L"某队丂", L"某某路8号", true, 100},
     };
     for (const Case& c : cases) {
         std::vector<OCR_RESULT> chars = Line(c.read);
         for (size_t k = 0; k < c.candidates.size(); ++k)
             chars[c.at].wCode[k] = static_cast<uint16_t>(c.candidates[k]);
+        chars[c.at].wDistance[0] = static_cast<uint16_t>(c.firstDistance);
         CFieldDictionaries dics;
         COutPutResult f = Field({chars});
         const CStdStr<wchar_t> prov = c.tree ? d.prov : CStdStr<wchar_t>(L"/nonexistent/ProvName.txt");

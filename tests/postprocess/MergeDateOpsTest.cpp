@@ -112,7 +112,8 @@ for line in open(sys.argv[1]):
     EXPECT_FALSE(Check("11010X194912310020"));
 
     // Code 31: a valid number gives the birth date; one digit of the date changed is repaired from the birth
-    // field when that makes the number pass; a number that passes neither way gives its own date.
+    // field when that makes the number pass; a number that passes neither way leaves both fields as they are (its
+    // date is no better than the birth field's).
     std::vector<std::string> bodies;
     for (size_t i = 1; i < 40; i += 2)
         bodies.push_back(numbers[i].substr(0, 6) + "19870412" + numbers[i].substr(14));
@@ -128,6 +129,10 @@ for line in open(sys.argv[1]):
         std::string bad = good;
         bad[9] = bad[9] == '7' ? '1' : '7';
         const std::wstring badDate = Wide(bad.substr(6, 4) + "-" + bad.substr(10, 2) + "-" + bad.substr(12, 2));
+        // Wrong in its date and in its division code: a right birth date must not take the number's date.
+        std::string badTwice = bad;
+        for (char c = '0'; c <= '9' && (badTwice[2] == bad[2] || Check(badTwice)); ++c)
+            badTwice[2] = c;
         struct Case
         {
             std::string id;
@@ -137,7 +142,8 @@ for line in open(sys.argv[1]):
         };
         for (const Case& c :
              {Case{good, L"1999-09-09", good, L"1987-04-12"}, Case{bad, L"1987-04-12", good, L"1987-04-12"},
-              Case{bad, L"19870412", bad, badDate}, Case{"12" + bad, L"1999/09/09", bad, badDate}}) {
+              Case{bad, L"19870412", bad, L"19870412"}, Case{"12" + bad, L"1999/09/09", "12" + bad, L"1999/09/09"},
+              Case{bad, badDate, bad, badDate}, Case{badTwice, L"1987-04-12", badTwice, L"1987-04-12"}}) {
             // The birth date is field 2, first; the identity number field 1, last, its first unit naming it.
             CIDCardTemplate t = Template(1, {Field(2), Field(1)}, {});
             t.vecAllRecogUnit = {TextUnit(9, L"x")};
@@ -327,6 +333,10 @@ TEST(MergeDateOps, IdentityNumberFromDigitCandidates)
     COutputOptimizationProcess merge;
     merge.MergeProcess(&t, L"/x/");
     EXPECT_EQ(t.vecOutPutResult[0].strResult, L"1X0口");
+    // A number that passes its check (as the number check may have repaired it) is kept.
+    t.vecOutPutResult[0].strResult = L"11010519491231002X";
+    merge.MergeProcess(&t, L"/x/");
+    EXPECT_EQ(t.vecOutPutResult[0].strResult, L"11010519491231002X");
     // A unit recognised by its own template is left alone.
     t.vecOutPutResult[0].strResult = L"old";
     t.vecAllRecogUnit[0].bRecog = true;

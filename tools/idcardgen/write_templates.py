@@ -5,6 +5,8 @@ IdCardGen.cpp draws at on its 1280 x 808 card. Run by hand when the layout chang
 """
 import sys
 
+import template_outputs
+
 W, H = 1280, 808
 
 # Auto-processing of camera frames: mode 1 finds the card's corners and rectifies it to the card's size, mode 2
@@ -187,17 +189,6 @@ BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
     ((413, 645, 1100, 760), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
 ]
-# Fields cut from a read one: (output name, English name, recognition type, source output, first and last
-# character, date format of the output). The back's validity line is read as its sixteen digits: the dots and the
-# thin dash between the dates do not survive binarisation on a photographed card. The period the back's date check
-# works on stands third (the check writes its "-" over the ninth character), the start and end dates fourth and
-# fifth.
-BACK_DERIVED = [
-    ('有效期', 'Validity period', 20, 1, 0, 15, None),
-    ('签发日期', 'Date of issue', 3, 1, 0, 7, 'YYYY.MM.DD'),
-    ('有效期至', 'Date of expiry', 5, 1, 8, 15, 'YYYY.MM.DD'),
-]
-
 CHINESE_RATIOS = [(1, 100), (2, 55)]
 
 # Character cutting of single fields (see char_locate), by output name.
@@ -223,27 +214,22 @@ CHAR_CUTS = {
 DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
 
-def output(index, name, eng, rtype, date_format=None):
-    head = ('      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
-            'nOutputNumber="0" bMainField="%d" bFormatResult="%d" bRecogOand0="0" nRejectThresh="30" bCountryCode="0"'
-            % (index, rtype, name, eng, 1 if index == 0 else 0, 1 if date_format else 0))
-    if not date_format:
-        return head + '/>'
-    return (head + '>\n        <CFormatInfo strInFormat="YYYYMMDD" strOutFormat="%s" strDefault=""><vecCReplaceChar/>'
-            '</CFormatInfo>\n      </COutPutResult>' % date_format)
-
-
 def template(main_id, name, eng, fields, derived=()):
-    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '', f[8] if len(f) > 8 else 0,
-                               CHAR_CUTS.get(f[4]))
-                        for i, f in enumerate(fields))
-    outputs = [output(i, f[4], f[5], f[6]) for i, f in enumerate(fields)]
+    regions = []
+    for i, f in enumerate(fields):
+        line = template_outputs.LINES.get(f[4], {})
+        place = (f[0], line.get('minc', f[1]), f[2], line.get('classes', f[3]))
+        order = line.get('order', f[7] if len(f) > 7 else '')
+        cut = dict(CHAR_CUTS.get(f[4]) or {}, **line.get('cut', {})) or None
+        xml = region(i, place, order, f[8] if len(f) > 8 else 0, cut)
+        regions.append(xml.replace('<vecCInsertChar/>', template_outputs.insert_chars(f[4])))
+    regions = '\n'.join(regions)
+    outputs = [template_outputs.output(i, f[4], f[5], main=i == 0) for i, f in enumerate(fields)]
     rules = []
-    for k, (cell, cell_eng, rtype, src, first, last, date_format) in enumerate(derived):
+    for k, (cell, cell_eng, first, last) in enumerate(derived):
         index = len(fields) + k
-        outputs.append(output(index, cell, cell_eng, rtype, date_format))
-        rules.append('      <CDeriveUnit nIndex="%d" nSrcRecogUnitIndex="%d" nStartCharIndex="%d" nEndCharIndex="%d">'
-                     '<vecFlagFind/></CDeriveUnit>' % (index, src, first, last))
+        outputs.append(template_outputs.output(index, cell, cell_eng))
+        rules.append(template_outputs.derive(index, 1, first, last))
     outputs = '\n'.join(outputs)
     derive = '<vecDeriveUnit>\n%s\n    </vecDeriveUnit>' % '\n'.join(rules) if rules else '<vecDeriveUnit/>'
     return f'''<?xml version="1.0" encoding="UTF-8"?>
@@ -262,7 +248,7 @@ def template(main_id, name, eng, fields, derived=()):
     <vecOutPutResult>
 {outputs}
     </vecOutPutResult>
-    <vecMergeUnit/>
+    {template_outputs.merge_units(main_id)}
     <vecSubTemplate/>
   </CIDCardTemplate>
 </IDCARD>
@@ -274,4 +260,5 @@ if __name__ == '__main__':
     with open(out + '/2.xml', 'w', encoding='utf-8') as f:
         f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
     with open(out + '/3.xml', 'w', encoding='utf-8') as f:
-        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK, BACK_DERIVED))
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK,
+                         template_outputs.BACK_DERIVED))
