@@ -35,8 +35,8 @@ const std::vector<const char*> kHeiMing = {"wqy-zenhei.ttc", "uming.ttc"};
 // Traditional print: the Taiwan face of the Ming collection (its first face draws a few shared characters, such as
 // 令 and 骨, in mainland forms) and a Hei face that covers Big5.
 const std::vector<const char*> kTraditional = {"uming.ttc#2", "wqy-zenhei.ttc"};
-const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-                                                     "DejaVuSerif.ttf", "uming.ttc#2", "wqy-zenhei.ttc"};
+const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf",  "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                                     "DejaVuSerif.ttf", "uming.ttc#2",         "wqy-zenhei.ttc"};
 
 // The 31 province abbreviations of plates and vehicle licences, and the characters that end special plates.
 const char kProvinces[] = "京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";
