@@ -34,7 +34,7 @@ struct GlyphGroup
     CharSource source;              // where the characters come from
     const char* text;               // UTF-8 characters for CharSource::Text
     uint16_t bits;                  // class bits of the family's templates
-    std::vector<const char*> fonts; // font file names under /usr/share/fonts
+    std::vector<const char*> fonts; // font file names under /usr/share/fonts ("file#N": face N of a collection)
 };
 
 // How a dictionary is trained.
