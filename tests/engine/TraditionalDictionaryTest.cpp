@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kTraditionalSubType = 23;
 
-const dictgen::DictionarySpec& Traditional()
-{
-    const dictgen::DictionarySpec* spec = dictgen::FindDictionary("traditional");
-    EXPECT_NE(spec, nullptr);
-    return *spec;
-}
-
 // Reads every character of a line image at the ink of its box: the codes read, 0 for a refused character.
 std::u32string ReadLine(const dictgen::GreyImage& line, const std::vector<dictgen::Box>& boxes, int filter)
 {
@@ -75,7 +68,9 @@ std::string Utf8(const std::u32string& s)
 // traditional forms in, simplified-only forms out, and the set's Latin families beside them.
 TEST(TraditionalDictionary, HoldsBig5LevelOneAndTheLatinFamilies)
 {
-    const dictgen::DictionarySpec& spec = Traditional();
+    const dictgen::DictionarySpec* found = dictgen::FindDictionary("traditional");
+    ASSERT_NE(found, nullptr);
+    const dictgen::DictionarySpec& spec = *found;
     std::vector<uint32_t> hanzi;
     for (const dictgen::GlyphGroup& g : spec.groups)
         if (g.source == dictgen::CharSource::Big5Level1)
