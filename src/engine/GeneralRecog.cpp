@@ -41,6 +41,8 @@ std::unique_ptr<CGrayChar> MakeEngine(int subType, const char* path)
         return std::make_unique<CGrayJpnBig>(path);
     case 22:
         return std::make_unique<CGrayABT>(path);
+    case 23:
+        return std::make_unique<CGrayTraditional>(path);
     default:
         return nullptr;
     }
@@ -98,6 +100,8 @@ const char* CGeneralRecog::DictionaryName(int subType)
         return "dravo_JPN_BIG.lib";
     case 22:
         return "dravo_abt.lib";
+    case 23:
+        return "dravo_traditional.lib";
     default:
         return nullptr;
     }

@@ -22,7 +22,9 @@ public:
 class CGeneralRecog
 {
 public:
-    static constexpr int kSubTypes = 23; // sub types 0 .. 22; those without an engine never load
+    // Sub types 0 .. 23; those without an engine never load. 23 reads traditional characters (Big5 level 1),
+    // which no engine of 6 .. 22 holds.
+    static constexpr int kSubTypes = 24;
     static constexpr int kStubSubType = 8;
 
     CGeneralRecog();
@@ -38,13 +40,13 @@ public:
     int Load(int subType, const char* directory);
     // Releases a ready engine (status back to -1, object destroyed); other states are left alone. Answers 0.
     int Release(int subType);
-    // Releases sub types 0 .. 22 in order.
+    // Releases sub types 0 .. 23 in order.
     void ReleaseAll();
     // Reads one character of the region's rectangle (already inside the image, 8-bit rows) with the sub type's
     // engine and the filter. The result is zeroed first; 1 when the sub type is not ready or the engine refused.
     int RecogChar(int subType, const OCR_REGION& region, OCR_RESULT& result, int filter);
 
-    // Status of a sub type: -1 not loaded, 0 ready, 1 last load failed (-1 for numbers outside 0 .. 22).
+    // Status of a sub type: -1 not loaded, 0 ready, 1 last load failed (-1 for numbers outside 0 .. 23).
     int Status(int subType) const;
     // The engine object of a sub type (null when none), for tests.
     CGrayChar* Engine(int subType) const;

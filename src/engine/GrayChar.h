@@ -71,6 +71,8 @@ QUELBY_ENGINE_CLASS(CGraySID, 65535)
 QUELBY_ENGINE_CLASS(CGrayBankNumChar, 65535)
 QUELBY_ENGINE_CLASS(CGrayJpnBig, 65535)
 QUELBY_ENGINE_CLASS(CGrayABT, 65535)
+// Traditional characters beside Latin letters and digits, with the general engine's rule and class bits.
+QUELBY_ENGINE_CLASS(CGrayTraditional, f >= 0 ? f : 0)
 
 #undef QUELBY_ENGINE_CLASS
 

@@ -104,7 +104,7 @@ TEST_F(QuelbyFlat, InitLoadsOnceAndRefusesUnknownEngines)
     {
         int main, sub;
     };
-    for (const Case c : {Case{1, 8}, Case{1, 20}, Case{1, 5}, Case{1, 23}, Case{1, -1}, Case{2, 7}, Case{1, 9}}) {
+    for (const Case c : {Case{1, 8}, Case{1, 20}, Case{1, 5}, Case{1, 24}, Case{1, -1}, Case{2, 7}, Case{1, 9}}) {
         EXPECT_EQ(QuelbyInit(c.main, c.sub, Dir()), 1) << c.main << "/" << c.sub;
     }
     EXPECT_EQ(GeneralRecog().Status(9), 1); // file missing: the load failed

@@ -32,6 +32,11 @@ const std::vector<const char*> kPlate = {"DejaVuSansCondensed-Bold.ttf", "DejaVu
 const std::vector<const char*> kMono = {"DejaVuSansMono.ttf", "DejaVuSans.ttf", "uming.ttc"};
 const std::vector<const char*> kProvinceFonts = {"wqy-zenhei.ttc", "uming.ttc", "wqy-microhei.ttc"};
 const std::vector<const char*> kHeiMing = {"wqy-zenhei.ttc", "uming.ttc"};
+// Traditional print: the Taiwan face of the Ming collection (its first face draws a few shared characters, such as
+// 令 and 骨, in mainland forms) and a Hei face that covers Big5.
+const std::vector<const char*> kTraditional = {"uming.ttc#2", "wqy-zenhei.ttc"};
+const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf",  "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                                     "DejaVuSerif.ttf", "uming.ttc#2",         "wqy-zenhei.ttc"};
 
 // The 31 province abbreviations of plates and vehicle licences, and the characters that end special plates.
 const char kProvinces[] = "京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";
@@ -204,6 +209,18 @@ const std::vector<DictionarySpec>& Table()
          {{"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu}},
          {3, 2, 16, 64, 8, 22}},
+        {"traditional",
+         23,
+         "dravo_traditional.lib",
+         "text in traditional characters (Hong Kong, Macau and Taiwan documents): Latin letters, digits and "
+         "punctuation, and the 5,401 Big5 level-1 characters in Ming and Hei print; the filter is the class mask "
+         "itself, with the bits of sub type 7 (511 all, 257 digits and Chinese characters)",
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kTraditionalDigits},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
+          {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
+          {"Big5 level 1", CharSource::Big5Level1, nullptr, kBitHanzi, kTraditional}},
+         {2, 4, 4, 48, 32, 23}},
     };
     return table;
 }
@@ -250,6 +267,35 @@ std::vector<uint32_t> EucRows(const char* charset, int firstRow, int lastRow)
     return out;
 }
 
+// The Big5 level-1 characters, lead bytes 0xA4 to 0xC6 with trail bytes 0x40 to 0x7E and 0xA1 to 0xFE, through the
+// C library's converter. Level 1 ends at 0xC67E: the rest of lead byte 0xC6 is a reserved area that the converter
+// maps to private-use code points.
+std::vector<uint32_t> Big5Level1()
+{
+    std::vector<uint32_t> out;
+    iconv_t cd = iconv_open("UCS-4BE", "BIG5");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    for (int lead = 0xA4; lead <= 0xC6; ++lead)
+        for (int trail = 0x40; trail <= (lead == 0xC6 ? 0x7E : 0xFE); ++trail) {
+            if (trail > 0x7E && trail < 0xA1)
+                continue;
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            unsigned char buf[8] = {};
+            char* pin = in;
+            char* pout = reinterpret_cast<char*>(buf);
+            size_t inLeft = 2, outLeft = sizeof(buf);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<size_t>(-1) || sizeof(buf) - outLeft != 4)
+                continue;
+            const uint32_t u = (uint32_t(buf[0]) << 24) | (uint32_t(buf[1]) << 16) | (uint32_t(buf[2]) << 8) | buf[3];
+            if (u > 0x7F && u <= 0xFFFF)
+                out.push_back(u);
+        }
+    iconv_close(cd);
+    return out;
+}
+
 } // namespace
 
 const std::vector<DictionarySpec>& Dictionaries()
@@ -272,6 +318,8 @@ std::vector<uint32_t> GroupChars(const GlyphGroup& group)
         return EucRows("EUC-CN", 16, 55);
     case CharSource::JisLevel1:
         return EucRows("EUC-JP", 16, 47);
+    case CharSource::Big5Level1:
+        return Big5Level1();
     case CharSource::Text:
         break;
     }

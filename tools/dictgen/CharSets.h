@@ -11,7 +11,8 @@ namespace dictgen {
 // Class bits shared by several dictionaries. Bits 0 and 1 are the ones the filter rules of most engines test, so
 // each dictionary puts on them the families a caller asks for alone; bit 8 is the Chinese characters of the
 // general and vehicle-licence engines (the rule of sub type 17 tests it, and the service's filter 257 asks for
-// digits and Chinese characters).
+// digits and Chinese characters). The traditional set keeps the general set's bits, so that a filter means the same
+// on both.
 constexpr uint16_t kBitDigit = 1;
 constexpr uint16_t kBitCapital = 2;
 constexpr uint16_t kBitSmall = 4;
@@ -23,6 +24,7 @@ enum class CharSource {
     Text,         // the UTF-8 text of the group
     Gb2312Level1, // the 3,755 characters of GB2312 rows 16 to 55
     JisLevel1,    // the 2,965 kanji of JIS X 0208 rows 16 to 47
+    Big5Level1,   // the 5,401 frequent hanzi of Big5, lead bytes 0xA4 to 0xC6 (up to 0xC67E)
 };
 
 // One class family of a dictionary.
@@ -32,7 +34,7 @@ struct GlyphGroup
     CharSource source;              // where the characters come from
     const char* text;               // UTF-8 characters for CharSource::Text
     uint16_t bits;                  // class bits of the family's templates
-    std::vector<const char*> fonts; // font file names under /usr/share/fonts
+    std::vector<const char*> fonts; // font file names under /usr/share/fonts ("file#N": face N of a collection)
 };
 
 // How a dictionary is trained.

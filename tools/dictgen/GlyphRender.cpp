@@ -10,22 +10,24 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace dictgen {
 
-std::string FindFont(const std::string& fileName)
-{
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == fileName)
-            return it->path().string();
-    }
-    return std::string();
-}
-
 namespace {
+
+// Splits "file#N" into the file and the face index N; a name without a numeric suffix is face 0.
+std::pair<std::string, long> SplitFace(const std::string& name)
+{
+    const size_t hash = name.rfind('#');
+    if (hash == std::string::npos || hash + 1 == name.size() ||
+        name.find_first_not_of("0123456789", hash + 1) != std::string::npos)
+        return {name, 0};
+    return {name.substr(0, hash), std::strtol(name.c_str() + hash + 1, nullptr, 10)};
+}
 
 // Glyphs are always drawn from their outlines: some fonts (fonts-arphic-uming) carry 1-bit embedded bitmaps for small
 // sizes, which are neither grey nor of the outline's shape.
@@ -61,6 +63,19 @@ bool CopyInverted(const FT_Bitmap& bm, int margin, GreyImage& out)
 
 } // namespace
 
+std::string FindFont(const std::string& fileName)
+{
+    const auto [file, face] = SplitFace(fileName);
+    const std::string suffix = file.size() == fileName.size() ? std::string() : fileName.substr(file.size());
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == file)
+            return it->path().string() + suffix;
+    }
+    return std::string();
+}
+
 std::string OcrBFont()
 {
     return FindFont("OCRB.otf");
@@ -84,7 +99,8 @@ GlyphRenderer::GlyphRenderer(const std::string& fontPath)
         return;
     m_library = lib;
     FT_Face face = nullptr;
-    if (fontPath.empty() || FT_New_Face(lib, fontPath.c_str(), 0, &face) != 0)
+    const auto [file, index] = SplitFace(fontPath);
+    if (file.empty() || FT_New_Face(lib, file.c_str(), index, &face) != 0)
         return;
     m_face = face;
 }

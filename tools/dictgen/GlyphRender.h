@@ -25,7 +25,9 @@ struct Box
     int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
 };
 
-// Path of a font file found under /usr/share/fonts by its file name; empty when there is none.
+// Path of a font file found under /usr/share/fonts by its file name; empty when there is none. A name may pick one
+// face of a collection by its index after '#' ("uming.ttc#2"); the path then keeps that suffix, which GlyphRenderer
+// reads. A name without it stands for the file's first face.
 std::string FindFont(const std::string& fileName);
 // Font files used by the dictionaries, found under /usr/share/fonts.
 std::string OcrBFont();
@@ -34,7 +36,7 @@ std::vector<std::string> DejaVuFonts();
 class GlyphRenderer
 {
 public:
-    // Loads a font file; ok() is false when it does not load.
+    // Loads a font file, or the face "#N" at its end names (FindFont); ok() is false when it does not load.
     explicit GlyphRenderer(const std::string& fontPath);
     ~GlyphRenderer();
     GlyphRenderer(const GlyphRenderer&) = delete;
