@@ -188,7 +188,7 @@ bool CIPRotateImage::JudgeBoxes(CRawImage& grey, CRawImage& greyTurned, CRawImag
     GenerateTextLines(binary, boxes, lines);
     bool latinFlag = false;
     std::vector<tagRECT> latinWinners;
-    const bool latin = JudgeByLatinReading(grey, greyTurned, boxes, latinFlag, latinWinners);
+    const bool latin = JudgeByLatinReading(grey, greyTurned, binary, boxes, latinFlag, latinWinners);
     bool flag = false;
     if (!byLines || !Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag))
         Evaluate180OrientationByCCN(grey, greyTurned, boxes, flag);
@@ -231,7 +231,7 @@ bool CIPRotateImage::Auto180Judge2017(CRawImage& /*image*/, CRawImage& grey, CRa
         FiltCharRc(boxes, binary);
     bool latinFlag = false;
     std::vector<tagRECT> latinWinners;
-    const bool latin = JudgeByLatinReading(grey, greyTurned, boxes, latinFlag, latinWinners);
+    const bool latin = JudgeByLatinReading(grey, greyTurned, binary, boxes, latinFlag, latinWinners);
     bool flag = false;
     Evaluate180Orientation2017(grey, greyTurned, boxes, flag, subType);
     return latin ? latinFlag : flag;

@@ -6,7 +6,7 @@
 // components.
 //
 // The recogniser of the platform reads digits and Chinese characters only, so on a page of Latin text its readings
-// of letters are guesses. The judges therefore first read the squarest characters with the Latin engine and the
+// of letters are guesses. The judges therefore first read the characters of the text lines with the Latin engine and the
 // machine-readable-zone engine as well (JudgeByLatinReading); a clear lead of one reading there decides, since
 // those engines read a Latin page, or a zone's fillers, with confidence only the right way up. On Chinese text
 // they give almost no votes, and the judgement is the Chinese one.
@@ -78,11 +78,12 @@ public:
     void CaculateOrientationWeight(const std::vector<OCR_RESULT>& up, const std::vector<OCR_RESULT>& down, int& U,
                                    int& D);
     int CaculateOrientationWeight2017(const OCR_RESULT& up, const OCR_RESULT& down, int& U, int& D) const;
-    // The reading of the squarest boxes by the Latin and the zone engines: true when one reading leads clearly,
-    // with flag set for upside down; the boxes that voted for the winning reading are appended to winners (image
-    // coordinates for upright, turned-image coordinates for upside down).
-    static bool JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned, const std::vector<tagRECT>& boxes,
-                                    bool& flag, std::vector<tagRECT>& winners);
+    // The reading of the text-line boxes by the Latin and the zone engines (an image with a short side under 360
+    // pixels is read enlarged): true when one reading leads clearly, with flag set for upside down; the boxes that
+    // voted for the winning reading are appended to winners (image coordinates for upright, turned-image
+    // coordinates for upside down).
+    static bool JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary,
+                                    const std::vector<tagRECT>& boxes, bool& flag, std::vector<tagRECT>& winners);
 
     // Small operations.
     static int ResizeImg(CRawImage& image);

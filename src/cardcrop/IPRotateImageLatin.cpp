@@ -23,11 +23,12 @@ constexpr LatinReader kLatinReaders[] = {
     {6, 0, L"016789OSUNIZHXLTPDEWM"},                      // zone engine: digits, capitals and '<' in OCR-B
 };
 
-// The squarest boxes read; enough for any card or page, and a bound on the time of a judgement.
-constexpr size_t kLatinBoxes = 120;
-// A reading wins with at least kLatinVotes votes and kLatinLead times the votes of the other.
+// The boxes read at most: the characters of any card or page, and a bound on the time of a judgement.
+constexpr size_t kLatinBoxes = 300;
+// A reading wins with at least kLatinVotes votes and kLatinLead times the votes of the other (on 200 phone photos
+// no reading led the wrong way by two to one with six votes).
 constexpr int kLatinVotes = 6;
-constexpr int kLatinLead = 3;
+constexpr int kLatinLead = 2;
 // Reading stops early once a lead is beyond doubt.
 constexpr int kLatinSureVotes = 12;
 constexpr int kLatinSureLead = 5;
@@ -62,14 +63,43 @@ struct LatinVotes
     }
 };
 
+// The boxes in reading order: those of text lines of three or more characters, the longest lines first, then the
+// others, the squarest first; at most kLatinBoxes. Specks of a textured background are square too, and would crowd
+// the characters out of the squarest boxes of a photo.
+std::vector<tagRECT> BoxesToRead(CRawImage& binary, const std::vector<tagRECT>& boxes)
+{
+    std::vector<std::vector<tagRECT>> lines;
+    CIPRotateImage::GenerateTextLines(binary, boxes, lines);
+    std::vector<tagRECT> out;
+    const auto taken = [&out](const tagRECT& r) {
+        return std::any_of(out.begin(), out.end(), [&r](const tagRECT& o) {
+            return o.left == r.left && o.top == r.top && o.right == r.right && o.bottom == r.bottom;
+        });
+    };
+    for (const std::vector<tagRECT>& line : lines)
+        if (line.size() >= 3)
+            for (const tagRECT& r : line)
+                if (!taken(r))
+                    out.push_back(r);
+    const size_t inLines = out.size();
+    std::vector<tagRECT> rest;
+    for (const tagRECT& r : boxes)
+        if (!std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(inLines), [&r](const tagRECT& o) {
+                return o.left == r.left && o.top == r.top && o.right == r.right && o.bottom == r.bottom;
+            }))
+            rest.push_back(r);
+    std::stable_sort(rest.begin(), rest.end(), CIPRotateImage::sort_ccn2017);
+    out.insert(out.end(), rest.begin(), rest.end());
+    if (out.size() > kLatinBoxes)
+        out.resize(kLatinBoxes);
+    return out;
+}
+
 // Each box is read in place and at its mirrored place in the turned image by each Latin reader; a pair whose
 // codes are both outside the reader's symmetric set votes for the reading with the smaller distance when that
 // reading is confident (quality above 0.2), as the platform reading votes. Voters are scaled down by shrink.
-void ReadLatin(CRawImage& grey, CRawImage& greyTurned, std::vector<tagRECT> boxes, int shrink, LatinVotes& votes)
+void ReadLatin(CRawImage& grey, CRawImage& greyTurned, const std::vector<tagRECT>& boxes, int shrink, LatinVotes& votes)
 {
-    std::stable_sort(boxes.begin(), boxes.end(), CIPRotateImage::sort_ccn2017);
-    if (boxes.size() > kLatinBoxes)
-        boxes.resize(kLatinBoxes);
     const int W = grey.m_nWidth, H = grey.m_nHeight;
     const auto shrunk = [shrink](const tagRECT& r) {
         return tagRECT{r.left / shrink, r.top / shrink, r.right / shrink, r.bottom / shrink};
@@ -102,8 +132,8 @@ void ReadLatin(CRawImage& grey, CRawImage& greyTurned, std::vector<tagRECT> boxe
 
 } // namespace
 
-bool CIPRotateImage::JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned, const std::vector<tagRECT>& boxes,
-                                         bool& flag, std::vector<tagRECT>& winners)
+bool CIPRotateImage::JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary,
+                                         const std::vector<tagRECT>& boxes, bool& flag, std::vector<tagRECT>& winners)
 {
     if (grey.IsEmpty() || greyTurned.IsEmpty() || boxes.size() < 4)
         return false;
@@ -120,9 +150,9 @@ bool CIPRotateImage::JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned,
         MergeCharVertical(bigBoxes);
         if (bigBoxes.size() < 4 || bigTurned.IsEmpty())
             return false;
-        ReadLatin(bigGrey, bigTurned, std::move(bigBoxes), grow, votes);
+        ReadLatin(bigGrey, bigTurned, BoxesToRead(bigBinary, bigBoxes), grow, votes);
     } else {
-        ReadLatin(grey, greyTurned, boxes, 1, votes);
+        ReadLatin(grey, greyTurned, BoxesToRead(binary, boxes), 1, votes);
     }
     if (Leads(votes.down, votes.up, kLatinVotes, kLatinLead)) {
         flag = true;
