@@ -6,10 +6,10 @@
 // components.
 //
 // The recogniser of the platform reads digits and Chinese characters only, so on a page of Latin text its readings
-// of letters are guesses. The judges therefore first read the characters of the text lines with the Latin engine and the
-// machine-readable-zone engine as well (JudgeByLatinReading); a clear lead of one reading there decides, since
-// those engines read a Latin page, or a zone's fillers, with confidence only the right way up. On Chinese text
-// they give almost no votes, and the judgement is the Chinese one.
+// of letters are guesses. The 180-degree judges therefore also read the characters of the text lines with the
+// Latin engine and the machine-readable-zone engine (JudgeByLatinReading); a clear lead of one reading there
+// decides, since those engines read a Latin page, or a zone's fillers, with confidence only the right way up. On
+// Chinese text they give few votes, and the judgement is the platform recogniser's.
 //
 // Recognition goes through the service's shared recogniser (CIPRecog), so judgements must not run at the same
 // time. The quarter-turn decisions ask an ILayModeJudge (SetLayModeJudge); without one the layout judge counts as

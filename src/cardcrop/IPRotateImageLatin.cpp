@@ -10,7 +10,8 @@
 namespace {
 
 // An engine that reads Latin print, with its class filter and the characters that still read as characters of
-// its alphabet after a half turn. The zone engine knows '<' but not '>', so its fillers are evidence.
+// its alphabet after a half turn (the platform reading's kSetB within that alphabet). The zone engine knows '<' but
+// not '>', so its fillers are evidence.
 struct LatinReader
 {
     int subType;
@@ -25,8 +26,9 @@ constexpr LatinReader kLatinReaders[] = {
 
 // The boxes read at most: the characters of any card or page, and a bound on the time of a judgement.
 constexpr size_t kLatinBoxes = 300;
-// A reading wins with at least kLatinVotes votes and kLatinLead times the votes of the other (on 200 phone photos
-// no reading led the wrong way by two to one with six votes).
+// A reading wins with at least kLatinVotes votes and kLatinLead times the votes of the other: on the development
+// phone photos no wrong reading led by two to one with six votes, while soft zones often lead the right way by
+// less than three to one.
 constexpr int kLatinVotes = 6;
 constexpr int kLatinLead = 2;
 // Reading stops early once a lead is beyond doubt.
@@ -71,22 +73,19 @@ std::vector<tagRECT> BoxesToRead(CRawImage& binary, const std::vector<tagRECT>& 
     std::vector<std::vector<tagRECT>> lines;
     CIPRotateImage::GenerateTextLines(binary, boxes, lines);
     std::vector<tagRECT> out;
-    const auto taken = [&out](const tagRECT& r) {
-        return std::any_of(out.begin(), out.end(), [&r](const tagRECT& o) {
+    const auto in = [](const std::vector<tagRECT>& list, const tagRECT& r) {
+        return std::any_of(list.begin(), list.end(), [&r](const tagRECT& o) {
             return o.left == r.left && o.top == r.top && o.right == r.right && o.bottom == r.bottom;
         });
     };
     for (const std::vector<tagRECT>& line : lines)
         if (line.size() >= 3)
             for (const tagRECT& r : line)
-                if (!taken(r))
+                if (!in(out, r))
                     out.push_back(r);
-    const size_t inLines = out.size();
     std::vector<tagRECT> rest;
     for (const tagRECT& r : boxes)
-        if (!std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(inLines), [&r](const tagRECT& o) {
-                return o.left == r.left && o.top == r.top && o.right == r.right && o.bottom == r.bottom;
-            }))
+        if (!in(out, r))
             rest.push_back(r);
     std::stable_sort(rest.begin(), rest.end(), CIPRotateImage::sort_ccn2017);
     out.insert(out.end(), rest.begin(), rest.end());
