@@ -282,8 +282,8 @@ TEST_F(OrientationWithDictionaries, LatinPagesUprightAndHalfTurned)
         {"small soft passport page", SoftPassport(2, 0.4)},
         {"Latin card", matimage::FromMat(cardgen::RenderCard({cardgen::CardKind::kLatinCard, false, 1}).canvas)},
     };
-    // The shared photos of the zone table; pass-gbr (272 x 185 and blurred) gives too few confident readings
-    // either way to be judged turned.
+    // The shared photos of the zone table. pass-gbr (272 x 185 and blurred) is left out: its readings lead either
+    // way by too little, and its half turn is judged right or wrong by a vote or two.
     for (const char* name : {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-ltu.jpg", "pass-fin.png",
                              "pass-pol.png", "passport-td2.jpg", "passport-td3.jpg", "visa-usa.jpg", "card-cmw.png",
                              "id-esp.png", "id-che.jpg", "id-d.jpg"}) {
