@@ -186,11 +186,14 @@ bool CIPRotateImage::JudgeBoxes(CRawImage& grey, CRawImage& greyTurned, CRawImag
     MergeCharVertical(boxes);
     std::vector<std::vector<tagRECT>> lines;
     GenerateTextLines(binary, boxes, lines);
+    bool latinFlag = false;
+    std::vector<tagRECT> latinWinners;
+    const bool latin = JudgeByLatinReading(grey, greyTurned, binary, boxes, latinFlag, latinWinners);
     bool flag = false;
     if (!byLines || !Evaluate180OrientationByTextLines(grey, greyTurned, lines, flag))
         Evaluate180OrientationByCCN(grey, greyTurned, boxes, flag);
     m_vecTextLine = std::move(lines);
-    return flag;
+    return ApplyLatinReading(latin, latinFlag, flag, latinWinners);
 }
 
 bool CIPRotateImage::Auto180Judge(CRawImage& /*image*/, CRawImage& grey, CRawImage& greyTurned, CRawImage& binary)
@@ -226,9 +229,12 @@ bool CIPRotateImage::Auto180Judge2017(CRawImage& /*image*/, CRawImage& grey, CRa
     MergeCharVertical(boxes);
     if (boxes.size() > 200)
         FiltCharRc(boxes, binary);
+    bool latinFlag = false;
+    std::vector<tagRECT> latinWinners;
+    const bool latin = JudgeByLatinReading(grey, greyTurned, binary, boxes, latinFlag, latinWinners);
     bool flag = false;
     Evaluate180Orientation2017(grey, greyTurned, boxes, flag, subType);
-    return flag;
+    return latin ? latinFlag : flag;
 }
 
 bool CIPRotateImage::Evaluate180OrientationByTextLines(CRawImage& grey, CRawImage& greyTurned,

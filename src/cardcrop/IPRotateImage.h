@@ -5,6 +5,12 @@
 // taken per text line (a clear majority in one line decides at once), then over all lines, then over single
 // components.
 //
+// The recogniser of the platform reads digits and Chinese characters only, so on a page of Latin text its readings
+// of letters are guesses. The 180-degree judges therefore also read the characters of the text lines with the
+// Latin engine and the machine-readable-zone engine (JudgeByLatinReading); a clear lead of one reading there
+// decides, since those engines read a Latin page, or a zone's fillers, with confidence only the right way up. On
+// Chinese text they give few votes, and the judgement is the platform recogniser's.
+//
 // Recognition goes through the service's shared recogniser (CIPRecog), so judgements must not run at the same
 // time. The quarter-turn decisions ask an ILayModeJudge (SetLayModeJudge); without one the layout judge counts as
 // failed.
@@ -72,6 +78,12 @@ public:
     void CaculateOrientationWeight(const std::vector<OCR_RESULT>& up, const std::vector<OCR_RESULT>& down, int& U,
                                    int& D);
     int CaculateOrientationWeight2017(const OCR_RESULT& up, const OCR_RESULT& down, int& U, int& D) const;
+    // The reading of the text-line boxes by the Latin and the zone engines (an image with a short side under 360
+    // pixels is read enlarged): true when one reading leads clearly, with flag set for upside down; the boxes that
+    // voted for the winning reading are appended to winners (image coordinates for upright, turned-image
+    // coordinates for upside down).
+    static bool JudgeByLatinReading(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary,
+                                    const std::vector<tagRECT>& boxes, bool& flag, std::vector<tagRECT>& winners);
 
     // Small operations.
     static int ResizeImg(CRawImage& image);
@@ -93,6 +105,8 @@ public:
 private:
     bool JudgeBoxes(CRawImage& grey, CRawImage& greyTurned, CRawImage& binary, std::vector<tagRECT>& boxes,
                     bool byLines);
+    // The judgement's flag where the Latin reading decided, with its winners added to the vote list of that side.
+    bool ApplyLatinReading(bool decided, bool latinFlag, bool flag, const std::vector<tagRECT>& winners);
 
     ILayModeJudge* m_pLayMode = nullptr;
 };

@@ -1,9 +1,17 @@
 #include "cardcrop/IPRotateImage.h"
+#include "ipservice/DetectDirectNew.h"
 
+#include "BuildDictionaries.h"
 #include "CardFixtures.h"
 #include "GlyphFixtures.h"
+#include "StillPhoto.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +205,163 @@ TEST_F(Orientation, SegmentationAndLines)
     CRawImage none;
     EXPECT_EQ(CIPRotateImage::ResizeImg(none), 0);
     EXPECT_EQ(CIPRotateImage::mid(3, 9, 5), 5);
+}
+
+} // namespace
+
+namespace {
+
+// The judges with the engine's own dictionaries, read from the engine directory the build assembles, on the
+// general platform (sub type 7 reads digits and Chinese characters with the judges' filter).
+class OrientationWithDictionaries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testdata::UseBuildDictionaries())
+            GTEST_SKIP() << "no engine directory in the build";
+        m_subType = CIPRecog::m_nQuelbySubType;
+        CIPRecog::m_nQuelbySubType = 7;
+    }
+    void TearDown() override
+    {
+        CIPRecog::m_nQuelbySubType = m_subType;
+        CIPRecog::m_bInit = false;
+    }
+
+    // The verdicts of every judge on a page: Auto180Judge by lines and by components only, the 2017 weighting and
+    // the service's older check through the bound judges; each true for upside down.
+    static std::vector<bool> Verdicts(const CRawImage& page)
+    {
+        CRawImage image = page, grey, greyTurned, binary;
+        CIPRotateImage::InitImage(image, grey, greyTurned, binary);
+        std::vector<bool> out;
+        CIPRotateImage byLines;
+        out.push_back(byLines.Auto180Judge(image, grey, greyTurned, binary));
+        CIPRotateImage byComponents;
+        byComponents.m_bOnlyCCN = true;
+        out.push_back(byComponents.Auto180Judge(image, grey, greyTurned, binary));
+        CIPRotateImage weighting2017;
+        out.push_back(weighting2017.Auto180Judge2017(image, grey, greyTurned, binary, 7));
+        CDetectDirectNew direct(MakeRotateJudges<CIPRotateImage>());
+        out.push_back(direct.CheckDirectNew(grey, binary, true) == 2);
+        return out;
+    }
+
+    static CRawImage Turned(const CRawImage& page)
+    {
+        CRawImage turned = page;
+        turned.Rotate(nullptr, 2, 0.0);
+        return turned;
+    }
+
+private:
+    int m_subType = -1;
+};
+
+// A passport page as a small soft photo shows it: its letters are read by the platform recogniser as digits and
+// Chinese characters, which decides nothing; the Latin and zone readings decide.
+CRawImage SoftPassport(uint32_t seed, double scale)
+{
+    cv::Mat page = cardgen::RenderStillDocument(cardgen::StillKind::kPassport, seed), small, grey;
+    cv::resize(page, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::GaussianBlur(small, small, cv::Size(3, 3), 0.8);
+    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+    return matimage::FromMat(grey);
+}
+
+TEST_F(OrientationWithDictionaries, LatinPagesUprightAndHalfTurned)
+{
+    struct Page
+    {
+        std::string name;
+        CRawImage image;
+    };
+    std::vector<Page> pages = {
+        {"passport page", matimage::FromMat(cardgen::RenderStillDocument(cardgen::StillKind::kPassport, 1))},
+        {"small soft passport page", SoftPassport(2, 0.4)},
+        {"Latin card", matimage::FromMat(cardgen::RenderCard({cardgen::CardKind::kLatinCard, false, 1}).canvas)},
+    };
+    // The shared photos of the zone table. pass-gbr (272 x 185 and blurred) is left out: its readings lead either
+    // way by too little, and its half turn is judged right or wrong by a vote or two.
+    for (const char* name : {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-ltu.jpg", "pass-fin.png",
+                             "pass-pol.png", "passport-td2.jpg", "passport-td3.jpg", "visa-usa.jpg", "card-cmw.png",
+                             "id-esp.png", "id-che.jpg", "id-d.jpg"}) {
+        const std::string path = testdata::Document(name);
+        if (path.empty())
+            continue;
+        CRawImage photo;
+        if (photo.Load(std::wstring(path.begin(), path.end()).c_str()) == 0)
+            pages.push_back({name, photo});
+    }
+    for (const Page& page : pages)
+        for (const bool turned : {false, true}) {
+            const std::vector<bool> verdicts = Verdicts(turned ? Turned(page.image) : page.image);
+            for (size_t judge = 0; judge < verdicts.size(); ++judge)
+                EXPECT_EQ(verdicts[judge], turned)
+                    << page.name << (turned ? " turned" : " upright") << ", judge " << judge;
+        }
+}
+
+TEST_F(OrientationWithDictionaries, ChineseCardsUprightAndHalfTurned)
+{
+    for (const cardgen::CardKind kind :
+         {cardgen::CardKind::kIDFront, cardgen::CardKind::kIDBack, cardgen::CardKind::kLicence})
+        for (const uint32_t seed : {1u, 2u})
+            for (const int subType : {7, 18}) {
+                CIPRecog::m_nQuelbySubType = subType;
+                const CRawImage card = matimage::FromMat(cardgen::RenderCard({kind, false, seed}).canvas);
+                for (const bool turned : {false, true}) {
+                    const std::vector<bool> verdicts = Verdicts(turned ? Turned(card) : card);
+                    for (size_t judge = 0; judge < verdicts.size(); ++judge)
+                        EXPECT_EQ(verdicts[judge], turned)
+                            << "kind " << static_cast<int>(kind) << " seed " << seed << " sub type " << subType
+                            << " turned " << turned << ", judge " << judge;
+                }
+            }
+}
+
+TEST_F(OrientationWithDictionaries, LatinReadingAndItsVoters)
+{
+    // On Chinese cards the Latin and zone engines read the digits and Latin letters only (Chinese characters give
+    // them no confident reading): where they lead, they lead the right way; on the back, all Chinese but for its
+    // dates, they do not decide.
+    for (const cardgen::CardKind kind :
+         {cardgen::CardKind::kIDFront, cardgen::CardKind::kIDBack, cardgen::CardKind::kLicence})
+        for (const bool turned : {false, true}) {
+            const CRawImage card = matimage::FromMat(cardgen::RenderCard({kind, false, 1}).canvas);
+            CRawImage image = turned ? Turned(card) : card, grey, greyTurned, binary;
+            CIPRotateImage::InitImage(image, grey, greyTurned, binary);
+            std::vector<tagRECT> boxes, winners;
+            CIPRotateImage::CalculateCCN(binary, boxes);
+            CIPRotateImage::MergeCharVertical(boxes);
+            bool flag = !turned;
+            const bool decided = CIPRotateImage::JudgeByLatinReading(grey, greyTurned, binary, boxes, flag, winners);
+            if (kind == cardgen::CardKind::kIDBack) {
+                EXPECT_FALSE(decided) << "turned " << turned;
+            } else if (decided) {
+                EXPECT_EQ(flag, turned) << "kind " << static_cast<int>(kind) << " turned " << turned;
+            }
+        }
+    // On a Latin page the side the judgement chose holds character boxes (callers take the text region from
+    // them), in the coordinates of the image that side reads, also for a small page read enlarged.
+    for (const bool turned : {false, true})
+        for (const CRawImage& page : {matimage::FromMat(cardgen::RenderStillDocument(cardgen::StillKind::kPassport, 3)),
+                                      SoftPassport(3, 0.3)}) {
+            CRawImage image = turned ? Turned(page) : page, grey, greyTurned, binary;
+            CIPRotateImage::InitImage(image, grey, greyTurned, binary);
+            CIPRotateImage judge;
+            ASSERT_EQ(judge.Auto180Judge(image, grey, greyTurned, binary), turned) << page.m_nWidth;
+            std::vector<tagRECT> up, down;
+            judge.GetRecogUpDownRect(up, down);
+            const std::vector<tagRECT>& chosen = turned ? down : up;
+            EXPECT_GE(chosen.size(), 6u) << page.m_nWidth << " turned " << turned;
+            for (const tagRECT& r : chosen) {
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= page.m_nWidth && r.bottom <= page.m_nHeight &&
+                            r.left < r.right && r.top < r.bottom)
+                    << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+            }
+        }
 }
 
 } // namespace
