@@ -76,15 +76,18 @@ def sy(y):
     return round(y * 10000 / H)
 
 
-def region(index, field, order, point=0, cut=None):
+def region(index, field, order, point=0, cut=None, place=None):
     """field: (left, top, right, bottom) in card pixels, min and max characters, class mask of the general
     engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation). With a point size, boxes no larger than it are
-    dropped before recognition (the dots between a date's parts); ideograph lines drop specks of 4 pixels."""
+    dropped before recognition (the dots between a date's parts); ideograph lines drop specks of 4 pixels.
+    place: how the field's sides follow its label (see PLACES); without it, or where a label was not found, each
+    side is the field's place on the card, measured from the card's edges (anchor 0)."""
     (l, t, r, b), minc, maxc, classes = field
     ignore_point = 1 if classes >= 256 or point else 0
     point = point or 4
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
+    place = place or {}
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
     # or two ideographs may be narrow and short, and are sought (and their characters cut) by projection first, as
     # components split a character of stacked parts. That projection is of the filled component boxes (method 3),
@@ -96,22 +99,21 @@ def region(index, field, order, point=0, cut=None):
                  locate_info(10, 1, 1, 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
                              cut.get('line_methods', (4, 1)), cut.get('line_minspace', 0)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    core_rect = rect_xml(place.get('core', (l, t, r, b)))
+    sides = side_anchors(place, (L, R, T, B), pad + '      ')
     grow = SHORT_LINE_GROWTH if maxc <= 2 else 0
     ratios = cut.get('ratios', CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in ratios)
-    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
 {pad}  <CLocateRegion bAccurateLocate="0">
 {pad}    {ind(LIGHT, 10)}
 {pad}    {ind(GREY, 10)}
-{pad}    {rect}
+{pad}    {core_rect}
 {pad}    <vecAnchorLocateInfo>
-{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{L}" anchorType="1"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{R}" anchorType="2"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{T}" anchorType="3"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{B}" anchorType="4"/>
+{sides}
 {pad}    </vecAnchorLocateInfo>
 {pad}    <vecCLocateAnchor/>
 {pad}  </CLocateRegion>
@@ -157,6 +159,116 @@ def char_locate(minc, maxc, cut):
                        cut.get('methods', (1, 2) if maxc <= 2 else (2, 1)), minratio=cut.get('minratio', 0),
                        maxratio=cut.get('maxratio', 300), bwidth=cut.get('bwidth', 1),
                        splitratio=cut.get('splitratio', 2000))
+
+
+def side_anchors(place, fixed, pad):
+    """The anchor entries of a region's four sides, in the order left, right, top, bottom. A side that follows a
+    label takes that label's anchor plus a distance (pixels) first; every side then has its fixed place from the
+    card's edges (anchor 0), which serves when the label was not found. On the rectified card a side from a label
+    counts only when it lies outside the region's core, and the region always holds its core."""
+    out = []
+    for k, (side, kind) in enumerate((('left', 1), ('right', 2), ('top', 3), ('bottom', 4))):
+        if side in place:
+            anchor, dis = place[side]
+            out.append('<CAnchorLocateInfo nAnchorIndex="%d" nDisToAnchor="%d" anchorType="%d"/>'
+                       % (anchor, sx(dis) if kind <= 2 else sy(dis), kind))
+        out.append('<CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="%d" anchorType="%d"/>' % (fixed[k], kind))
+    return '\n'.join(pad + e for e in out)
+
+
+def rect_xml(box):
+    return '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (sx(box[0]), sy(box[1]), sx(box[2]), sy(box[3]))
+
+
+def label_line(n, box, key_words, pad):
+    """One label line of a label region: read as ideographs, with its key words and the anchors they place."""
+    kws = []
+    for content, refs in key_words:
+        anchors = '\n'.join(pad + '          <CLocateAnchor nDisToAnchor="%d" nAnchorIndex="%d" anchorType="%d"/>'
+                            % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
+        kws.append(pad + '      <CKeyWord nConfirmType="1" content="%s" nMinWidth="0" nMaxWidth="0" nMinHeight="0" '
+                   'nMaxHeight="0">\n' % content + pad + '        <vecCLocateAnchor>\n' + anchors + '\n' + pad +
+                   '        </vecCLocateAnchor>\n' + pad + '      </CKeyWord>')
+    return f'''{pad}  <CLine nIndex="{n}" bExist="0" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
+{pad}    {rect_xml(box)}
+{pad}    <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
+{pad}    <CRecogInfo bMatchRegExp="0" charOrder="" bConfirmParams="0" bIgnorePoint="1" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}      {ind(LIGHT, len(pad) + 6)}
+{locate_info(len(pad) + 6, 1, 16, 5, 10000, 100, 1000, 1500, 1, (1, 2))}
+{pad}      <vecQuelby>
+{pad}        <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="256" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}          <vecCharRatio>
+{pad}            <CCharRatio charType="1" nWHRatio="100" strChars=""/>
+{pad}          </vecCharRatio>
+{pad}        </CQuelbyInfo>
+{pad}      </vecQuelby>
+{pad}    </CRecogInfo>
+{pad}    <vecRecogUnit/>
+{pad}    <vecLineKeyWord>
+{chr(10).join(kws)}
+{pad}    </vecLineKeyWord>
+{pad}    <vecCLocateAnchor/>
+{pad}  </CLine>'''
+
+
+def label_region(index, order, box, lines, place=None):
+    """A region that only reads printed labels: box (card pixels) is searched for lines by their components, each
+    line is read as ideographs and its key words (label texts) place anchors from where they were read. The region
+    is of type 2, so a line found in another label's place still places that label's anchors. lines: one list of
+    key words per label (see label_key_words). place: sides that follow other labels, as a field's (see PLACES)."""
+    l, t, r, b = box
+    pad = ' ' * 6
+    place = place or {}
+    sides = side_anchors(place, (sx(l), sx(r), sy(t), sy(b)), pad + '      ')
+    line_info = locate_info(10, 1, len(lines), 150, 10000, 150, 800, 10000, 0, (4, 1))
+    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ') for n, kw in enumerate(lines))
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="2" nProcessOrder="{order}">
+{pad}  {ind(GREY, 8)}
+{pad}  {ind(LIGHT, 8)}
+{pad}  <CLocateRegion bAccurateLocate="0">
+{pad}    {ind(LIGHT, 10)}
+{pad}    {ind(GREY, 10)}
+{pad}    {rect_xml(place.get('core', box))}
+{pad}    <vecAnchorLocateInfo>
+{sides}
+{pad}    </vecAnchorLocateInfo>
+{pad}    <vecCLocateAnchor/>
+{pad}  </CLocateRegion>
+{pad}  <CLocateLine>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{line_info}
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}  </CLocateLine>
+{pad}  <vecLine>
+{lines_xml}
+{pad}  </vecLine>
+{pad}</CRegion>'''
+
+
+def label_key_words(text, right, top, bottom, advance, left=None):
+    """Key words of one label: the whole text last, so that it places the anchors when it is read whole; before it
+    its first two and its last two characters (each character alone for a label of two), whose edges stand a known
+    number of characters (advance pixels each) from the label's ends. right, top, bottom and left (when given) are
+    the anchors of the label's right and left edges and of the top and the bottom of its characters."""
+    def refs(before, after):
+        r = [(right, 2, after * advance), (top, 3, 0), (bottom, 4, 0)]
+        return r + [(left, 1, -before * advance)] if left is not None else r
+    n = len(text)
+    parts = [(text[0], 0, 1), (text[1], 1, 0)] if n == 2 else [(text[:2], 0, n - 2), (text[-2:], n - 2, 0)]
+    return [(p, refs(before, after)) for p, before, after in parts] + [(text, refs(0, 0))]
+
+
+def anchors_xml(anchors):
+    """The anchor list: 0 the card's origin (enabled when the image is the rectified card), then one anchor per
+    entry of `anchors`, numbered from 1: (anchor type, lowest and highest position in card pixels)."""
+    out = ['      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" '
+           'bInherited="0"/>']
+    for n, (kind, lo, hi) in enumerate(anchors, start=1):
+        conv = sx if kind in (1, 2, 6) else sy
+        out.append('      <CAnchor nIndex="%d" anchorType="%d" nMinPos="%d" nMaxPos="%d" anchorPos="0" bEnable="0" '
+                   'bInherited="0"/>' % (n, kind, conv(lo), conv(hi)))
+    return '<vecAnchor>\n%s\n    </vecAnchor>' % '\n'.join(out)
 
 
 # How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
@@ -222,6 +334,57 @@ CHAR_CUTS = {
 }
 DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
+# Where the fields are found from the card itself. The labels are read first, in regions of their own that hold no
+# values: the front's column of 姓名, 性别, 出生 and 住址 at the card's left, 民族 in the row of 性别, and 公民身份号码
+# at the left of the bottom row; the back's column of 签发机关 and 有效期限. Each label found places anchors at its
+# right edge and at the top and the bottom of its characters (民族 its left edge too), and a field's region then
+# starts right of its label and spans its label's row, reaching above and below by what a value's larger characters
+# and a print a millimetre or two off need. Where a label is not read, the field's side stays at its place on the
+# card (FRONT, BACK). A region always holds its core, a small box inside the field's place.
+LABEL_ADVANCE = 35  # pixels from one label character to the next
+
+# Anchors after the card's origin, numbered from 1: (anchor type, lowest and highest position in card pixels).
+FRONT_ANCHORS = [
+    (2, 40, 240), (3, 0, 190), (4, 20, 220),        # 1-3 姓名: right, top, bottom
+    (2, 40, 240), (3, 110, 300), (4, 130, 320),     # 4-6 性别
+    (1, 350, 560), (2, 420, 630), (3, 110, 300), (4, 130, 320),  # 7-10 民族: left, right, top, bottom
+    (2, 40, 240), (3, 220, 410), (4, 240, 430),     # 11-13 出生
+    (2, 40, 240), (3, 330, 520), (4, 350, 540),     # 14-16 住址
+    (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 17-19 公民身份号码
+]
+BACK_ANCHORS = [
+    (2, 250, 520), (3, 460, 660), (4, 480, 690),    # 1-3 签发机关
+    (2, 250, 520), (3, 590, 780), (4, 610, 800),    # 4-6 有效期限
+]
+
+# Label regions: (region index, process order, box in card pixels, labels with their anchors, place).
+FRONT_LABELS = [
+    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, LABEL_ADVANCE),
+                                 label_key_words('性别', 4, 5, 6, LABEL_ADVANCE),
+                                 label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
+                                 label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
+    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
+     {'top': (5, -40), 'bottom': (6, 40), 'core': (440, 205, 460, 212)}),
+    (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None),
+]
+BACK_LABELS = [
+    (10, 1, (150, 450, 445, 800), [label_key_words('签发机关', 1, 2, 3, LABEL_ADVANCE),
+                                   label_key_words('有效期限', 4, 5, 6, LABEL_ADVANCE)], None),
+]
+
+# How each field's sides follow its label: side: (anchor, distance in pixels), and the field's core.
+PLACES = {
+    '姓名': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 55), 'core': (260, 98, 300, 106)},
+    '性别': {'left': (4, 14), 'right': (7, -14), 'top': (5, -45), 'bottom': (6, 45), 'core': (245, 208, 255, 214)},
+    '民族': {'left': (8, 14), 'top': (9, -45), 'bottom': (10, 45), 'core': (630, 208, 650, 214)},
+    '出生': {'left': (11, 14), 'top': (12, -45), 'bottom': (13, 45), 'core': (300, 318, 340, 324)},
+    '住址': {'left': (14, 14), 'top': (15, -45), 'bottom': (16, 45), 'core': (300, 428, 340, 434)},
+    '公民身份号码': {'left': (17, 14), 'top': (18, -50), 'bottom': (19, 55), 'core': (480, 692, 520, 700)},
+    '签发机关': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 45), 'core': (500, 572, 540, 580)},
+    '有效期限': {'left': (4, 14), 'top': (5, -45), 'bottom': (6, 45), 'core': (500, 692, 540, 700)},
+}
+LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
+
 
 def output(index, name, eng, rtype, date_format=None):
     head = ('      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" nOutputThreshold="0" '
@@ -234,9 +397,10 @@ def output(index, name, eng, rtype, date_format=None):
 
 
 def template(main_id, name, eng, fields, derived=()):
-    regions = '\n'.join(region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '', f[8] if len(f) > 8 else 0,
-                               CHAR_CUTS.get(f[4]))
-                        for i, f in enumerate(fields))
+    labels, anchors = LABELS[main_id]
+    regions = '\n'.join([label_region(*lr) for lr in labels] +
+                        [region(i, (f[0], f[1], f[2], f[3]), f[7] if len(f) > 7 else '', f[8] if len(f) > 8 else 0,
+                                CHAR_CUTS.get(f[4]), PLACES.get(f[4])) for i, f in enumerate(fields)])
     outputs = [output(i, f[4], f[5], f[6]) for i, f in enumerate(fields)]
     rules = []
     for k, (cell, cell_eng, rtype, src, first, last, date_format) in enumerate(derived):
@@ -255,10 +419,7 @@ def template(main_id, name, eng, fields, derived=()):
 {regions}
     </vecRegion>
     {derive}
-    <vecAnchor>
-      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
-      <CAnchor nIndex="1" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
-    </vecAnchor>
+    {anchors_xml(anchors)}
     <vecOutPutResult>
 {outputs}
     </vecOutPutResult>
