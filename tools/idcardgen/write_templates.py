@@ -177,6 +177,9 @@ def side_anchors(place, fixed, pad):
 
 
 def rect_xml(box):
+    """A RECT element of a box in card pixels; a point (x, y) is the box of two pixels from it."""
+    if len(box) == 2:
+        box = (box[0], box[1], box[0] + 2, box[1] + 2)
     return '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (sx(box[0]), sy(box[1]), sx(box[2]), sy(box[3]))
 
 
@@ -186,8 +189,9 @@ def label_line(n, box, key_words, pad):
     for content, refs in key_words:
         anchors = '\n'.join(pad + '          <CLocateAnchor nDisToAnchor="%d" nAnchorIndex="%d" anchorType="%d"/>'
                             % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
+        # A text key word has no size bounds; nWidth and nHeight are written so that none is carried over.
         kws.append(pad + '      <CKeyWord nConfirmType="1" content="%s" nMinWidth="0" nMaxWidth="0" nMinHeight="0" '
-                   'nMaxHeight="0">\n' % content + pad + '        <vecCLocateAnchor>\n' + anchors + '\n' + pad +
+                   'nMaxHeight="0" nWidth="1" nHeight="1">\n' % content + pad + '        <vecCLocateAnchor>\n' + anchors + '\n' + pad +
                    '        </vecCLocateAnchor>\n' + pad + '      </CKeyWord>')
     return f'''{pad}  <CLine nIndex="{n}" bExist="0" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
 {pad}    {rect_xml(box)}
@@ -248,14 +252,16 @@ def label_region(index, order, box, lines, place=None):
 
 def label_key_words(text, right, top, bottom, advance, left=None):
     """Key words of one label: the whole text last, so that it places the anchors when it is read whole; before it
-    its first two and its last two characters (each character alone for a label of two), whose edges stand a known
-    number of characters (advance pixels each) from the label's ends. right, top, bottom and left (when given) are
-    the anchors of the label's right and left edges and of the top and the bottom of its characters."""
+    every pair of neighbouring characters (each character alone for a label of two), whose edges stand a known
+    number of characters (advance pixels each) from the label's ends, so that a label read with a character wrong
+    still places its anchors. right, top, bottom and left (when given) are the anchors of the label's right and
+    left edges and of the top and the bottom of its characters."""
     def refs(before, after):
         r = [(right, 2, after * advance), (top, 3, 0), (bottom, 4, 0)]
         return r + [(left, 1, -before * advance)] if left is not None else r
     n = len(text)
-    parts = [(text[0], 0, 1), (text[1], 1, 0)] if n == 2 else [(text[:2], 0, n - 2), (text[-2:], n - 2, 0)]
+    size = 1 if n == 2 else 2
+    parts = [(text[k:k + size], k, n - k - size) for k in range(n - size + 1)]
     return [(p, refs(before, after)) for p, before, after in parts] + [(text, refs(0, 0))]
 
 
@@ -339,8 +345,11 @@ DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 # at the left of the bottom row; the back's column of 签发机关 and 有效期限. Each label found places anchors at its
 # right edge and at the top and the bottom of its characters (民族 its left edge too), and a field's region then
 # starts right of its label and spans its label's row, reaching above and below by what a value's larger characters
-# and a print a millimetre or two off need. Where a label is not read, the field's side stays at its place on the
-# card (FRONT, BACK). A region always holds its core, a small box inside the field's place.
+# and a value printed two millimetres off its label need; no further above, where the row above would be cut into
+# a line of its own. Where a label is not read, the field's side stays at its place on the
+# card (FRONT, BACK). On the rectified card a region always holds its core, and a side from a label counts only
+# where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
+# within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
 LABEL_ADVANCE = 35  # pixels from one label character to the next
 
 # Anchors after the card's origin, numbered from 1: (anchor type, lowest and highest position in card pixels).
@@ -364,7 +373,7 @@ FRONT_LABELS = [
                                  label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
                                  label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
     (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
-     {'top': (5, -40), 'bottom': (6, 40), 'core': (440, 205, 460, 212)}),
+     {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}),
     (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None),
 ]
 BACK_LABELS = [
@@ -374,14 +383,14 @@ BACK_LABELS = [
 
 # How each field's sides follow its label: side: (anchor, distance in pixels), and the field's core.
 PLACES = {
-    '姓名': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 55), 'core': (260, 98, 300, 106)},
-    '性别': {'left': (4, 14), 'right': (7, -14), 'top': (5, -45), 'bottom': (6, 45), 'core': (245, 208, 255, 214)},
-    '民族': {'left': (8, 14), 'top': (9, -45), 'bottom': (10, 45), 'core': (630, 208, 650, 214)},
-    '出生': {'left': (11, 14), 'top': (12, -45), 'bottom': (13, 45), 'core': (300, 318, 340, 324)},
-    '住址': {'left': (14, 14), 'top': (15, -45), 'bottom': (16, 45), 'core': (300, 428, 340, 434)},
-    '公民身份号码': {'left': (17, 14), 'top': (18, -50), 'bottom': (19, 55), 'core': (480, 692, 520, 700)},
-    '签发机关': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 45), 'core': (500, 572, 540, 580)},
-    '有效期限': {'left': (4, 14), 'top': (5, -45), 'bottom': (6, 45), 'core': (500, 692, 540, 700)},
+    '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 55), 'core': (215, 104)},
+    '性别': {'left': (4, 14), 'right': (7, -14), 'top': (5, -35), 'bottom': (6, 50), 'core': (215, 220)},
+    '民族': {'left': (8, 14), 'top': (9, -35), 'bottom': (10, 50), 'core': (595, 220)},
+    '出生': {'left': (11, 14), 'top': (12, -35), 'bottom': (13, 50), 'core': (215, 330)},
+    '住址': {'left': (14, 14), 'top': (15, -35), 'bottom': (16, 50), 'core': (215, 440)},
+    '公民身份号码': {'left': (17, 14), 'top': (18, -40), 'bottom': (19, 50), 'core': (380, 699)},
+    '签发机关': {'left': (1, 14), 'top': (2, -35), 'bottom': (3, 50), 'core': (462, 582)},
+    '有效期限': {'left': (4, 14), 'top': (5, -35), 'bottom': (6, 50), 'core': (462, 702)},
 }
 LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
 
