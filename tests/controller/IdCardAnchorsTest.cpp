@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +70,8 @@ std::wstring Field(CProcess& engine, const std::wstring& name, bool raw = false)
     return L"<no field>";
 }
 
-// The position of the enabled anchor that a key word with this content places, or -1.
+// Where the key word of this content places its anchor of that type, or -1 when no key word of its line was found
+// (a region of several labels marks the anchors a key word places, one of a single label the key words found).
 int KeyWordAnchor(CProcess& engine, const std::wstring& content, int anchorType)
 {
     const CIDCardTemplate& t = engine.CurrentTemplate();
@@ -78,11 +80,13 @@ int KeyWordAnchor(CProcess& engine, const std::wstring& content, int anchorType)
             for (const CKeyWord& kw : line.vecLineKeyWord) {
                 if (std::wstring(kw.content.c_str()) != content)
                     continue;
+                const bool found = std::any_of(line.vecLineKeyWord.begin(), line.vecLineKeyWord.end(),
+                                               [](const CKeyWord& k) { return k.nKeyWordPos >= 0; });
                 for (const CLocateAnchor& ref : kw.vecCLocateAnchor)
                     if (ref.anchorType == anchorType && ref.nAnchorIndex >= 0 &&
                         static_cast<size_t>(ref.nAnchorIndex) < t.vecAnchor.size()) {
                         const CAnchor& a = t.vecAnchor[static_cast<size_t>(ref.nAnchorIndex)];
-                        if (a.bEnable && a.nKeyWordPos >= 0)
+                        if (a.bEnable && (a.nKeyWordPos >= 0 || found))
                             return a.anchorPos - ref.nDisToAnchor;
                     }
             }

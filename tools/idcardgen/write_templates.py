@@ -163,13 +163,14 @@ def char_locate(minc, maxc, cut):
 
 def side_anchors(place, fixed, pad):
     """The anchor entries of a region's four sides, in the order left, right, top, bottom. A side that follows a
-    label takes that label's anchor plus a distance (pixels) first; every side then has its fixed place from the
-    card's edges (anchor 0), which serves when the label was not found. On the rectified card a side from a label
-    counts only when it lies outside the region's core, and the region always holds its core."""
+    label takes that label's anchors plus a distance (pixels) first, in the order given (the label's key words,
+    then the line it was found on); every side then has its fixed place from the card's edges (anchor 0), which
+    serves when the label was not found. On the rectified card a side from a label counts only when it lies
+    outside the region's core, and the region always holds its core."""
     out = []
     for k, (side, kind) in enumerate((('left', 1), ('right', 2), ('top', 3), ('bottom', 4))):
-        if side in place:
-            anchor, dis = place[side]
+        entries = place.get(side, [])
+        for anchor, dis in [entries] if isinstance(entries, tuple) else entries:
             out.append('<CAnchorLocateInfo nAnchorIndex="%d" nDisToAnchor="%d" anchorType="%d"/>'
                        % (anchor, sx(dis) if kind <= 2 else sy(dis), kind))
         out.append('<CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="%d" anchorType="%d"/>' % (fixed[k], kind))
@@ -183,16 +184,24 @@ def rect_xml(box):
     return '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (sx(box[0]), sy(box[1]), sx(box[2]), sy(box[3]))
 
 
-def label_line(n, box, key_words, pad):
-    """One label line of a label region: read as ideographs, with its key words and the anchors they place."""
+def locate_anchors_xml(refs, pad):
+    """CLocateAnchor entries: (anchor, anchor type, distance in pixels)."""
+    return '\n'.join(pad + '<CLocateAnchor nDisToAnchor="%d" nAnchorIndex="%d" anchorType="%d"/>'
+                     % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
+
+
+def label_line(n, box, key_words, pad, line_refs=()):
+    """One label line of a label region: read as ideographs, with its key words and the anchors they place, and
+    the anchors the line itself places from where it was found (line_refs)."""
     kws = []
     for content, refs in key_words:
-        anchors = '\n'.join(pad + '          <CLocateAnchor nDisToAnchor="%d" nAnchorIndex="%d" anchorType="%d"/>'
-                            % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
+        anchors = locate_anchors_xml(refs, pad + '          ')
         # A text key word has no size bounds; nWidth and nHeight are written so that none is carried over.
         kws.append(pad + '      <CKeyWord nConfirmType="1" content="%s" nMinWidth="0" nMaxWidth="0" nMinHeight="0" '
                    'nMaxHeight="0" nWidth="1" nHeight="1">\n' % content + pad + '        <vecCLocateAnchor>\n' + anchors + '\n' + pad +
                    '        </vecCLocateAnchor>\n' + pad + '      </CKeyWord>')
+    line_anchors = (pad + '    <vecCLocateAnchor>\n' + locate_anchors_xml(line_refs, pad + '      ') + '\n' + pad +
+                    '    </vecCLocateAnchor>' if line_refs else pad + '    <vecCLocateAnchor/>')
     return f'''{pad}  <CLine nIndex="{n}" bExist="0" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
 {pad}    {rect_xml(box)}
 {pad}    <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
@@ -211,22 +220,29 @@ def label_line(n, box, key_words, pad):
 {pad}    <vecLineKeyWord>
 {chr(10).join(kws)}
 {pad}    </vecLineKeyWord>
-{pad}    <vecCLocateAnchor/>
+{line_anchors}
 {pad}  </CLine>'''
 
 
-def label_region(index, order, box, lines, place=None):
+def label_region(index, order, box, lines, place=None, line_refs=None):
     """A region that only reads printed labels: box (card pixels) is searched for lines by their components, each
-    line is read as ideographs and its key words (label texts) place anchors from where they were read. The region
-    is of type 2, so a line found in another label's place still places that label's anchors. lines: one list of
-    key words per label (see label_key_words). place: sides that follow other labels, as a field's (see PLACES)."""
+    line is read as ideographs and its key words (label texts) place anchors from where they were read. A region
+    of several labels is of type 2, so that a line found in another label's place still places that label's
+    anchors; of the key words found on a line the last places them. A region of one label may also place anchors
+    from its line as found (line_refs: (anchor, anchor type, distance in pixels)); it is of type 1, where the line's
+    anchors are placed first and the first key word found places the key words' anchors, so its key words stand in
+    the reverse order. lines: one list of key words per label (see label_key_words). place: sides that follow
+    other labels, as a field's (see PLACES)."""
     l, t, r, b = box
     pad = ' ' * 6
     place = place or {}
+    kind = 1 if line_refs else 2
+    if line_refs:
+        lines = [list(reversed(kw)) for kw in lines]
     sides = side_anchors(place, (sx(l), sx(r), sy(t), sy(b)), pad + '      ')
     line_info = locate_info(10, 1, len(lines), 150, 10000, 150, 800, 10000, 0, (4, 1))
-    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ') for n, kw in enumerate(lines))
-    return f'''{pad}<CRegion nIndex="{index}" nRegionType="2" nProcessOrder="{order}">
+    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ', line_refs or ()) for n, kw in enumerate(lines))
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="{kind}" nProcessOrder="{order}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
 {pad}  <CLocateRegion bAccurateLocate="0">
@@ -345,8 +361,8 @@ DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 # at the left of the bottom row; the back's column of 签发机关 and 有效期限. Each label found places anchors at its
 # right edge and at the top and the bottom of its characters (民族 its left edge too), and a field's region then
 # starts right of its label and spans its label's row, reaching above and below by what a value's larger characters
-# and a value printed two millimetres off its label need; no further above, where the row above would be cut into
-# a line of its own. Where a label is not read, the field's side stays at its place on the
+# and a value printed two millimetres off its label need (a turned photograph adds some along a long line); on
+# the front no further above, where the row above would be cut into a line of its own. Where a label is not read, the field's side stays at its place on the
 # card (FRONT, BACK). On the rectified card a region always holds its core, and a side from a label counts only
 # where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
 # within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
@@ -360,6 +376,8 @@ FRONT_ANCHORS = [
     (2, 40, 240), (3, 220, 410), (4, 240, 430),     # 11-13 出生
     (2, 40, 240), (3, 330, 520), (4, 350, 540),     # 14-16 住址
     (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 17-19 公民身份号码
+    (1, 350, 560),                                  # 20 the line of 民族: left
+    (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 21-23 the line of 公民身份号码: right, top, bottom
 ]
 BACK_ANCHORS = [
     (2, 250, 520), (3, 460, 660), (4, 480, 690),    # 1-3 签发机关
@@ -373,24 +391,27 @@ FRONT_LABELS = [
                                  label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
                                  label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
     (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
-     {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}),
-    (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None),
+     {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}, [(20, 1, 0)]),
+    (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None,
+     [(21, 2, 0), (22, 3, 0), (23, 4, 0)]),
 ]
 BACK_LABELS = [
     (10, 1, (150, 450, 445, 800), [label_key_words('签发机关', 1, 2, 3, LABEL_ADVANCE),
                                    label_key_words('有效期限', 4, 5, 6, LABEL_ADVANCE)], None),
 ]
 
-# How each field's sides follow its label: side: (anchor, distance in pixels), and the field's core.
+# How each field's sides follow its label: side: (anchor, distance in pixels) or a list of them tried in order,
+# and the field's core.
 PLACES = {
     '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 55), 'core': (215, 104)},
-    '性别': {'left': (4, 14), 'right': (7, -14), 'top': (5, -35), 'bottom': (6, 50), 'core': (215, 220)},
-    '民族': {'left': (8, 14), 'top': (9, -35), 'bottom': (10, 50), 'core': (595, 220)},
-    '出生': {'left': (11, 14), 'top': (12, -35), 'bottom': (13, 50), 'core': (215, 330)},
-    '住址': {'left': (14, 14), 'top': (15, -35), 'bottom': (16, 50), 'core': (215, 440)},
-    '公民身份号码': {'left': (17, 14), 'top': (18, -40), 'bottom': (19, 50), 'core': (380, 699)},
-    '签发机关': {'left': (1, 14), 'top': (2, -35), 'bottom': (3, 50), 'core': (462, 582)},
-    '有效期限': {'left': (4, 14), 'top': (5, -35), 'bottom': (6, 50), 'core': (462, 702)},
+    '性别': {'left': (4, 14), 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
+    '民族': {'left': (8, 14), 'top': (9, -40), 'bottom': (10, 50), 'core': (595, 220)},
+    '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
+    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 50), 'core': (215, 440)},
+    '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
+               'core': (380, 699)},
+    '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
+    '有效期限': {'left': (4, 14), 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
 }
 LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
 
