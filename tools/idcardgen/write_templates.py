@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine from the field places that
-IdCardGen.cpp draws at on its 1280 x 808 card. Run by hand when the layout changes:
+"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine. The fields are found from the
+card itself: the printed labels are read as key words whose anchors place each field right of its label and along
+its row; the places that IdCardGen.cpp draws at on its 1280 x 808 card serve where a label is not read. Run by hand
+when the layout changes:
     tools/idcardgen/write_templates.py data/engine
 """
 import sys
