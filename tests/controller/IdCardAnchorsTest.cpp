@@ -263,12 +263,13 @@ struct Tally
 } // namespace
 
 // The measure of the identity card on photographed specimen cards, by the design's drawing or the varied one: every
-// field read exactly (before and after the checks) and the mean time of RecogIDCard. Not part of the suite; run with
-// --gtest_also_run_disabled_tests --gtest_filter='*AnchorsMeasure*'. IDCARD_MEASURE_SEED (9001), IDCARD_MEASURE_CARDS
-// (300), IDCARD_MEASURE_VARIED=1 (the varied drawing, photographed either way), IDCARD_MEASURE_DESIGN_FACES=1 (the
-// varied drawing in the design's face) and IDCARD_MEASURE_ENGINE (another engine directory) choose what is
-// measured; IDCARD_MEASURE_MISREADS=1 prints every field not read exactly. The validity line counts as read when it is
-// its printed text or its digits.
+// field read exactly (before and after the checks), the labels found, and the mean time of RecogIDCard. Not part of
+// the suite; run with --gtest_also_run_disabled_tests --gtest_filter='*AnchorsMeasure*'. These choose what is
+// measured: IDCARD_MEASURE_SEED (9001), IDCARD_MEASURE_CARDS (300), IDCARD_MEASURE_VARIED=1 (the varied drawing,
+// photographed either way), IDCARD_MEASURE_DESIGN_FACES=1 (the varied drawing in the design's face),
+// IDCARD_MEASURE_DESIGN_VALUES=1 (the values in the design's face) and IDCARD_MEASURE_ENGINE (another engine
+// directory); IDCARD_MEASURE_MISREADS=1 prints every field not read exactly. The validity line counts as read when
+// it is its printed text or its digits.
 TEST(IdCardAnchors, DISABLED_AnchorsMeasure)
 {
     const char* engineEnv = std::getenv("IDCARD_MEASURE_ENGINE");
@@ -286,6 +287,8 @@ TEST(IdCardAnchors, DISABLED_AnchorsMeasure)
     idcardgen::Variation variation = varied ? idcardgen::VariedDrawing() : idcardgen::Variation{};
     if (std::getenv("IDCARD_MEASURE_DESIGN_FACES") != nullptr)
         variation.labelFace = variation.valueFace = idcardgen::Variation::Design;
+    if (std::getenv("IDCARD_MEASURE_DESIGN_VALUES") != nullptr)
+        variation.valueFace = idcardgen::Variation::Design;
     const fs::path dir = Scratch("measure" + std::to_string(::getpid()));
     std::map<std::wstring, Tally> tally;
     std::map<std::wstring, int> labels; // labels whose key words placed their anchors (whole or in part)
