@@ -6,6 +6,7 @@
 #include "postprocess/FieldDictionary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -63,7 +64,72 @@ std::vector<std::wstring> Utf16Lines(const std::string& path)
     return lines;
 }
 
+// Tints the paper from rng (a few grey levels lighter or darker, with a soft left-right gradient) and draws the
+// fine wavy lines of a security print over it: two families of sine curves, each a few levels darker.
+void Pattern(dictgen::GreyImage& page, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), chance(0.0, 1.0);
+    const double base = kPaper + 8 * unit(rng), gradient = 10 * unit(rng);
+    struct Family
+    {
+        double period, amplitude, wave, phase, depth;
+    } families[2];
+    for (Family& f : families)
+        f = {14 + 12 * chance(rng), 6 + 10 * chance(rng), 120 + 200 * chance(rng), 6.3 * chance(rng),
+             6 + 10 * chance(rng)};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            double v = base + gradient * (static_cast<double>(x) / page.width - 0.5);
+            for (int k = 0; k < 2; ++k) {
+                const Family& f = families[k];
+                const double along = k == 0 ? y : x, across = k == 0 ? x : y;
+                const double t = (along + f.amplitude * std::sin(across * 2 * M_PI / f.wave + f.phase)) / f.period;
+                const double d = std::abs(t - std::round(t)) * f.period; // pixels to the nearest curve
+                if (d < 1.5)
+                    v -= f.depth * (1.5 - d) / 1.5;
+            }
+            page.pixels[static_cast<size_t>(y) * page.width + x] =
+                static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+}
+
+// Ink width and height of a text drawn the way docpages draws it: at a cap height, or to a width.
+void InkSize(dictgen::GlyphRenderer& font, const std::u32string& text, double size, bool width, int& w, int& h)
+{
+    w = h = 0;
+    dictgen::GreyImage probe;
+    std::vector<dictgen::Box> boxes;
+    if (!font.RenderLine(width ? text : U"H", 100, probe, boxes) || boxes.empty())
+        return;
+    const double measured = width ? boxes.back().right - boxes.front().left : boxes.front().bottom - boxes.front().top;
+    if (measured <= 0)
+        return;
+    const int pixelSize = std::max(6, static_cast<int>(100 * size / measured + 0.5));
+    if (!font.RenderLine(text, pixelSize, probe, boxes))
+        return;
+    int left = probe.width, top = probe.height, right = 0, bottom = 0;
+    for (const dictgen::Box& b : boxes)
+        if (b.right > b.left) {
+            left = std::min(left, b.left);
+            top = std::min(top, b.top);
+            right = std::max(right, b.right);
+            bottom = std::max(bottom, b.bottom);
+        }
+    w = std::max(0, right - left);
+    h = std::max(0, bottom - top);
+}
+
 } // namespace
+
+Variation VariedDrawing()
+{
+    Variation v;
+    v.printJitter = 1.5;
+    v.elementJitter = 1.0;
+    v.labelFace = v.valueFace = Variation::Drawn;
+    v.pattern = true;
+    return v;
+}
 
 wchar_t CheckCharacter(const std::wstring& first17)
 {
@@ -76,7 +142,9 @@ wchar_t CheckCharacter(const std::wstring& first17)
     return check == 10 ? L'X' : static_cast<wchar_t>(L'0' + check);
 }
 
-CardRenderer::CardRenderer(const std::string& engineDir) : m_font(dictgen::FindFont("wqy-microhei.ttc"))
+CardRenderer::CardRenderer(const std::string& engineDir)
+    : m_font(dictgen::FindFont("wqy-microhei.ttc")), m_ming(dictgen::FindFont("uming.ttc")),
+      m_zenhei(dictgen::FindFont("wqy-zenhei.ttc"))
 {
     m_authorities = Utf16Lines(engineDir + "SidIssueAuthority.txt");
     CFieldDictionaries dics;
@@ -122,57 +190,116 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
     return t;
 }
 
-double CardRenderer::InkWidth(const std::u32string& text, double capHeight)
+double CardRenderer::InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight)
 {
     dictgen::GreyImage probe;
     std::vector<dictgen::Box> boxes;
-    if (!m_font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
+    if (!font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
         return 0;
     const double cap = boxes.front().bottom - boxes.front().top;
-    if (!m_font.RenderLine(text, 100, probe, boxes) || boxes.empty())
+    if (!font.RenderLine(text, 100, probe, boxes) || boxes.empty())
         return 0;
     return (boxes.back().right - boxes.front().left) * capHeight / cap;
 }
 
-dictgen::GreyImage CardRenderer::Front(const CardText& t)
+dictgen::GlyphRenderer& CardRenderer::FaceOf(Variation::Face face, std::mt19937* rng)
 {
-    dictgen::GreyImage page = Blank();
-    using docpages::PageRenderer;
-    const struct
-    {
-        const char32_t* label;
-        double x, y;
-    } labels[] = {{U"姓名", 70, 90},  {U"性别", 70, 200}, {U"民族", 450, 200},
-                  {U"出生", 70, 310}, {U"住址", 70, 420}, {U"公民身份号码", 70, 682}};
-    for (const auto& l : labels)
-        PageRenderer::DrawText(page, m_font, l.label, l.x, l.y, 24, false);
-    PageRenderer::DrawText(page, m_font, U32(t.name), 230, 84, 40, false);
-    PageRenderer::DrawText(page, m_font, U32(t.sex), 230, 198, 30, false);
-    PageRenderer::DrawText(page, m_font, U32(t.nation), 600, 198, 30, false);
-    PageRenderer::DrawText(page, m_font, U32(t.birth), 230, 308, 30, false);
+    if (face == Variation::Drawn)
+        face = rng != nullptr ? static_cast<Variation::Face>((*rng)() % 3) : Variation::Design;
+    if (face == Variation::Ming && m_ming.ok())
+        return m_ming;
+    if (face == Variation::ZenHei && m_zenhei.ok())
+        return m_zenhei;
+    return m_font;
+}
+
+std::vector<CardRenderer::Item> CardRenderer::FrontItems(const CardText& t) const
+{
     // A real card wraps a long address onto further lines; this card's address field is one line, so an address
     // that would run past x = kAddressEnd at its usual cap height is printed smaller, to end there.
-    const std::u32string address = U32(t.address);
-    const double width = InkWidth(address, kAddressHeight);
-    if (230 + width > kAddressEnd)
-        PageRenderer::DrawText(page, m_font, address, 230, 418, kAddressEnd - 230, true);
-    else
-        PageRenderer::DrawText(page, m_font, address, 230, 418, kAddressHeight, false);
-    PageRenderer::DrawText(page, m_font, U32(t.number), 430, 680, 36, false);
+    return {
+        {U"姓名", 70, 90, 24, true},
+        {U"性别", 70, 200, 24, true},
+        {U"民族", 450, 200, 24, true},
+        {U"出生", 70, 310, 24, true},
+        {U"住址", 70, 420, 24, true},
+        {U"公民身份号码", 70, 682, 24, true},
+        {U32(t.name), 230, 84, 40, false},
+        {U32(t.sex), 230, 198, 30, false},
+        {U32(t.nation), 600, 198, 30, false},
+        {U32(t.birth), 230, 308, 30, false},
+        {U32(t.address), 230, 418, kAddressHeight, false, kAddressEnd},
+        {U32(t.number), 430, 680, 36, false},
+    };
+}
+
+std::vector<CardRenderer::Item> CardRenderer::BackItems(const CardText& t) const
+{
+    return {
+        {U"中华人民共和国", 380, 150, 50, true}, {U"居民身份证", 330, 300, 80, true},
+        {U"签发机关", 250, 562, 24, true},       {U"有效期限", 250, 682, 24, true},
+        {U32(t.authority), 480, 558, 30, false}, {U32(t.validity), 480, 680, 30, false},
+    };
+}
+
+dictgen::GreyImage CardRenderer::Draw(const std::vector<Item>& items, const Variation& v, std::mt19937* rng,
+                                      std::vector<Placed>* placed)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto jitter = [&](double mm) { return rng != nullptr && mm > 0 ? mm * unit(*rng) : 0.0; };
+    dictgen::GreyImage page = Blank();
+    if (v.pattern && rng != nullptr)
+        Pattern(page, *rng);
+    dictgen::GlyphRenderer& labelFont = FaceOf(v.labelFace, rng);
+    dictgen::GlyphRenderer& valueFont = FaceOf(v.valueFace, rng);
+    const double printX = v.printX + jitter(v.printJitter), printY = v.printY + jitter(v.printJitter);
+    if (placed != nullptr)
+        placed->clear();
+    for (const Item& it : items) {
+        double dx = printX + jitter(v.elementJitter), dy = printY + jitter(v.elementJitter);
+        if (!it.label) {
+            dx += v.valueX;
+            dy += v.valueY;
+        }
+        const double x = it.x + dx * kPixelsPerMm, y = it.y + dy * kPixelsPerMm;
+        dictgen::GlyphRenderer& font = it.label ? labelFont : valueFont;
+        double size = it.cap;
+        bool toWidth = false;
+        if (it.fit > 0 && it.x + InkWidth(font, it.text, it.cap) > it.fit) {
+            size = it.fit - it.x;
+            toWidth = true;
+        }
+        docpages::PageRenderer::DrawText(page, font, it.text, x, y, size, toWidth);
+        if (placed != nullptr) {
+            int w = 0, h = 0;
+            InkSize(font, it.text, size, toWidth, w, h);
+            const int left = static_cast<int>(x), top = static_cast<int>(y);
+            placed->push_back({std::wstring(it.text.begin(), it.text.end()), left, top, left + w, top + h});
+        }
+    }
     return page;
+}
+
+dictgen::GreyImage CardRenderer::Front(const CardText& t)
+{
+    return Draw(FrontItems(t), Variation{}, nullptr, nullptr);
 }
 
 dictgen::GreyImage CardRenderer::Back(const CardText& t)
 {
-    dictgen::GreyImage page = Blank();
-    using docpages::PageRenderer;
-    PageRenderer::DrawText(page, m_font, U"中华人民共和国", 380, 150, 50, false);
-    PageRenderer::DrawText(page, m_font, U"居民身份证", 330, 300, 80, false);
-    PageRenderer::DrawText(page, m_font, U"签发机关", 250, 562, 24, false);
-    PageRenderer::DrawText(page, m_font, U"有效期限", 250, 682, 24, false);
-    PageRenderer::DrawText(page, m_font, U32(t.authority), 480, 558, 30, false);
-    PageRenderer::DrawText(page, m_font, U32(t.validity), 480, 680, 30, false);
-    return page;
+    return Draw(BackItems(t), Variation{}, nullptr, nullptr);
+}
+
+dictgen::GreyImage CardRenderer::Front(const CardText& t, const Variation& v, std::mt19937& rng,
+                                       std::vector<Placed>* placed)
+{
+    return Draw(FrontItems(t), v, &rng, placed);
+}
+
+dictgen::GreyImage CardRenderer::Back(const CardText& t, const Variation& v, std::mt19937& rng,
+                                      std::vector<Placed>* placed)
+{
+    return Draw(BackItems(t), v, &rng, placed);
 }
 
 dictgen::GreyImage Shoot(const dictgen::GreyImage& page, bool mild, std::mt19937& rng)
@@ -185,6 +312,35 @@ dictgen::GreyImage Shoot(const dictgen::GreyImage& page, bool mild, std::mt19937
         shot.tiltDegrees /= 4;
     }
     return docpages::Photograph(page, shot, rng);
+}
+
+dictgen::GreyImage ShootVaried(const dictgen::GreyImage& page, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), chance(0.0, 1.0);
+    docpages::Shot shot;
+    shot.dx = 0.03 * unit(rng);
+    shot.dy = 0.03 * unit(rng);
+    shot.scale = 1.0 + 0.05 * unit(rng);
+    shot.tiltDegrees = 3.0 * unit(rng);
+    shot.background = 30 + static_cast<int>(110 * chance(rng));
+    dictgen::GreyImage lit = docpages::Photograph(page, shot, rng);
+    // Light: a gamma curve, a gain and an offset, a ramp across the frame in a drawn direction, darker corners.
+    const double gamma = 0.7 + 0.7 * chance(rng), gain = 1.0 + 0.2 * unit(rng), offset = 25.0 * unit(rng);
+    const double ramp = 40.0 * unit(rng), angle = 2 * M_PI * chance(rng), vignette = 0.35 * chance(rng);
+    const double ca = std::cos(angle), sa = std::sin(angle), cx = lit.width / 2.0, cy = lit.height / 2.0;
+    for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x) {
+            uint8_t& p = lit.pixels[static_cast<size_t>(y) * lit.width + x];
+            const double u = (x - cx) / cx, w = (y - cy) / cy;
+            double v = 255.0 * std::pow(p / 255.0, gamma) * gain + offset + ramp * (ca * u + sa * w) / 2;
+            v *= 1.0 - vignette * (u * u + w * w) / 2;
+            p = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+    dictgen::Degradation d;
+    d.blurSigma = chance(rng) < 0.8 ? 1.6 * chance(rng) : 0.0;
+    d.noiseSigma = chance(rng) < 0.8 ? 10.0 * chance(rng) : 0.0;
+    d.jpegQuality = chance(rng) < 0.8 ? 40 + static_cast<int>(50 * chance(rng)) : 0;
+    return dictgen::Degrade(lit, d, rng);
 }
 
 } // namespace idcardgen

@@ -1,10 +1,12 @@
 // idcardgen --engine DIR --out DIR --count N --seed S
 // Writes N photographed fronts to OUT/1 and N backs to OUT/0 (PNG), for the card-side model.
-// idcardgen --engine DIR --front FILE --seed S
-// Writes one drawn front to FILE (PNG, 1280 x 808) and its identity number to FILE.txt, for the host tests.
+// idcardgen --engine DIR --front FILE --seed S [--varied 1]
+// Writes one drawn front to FILE (PNG, 1280 x 808) and its identity number to FILE.txt, for the host tests; with
+// --varied 1 the front is drawn with the renderer's varied drawing and its back is written to FILE.back.png.
 #include "IdCardGen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
 {
     std::string engine, out, front;
     int count = 0;
+    bool varied = false;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--engine") == 0)
@@ -23,6 +26,8 @@ int main(int argc, char** argv)
             front = argv[i + 1];
         else if (std::strcmp(argv[i], "--count") == 0)
             count = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--varied") == 0)
+            varied = std::atoi(argv[i + 1]) != 0;
         else if (std::strcmp(argv[i], "--seed") == 0)
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     }
@@ -44,7 +49,13 @@ int main(int argc, char** argv)
         for (wchar_t c : card.number)
             std::fputc(static_cast<int>(c), text); // digits and X
         std::fclose(text);
-        return docpages::SavePng(renderer.Front(card), front) ? 0 : 1;
+        if (!varied)
+            return docpages::SavePng(renderer.Front(card), front) ? 0 : 1;
+        const idcardgen::Variation v = idcardgen::VariedDrawing();
+        return docpages::SavePng(renderer.Front(card, v, rng), front) &&
+                       docpages::SavePng(renderer.Back(card, v, rng), front + ".back.png")
+                   ? 0
+                   : 1;
     }
     std::filesystem::create_directories(out + "/1");
     std::filesystem::create_directories(out + "/0");

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine from the field places that
-IdCardGen.cpp draws at on its 1280 x 808 card. Run by hand when the layout changes:
+"""Writes the identity-card templates 2.xml (front) and 3.xml (back) of data/engine. The fields are found from the
+card itself: the printed labels are read as key words whose anchors place each field right of its label and along
+its row; the places that IdCardGen.cpp draws at on its 1280 x 808 card serve where a label is not read. Run by hand
+when the layout changes:
     tools/idcardgen/write_templates.py data/engine
 """
 import sys
@@ -78,15 +80,18 @@ def sy(y):
     return round(y * 10000 / H)
 
 
-def region(index, field, order, point=0, cut=None):
+def region(index, field, order, point=0, cut=None, place=None):
     """field: (left, top, right, bottom) in card pixels, min and max characters, class mask of the general
     engine (256 ideographs, 1 digits, 2 capitals, 8 punctuation). With a point size, boxes no larger than it are
-    dropped before recognition (the dots between a date's parts); ideograph lines drop specks of 4 pixels."""
+    dropped before recognition (the dots between a date's parts); ideograph lines drop specks of 4 pixels.
+    place: how the field's sides follow its label (see PLACES); without it, or where a label was not found, each
+    side is the field's place on the card, measured from the card's edges (anchor 0)."""
     (l, t, r, b), minc, maxc, classes = field
     ignore_point = 1 if classes >= 256 or point else 0
     point = point or 4
     L, T, R, B = sx(l), sy(t), sx(r), sy(b)
     pad = ' ' * 6
+    place = place or {}
     # Every field's line is sought by its components first (method 4), then by projection (method 1); lines of one
     # or two ideographs may be narrow and short, and are sought (and their characters cut) by projection first, as
     # components split a character of stacked parts. That projection is of the filled component boxes (method 3),
@@ -98,22 +103,21 @@ def region(index, field, order, point=0, cut=None):
                  locate_info(10, 1, 1, 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
                              cut.get('line_methods', (4, 1)), cut.get('line_minspace', 0)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
+    core_rect = rect_xml(place.get('core', (l, t, r, b)))
+    sides = side_anchors(place, (L, R, T, B), pad + '      ')
     grow = SHORT_LINE_GROWTH if maxc <= 2 else 0
     ratios = cut.get('ratios', CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in ratios)
-    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 1}">
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
 {pad}  <CLocateRegion bAccurateLocate="0">
 {pad}    {ind(LIGHT, 10)}
 {pad}    {ind(GREY, 10)}
-{pad}    {rect}
+{pad}    {core_rect}
 {pad}    <vecAnchorLocateInfo>
-{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{L}" anchorType="1"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{R}" anchorType="2"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{T}" anchorType="3"/>
-{pad}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{B}" anchorType="4"/>
+{sides}
 {pad}    </vecAnchorLocateInfo>
 {pad}    <vecCLocateAnchor/>
 {pad}  </CLocateRegion>
@@ -159,6 +163,138 @@ def char_locate(minc, maxc, cut):
                        cut.get('methods', (1, 2) if maxc <= 2 else (2, 1)), minratio=cut.get('minratio', 0),
                        maxratio=cut.get('maxratio', 300), bwidth=cut.get('bwidth', 1),
                        splitratio=cut.get('splitratio', 2000))
+
+
+def side_anchors(place, fixed, pad):
+    """The anchor entries of a region's four sides, in the order left, right, top, bottom. A side that follows a
+    label takes that label's anchors plus a distance (pixels) first, in the order given (the label's key words,
+    then the line it was found on); every side then has its fixed place from the card's edges (anchor 0), which
+    serves when the label was not found. On the rectified card a side from a label counts only when it lies
+    outside the region's core, and the region always holds its core."""
+    out = []
+    for k, (side, kind) in enumerate((('left', 1), ('right', 2), ('top', 3), ('bottom', 4))):
+        entries = place.get(side, [])
+        for anchor, dis in [entries] if isinstance(entries, tuple) else entries:
+            out.append('<CAnchorLocateInfo nAnchorIndex="%d" nDisToAnchor="%d" anchorType="%d"/>'
+                       % (anchor, sx(dis) if kind <= 2 else sy(dis), kind))
+        out.append('<CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="%d" anchorType="%d"/>' % (fixed[k], kind))
+    return '\n'.join(pad + e for e in out)
+
+
+def rect_xml(box):
+    """A RECT element of a box in card pixels; a point (x, y) is the box of two pixels from it."""
+    if len(box) == 2:
+        box = (box[0], box[1], box[0] + 2, box[1] + 2)
+    return '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (sx(box[0]), sy(box[1]), sx(box[2]), sy(box[3]))
+
+
+def locate_anchors_xml(refs, pad):
+    """CLocateAnchor entries: (anchor, anchor type, distance in pixels)."""
+    return '\n'.join(pad + '<CLocateAnchor nDisToAnchor="%d" nAnchorIndex="%d" anchorType="%d"/>'
+                     % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
+
+
+def label_line(n, box, key_words, pad, line_refs=()):
+    """One label line of a label region: read as ideographs, with its key words and the anchors they place, and
+    the anchors the line itself places from where it was found (line_refs)."""
+    kws = []
+    for content, refs in key_words:
+        anchors = locate_anchors_xml(refs, pad + '          ')
+        # A text key word has no size bounds; nWidth and nHeight are written so that none is carried over.
+        kws.append(pad + '      <CKeyWord nConfirmType="1" content="%s" nMinWidth="0" nMaxWidth="0" nMinHeight="0" '
+                   'nMaxHeight="0" nWidth="1" nHeight="1">\n' % content + pad + '        <vecCLocateAnchor>\n' + anchors + '\n' + pad +
+                   '        </vecCLocateAnchor>\n' + pad + '      </CKeyWord>')
+    line_anchors = (pad + '    <vecCLocateAnchor>\n' + locate_anchors_xml(line_refs, pad + '      ') + '\n' + pad +
+                    '    </vecCLocateAnchor>' if line_refs else pad + '    <vecCLocateAnchor/>')
+    return f'''{pad}  <CLine nIndex="{n}" bExist="0" bNeedRecog="1" bStartOffset="1" bEndOffset="0" nCheckKeyWord="0">
+{pad}    {rect_xml(box)}
+{pad}    <CReconvertInfo nPosX="0" nPosY="0" nCharWidth="0" nCharHeight="0" nWHRatio="100" strContent="" nThreshold="0"/>
+{pad}    <CRecogInfo bMatchRegExp="0" charOrder="" bConfirmParams="0" bIgnorePoint="1" bDetectLine="0" nMaxPointWidth="4" nMaxPointHeight="4" nWordFreqType="0">
+{pad}      {ind(LIGHT, len(pad) + 6)}
+{locate_info(len(pad) + 6, 1, 16, 5, 10000, 100, 1000, 1500, 1, (1, 2))}
+{pad}      <vecQuelby>
+{pad}        <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="256" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}          <vecCharRatio>
+{pad}            <CCharRatio charType="1" nWHRatio="100" strChars=""/>
+{pad}          </vecCharRatio>
+{pad}        </CQuelbyInfo>
+{pad}      </vecQuelby>
+{pad}    </CRecogInfo>
+{pad}    <vecRecogUnit/>
+{pad}    <vecLineKeyWord>
+{chr(10).join(kws)}
+{pad}    </vecLineKeyWord>
+{line_anchors}
+{pad}  </CLine>'''
+
+
+def label_region(index, order, box, lines, place=None, line_refs=None):
+    """A region that only reads printed labels: box (card pixels) is searched for lines by their components, each
+    line is read as ideographs and its key words (label texts) place anchors from where they were read. A region
+    of several labels is of type 2, so that a line found in another label's place still places that label's
+    anchors; of the key words found on a line the last places them. A region of one label may also place anchors
+    from its line as found (line_refs: (anchor, anchor type, distance in pixels)); it is of type 1, where the line's
+    anchors are placed first and the first key word found places the key words' anchors, so its key words stand in
+    the reverse order. lines: one list of key words per label (see label_key_words). place: sides that follow
+    other labels, as a field's (see PLACES)."""
+    l, t, r, b = box
+    pad = ' ' * 6
+    place = place or {}
+    kind = 1 if line_refs else 2
+    if line_refs:
+        lines = [list(reversed(kw)) for kw in lines]
+    sides = side_anchors(place, (sx(l), sx(r), sy(t), sy(b)), pad + '      ')
+    line_info = locate_info(10, 1, len(lines), 150, 10000, 150, 800, 10000, 0, (4, 1))
+    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ', line_refs or ()) for n, kw in enumerate(lines))
+    return f'''{pad}<CRegion nIndex="{index}" nRegionType="{kind}" nProcessOrder="{order}">
+{pad}  {ind(GREY, 8)}
+{pad}  {ind(LIGHT, 8)}
+{pad}  <CLocateRegion bAccurateLocate="0">
+{pad}    {ind(LIGHT, 10)}
+{pad}    {ind(GREY, 10)}
+{pad}    {rect_xml(place.get('core', box))}
+{pad}    <vecAnchorLocateInfo>
+{sides}
+{pad}    </vecAnchorLocateInfo>
+{pad}    <vecCLocateAnchor/>
+{pad}  </CLocateRegion>
+{pad}  <CLocateLine>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{pad}    <RECT Left="0" Top="0" Right="100" Bottom="100"/>
+{line_info}
+{pad}    <positionPlus nLeftPlus="0" nRightPlus="0" nTopPlus="0" nBottomPlus="0"/>
+{pad}  </CLocateLine>
+{pad}  <vecLine>
+{lines_xml}
+{pad}  </vecLine>
+{pad}</CRegion>'''
+
+
+def label_key_words(text, right, top, bottom, advance, left=None):
+    """Key words of one label: the whole text last, so that it places the anchors when it is read whole; before it
+    every pair of neighbouring characters (each character alone for a label of two), whose edges stand a known
+    number of characters (advance pixels each) from the label's ends, so that a label read with a character wrong
+    still places its anchors. right, top, bottom and left (when given) are the anchors of the label's right and
+    left edges and of the top and the bottom of its characters."""
+    def refs(before, after):
+        r = [(right, 2, after * advance), (top, 3, 0), (bottom, 4, 0)]
+        return r + [(left, 1, -before * advance)] if left is not None else r
+    n = len(text)
+    size = 1 if n == 2 else 2
+    parts = [(text[k:k + size], k, n - k - size) for k in range(n - size + 1)]
+    return [(p, refs(before, after)) for p, before, after in parts] + [(text, refs(0, 0))]
+
+
+def anchors_xml(anchors):
+    """The anchor list: 0 the card's origin (enabled when the image is the rectified card), then one anchor per
+    entry of `anchors`, numbered from 1: (anchor type, lowest and highest position in card pixels)."""
+    out = ['      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" '
+           'bInherited="0"/>']
+    for n, (kind, lo, hi) in enumerate(anchors, start=1):
+        conv = sx if kind in (1, 2, 6) else sy
+        out.append('      <CAnchor nIndex="%d" anchorType="%d" nMinPos="%d" nMaxPos="%d" anchorPos="0" bEnable="0" '
+                   'bInherited="0"/>' % (n, kind, conv(lo), conv(hi)))
+    return '<vecAnchor>\n%s\n    </vecAnchor>' % '\n'.join(out)
 
 
 # How far (ten-thousandths of the card's height) a line of one or two ideographs grows above and below what was
@@ -213,15 +349,75 @@ CHAR_CUTS = {
 }
 DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
+# Where the fields are found from the card itself. The labels are read first, in regions of their own that hold no
+# values: the front's column of 姓名, 性别, 出生 and 住址 at the card's left, 民族 in the row of 性别, and 公民身份号码
+# at the left of the bottom row; the back's column of 签发机关 and 有效期限. Each label found places anchors at its
+# right edge and at the top and the bottom of its characters (民族 its left edge too), and a field's region then
+# starts right of its label and spans its label's row, reaching above and below by what a value's larger characters
+# and a value printed two millimetres off its label need (a turned photograph adds some along a long line); on
+# the front no further above, where the row above would be cut into a line of its own. Where a label is not read, the field's side stays at its place on the
+# card (FRONT, BACK). On the rectified card a region always holds its core, and a side from a label counts only
+# where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
+# within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
+LABEL_ADVANCE = 35  # pixels from one label character to the next
+
+# Anchors after the card's origin, numbered from 1: (anchor type, lowest and highest position in card pixels).
+FRONT_ANCHORS = [
+    (2, 40, 240), (3, 0, 190), (4, 20, 220),        # 1-3 姓名: right, top, bottom
+    (2, 40, 240), (3, 110, 300), (4, 130, 320),     # 4-6 性别
+    (1, 350, 560), (2, 420, 630), (3, 110, 300), (4, 130, 320),  # 7-10 民族: left, right, top, bottom
+    (2, 40, 240), (3, 220, 410), (4, 240, 430),     # 11-13 出生
+    (2, 40, 240), (3, 330, 520), (4, 350, 540),     # 14-16 住址
+    (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 17-19 公民身份号码
+    (1, 350, 560),                                  # 20 the line of 民族: left
+    (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 21-23 the line of 公民身份号码: right, top, bottom
+]
+BACK_ANCHORS = [
+    (2, 250, 520), (3, 460, 660), (4, 480, 690),    # 1-3 签发机关
+    (2, 250, 520), (3, 590, 780), (4, 610, 800),    # 4-6 有效期限
+]
+
+# Label regions: (region index, process order, box in card pixels, labels with their anchors, place).
+FRONT_LABELS = [
+    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, LABEL_ADVANCE),
+                                 label_key_words('性别', 4, 5, 6, LABEL_ADVANCE),
+                                 label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
+                                 label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
+    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
+     {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}, [(20, 1, 0)]),
+    (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None,
+     [(21, 2, 0), (22, 3, 0), (23, 4, 0)]),
+]
+BACK_LABELS = [
+    (10, 1, (150, 450, 445, 800), [label_key_words('签发机关', 1, 2, 3, LABEL_ADVANCE),
+                                   label_key_words('有效期限', 4, 5, 6, LABEL_ADVANCE)], None),
+]
+
+# How each field's sides follow its label: side: (anchor, distance in pixels) or a list of them tried in order,
+# and the field's core.
+PLACES = {
+    '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 55), 'core': (215, 104)},
+    '性别': {'left': (4, 14), 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
+    '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
+    '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
+    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 50), 'core': (215, 440)},
+    '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
+               'core': (380, 699)},
+    '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
+    '有效期限': {'left': (4, 14), 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
+}
+LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
+
 
 def template(main_id, name, eng, fields, derived=()):
-    regions = []
+    labels, anchors = LABELS[main_id]
+    regions = [label_region(*lr) for lr in labels]
     for i, f in enumerate(fields):
         line = template_outputs.LINES.get(f[4], {})
         place = (f[0], line.get('minc', f[1]), f[2], line.get('classes', f[3]))
         order = line.get('order', f[7] if len(f) > 7 else '')
         cut = dict(CHAR_CUTS.get(f[4]) or {}, **line.get('cut', {})) or None
-        xml = region(i, place, order, f[8] if len(f) > 8 else 0, cut)
+        xml = region(i, place, order, f[8] if len(f) > 8 else 0, cut, PLACES.get(f[4]))
         regions.append(xml.replace('<vecCInsertChar/>', template_outputs.insert_chars(f[4])))
     regions = '\n'.join(regions)
     outputs = [template_outputs.output(i, f[4], f[5], main=i == 0) for i, f in enumerate(fields)]
@@ -241,10 +437,7 @@ def template(main_id, name, eng, fields, derived=()):
 {regions}
     </vecRegion>
     {derive}
-    <vecAnchor>
-      <CAnchor nIndex="0" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
-      <CAnchor nIndex="1" anchorType="0" nMinPos="-1" nMaxPos="-1" anchorPos="0" bEnable="0" bInherited="0"/>
-    </vecAnchor>
+    {anchors_xml(anchors)}
     <vecOutPutResult>
 {outputs}
     </vecOutPutResult>
