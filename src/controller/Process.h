@@ -483,9 +483,11 @@ private:
     int GlobalRatio() const { return m_nGlobalRatio; }
     int WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* path, bool processed, bool grey);
     // MRZ recognisers (ProcessMRZ.cpp).
-    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
-                   int& factor);
-    int RecogCropped(const tagRECT& crop, int mainId);
+    // The zone's box and crop, and the angle that levels the sources first (radians, 0 for none; with an angle
+    // the rectangles are relative to the centre of the levelled image, see MrzZoneSearch.h).
+    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box, tagRECT& crop,
+                   int& factor, double& angle);
+    int RecogCropped(const tagRECT& crop, int mainId, double angle = 0.0);
     int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
     // Recognition driver (ProcessRecog.cpp).
     int RecogWith(const std::vector<CID>& requests, bool higherConfidence);

@@ -2,6 +2,8 @@
 // recognised with a fixed MRZ template; the check-digit test of a passport's second line.
 #include "controller/Process.h"
 
+#include "controller/MrzZoneSearch.h"
+
 #include "locate/ImageTool.h"
 #include "locate/KeyWordProcess.h"
 #include "locate/LineProcess.h"
@@ -92,23 +94,50 @@ std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t th
     return found;
 }
 
+// The zone a fixed zone template reads: its lines' character count and number.
+mrzzone::Wanted WantedOf(int mainId)
+{
+    switch (mainId) {
+    case 1033:
+        return {30, 3};
+    case 1036:
+        return {36, 2};
+    default:
+        return {44, 2};
+    }
+}
+
 } // namespace
 
 // The line search shared by the MRZ recognisers: the zone's box in the work image and the crop rectangle in the
 // source, with the factor of the work image (0 when it is the source itself). false when fewer than two lines are
-// found even at half size.
-bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
-                         int& factor)
+// found even at half size and the wider search (MrzZoneSearch.h) finds no zone either; the zone it finds comes with
+// factor 0, its rectangles in source pixels, and the angle that levels the page.
+bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box,
+                         tagRECT& crop, int& factor, double& angle)
 {
     const CRawImage& source = m_vecImages[0].srcImage;
+    angle = 0.0;
     factor = std::min(source.m_nWidth, source.m_nHeight) / 300;
     int w = 0, h = 0;
     std::vector<tagRECT> lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
     if (lines.size() < firstPassMinimum) {
         factor = 2;
         lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
-        if (lines.size() < 2)
-            return false;
+        if (lines.size() < 2) {
+            const std::optional<mrzzone::Zone> zone = mrzzone::FindZone(source, WantedOf(mainId));
+            if (!zone)
+                return false;
+            factor = 0;
+            angle = zone->angle;
+            box = zone->box;
+            crop = zone->crop;
+            if (angle == 0.0) {
+                box = mrzzone::PlaceIn(0.0, box, source.m_nWidth, source.m_nHeight);
+                crop = mrzzone::PlaceIn(0.0, crop, source.m_nWidth, source.m_nHeight);
+            }
+            return true;
+        }
     }
     box = lines.front();
     for (const tagRECT& r : lines) {
@@ -123,12 +152,18 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
 
 // The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
 // recognition images keep the zone), so a later recognition sees what was loaded.
-int CProcess::RecogCropped(const tagRECT& crop, int mainId)
+// With an angle each image is levelled first and the crop placed in it.
+int CProcess::RecogCropped(const tagRECT& crop, int mainId, double angle)
 {
     std::vector<CRawImage> sources;
     for (CRawImagePlus& plus : m_vecImages) {
         sources.push_back(plus.srcImage);
-        plus.srcImage.Crop(nullptr, crop);
+        tagRECT placed = crop;
+        if (angle != 0.0) {
+            plus.srcImage.RotateEx(nullptr, 0, angle, 1, 0, 1);
+            placed = mrzzone::PlaceIn(angle, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
+        }
+        plus.srcImage.Crop(nullptr, placed);
         plus.dstImage.Unload();
     }
     RemoveTemporaryUnitData();
@@ -149,21 +184,27 @@ int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
         return kRecogNoImageLoaded;
     tagRECT crop{left, top, right, bottom};
     tagRECT head{0, 0, 0, 0};
+    double angle = 0.0;
+    CRawImage page(m_vecImages[0].srcImage);
     if (locate) {
         tagRECT box{};
         int factor = 0;
-        if (!LocateMRZ(40, 2, true, box, crop, factor))
+        if (!LocateMRZ(40, 2, true, 1020, box, crop, factor, angle))
             return kRecogMrzNotFound;
+        // The portrait is cut from the page levelled as the zone is.
+        if (angle != 0.0) {
+            page.RotateEx(nullptr, 0, angle, 1, 0, 1);
+            box = mrzzone::PlaceIn(angle, box, page.m_nWidth, page.m_nHeight);
+        }
         const int l = box.left, t = box.top, r = box.right, b = box.bottom;
-        const int width = m_vecImages[0].srcImage.m_nWidth, height = m_vecImages[0].srcImage.m_nHeight;
+        const int width = page.m_nWidth, height = page.m_nHeight;
         head = tagRECT{std::max(0, l - (r - l) / 37), std::max(0, 7 * t - 6 * b),
                        std::min(l + 32 * (r - l) / 111, width - 1), std::max(0, t - 10 * (b - t) / 9)};
         if (factor != 0)
             head = tagRECT{head.left * factor, head.top * factor, head.right * factor, head.bottom * factor};
         ClipToImage(head, width, height);
     }
-    CRawImage page(m_vecImages[0].srcImage);
-    const int result = RecogCropped(crop, 1020);
+    const int result = RecogCropped(crop, 1020, angle);
     if (head.left < head.right && head.top < head.bottom) {
         page.Crop(&m_HeadImage, head);
         m_rcHeadImage = head;
@@ -192,9 +233,10 @@ int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool ne
         return kRecogNoImageLoaded;
     tagRECT box{}, crop{};
     int factor = 0;
-    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, box, crop, factor))
+    double angle = 0.0;
+    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, mainId, box, crop, factor, angle))
         return kRecogMrzNotFound;
-    return RecogCropped(crop, mainId);
+    return RecogCropped(crop, mainId, angle);
 }
 
 // The number line is the last text line of 16 to 19 components that pass the character test.

@@ -1,0 +1,49 @@
+// The wider search for a machine-readable zone, tried by the MRZ recognisers when the line search of the fixed
+// zone templates finds no zone: it looks for the zone wherever a person would see one, at any size of the page in
+// the photo, tilted up to 20 degrees, on a page whose lighting or portrait would mislead one global threshold, and
+// with its chains of characters interrupted by specks or wide letter spacing.
+#pragma once
+
+#include "image/ImageTypes.h"
+#include "image/RawImage.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace mrzzone {
+
+// What a recogniser looks for: lines of about `characters` characters, `lines` of them.
+struct Wanted
+{
+    int characters;
+    size_t lines;
+};
+
+// A zone found: the angle (radians, positive when the text rises to the right) that RotateEx turns away to level
+// the source, and the zone's box and crop in the levelled source. With an angle the rectangles are kept relative to
+// the centre of the levelled image (its size is known only once the source is turned); CropIn places them.
+struct Zone
+{
+    double angle = 0.0;
+    tagRECT box{};
+    tagRECT crop{};
+    size_t lines = 0;
+};
+
+// The zone of the lines wanted in the source (1, 8 or 24 bits), or nothing.
+std::optional<Zone> FindZone(const CRawImage& source, const Wanted& wanted);
+
+// A rectangle of a zone found at angle in the image levelled by it, of width x height, clipped to the image.
+tagRECT PlaceIn(double angle, const tagRECT& r, int width, int height);
+
+// Level text chains of a levelled 1-bit image, for the tests and the search: each chain is the boxes of one line of
+// text in reading order. Specks much lower than the chain's characters neither join nor cut it; a gap of up to
+// twice the character height between neighbours keeps widely spaced letters in one chain.
+std::vector<std::vector<tagRECT>> TextChains(CRawImage& binary);
+
+// The angle (radians, positive when the text rises to the right) at which the centres of the boxes line up best,
+// searched from -20 to 20 degrees.
+double ChainAngle(const std::vector<tagRECT>& boxes);
+
+} // namespace mrzzone
