@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio> // DEBUG
 #include <cstdlib>
 
 namespace mrzzone {
@@ -72,7 +73,8 @@ bool WorkImage(const CRawImage& source, CRawImage& grey, double& scale)
     return true;
 }
 
-// The boxes of the components of a 1-bit image that may be characters or runs of touching fillers.
+// The boxes of the components of a 1-bit image that may be characters or runs of touching fillers (a run of
+// twenty fillers printed close is one long low component).
 std::vector<tagRECT> Boxes(CRawImage& binary)
 {
     std::vector<tagRECT> boxes;
@@ -84,7 +86,7 @@ std::vector<tagRECT> Boxes(CRawImage& binary)
         const CBlockConnect& b = analyzer.GetBlock(i);
         const tagRECT r{b.left, b.top, b.right, b.bottom};
         const int h = Height(r);
-        if (h >= 2 && h <= tallest && Width(r) <= 12 * h)
+        if (h >= 2 && h <= tallest && Width(r) <= 40 * h)
             boxes.push_back(r);
     }
     return boxes;
@@ -115,7 +117,8 @@ struct Chain
     }
 };
 
-// A zone line candidate: a chain's box, its character height and its estimated character count.
+// A zone line candidate: a chain's box, its character height, its estimated character count and the characters
+// its boxes hold (a run of touching fillers holds several).
 struct Line
 {
     tagRECT box;
@@ -126,13 +129,15 @@ struct Line
 
 Line Measure(const std::vector<tagRECT>& chain)
 {
-    Line line{chain.front(), 0, 0.0, chain.size()};
+    Line line{chain.front(), 0, 0.0, 0};
     std::vector<int> heights;
     for (const tagRECT& b : chain) {
         Grow(line.box, b);
         heights.push_back(Height(b));
     }
     line.charHeight = std::max(Quantile(heights, 0.75), 1);
+    for (const tagRECT& b : chain)
+        line.count += static_cast<size_t>(std::max(1, 5 * Width(b) / (4 * line.charHeight)));
     // The pitch from neighbours that are single characters; touching fillers count as one box.
     std::vector<int> steps;
     for (size_t i = 1; i < chain.size(); ++i)
@@ -161,10 +166,11 @@ std::optional<std::pair<tagRECT, int>> ZoneOfChains(const std::vector<std::vecto
     const double n = wanted.characters;
     std::vector<Line> lines;
     for (const std::vector<tagRECT>& chain : chains) {
-        if (static_cast<int>(chain.size()) * 2 < wanted.characters)
+        if (chain.size() < 5)
             continue;
         const Line line = Measure(chain);
-        if (line.characters >= n - 4.0 && line.characters <= n + 3.0)
+        if (static_cast<int>(line.count) * 2 >= wanted.characters && line.characters >= n - 4.0 &&
+            line.characters <= n + 3.0)
             lines.push_back(line);
     }
     std::stable_sort(lines.begin(), lines.end(),
@@ -209,7 +215,7 @@ std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, co
     if (!found)
         return std::nullopt;
     const auto [box, h] = *found;
-    const int margin = std::max(5, 7 * h / 10);
+    const int margin = std::max(3 * h / 10, static_cast<int>(std::ceil(5.0 / scale)));
     const tagRECT crop{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
     // Work pixels to source pixels, about the image's origin, or about its centre when it was turned.
     const double cx = angle != 0.0 ? image->m_nWidth / 2.0 : 0.0;
@@ -221,7 +227,12 @@ std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, co
                        static_cast<int>(std::lround((r.bottom - cy) * scale))};
     };
     Zone zone;
-    zone.angle = angle;
+    zone.level.angle = angle;
+    // Characters lower than this in source pixels are read from an enlarged crop.
+    constexpr double kReadHeight = 24.0;
+    const double sourceHeight = h * scale;
+    if (sourceHeight > 0.0 && sourceHeight < kReadHeight)
+        zone.level.enlarge = std::min(4, static_cast<int>(std::ceil(kReadHeight / sourceHeight)));
     zone.box = toSource(box);
     zone.crop = toSource(crop);
     zone.lines = wanted.lines;
@@ -249,16 +260,11 @@ std::vector<std::vector<tagRECT>> TextChains(CRawImage& binary)
         }
         Chain* best = nullptr;
         int bestGap = 0;
-        bool speck = false;
         for (Chain& c : open) {
             const int ch = c.charHeight;
-            if (std::fabs(cy - c.Centre()) > 0.4 * ch || 10 * h > 16 * ch)
+            // Much lower than the chain's characters (a speck) or much higher: passed over.
+            if (std::fabs(cy - c.Centre()) > 0.4 * ch || 10 * h > 16 * ch || 20 * h < 7 * ch)
                 continue;
-            // Much lower than the chain's characters: a speck, which is passed over.
-            if (20 * h < 7 * ch) {
-                speck = true;
-                continue;
-            }
             const int gap = b.left - c.boxes.back().right;
             if (gap <= 2 * ch && (best == nullptr || gap < bestGap)) {
                 best = &c;
@@ -267,7 +273,7 @@ std::vector<std::vector<tagRECT>> TextChains(CRawImage& binary)
         }
         if (best != nullptr)
             best->Add(b);
-        else if (!speck && h >= kMinCharHeight) {
+        else if (h >= kMinCharHeight) {
             open.emplace_back();
             open.back().Add(b);
         }

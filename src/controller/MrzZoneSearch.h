@@ -20,12 +20,21 @@ struct Wanted
     size_t lines;
 };
 
-// A zone found: the angle (radians, positive when the text rises to the right) that RotateEx turns away to level
-// the source, and the zone's box and crop in the levelled source. With an angle the rectangles are kept relative to
-// the centre of the levelled image (its size is known only once the source is turned); CropIn places them.
-struct Zone
+// How the images are brought to the zone template: turned by angle (radians, positive when the text rises to the
+// right, so that RotateEx levels it), then the crop enlarged by a whole factor, so that its characters are as
+// high as the template reads them best.
+struct Levelling
 {
     double angle = 0.0;
+    int enlarge = 1;
+};
+
+// A zone found: how to level it, and the zone's box and crop in the levelled source. With an angle the rectangles
+// are kept relative to the centre of the levelled image (its size is known only once the source is turned);
+// PlaceIn places them.
+struct Zone
+{
+    Levelling level;
     tagRECT box{};
     tagRECT crop{};
     size_t lines = 0;

@@ -3,6 +3,7 @@
 #include "controller/Process.h"
 
 #include "controller/MrzZoneSearch.h"
+#include "templates/units/GeometryUnits.h"
 
 #include "locate/ImageTool.h"
 #include "locate/KeyWordProcess.h"
@@ -114,10 +115,10 @@ mrzzone::Wanted WantedOf(int mainId)
 // found even at half size and the wider search (MrzZoneSearch.h) finds no zone either; the zone it finds comes with
 // factor 0, its rectangles in source pixels, and the angle that levels the page.
 bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box,
-                         tagRECT& crop, int& factor, double& angle)
+                         tagRECT& crop, int& factor, mrzzone::Levelling& level)
 {
     const CRawImage& source = m_vecImages[0].srcImage;
-    angle = 0.0;
+    level = mrzzone::Levelling{};
     factor = std::min(source.m_nWidth, source.m_nHeight) / 300;
     int w = 0, h = 0;
     std::vector<tagRECT> lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
@@ -129,10 +130,10 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
             if (!zone)
                 return false;
             factor = 0;
-            angle = zone->angle;
+            level = zone->level;
             box = zone->box;
             crop = zone->crop;
-            if (angle == 0.0) {
+            if (level.angle == 0.0) {
                 box = mrzzone::PlaceIn(0.0, box, source.m_nWidth, source.m_nHeight);
                 crop = mrzzone::PlaceIn(0.0, crop, source.m_nWidth, source.m_nHeight);
             }
@@ -152,18 +153,20 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
 
 // The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
 // recognition images keep the zone), so a later recognition sees what was loaded.
-// With an angle each image is levelled first and the crop placed in it.
-int CProcess::RecogCropped(const tagRECT& crop, int mainId, double angle)
+// With an angle each image is levelled first and the crop placed in it; the crop is then enlarged as asked.
+int CProcess::RecogCropped(const tagRECT& crop, int mainId, const mrzzone::Levelling& level)
 {
     std::vector<CRawImage> sources;
     for (CRawImagePlus& plus : m_vecImages) {
         sources.push_back(plus.srcImage);
         tagRECT placed = crop;
-        if (angle != 0.0) {
-            plus.srcImage.RotateEx(nullptr, 0, angle, 1, 0, 1);
-            placed = mrzzone::PlaceIn(angle, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
+        if (level.angle != 0.0) {
+            plus.srcImage.RotateEx(nullptr, 0, level.angle, 1, 0, 1);
+            placed = mrzzone::PlaceIn(level.angle, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
         }
         plus.srcImage.Crop(nullptr, placed);
+        if (level.enlarge > 1)
+            CReSizeImage::ResizeImage(plus.srcImage, static_cast<float>(level.enlarge));
         plus.dstImage.Unload();
     }
     RemoveTemporaryUnitData();
@@ -184,17 +187,17 @@ int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
         return kRecogNoImageLoaded;
     tagRECT crop{left, top, right, bottom};
     tagRECT head{0, 0, 0, 0};
-    double angle = 0.0;
+    mrzzone::Levelling level;
     CRawImage page(m_vecImages[0].srcImage);
     if (locate) {
         tagRECT box{};
         int factor = 0;
-        if (!LocateMRZ(40, 2, true, 1020, box, crop, factor, angle))
+        if (!LocateMRZ(40, 2, true, 1020, box, crop, factor, level))
             return kRecogMrzNotFound;
         // The portrait is cut from the page levelled as the zone is.
-        if (angle != 0.0) {
-            page.RotateEx(nullptr, 0, angle, 1, 0, 1);
-            box = mrzzone::PlaceIn(angle, box, page.m_nWidth, page.m_nHeight);
+        if (level.angle != 0.0) {
+            page.RotateEx(nullptr, 0, level.angle, 1, 0, 1);
+            box = mrzzone::PlaceIn(level.angle, box, page.m_nWidth, page.m_nHeight);
         }
         const int l = box.left, t = box.top, r = box.right, b = box.bottom;
         const int width = page.m_nWidth, height = page.m_nHeight;
@@ -204,7 +207,7 @@ int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
             head = tagRECT{head.left * factor, head.top * factor, head.right * factor, head.bottom * factor};
         ClipToImage(head, width, height);
     }
-    const int result = RecogCropped(crop, 1020, angle);
+    const int result = RecogCropped(crop, 1020, level);
     if (head.left < head.right && head.top < head.bottom) {
         page.Crop(&m_HeadImage, head);
         m_rcHeadImage = head;
@@ -233,10 +236,10 @@ int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool ne
         return kRecogNoImageLoaded;
     tagRECT box{}, crop{};
     int factor = 0;
-    double angle = 0.0;
-    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, mainId, box, crop, factor, angle))
+    mrzzone::Levelling level;
+    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, mainId, box, crop, factor, level))
         return kRecogMrzNotFound;
-    return RecogCropped(crop, mainId, angle);
+    return RecogCropped(crop, mainId, level);
 }
 
 // The number line is the last text line of 16 to 19 components that pass the character test.
