@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio> // DEBUG
 #include <cstdlib>
 
 namespace mrzzone {
