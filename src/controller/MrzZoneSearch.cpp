@@ -228,10 +228,10 @@ std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, co
     Zone zone;
     zone.level.angle = angle;
     // Characters lower than this in source pixels are read from an enlarged crop.
-    constexpr double kReadHeight = 24.0;
+    constexpr double kReadHeight = 16.0;
     const double sourceHeight = h * scale;
     if (sourceHeight > 0.0 && sourceHeight < kReadHeight)
-        zone.level.enlarge = std::min(4, static_cast<int>(std::ceil(kReadHeight / sourceHeight)));
+        zone.level.enlarge = std::min(3, static_cast<int>(std::ceil(kReadHeight / sourceHeight)));
     zone.box = toSource(box);
     zone.crop = toSource(crop);
     zone.lines = wanted.lines;
