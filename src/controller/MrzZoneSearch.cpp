@@ -196,7 +196,8 @@ std::optional<std::pair<tagRECT, int>> ZoneOfChains(const std::vector<std::vecto
     return best;
 }
 
-std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, const Wanted& wanted)
+// The zone in the grey work image turned by angle; the image is already given its quarter turn.
+std::optional<Zone> ZoneAt(const CRawImage& grey, int quarterTurn, double angle, double scale, const Wanted& wanted)
 {
     CRawImage levelled;
     const CRawImage* image = &grey;
@@ -214,11 +215,14 @@ std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, co
     if (!found)
         return std::nullopt;
     const auto [box, h] = *found;
-    const int margin = std::max(3 * h / 10, static_cast<int>(std::ceil(5.0 / scale)));
+    const int least = static_cast<int>(std::ceil(5.0 / scale));
+    // The margin the zone templates read best: three tenths of a character, and 5 source pixels at least.
+    const int margin = std::max(3 * h / 10, least);
     const tagRECT crop{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
     // Work pixels to source pixels, about the image's origin, or about its centre when it was turned.
-    const double cx = angle != 0.0 ? image->m_nWidth / 2.0 : 0.0;
-    const double cy = angle != 0.0 ? image->m_nHeight / 2.0 : 0.0;
+    const bool turned = quarterTurn != 0 || angle != 0.0;
+    const double cx = turned ? image->m_nWidth / 2.0 : 0.0;
+    const double cy = turned ? image->m_nHeight / 2.0 : 0.0;
     const auto toSource = [&](const tagRECT& r) {
         return tagRECT{static_cast<int>(std::lround((r.left - cx) * scale)),
                        static_cast<int>(std::lround((r.top - cy) * scale)),
@@ -226,6 +230,7 @@ std::optional<Zone> ZoneAt(const CRawImage& grey, double angle, double scale, co
                        static_cast<int>(std::lround((r.bottom - cy) * scale))};
     };
     Zone zone;
+    zone.level.quarterTurn = quarterTurn;
     zone.level.angle = angle;
     // Characters lower than this in source pixels are read from an enlarged crop.
     constexpr double kReadHeight = 16.0;
@@ -329,29 +334,47 @@ double ChainAngle(const std::vector<tagRECT>& boxes)
     return bestAngle;
 }
 
+// The page upright or lying on its side: the tilt is measured on the work image given the quarter turn, the zone
+// looked for at that tilt and, failing that, level.
 std::optional<Zone> FindZone(const CRawImage& source, const Wanted& wanted)
 {
-    CRawImage grey;
+    CRawImage upright;
     double scale = 1.0;
-    if (!WorkImage(source, grey, scale))
+    if (!WorkImage(source, upright, scale))
         return std::nullopt;
-    CRawImage binary;
-    CRawImage copy(grey);
-    if (copy.GrayToBinary(&binary, 8) == 0 || binary.m_nBitCount != 1)
-        return std::nullopt;
-    double angle = ChainAngle(Boxes(binary));
-    if (std::fabs(angle) < kLevelEnough)
-        angle = 0.0;
-    std::optional<Zone> zone = ZoneAt(grey, angle, scale, wanted);
-    if (!zone && angle != 0.0)
-        zone = ZoneAt(grey, 0.0, scale, wanted);
-    return zone;
+    for (int quarterTurn : {0, 1}) {
+        CRawImage turned;
+        if (quarterTurn != 0 && (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty()))
+            continue;
+        const CRawImage& grey = quarterTurn != 0 ? turned : upright;
+        CRawImage binary;
+        CRawImage copy(grey);
+        if (copy.GrayToBinary(&binary, 8) == 0 || binary.m_nBitCount != 1)
+            continue;
+        double angle = ChainAngle(Boxes(binary));
+        if (std::fabs(angle) < kLevelEnough)
+            angle = 0.0;
+        std::optional<Zone> zone = ZoneAt(grey, quarterTurn, angle, scale, wanted);
+        if (!zone && angle != 0.0)
+            zone = ZoneAt(grey, quarterTurn, 0.0, scale, wanted);
+        if (zone)
+            return zone;
+    }
+    return std::nullopt;
 }
 
-tagRECT PlaceIn(double angle, const tagRECT& r, int width, int height)
+void Level(CRawImage& image, const Levelling& level)
+{
+    if (level.quarterTurn != 0)
+        image.Rotate(nullptr, static_cast<unsigned long>(level.quarterTurn), 0.0);
+    if (level.angle != 0.0)
+        image.RotateEx(nullptr, 0, level.angle, 1, 0, 1);
+}
+
+tagRECT PlaceIn(const Levelling& level, const tagRECT& r, int width, int height)
 {
     tagRECT placed = r;
-    if (angle != 0.0) {
+    if (level.Turns()) {
         placed.left += width / 2;
         placed.right += width / 2;
         placed.top += height / 2;

@@ -20,18 +20,25 @@ struct Wanted
     size_t lines;
 };
 
-// How the images are brought to the zone template: turned by angle (radians, positive when the text rises to the
-// right, so that RotateEx levels it), then the crop enlarged by a whole factor, so that its characters are as
-// high as the template reads them best.
+// How the images are brought to the zone template: given a quarter turn (the Rotate option 1, for a page lying on
+// its side; 0 none), then turned by angle (radians, positive when the text rises to the right, so that RotateEx
+// levels it), then the crop enlarged by a whole factor, so that its characters are as high as the template reads
+// them best. The template itself turns a zone that is upside down.
 struct Levelling
 {
+    int quarterTurn = 0;
     double angle = 0.0;
     int enlarge = 1;
+
+    bool Turns() const { return quarterTurn != 0 || angle != 0.0; }
 };
 
-// A zone found: how to level it, and the zone's box and crop in the levelled source. With an angle the rectangles
-// are kept relative to the centre of the levelled image (its size is known only once the source is turned);
-// PlaceIn places them.
+// Turns an image as the levelling says (the quarter turn, then the angle).
+void Level(CRawImage& image, const Levelling& level);
+
+// A zone found: how to level it, and the zone's box and crop in the levelled source. When the levelling turns the
+// image, the rectangles are kept relative to the centre of the levelled image (its size is known only once the
+// source is turned); PlaceIn places them.
 struct Zone
 {
     Levelling level;
@@ -43,8 +50,8 @@ struct Zone
 // The zone of the lines wanted in the source (1, 8 or 24 bits), or nothing.
 std::optional<Zone> FindZone(const CRawImage& source, const Wanted& wanted);
 
-// A rectangle of a zone found at angle in the image levelled by it, of width x height, clipped to the image.
-tagRECT PlaceIn(double angle, const tagRECT& r, int width, int height);
+// A rectangle of a zone in the image levelled as the zone says, of width x height, clipped to the image.
+tagRECT PlaceIn(const Levelling& level, const tagRECT& r, int width, int height);
 
 // Level text chains of a levelled 1-bit image, for the tests and the search: each chain is the boxes of one line of
 // text in reading order. Specks much lower than the chain's characters neither join nor cut it; a gap of up to

@@ -133,9 +133,9 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
             level = zone->level;
             box = zone->box;
             crop = zone->crop;
-            if (level.angle == 0.0) {
-                box = mrzzone::PlaceIn(0.0, box, source.m_nWidth, source.m_nHeight);
-                crop = mrzzone::PlaceIn(0.0, crop, source.m_nWidth, source.m_nHeight);
+            if (!level.Turns()) {
+                box = mrzzone::PlaceIn(level, box, source.m_nWidth, source.m_nHeight);
+                crop = mrzzone::PlaceIn(level, crop, source.m_nWidth, source.m_nHeight);
             }
             return true;
         }
@@ -152,17 +152,17 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
 }
 
 // The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
-// recognition images keep the zone), so a later recognition sees what was loaded.
-// With an angle each image is levelled first and the crop placed in it; the crop is then enlarged as asked.
+// recognition images keep the zone), so a later recognition sees what was loaded. Each image is levelled first as
+// asked and the crop placed in it; the crop is then enlarged as asked.
 int CProcess::RecogCropped(const tagRECT& crop, int mainId, const mrzzone::Levelling& level)
 {
     std::vector<CRawImage> sources;
     for (CRawImagePlus& plus : m_vecImages) {
         sources.push_back(plus.srcImage);
         tagRECT placed = crop;
-        if (level.angle != 0.0) {
-            plus.srcImage.RotateEx(nullptr, 0, level.angle, 1, 0, 1);
-            placed = mrzzone::PlaceIn(level.angle, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
+        if (level.Turns()) {
+            mrzzone::Level(plus.srcImage, level);
+            placed = mrzzone::PlaceIn(level, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
         }
         plus.srcImage.Crop(nullptr, placed);
         if (level.enlarge > 1)
@@ -195,9 +195,9 @@ int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
         if (!LocateMRZ(40, 2, true, 1020, box, crop, factor, level))
             return kRecogMrzNotFound;
         // The portrait is cut from the page levelled as the zone is.
-        if (level.angle != 0.0) {
-            page.RotateEx(nullptr, 0, level.angle, 1, 0, 1);
-            box = mrzzone::PlaceIn(level.angle, box, page.m_nWidth, page.m_nHeight);
+        if (level.Turns()) {
+            mrzzone::Level(page, level);
+            box = mrzzone::PlaceIn(level, box, page.m_nWidth, page.m_nHeight);
         }
         const int l = box.left, t = box.top, r = box.right, b = box.bottom;
         const int width = page.m_nWidth, height = page.m_nHeight;
