@@ -16,8 +16,8 @@ namespace mrzzone {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Work images are brought to a longer side of kWorkSide pixels or more (enlarged by a whole factor) and reduced
-// by a whole factor when more than twice that.
+// Work images are brought to a longer side of kWorkSide pixels or more (enlarged by a whole factor), or reduced by
+// a whole factor to kLargestWorkSide pixels or fewer.
 constexpr int kWorkSide = 700;
 constexpr int kLargestWorkSide = 1000;
 // Boxes lower than this (in work pixels) are specks, not characters.
@@ -46,17 +46,18 @@ int Quantile(std::vector<int> v, double q)
 }
 
 // A grey copy of the source at a working scale; scale is the source pixels per work pixel.
-bool WorkImage(const CRawImage& source, CRawImage& grey, double& scale)
+bool WorkImage(CRawImage& source, CRawImage& grey, double& scale)
 {
     if (source.IsEmpty() || source.m_nWidth <= 0 || source.m_nHeight <= 0)
         return false;
-    grey = source;
     const int longer = std::max(source.m_nWidth, source.m_nHeight);
     const int reduce = longer / kLargestWorkSide;
     scale = 1.0;
     if (reduce >= 2) {
-        grey.ReduceImage(nullptr, reduce);
+        source.ReduceImage(&grey, reduce);
         scale = reduce;
+    } else {
+        grey = source;
     }
     if (grey.m_nBitCount == 24)
         grey.TrueColorToGray(nullptr, 0);
@@ -196,21 +197,17 @@ std::optional<std::pair<tagRECT, int>> ZoneOfChains(const std::vector<std::vecto
     return best;
 }
 
-// The zone in the grey work image turned by angle; the image is already given its quarter turn.
-std::optional<Zone> ZoneAt(const CRawImage& grey, int quarterTurn, double angle, double scale, const Wanted& wanted)
+// The grey image binarised by the local (Sauvola) threshold; false when that fails.
+bool Binarised(CRawImage& grey, CRawImage& binary)
 {
-    CRawImage levelled;
-    const CRawImage* image = &grey;
-    if (angle != 0.0) {
-        CRawImage turned(grey);
-        if (turned.RotateEx(&levelled, 0, angle, 1, 0, 1) == 0 || levelled.IsEmpty())
-            return std::nullopt;
-        image = &levelled;
-    }
-    CRawImage binary;
-    CRawImage source(*image);
-    if (source.GrayToBinary(&binary, 8) == 0 || binary.m_nBitCount != 1)
-        return std::nullopt;
+    return grey.GrayToBinary(&binary, 8) != 0 && binary.m_nBitCount == 1 && !binary.IsEmpty();
+}
+
+// The zone in a binary work image, which is the grey work image given the quarter turn, turned by angle and
+// binarised.
+std::optional<Zone> ZoneIn(CRawImage& binary, int quarterTurn, double angle, double scale, const Wanted& wanted)
+{
+    const CRawImage* image = &binary;
     const auto found = ZoneOfChains(TextChains(binary), wanted);
     if (!found)
         return std::nullopt;
@@ -336,27 +333,31 @@ double ChainAngle(const std::vector<tagRECT>& boxes)
 
 // The page upright or lying on its side: the tilt is measured on the work image given the quarter turn, the zone
 // looked for at that tilt and, failing that, level.
-std::optional<Zone> FindZone(const CRawImage& source, const Wanted& wanted)
+std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted)
 {
     CRawImage upright;
     double scale = 1.0;
     if (!WorkImage(source, upright, scale))
         return std::nullopt;
+    CRawImage uprightBinary;
+    if (!Binarised(upright, uprightBinary))
+        return std::nullopt;
+    // The page on its side: the binary image is turned as it is (a quarter turn moves pixels without mixing them).
     for (int quarterTurn : {0, 1}) {
-        CRawImage turned;
-        if (quarterTurn != 0 && (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty()))
+        CRawImage turned, turnedBinary;
+        if (quarterTurn != 0 && (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty() ||
+                                 uprightBinary.Rotate(&turnedBinary, quarterTurn, 0.0) == 0 || turnedBinary.IsEmpty()))
             continue;
-        const CRawImage& grey = quarterTurn != 0 ? turned : upright;
-        CRawImage binary;
-        CRawImage copy(grey);
-        if (copy.GrayToBinary(&binary, 8) == 0 || binary.m_nBitCount != 1)
-            continue;
-        double angle = ChainAngle(Boxes(binary));
-        if (std::fabs(angle) < kLevelEnough)
-            angle = 0.0;
-        std::optional<Zone> zone = ZoneAt(grey, quarterTurn, angle, scale, wanted);
-        if (!zone && angle != 0.0)
-            zone = ZoneAt(grey, quarterTurn, 0.0, scale, wanted);
+        CRawImage& grey = quarterTurn != 0 ? turned : upright;
+        CRawImage& binary = quarterTurn != 0 ? turnedBinary : uprightBinary;
+        const double angle = ChainAngle(Boxes(binary));
+        std::optional<Zone> zone;
+        CRawImage levelled, levelledBinary;
+        if (std::fabs(angle) >= kLevelEnough && grey.RotateEx(&levelled, 0, angle, 1, 0, 1) != 0 &&
+            Binarised(levelled, levelledBinary))
+            zone = ZoneIn(levelledBinary, quarterTurn, angle, scale, wanted);
+        if (!zone)
+            zone = ZoneIn(binary, quarterTurn, 0.0, scale, wanted);
         if (zone)
             return zone;
     }

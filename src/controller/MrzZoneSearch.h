@@ -47,8 +47,8 @@ struct Zone
     size_t lines = 0;
 };
 
-// The zone of the lines wanted in the source (1, 8 or 24 bits), or nothing.
-std::optional<Zone> FindZone(const CRawImage& source, const Wanted& wanted);
+// The zone of the lines wanted in the source (1, 8 or 24 bits), or nothing. The source is not changed.
+std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted);
 
 // A rectangle of a zone in the image levelled as the zone says, of width x height, clipped to the image.
 tagRECT PlaceIn(const Levelling& level, const tagRECT& r, int width, int height);

@@ -126,7 +126,7 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
         factor = 2;
         lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
         if (lines.size() < 2) {
-            const std::optional<mrzzone::Zone> zone = mrzzone::FindZone(source, WantedOf(mainId));
+            const std::optional<mrzzone::Zone> zone = mrzzone::FindZone(m_vecImages[0].srcImage, WantedOf(mainId));
             if (!zone)
                 return false;
             factor = 0;
