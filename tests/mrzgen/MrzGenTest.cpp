@@ -3,6 +3,7 @@
 #include "MrzGen.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -53,9 +54,9 @@ TEST(MrzGenZone, DrawnZonesHoldTheirChecksAndShape)
                 ASSERT_EQ(static_cast<int>(l.size()), mrzgen::Columns(kind)) << l;
             ASSERT_TRUE(mrzgen::ChecksHold(lines)) << lines[0] << "\n" << lines[1];
             ASSERT_EQ(lines[0][0] == 'V', kind == ZoneKind::VisaA || kind == ZoneKind::VisaB) << lines[0];
-            // A birth date's digit changed breaks a check.
+            // A birth date's digit changed (second line in every kind) breaks a check.
             std::vector<std::string> broken = lines;
-            std::string& dates = kind == ZoneKind::TD1 ? broken[1] : broken[1];
+            std::string& dates = broken[1];
             const size_t at = kind == ZoneKind::TD1 ? 3 : 16;
             dates[at] = dates[at] == '9' ? '0' : static_cast<char>(dates[at] + 1);
             ASSERT_FALSE(mrzgen::ChecksHold(broken)) << broken[1];
@@ -118,6 +119,10 @@ TEST(MrzGenPhoto, HardCasesRenderTheSamePhotoTwiceWithTheirTruth)
         EXPECT_TRUE(mrzgen::ChecksHold(a.lines));
         EXPECT_EQ(std::max(a.image.cols, a.image.rows), c.size);
         EXPECT_EQ(a.image.type(), CV_8UC3);
+        // The file the command writes holds the very photo the tests read.
+        const cv::Mat decoded = cv::imdecode(a.file, cv::IMREAD_COLOR);
+        ASSERT_EQ(decoded.size(), a.image.size());
+        EXPECT_EQ(cv::norm(decoded, a.image, cv::NORM_INF), 0);
         const int expectTurn = c.scene == mrzgen::Scene::BookletSide ? a.turn : c.turn;
         EXPECT_EQ(a.turn, expectTurn);
         if (c.scene == mrzgen::Scene::BookletSide) {

@@ -370,21 +370,21 @@ Photo Generator::Render(const Case& c)
         const cv::Rect box = cv::boundingRect(pts) & cv::Rect(0, 0, big.width, big.height);
         if (!box.empty()) {
             const cv::Matx33d to = cv::Matx33d(1, 0, -box.x, 0, 1, -box.y, 0, 0, 1) * h;
-            cv::Mat warped, cover;
-            cv::warpPerspective(canvas.bgr, warped, cv::Mat(to), box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-            cv::warpPerspective(canvas.mask, cover, cv::Mat(to), box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+            // Colour and coverage warped together as one four-channel image.
+            cv::Mat bgra, warped;
+            cv::merge(std::vector<cv::Mat>{canvas.bgr, canvas.mask}, bgra);
+            cv::warpPerspective(bgra, warped, cv::Mat(to), box.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
             for (int y = 0; y < box.height; ++y) {
                 cv::Vec3b* s = scene.ptr<cv::Vec3b>(y + box.y) + box.x;
-                const cv::Vec3b* w = warped.ptr<cv::Vec3b>(y);
-                const uint8_t* m = cover.ptr<uint8_t>(y);
+                const cv::Vec4b* w = warped.ptr<cv::Vec4b>(y);
                 for (int x = 0; x < box.width; ++x) {
-                    if (m[x] == 0)
+                    const int a = w[x][3];
+                    if (a == 0)
                         continue;
-                    if (m[x] == 255) {
-                        s[x] = w[x];
+                    if (a == 255) {
+                        s[x] = cv::Vec3b(w[x][0], w[x][1], w[x][2]);
                         continue;
                     }
-                    const int a = m[x];
                     for (int k = 0; k < 3; ++k)
                         s[x][k] = static_cast<uint8_t>((w[x][k] * a + s[x][k] * (255 - a) + 127) / 255);
                 }
@@ -412,11 +412,20 @@ Photo Generator::Render(const Case& c)
         cv::Mat tile(211, 223, CV_16SC3);
         cv::theRNG().state = rng() | 1u;
         cv::randn(tile, 0, c.noise);
-        cv::Mat noise;
-        cv::repeat(tile, scene.rows / tile.rows + 2, scene.cols / tile.cols + 2, noise);
         const int ox = static_cast<int>(rng() % static_cast<uint32_t>(tile.cols)),
                   oy = static_cast<int>(rng() % static_cast<uint32_t>(tile.rows));
-        cv::add(scene, noise(cv::Rect(ox, oy, scene.cols, scene.rows)), scene, cv::noArray(), CV_8U);
+        const int period = tile.cols * 3;
+        for (int y = 0; y < scene.rows; ++y) {
+            uint8_t* s = scene.ptr<uint8_t>(y);
+            const int16_t* t = tile.ptr<int16_t>((y + oy) % tile.rows);
+            // The row in runs of the tile's width, each a loop the compiler can vectorise.
+            for (int x = 0, tx = ox * 3; x < scene.cols * 3; tx = 0) {
+                const int run = std::min(period - tx, scene.cols * 3 - x);
+                for (int i = 0; i < run; ++i)
+                    s[x + i] = static_cast<uint8_t>(std::clamp(s[x + i] + t[tx + i], 0, 255));
+                x += run;
+            }
+        }
     }
     photo.turn = ((c.turn + bookletTurn) % 4 + 4) % 4;
     const int turn = ((c.turn % 4) + 4) % 4;
@@ -529,12 +538,16 @@ Case DrawCase(std::mt19937& rng, const std::vector<ZoneKind>& kinds)
             break;
         }
     }
-    // A person must be able to read the zone: at least 5 pixels a character, blur under a fifth of a character.
+    MakeLegible(c);
+    return c;
+}
+
+void MakeLegible(Case& c)
+{
     const double pitch = 2.54 * PhotoPpmm(c);
     if (pitch < 5)
         c.size = static_cast<int>(std::ceil(c.size * 5 / pitch));
     c.blur = std::min(c.blur, 0.2 * 2.54 * PhotoPpmm(c));
-    return c;
 }
 
 } // namespace mrzgen

@@ -105,7 +105,10 @@ private:
 // One photo of a case with a generator of its own.
 Photo Render(const Case& c);
 
-// A case drawn from rng in the world's mix, its kind among `kinds` (all kinds when empty).
+// A case drawn from rng in the world's mix, its kind among `kinds` (all kinds when empty); legible.
 Case DrawCase(std::mt19937& rng, const std::vector<ZoneKind>& kinds);
+// Raises the photo's size and lowers its blur until a person can read the zone: at least 5 pixels a character,
+// blur under a fifth of a character.
+void MakeLegible(Case& c);
 
 } // namespace mrzgen

@@ -46,10 +46,11 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
     for (int k = 0; k < 3; ++k)
         base[k] = std::clamp(base[k] + Uniform(rng, -8, 8), 150.0, 250.0);
     cv::Mat paper(size, CV_8UC3, cv::Scalar(base[0], base[1], base[2]));
-    cv::Mat mottle(size.height / 24 + 2, size.width / 24 + 2, CV_8UC3);
+    cv::Mat mottle(size.height / 24 + 2, size.width / 24 + 2, CV_8UC1), grey;
     cv::theRNG().state = rng() | 1u;
     cv::randu(mottle, 0, 12);
-    cv::resize(mottle, mottle, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(mottle, grey, size, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(grey, mottle, cv::COLOR_GRAY2BGR);
     paper -= mottle;
     const cv::Scalar shade(base[0] - Uniform(rng, 35, 70), base[1] - Uniform(rng, 35, 70),
                            base[2] - Uniform(rng, 35, 70));
@@ -71,13 +72,13 @@ cv::Mat Paper(cv::Size size, Tint tint, bool guilloche, double ppmm, std::mt1993
         std::vector<std::vector<cv::Point>> curves;
         for (double y0 = -amplitude - size.width * 0.3; y0 < size.height + amplitude + size.width * 0.3; y0 += gap) {
             std::vector<cv::Point> curve;
-            for (int x = 0; x <= size.width + 4; x += 4) {
+            for (int x = 0; x <= size.width + 6; x += 6) {
                 const double y = y0 + slope * x + amplitude * std::sin(2 * M_PI * x / wave + phase + y0 / (7 * gap));
                 curve.emplace_back(x, static_cast<int>(std::lround(y)));
             }
             curves.push_back(std::move(curve));
         }
-        cv::polylines(paper, curves, false, colour, 1, cv::LINE_AA);
+        cv::polylines(paper, curves, false, colour, 1, cv::LINE_8);
     }
     // A rosette in one corner.
     const cv::Point centre(static_cast<int>(size.width * Uniform(rng, 0.55, 0.9)),
@@ -336,14 +337,14 @@ Canvas DrawDataPage(Generator::Fonts& fonts, const Case& c, const Holder& holder
             uint8_t* d = dots.ptr<uint8_t>(y);
             for (int x = 0; x < size.width; ++x) {
                 const double fx = (x % dot) - (dot - 1) / 2.0, fy = (y % dot) - (dot - 1) / 2.0;
-                d[x] = fx * fx + fy * fy <= dot * dot * 0.2 ? 0 : 255;
+                d[x] = fx * fx + fy * fy <= dot * dot * 0.3 ? 0 : 255;
             }
         }
         cv::Mat wear(size.height / 6 + 2, size.width / 6 + 2, CV_8UC1);
         cv::theRNG().state = rng() | 1u;
         cv::randu(wear, 0, 255);
         cv::resize(wear, wear, size, 0, 0, cv::INTER_LINEAR);
-        cv::Mat worn = wear > 200;
+        cv::Mat worn = wear > 232;
         cv::max(cover, dots, cover);
         cover.setTo(255, worn);
         strength = Uniform(rng, 0.75, 0.95);

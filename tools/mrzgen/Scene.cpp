@@ -75,8 +75,9 @@ cv::Mat Plain(cv::Size size, std::mt19937& rng)
 {
     const double grey = Uniform(rng, 30, 230);
     const cv::Scalar colour(grey + Uniform(rng, -25, 25), grey + Uniform(rng, -25, 25), grey + Uniform(rng, -25, 25));
-    cv::Mat out(size, CV_8UC3, colour);
-    out -= Smooth(size, std::max(8, size.width / 8), CV_8UC3, 0, 25, rng);
+    cv::Mat out(size, CV_8UC3, colour), mottle;
+    cv::cvtColor(Smooth(size, std::max(8, size.width / 8), CV_8UC1, 0, 25, rng), mottle, cv::COLOR_GRAY2BGR);
+    out -= mottle;
     return out;
 }
 
@@ -101,39 +102,46 @@ cv::Mat DrawBackground(cv::Size size, std::mt19937& rng)
 void DrawFingers(cv::Mat& photo, const std::array<cv::Point2f, 4>& page, const std::array<cv::Point2f, 4>& zone,
                  std::mt19937& rng)
 {
-    const cv::Scalar skin(Uniform(rng, 60, 150), Uniform(rng, 90, 170), Uniform(rng, 140, 230));
+    // Skin tones (BGR) from light to dark, shaded by the light of the scene.
+    static const cv::Vec3d kSkins[] = {{180, 200, 235}, {150, 180, 225}, {120, 160, 210},
+                                       {90, 130, 185},  {70, 100, 150},  {50, 75, 115}};
+    const cv::Vec3d tone = kSkins[rng() % 6] * Uniform(rng, 0.8, 1.05);
+    const cv::Scalar skin(tone[0], tone[1], tone[2]), shade = skin * 0.8, nail = skin * 1.12;
     const float side = static_cast<float>(cv::norm(page[1] - page[0]));
-    const int fingers = 1 + static_cast<int>(rng() % 3);
+    const int fingers = 1 + static_cast<int>(rng() % 2);
     for (int i = 0; i < fingers; ++i) {
-        // A point on the left or right edge, or on the top, as hands hold a page; moved along until it is off the
-        // zone.
+        // A thumb over the left, right or top edge, as hands hold a page, moved along the edge until it is off the
+        // zone; the hand it belongs to lies outside the page.
         const int edge = static_cast<int>(rng() % 3);
-        const cv::Point2f a = edge == 0 ? page[0] : edge == 1 ? page[1] : page[0];
+        const cv::Point2f a = edge == 1 ? page[1] : page[0];
         const cv::Point2f b = edge == 0 ? page[2] : edge == 1 ? page[3] : page[1];
         const cv::Point2f inward = edge == 2   ? (page[2] - page[0])
                                    : edge == 0 ? (page[1] - page[0])
                                                : (page[0] - page[1]);
         const cv::Point2f in = inward * (1.0f / std::max(1.0f, static_cast<float>(cv::norm(inward))));
-        const float width = side * static_cast<float>(Uniform(rng, 0.07, 0.11));
-        float t = static_cast<float>(Uniform(rng, 0.1, 0.6));
+        const float width = side * static_cast<float>(Uniform(rng, 0.12, 0.17));
+        float t = static_cast<float>(Uniform(rng, 0.1, 0.7));
         cv::Point2f tip;
-        for (int tries = 0; tries < 8; ++tries, t = std::fmod(t + 0.13f, 0.9f)) {
-            tip = a + (b - a) * t + in * (width * 0.9f);
-            if (!Inside(zone, tip, width * 1.2f))
-                break;
+        bool placed = false;
+        for (int tries = 0; tries < 10 && !placed; ++tries, t = std::fmod(t + 0.11f, 0.9f)) {
+            tip = a + (b - a) * t + in * (width * 0.8f);
+            placed = !Inside(zone, tip, width * 1.3f);
         }
-        if (Inside(zone, tip, width * 1.2f))
+        if (!placed)
             continue;
-        const cv::Point2f base = tip - in * (width * 5.0f);
-        const double angle = std::atan2(tip.y - base.y, tip.x - base.x) * 180 / M_PI;
+        const cv::Point2f base = tip - in * (width * 2.6f);
+        const double angle = std::atan2(tip.y - base.y, tip.x - base.x) * 180 / M_PI + Uniform(rng, -15, 15);
         const cv::Point2f mid = (tip + base) * 0.5f;
         const cv::Size axes(static_cast<int>(cv::norm(tip - base) / 2), static_cast<int>(width / 2));
-        cv::ellipse(photo, mid, axes, angle, 0, 360, skin * 0.8, cv::FILLED, cv::LINE_AA);
-        cv::ellipse(photo, mid, {axes.width - 2, std::max(1, axes.height - 2)}, angle, 0, 360, skin, cv::FILLED,
-                    cv::LINE_AA);
-        // The nail.
-        cv::ellipse(photo, tip - in * (width * 0.5f), {static_cast<int>(width * 0.35), static_cast<int>(width * 0.28)},
-                    angle, 0, 360, skin * 1.15, cv::FILLED, cv::LINE_AA);
+        // The palm behind the thumb, then the thumb with its shading and nail.
+        const cv::Point2f palm = base - in * (width * 1.5f);
+        cv::ellipse(photo, palm, {static_cast<int>(width * 2.2), static_cast<int>(width * 1.6)}, angle, 0, 360, shade,
+                    cv::FILLED, cv::LINE_AA);
+        cv::ellipse(photo, mid, axes, angle, 0, 360, shade, cv::FILLED, cv::LINE_AA);
+        cv::ellipse(photo, mid, {std::max(1, axes.width - 3), std::max(1, axes.height - 3)}, angle, 0, 360, skin,
+                    cv::FILLED, cv::LINE_AA);
+        cv::ellipse(photo, tip - in * (width * 0.45f), {static_cast<int>(width * 0.33), static_cast<int>(width * 0.3)},
+                    angle, 0, 360, nail, cv::FILLED, cv::LINE_AA);
     }
 }
 
@@ -147,25 +155,37 @@ void Light(cv::Mat& photo, bool glare, const std::array<cv::Point2f, 4>& page, s
     centre += (page[1] - page[0]) * static_cast<float>(Uniform(rng, -0.3, 0.3));
     const double dir = Uniform(rng, 0, M_PI), nx = -std::sin(dir), ny = std::cos(dir);
     const double width = Uniform(rng, 0.03, 0.09) * std::max(photo.cols, photo.rows), peak = Uniform(rng, 0.5, 0.8);
-    float profile[257];
-    for (int i = 0; i <= 256; ++i) {
+    // The light is linear across the photo and the glare's distance from its line linear along a row: both are
+    // stepped per pixel in single precision, the glare's profile from a table over three widths.
+    float profile[258];
+    for (int i = 0; i <= 257; ++i) {
         const double d = 3.0 * i / 256;
         profile[i] = static_cast<float>(peak * std::exp(-d * d));
     }
-    const float w = static_cast<float>(photo.cols), h = static_cast<float>(photo.rows);
+    const float cb = static_cast<float>(cast[0]), cg = static_cast<float>(cast[1]), cr = static_cast<float>(cast[2]);
+    const double w = photo.cols, h = photo.rows;
     for (int y = 0; y < photo.rows; ++y) {
-        cv::Vec3b* row = photo.ptr<cv::Vec3b>(y);
-        const float base = static_cast<float>(level * (1 + gy * (y / h - 0.5)));
-        for (int x = 0; x < photo.cols; ++x) {
-            const float f = base + static_cast<float>(level * gx) * (x / w - 0.5f);
-            float bright = 0;
-            if (glare) {
-                const float d = std::abs(static_cast<float>(((x - centre.x) * nx + (y - centre.y) * ny) / width));
-                bright = d < 3 ? profile[static_cast<int>(d * (256.0f / 3))] : 0.0f;
+        uint8_t* row = photo.ptr<uint8_t>(y);
+        const float f0 = static_cast<float>(level * (1 - gx * 0.5 + gy * (y / h - 0.5)));
+        const float df = static_cast<float>(level * gx / w);
+        if (!glare) {
+            for (int x = 0; x < photo.cols; ++x) {
+                const float f = f0 + df * static_cast<float>(x);
+                row[3 * x] = static_cast<uint8_t>(std::min(255.0f, row[3 * x] * f * cb));
+                row[3 * x + 1] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 1] * f * cg));
+                row[3 * x + 2] = static_cast<uint8_t>(std::min(255.0f, row[3 * x + 2] * f * cr));
             }
+            continue;
+        }
+        const float d0 = static_cast<float>(((0 - centre.x) * nx + (y - centre.y) * ny) / width);
+        const float dd = static_cast<float>(nx / width);
+        for (int x = 0; x < photo.cols; ++x) {
+            const float f = f0 + df * static_cast<float>(x), d = std::abs(d0 + dd * static_cast<float>(x));
+            const float bright = d < 3 ? profile[static_cast<int>(d * (256.0f / 3))] : 0.0f;
+            const float c[3] = {cb, cg, cr};
             for (int k = 0; k < 3; ++k) {
-                const float v = row[x][k] * f * static_cast<float>(cast[k]);
-                row[x][k] = static_cast<uint8_t>(std::clamp(v + (255 - v) * bright, 0.0f, 255.0f));
+                const float v = std::min(255.0f, row[3 * x + k] * f * c[k]);
+                row[3 * x + k] = static_cast<uint8_t>(v + (255 - v) * bright);
             }
         }
     }

@@ -193,6 +193,9 @@ Holder RandomHolder(ZoneKind kind, std::mt19937& rng)
                    Characters(rng, 7, "0123456789");
     else
         h.number = Characters(rng, 9, "0123456789CFGHJKLMNPRTVWXYZ");
+    // Some issuers' numbers are shorter and end in fillers.
+    if (chance(rng) < 0.12)
+        h.number.resize(7 + static_cast<size_t>(chance(rng) * 2));
     h.birth = Date(rng, 1940, 2015);
     h.expiry = Date(rng, 2018, 2039);
     const double s = chance(rng);
