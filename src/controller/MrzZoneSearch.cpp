@@ -127,24 +127,34 @@ struct Line
     size_t count;
 };
 
+// The chain's boxes off its line (a page edge or a picture's fragment met at one end, taller than the characters
+// or beside their centre line) are left out of the line's box and counts.
 Line Measure(const std::vector<tagRECT>& chain)
 {
-    Line line{chain.front(), 0, 0.0, 0};
-    std::vector<int> heights;
+    std::vector<int> heights, centres;
     for (const tagRECT& b : chain) {
-        Grow(line.box, b);
         heights.push_back(Height(b));
+        centres.push_back(b.top + b.bottom);
     }
-    line.charHeight = std::max(Quantile(heights, 0.75), 1);
+    const int charHeight = std::max(Quantile(heights, 0.75), 1);
+    const int centre2 = Quantile(centres, 0.5);
+    std::vector<tagRECT> core;
     for (const tagRECT& b : chain)
+        if (10 * Height(b) <= 13 * charHeight && std::abs(b.top + b.bottom - centre2) * 10 <= 7 * charHeight)
+            core.push_back(b);
+    Line line{core.empty() ? chain.front() : core.front(), charHeight, 0.0, 0};
+    for (const tagRECT& b : core) {
+        Grow(line.box, b);
         line.count += static_cast<size_t>(std::max(1, 5 * Width(b) / (4 * line.charHeight)));
+    }
     // The pitch from neighbours that are single characters; touching fillers count as one box.
     std::vector<int> steps;
-    for (size_t i = 1; i < chain.size(); ++i)
-        if (Width(chain[i]) <= line.charHeight && Width(chain[i - 1]) <= line.charHeight)
-            steps.push_back((chain[i].left + chain[i].right - chain[i - 1].left - chain[i - 1].right) / 2);
+    for (size_t i = 1; i < core.size(); ++i)
+        if (Width(core[i]) <= line.charHeight && Width(core[i - 1]) <= line.charHeight)
+            steps.push_back((core[i].left + core[i].right - core[i - 1].left - core[i - 1].right) / 2);
     const double pitch = steps.size() >= 5 ? Quantile(steps, 0.5)
-                                           : static_cast<double>(Width(line.box)) / static_cast<double>(chain.size());
+                         : core.empty()    ? 0.0
+                                           : static_cast<double>(Width(line.box)) / static_cast<double>(core.size());
     line.characters = pitch > 0.0 ? static_cast<double>(Width(line.box)) / pitch : 0.0;
     return line;
 }

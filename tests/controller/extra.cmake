@@ -5,3 +5,8 @@ target_link_libraries(${target} PRIVATE copyrender)
 add_dependencies(${target} copymodels_files)
 # The identity-card tests read specimen cards drawn by the card renderer.
 target_link_libraries(${target} PRIVATE idcardgen)
+# The MRZ recogniser tests draw photographed documents with the MRZ document generator (not built in a cross build,
+# where those tests reach OpenCV's codecs and are left out).
+if(TARGET mrzgen)
+    target_link_libraries(${target} PRIVATE mrzgen)
+endif()
