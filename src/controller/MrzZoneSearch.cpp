@@ -19,13 +19,16 @@ constexpr double kPi = 3.14159265358979323846;
 // Work images are brought to a longer side of kWorkSide pixels or more (enlarged by a whole factor), or reduced by
 // a whole factor to kLargestWorkSide pixels or fewer.
 constexpr int kWorkSide = 700;
-constexpr int kLargestWorkSide = 1000;
+constexpr int kLargestWorkSide = 1500;
 // Boxes lower than this (in work pixels) are specks, not characters.
 constexpr int kMinCharHeight = 5;
 // Tilts under a degree are left to the zone templates, which level the zone themselves.
 constexpr double kLevelEnough = kPi / 180.0;
 constexpr double kMaxTilt = 20.0 * kPi / 180.0;
 constexpr double kTiltStep = 0.5 * kPi / 180.0;
+// Binarisation methods (GrayToBinary).
+constexpr int kBlockBinary = 6;
+constexpr int kSauvola = 8;
 
 void Grow(tagRECT& into, const tagRECT& b)
 {
@@ -51,7 +54,7 @@ bool WorkImage(CRawImage& source, CRawImage& grey, double& scale)
     if (source.IsEmpty() || source.m_nWidth <= 0 || source.m_nHeight <= 0)
         return false;
     const int longer = std::max(source.m_nWidth, source.m_nHeight);
-    const int reduce = longer / kLargestWorkSide;
+    const int reduce = (longer + kLargestWorkSide - 1) / kLargestWorkSide;
     scale = 1.0;
     if (reduce >= 2) {
         source.ReduceImage(&grey, reduce);
@@ -208,9 +211,9 @@ std::optional<std::pair<tagRECT, int>> ZoneOfChains(const std::vector<std::vecto
 }
 
 // The grey image binarised by the local (Sauvola) threshold; false when that fails.
-bool Binarised(CRawImage& grey, CRawImage& binary)
+bool Binarised(CRawImage& grey, CRawImage& binary, int method)
 {
-    return grey.GrayToBinary(&binary, 8) != 0 && binary.m_nBitCount == 1 && !binary.IsEmpty();
+    return grey.GrayToBinary(&binary, method) != 0 && binary.m_nBitCount == 1 && !binary.IsEmpty();
 }
 
 // The zone in a binary work image, which is the grey work image given the quarter turn, turned by angle and
@@ -349,27 +352,34 @@ std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted)
     double scale = 1.0;
     if (!WorkImage(source, upright, scale))
         return std::nullopt;
-    CRawImage uprightBinary;
-    if (!Binarised(upright, uprightBinary))
-        return std::nullopt;
-    // The page on its side: the binary image is turned as it is (a quarter turn moves pixels without mixing them).
-    for (int quarterTurn : {0, 1}) {
-        CRawImage turned, turnedBinary;
-        if (quarterTurn != 0 && (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty() ||
-                                 uprightBinary.Rotate(&turnedBinary, quarterTurn, 0.0) == 0 || turnedBinary.IsEmpty()))
+    // The local threshold first, then the block binariser (which keeps blurred characters whole where the other
+    // breaks them into dots), that one for the upright page only.
+    for (int method : {kSauvola, kBlockBinary}) {
+        CRawImage uprightBinary;
+        if (!Binarised(upright, uprightBinary, method))
             continue;
-        CRawImage& grey = quarterTurn != 0 ? turned : upright;
-        CRawImage& binary = quarterTurn != 0 ? turnedBinary : uprightBinary;
-        const double angle = ChainAngle(Boxes(binary));
-        std::optional<Zone> zone;
-        CRawImage levelled, levelledBinary;
-        if (std::fabs(angle) >= kLevelEnough && grey.RotateEx(&levelled, 0, angle, 1, 0, 1) != 0 &&
-            Binarised(levelled, levelledBinary))
-            zone = ZoneIn(levelledBinary, quarterTurn, angle, scale, wanted);
-        if (!zone)
-            zone = ZoneIn(binary, quarterTurn, 0.0, scale, wanted);
-        if (zone)
-            return zone;
+        // The page on its side: the binary image is turned as it is (a quarter turn moves pixels without mixing them).
+        for (int quarterTurn : {0, 1}) {
+            if (quarterTurn != 0 && method != kSauvola)
+                continue;
+            CRawImage turned, turnedBinary;
+            if (quarterTurn != 0 &&
+                (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty() ||
+                 uprightBinary.Rotate(&turnedBinary, quarterTurn, 0.0) == 0 || turnedBinary.IsEmpty()))
+                continue;
+            CRawImage& grey = quarterTurn != 0 ? turned : upright;
+            CRawImage& binary = quarterTurn != 0 ? turnedBinary : uprightBinary;
+            const double angle = ChainAngle(Boxes(binary));
+            std::optional<Zone> zone;
+            CRawImage levelled, levelledBinary;
+            if (std::fabs(angle) >= kLevelEnough && grey.RotateEx(&levelled, 0, angle, 1, 0, 1) != 0 &&
+                Binarised(levelled, levelledBinary, method))
+                zone = ZoneIn(levelledBinary, quarterTurn, angle, scale, wanted);
+            if (!zone)
+                zone = ZoneIn(binary, quarterTurn, 0.0, scale, wanted);
+            if (zone)
+                return zone;
+        }
     }
     return std::nullopt;
 }
