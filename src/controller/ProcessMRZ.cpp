@@ -12,6 +12,7 @@
 #include "locate/Recog.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace idcard;
 
@@ -112,12 +113,14 @@ mrzzone::Wanted WantedOf(int mainId)
 
 // The line search shared by the MRZ recognisers: the zone's box in the work image and the crop rectangle in the
 // source, with the factor of the work image (0 when it is the source itself). false when fewer than two lines are
-// found even at half size and the wider search (MrzZoneSearch.h) finds no zone either; the zone it finds comes with
-// factor 0, its rectangles in source pixels, and the angle that levels the page.
+// found even at half size and the wider search (MrzZoneSearch.h) finds no zone either. The wider search's zone
+// comes with factor 0, its rectangles in source pixels, and how to level the page; it is also taken over the line
+// search's lines when the page is tilted by kTiltedPage or more, or lies on its side, where the line search's level
+// bands cut across the zone's lines.
 bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box,
                          tagRECT& crop, int& factor, mrzzone::Levelling& level)
 {
-    const CRawImage& source = m_vecImages[0].srcImage;
+    CRawImage& source = m_vecImages[0].srcImage;
     level = mrzzone::Levelling{};
     factor = std::min(source.m_nWidth, source.m_nHeight) / 300;
     int w = 0, h = 0;
@@ -125,21 +128,25 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
     if (lines.size() < firstPassMinimum) {
         factor = 2;
         lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
-        if (lines.size() < 2) {
-            const std::optional<mrzzone::Zone> zone = mrzzone::FindZone(m_vecImages[0].srcImage, WantedOf(mainId));
-            if (!zone)
-                return false;
-            factor = 0;
-            level = zone->level;
-            box = zone->box;
-            crop = zone->crop;
-            if (!level.Turns()) {
-                box = mrzzone::PlaceIn(level, box, source.m_nWidth, source.m_nHeight);
-                crop = mrzzone::PlaceIn(level, crop, source.m_nWidth, source.m_nHeight);
-            }
-            return true;
-        }
     }
+    const bool found = lines.size() >= 2;
+    std::optional<mrzzone::Zone> zone = mrzzone::FindZone(source, WantedOf(mainId));
+    constexpr double kTiltedPage = 3.0 * 3.14159265358979323846 / 180.0;
+    if (found && zone && zone->level.quarterTurn == 0 && std::fabs(zone->level.angle) < kTiltedPage)
+        zone.reset();
+    if (zone) {
+        factor = 0;
+        level = zone->level;
+        box = zone->box;
+        crop = zone->crop;
+        if (!level.Turns()) {
+            box = mrzzone::PlaceIn(level, box, source.m_nWidth, source.m_nHeight);
+            crop = mrzzone::PlaceIn(level, crop, source.m_nWidth, source.m_nHeight);
+        }
+        return true;
+    }
+    if (!found)
+        return false;
     box = lines.front();
     for (const tagRECT& r : lines) {
         box.left = std::min(box.left, r.left);
