@@ -92,7 +92,8 @@ std::wstring EngineDir()
 } // namespace
 
 // The two specimen zones through their recognisers: upright, half turned, tilted by a degree and by two degrees
-// either way.
+// either way (which the zone templates level), tilted by 5 to 20 degrees (which the zone search levels first) and
+// lying on either side.
 TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
 {
     const struct
@@ -106,7 +107,7 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
          {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
         {"passport-td2.jpg", true, {"I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<", "D231458907UTO7408122F1204159<<<<<<<6"}},
     };
-    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0};
+    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0, 5.0, -8.0, 12.0, -20.0, 90.0, 270.0};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
     const fs::path scratch = Scratch("mrz-turned");
