@@ -145,6 +145,21 @@ Line Measure(const std::vector<tagRECT>& chain)
     for (const tagRECT& b : chain)
         if (10 * Height(b) <= 13 * charHeight && std::abs(b.top + b.bottom - centre2) * 10 <= 7 * charHeight)
             core.push_back(b);
+    // A box set apart from the line's ends by more than the letters' spacing (a card's edge, a mark beside the
+    // zone) is not one of its characters.
+    if (core.size() >= 5) {
+        std::vector<int> gaps;
+        for (size_t i = 1; i < core.size(); ++i)
+            gaps.push_back(core[i].left - core[i - 1].right);
+        const int apart = std::max(2 * Quantile(gaps, 0.5), 6 * charHeight / 10);
+        size_t first = 0, last = core.size();
+        while (last - first > 2 && core[last - 1].left - core[last - 2].right > apart)
+            --last;
+        while (last - first > 2 && core[first + 1].left - core[first].right > apart)
+            ++first;
+        core = std::vector<tagRECT>(core.begin() + static_cast<std::ptrdiff_t>(first),
+                                    core.begin() + static_cast<std::ptrdiff_t>(last));
+    }
     Line line{core.empty() ? chain.front() : core.front(), charHeight, 0.0, 0};
     for (const tagRECT& b : core) {
         Grow(line.box, b);

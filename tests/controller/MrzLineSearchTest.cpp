@@ -155,7 +155,8 @@ TEST(MrzZoneChains, TiltOfTheLinesIsMeasuredWithItsSign)
 
 // Zones the line search of the fixed templates does not find and the wider search does, on drawn pages whose
 // rows of boxes stand for zone lines (the answer -10 tells that no zone was found): a zone under half the width of
-// the page, a zone whose first line a speck cuts for the line search, a zone tilted by 10 degrees, a zone of three
+// the page, the same beside a border whose dots line up with its lines (they are not counted as its characters), a
+// zone whose first line a speck cuts for the line search, a zone tilted by 10 degrees, a zone of three
 // lines of 30 for the three-line recogniser; and pages with no zone of the recogniser's kind.
 TEST(MrzLineSearch, WiderSearchFindsZonesTheLineSearchMisses)
 {
@@ -174,6 +175,10 @@ TEST(MrzLineSearch, WiderSearchFindsZonesTheLineSearchMisses)
     } cases[] = {
         {"zone a third of the page wide",
          Join({LineOfBoxes(44, 150, 300, 3, 6, 5), LineOfBoxes(44, 150, 311, 3, 6, 5)}), TwoLines44, true},
+        {"zone beside a border of three dotted rules",
+         Join({LineOfBoxes(44, 150, 300, 3, 6, 5), LineOfBoxes(44, 150, 311, 3, 6, 5),
+               LineOfBoxes(3, 376, 300, 2, 5, 8), LineOfBoxes(3, 376, 311, 2, 5, 8)}),
+         TwoLines44, true},
         {"speck cutting the first line",
          Join(
              {LineOfBoxes(44, 40, 300, 4, 6, 13), LineOfBoxes(44, 40, 312, 4, 6, 13), {{40 + 13 * 22 + 9, 301, 3, 4}}}),
