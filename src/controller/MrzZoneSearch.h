@@ -1,7 +1,8 @@
-// The wider search for a machine-readable zone, tried by the MRZ recognisers when the line search of the fixed
-// zone templates finds no zone: it looks for the zone wherever a person would see one, at any size of the page in
-// the photo, tilted up to 20 degrees, on a page whose lighting or portrait would mislead one global threshold, and
-// with its chains of characters interrupted by specks or wide letter spacing.
+// The wider search for a machine-readable zone, which the MRZ recognisers take where the line search of the fixed
+// zone templates finds no zone or the page is tilted: it looks for the zone wherever a person would see one, at any
+// size of the page in the photo, tilted up to 20 degrees or lying on its side, on a page whose lighting or portrait
+// would mislead one global threshold, and with its chains of characters interrupted by specks or wide letter
+// spacing.
 #pragma once
 
 #include "image/ImageTypes.h"
