@@ -17,6 +17,7 @@
 #include "controller/CropService.h"
 #include "controller/Device.h"
 #include "controller/FrameService.h"
+#include "controller/MrzZoneSearch.h"
 #include "controller/ProcessID.h"
 #include "engine/QuelbyTypes.h"
 #include "image/RawImage.h"
@@ -483,9 +484,11 @@ private:
     int GlobalRatio() const { return m_nGlobalRatio; }
     int WriteImages(std::vector<CRawImagePlus>& images, const wchar_t* path, bool processed, bool grey);
     // MRZ recognisers (ProcessMRZ.cpp).
-    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
-                   int& factor);
-    int RecogCropped(const tagRECT& crop, int mainId);
+    // The zone's box and crop, and how the sources are levelled first (with an angle the rectangles are relative
+    // to the centre of the levelled image, see MrzZoneSearch.h).
+    bool LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box, tagRECT& crop,
+                   int& factor, mrzzone::Levelling& level);
+    int RecogCropped(const tagRECT& crop, int mainId, const mrzzone::Levelling& level = {});
     int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
     // Recognition driver (ProcessRecog.cpp).
     int RecogWith(const std::vector<CID>& requests, bool higherConfidence);

@@ -2,6 +2,9 @@
 // recognised with a fixed MRZ template; the check-digit test of a passport's second line.
 #include "controller/Process.h"
 
+#include "controller/MrzZoneSearch.h"
+#include "templates/units/GeometryUnits.h"
+
 #include "locate/ImageTool.h"
 #include "locate/KeyWordProcess.h"
 #include "locate/LineProcess.h"
@@ -10,6 +13,7 @@
 #include "postprocess/MRZ.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace idcard;
 
@@ -93,24 +97,57 @@ std::vector<tagRECT> FindMrzLines(const CRawImage& source, int factor, size_t th
     return found;
 }
 
+// The zone a fixed zone template reads: its lines' character count and number.
+mrzzone::Wanted WantedOf(int mainId)
+{
+    switch (mainId) {
+    case 1033:
+        return {30, 3};
+    case 1036:
+        return {36, 2};
+    default:
+        return {44, 2};
+    }
+}
+
 } // namespace
 
 // The line search shared by the MRZ recognisers: the zone's box in the work image and the crop rectangle in the
 // source, with the factor of the work image (0 when it is the source itself). false when fewer than two lines are
-// found even at half size.
-bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, tagRECT& box, tagRECT& crop,
-                         int& factor)
+// found even at half size and the wider search (MrzZoneSearch.h) finds no zone either. The wider search's zone
+// comes with factor 0, its rectangles in source pixels, and how to level the page; it is also taken over the line
+// search's lines when the page is tilted by kTiltedPage or more, or lies on its side, where the line search's level
+// bands cut across the zone's lines.
+bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId, tagRECT& box,
+                         tagRECT& crop, int& factor, mrzzone::Levelling& level)
 {
-    const CRawImage& source = m_vecImages[0].srcImage;
+    CRawImage& source = m_vecImages[0].srcImage;
+    level = mrzzone::Levelling{};
     factor = std::min(source.m_nWidth, source.m_nHeight) / 300;
     int w = 0, h = 0;
     std::vector<tagRECT> lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
     if (lines.size() < firstPassMinimum) {
         factor = 2;
         lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
-        if (lines.size() < 2)
-            return false;
     }
+    const bool found = lines.size() >= 2;
+    std::optional<mrzzone::Zone> zone = mrzzone::FindZone(source, WantedOf(mainId));
+    constexpr double kTiltedPage = 3.0 * 3.14159265358979323846 / 180.0;
+    if (found && zone && zone->level.quarterTurn == 0 && std::fabs(zone->level.angle) < kTiltedPage)
+        zone.reset();
+    if (zone) {
+        factor = 0;
+        level = zone->level;
+        box = zone->box;
+        crop = zone->crop;
+        if (!level.Turns()) {
+            box = mrzzone::PlaceIn(level, box, source.m_nWidth, source.m_nHeight);
+            crop = mrzzone::PlaceIn(level, crop, source.m_nWidth, source.m_nHeight);
+        }
+        return true;
+    }
+    if (!found)
+        return false;
     box = lines.front();
     for (const tagRECT& r : lines) {
         box.left = std::min(box.left, r.left);
@@ -143,14 +180,22 @@ std::vector<std::wstring> ZoneLinesOf(const CIDCardTemplate& tpl)
 } // namespace
 
 // The images are cut to the zone for the recognition only: afterwards every image is the whole page again (the
-// recognition images keep the zone), so a later recognition sees what was loaded. A zone read whose check digits
-// do not all hold (a line missing or of the wrong length among them) is not credible: its fields stay readable.
-int CProcess::RecogCropped(const tagRECT& crop, int mainId)
+// recognition images keep the zone), so a later recognition sees what was loaded. Each image is levelled first as
+// asked and the crop placed in it; the crop is then enlarged as asked. A zone read whose check digits do not all
+// hold (a line missing or of the wrong length among them) is not credible: its fields stay readable.
+int CProcess::RecogCropped(const tagRECT& crop, int mainId, const mrzzone::Levelling& level)
 {
     std::vector<CRawImage> sources;
     for (CRawImagePlus& plus : m_vecImages) {
         sources.push_back(plus.srcImage);
-        plus.srcImage.Crop(nullptr, crop);
+        tagRECT placed = crop;
+        if (level.Turns()) {
+            mrzzone::Level(plus.srcImage, level);
+            placed = mrzzone::PlaceIn(level, crop, plus.srcImage.m_nWidth, plus.srcImage.m_nHeight);
+        }
+        plus.srcImage.Crop(nullptr, placed);
+        if (level.enlarge > 1)
+            CReSizeImage::ResizeImage(plus.srcImage, static_cast<float>(level.enlarge));
         plus.dstImage.Unload();
     }
     RemoveTemporaryUnitData();
@@ -173,21 +218,27 @@ int CProcess::RecogMRZ(int left, int top, int right, int bottom, bool locate)
         return kRecogNoImageLoaded;
     tagRECT crop{left, top, right, bottom};
     tagRECT head{0, 0, 0, 0};
+    mrzzone::Levelling level;
+    CRawImage page(m_vecImages[0].srcImage);
     if (locate) {
         tagRECT box{};
         int factor = 0;
-        if (!LocateMRZ(40, 2, true, box, crop, factor))
+        if (!LocateMRZ(40, 2, true, 1020, box, crop, factor, level))
             return kRecogMrzNotFound;
+        // The portrait is cut from the page levelled as the zone is.
+        if (level.Turns()) {
+            mrzzone::Level(page, level);
+            box = mrzzone::PlaceIn(level, box, page.m_nWidth, page.m_nHeight);
+        }
         const int l = box.left, t = box.top, r = box.right, b = box.bottom;
-        const int width = m_vecImages[0].srcImage.m_nWidth, height = m_vecImages[0].srcImage.m_nHeight;
+        const int width = page.m_nWidth, height = page.m_nHeight;
         head = tagRECT{std::max(0, l - (r - l) / 37), std::max(0, 7 * t - 6 * b),
                        std::min(l + 32 * (r - l) / 111, width - 1), std::max(0, t - 10 * (b - t) / 9)};
         if (factor != 0)
             head = tagRECT{head.left * factor, head.top * factor, head.right * factor, head.bottom * factor};
         ClipToImage(head, width, height);
     }
-    CRawImage page(m_vecImages[0].srcImage);
-    const int result = RecogCropped(crop, 1020);
+    const int result = RecogCropped(crop, 1020, level);
     if (head.left < head.right && head.top < head.bottom) {
         page.Crop(&m_HeadImage, head);
         m_rcHeadImage = head;
@@ -216,9 +267,10 @@ int CProcess::RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool ne
         return kRecogNoImageLoaded;
     tagRECT box{}, crop{};
     int factor = 0;
-    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, box, crop, factor))
+    mrzzone::Levelling level;
+    if (!LocateMRZ(threshold, firstPassMinimum, neighbours, mainId, box, crop, factor, level))
         return kRecogMrzNotFound;
-    return RecogCropped(crop, mainId);
+    return RecogCropped(crop, mainId, level);
 }
 
 // The number line is the last text line of 16 to 19 components that pass the character test.

@@ -1,13 +1,18 @@
-// The MRZ recognisers' line search on drawn pages (rows of character-sized boxes stand for text lines, and the
-// answer -10 tells that the search found fewer than two zone lines), and the fixed zone templates on a shared photo
-// whose zone the first binarisation of the templates does not read.
+// The MRZ recognisers' line search and the wider zone search behind it on drawn pages (rows of character-sized
+// boxes stand for text lines, and the answer -10 tells that no zone was found), the chains and the tilt measure of
+// the wider search, and the fixed zone templates on a shared photo whose zone the first binarisation of the
+// templates does not read.
 #include "ProcessFixture.h"
 #include "TestData.h"
+#include "controller/MrzZoneSearch.h"
 #include "controller/Process.h"
+#include "image/BitRow.h"
 #include "image/RawImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,7 +52,157 @@ std::vector<unsigned char> Page(const std::vector<Row>& rows, int thinBandTop)
     return pixels;
 }
 
+// A box of a drawn page: left, top, width, height.
+struct Box
+{
+    int x, y, w, h;
+};
+
+// A white 1-bit image of width x height with the boxes in black.
+CRawImage BinaryPage(int width, int height, const std::vector<Box>& boxes)
+{
+    CRawImage image;
+    image.Init(width, height, 1, 300);
+    for (const Box& b : boxes)
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    bitrow::SetBlack(image.Row(y), x);
+    return image;
+}
+
+// A grey page of width x height (white, the boxes black), as a host hands one over.
+std::vector<unsigned char> GreyPage(int width, int height, const std::vector<Box>& boxes)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height, 255);
+    for (const Box& b : boxes)
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    pixels[static_cast<size_t>(y) * width + x] = 0;
+    return pixels;
+}
+
+// A line of n character boxes w x h from (x, y), pitch apart, rising to the right by degrees (the boxes stay
+// upright; only their places follow the slope).
+std::vector<Box> LineOfBoxes(int n, int x, int y, int w, int h, int pitch, double degrees = 0.0)
+{
+    std::vector<Box> row;
+    const double slope = std::tan(degrees * 3.14159265358979 / 180.0);
+    for (int i = 0; i < n; ++i)
+        row.push_back(Box{x + i * pitch, y - static_cast<int>(std::lround(i * pitch * slope)), w, h});
+    return row;
+}
+
+std::vector<Box> Join(std::vector<std::vector<Box>> parts)
+{
+    std::vector<Box> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 } // namespace
+
+// The chains of the wider zone search: one chain a line, in reading order. A speck between two characters, a
+// filler lower than the letters and letters spaced up to twice their height apart keep the line one chain; a gap
+// wider than that (two words of a printed line) cuts it.
+TEST(MrzZoneChains, SpecksFillersAndWideSpacingKeepOneChain)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Box> boxes;
+        std::vector<size_t> chains; // sizes of the chains of more than 2 boxes, left to right
+    } cases[] = {
+        {"plain line", LineOfBoxes(44, 20, 50, 7, 12, 11), {44}},
+        {"speck between two letters", Join({LineOfBoxes(44, 20, 50, 7, 12, 11), {{20 + 11 * 20 + 8, 55, 2, 2}}}), {44}},
+        {"speck at the foot of the line",
+         Join({LineOfBoxes(44, 20, 50, 7, 12, 11), {{20 + 11 * 30 + 8, 61, 2, 1}}}),
+         {44}},
+        {"fillers lower than the letters",
+         Join({LineOfBoxes(20, 20, 50, 7, 12, 11), LineOfBoxes(24, 240, 53, 6, 6, 11)}),
+         {44}},
+        {"letters spaced 1.8 heights apart", LineOfBoxes(30, 20, 50, 7, 12, 7 + 21), {30}},
+        {"a gap of three heights",
+         Join({LineOfBoxes(20, 20, 50, 7, 12, 11), LineOfBoxes(20, 20 + 19 * 11 + 7 + 36, 50, 7, 12, 11)}),
+         {20, 20}},
+    };
+    for (const auto& c : cases) {
+        CRawImage page = BinaryPage(1000, 120, c.boxes);
+        std::vector<size_t> sizes;
+        for (const auto& chain : mrzzone::TextChains(page))
+            if (chain.size() > 2)
+                sizes.push_back(chain.size());
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(c.chains, sizes) << c.name;
+    }
+}
+
+// The tilt of a page from the alignment of its character boxes: three lines of 30 boxes drawn rising (positive)
+// or falling to the right are measured within the half-degree step of the search, with the sign that levels them.
+TEST(MrzZoneChains, TiltOfTheLinesIsMeasuredWithItsSign)
+{
+    for (double degrees : {-20.0, -12.0, -5.0, 0.0, 3.0, 8.0, 15.0, 20.0}) {
+        std::vector<tagRECT> boxes;
+        for (int line = 0; line < 3; ++line)
+            for (const Box& b : LineOfBoxes(30, 60, 300 + 30 * line, 8, 12, 13, degrees))
+                boxes.push_back(tagRECT{b.x, b.y, b.x + b.w, b.y + b.h});
+        const double measured = mrzzone::ChainAngle(boxes) * 180.0 / 3.14159265358979;
+        EXPECT_NEAR(degrees, measured, 0.6) << degrees;
+    }
+}
+
+// Zones the line search of the fixed templates does not find and the wider search does, on drawn pages whose
+// rows of boxes stand for zone lines (the answer -10 tells that no zone was found): a zone under half the width of
+// the page, the same beside a border whose dots line up with its lines (they are not counted as its characters), a
+// zone whose first line a speck cuts for the line search, a zone tilted by 10 degrees, a zone of three
+// lines of 30 for the three-line recogniser; and pages with no zone of the recogniser's kind.
+TEST(MrzLineSearch, WiderSearchFindsZonesTheLineSearchMisses)
+{
+    const fs::path dir = fs::path(testdata::ScratchDir()) / "mrz-wider-search";
+    fs::remove_all(dir);
+    processfixture::WriteEngineDirectory(dir);
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, (dir.wstring() + L"/").c_str()));
+    enum Recogniser { TwoLines44, ThreeLines30 };
+    const struct
+    {
+        const char* name;
+        std::vector<Box> boxes;
+        Recogniser recogniser;
+        bool found;
+    } cases[] = {
+        {"zone a third of the page wide",
+         Join({LineOfBoxes(44, 150, 300, 3, 6, 5), LineOfBoxes(44, 150, 311, 3, 6, 5)}), TwoLines44, true},
+        {"zone beside a border of three dotted rules",
+         Join({LineOfBoxes(44, 150, 300, 3, 6, 5), LineOfBoxes(44, 150, 311, 3, 6, 5),
+               LineOfBoxes(3, 376, 300, 2, 5, 8), LineOfBoxes(3, 376, 311, 2, 5, 8)}),
+         TwoLines44, true},
+        {"speck cutting the first line",
+         Join(
+             {LineOfBoxes(44, 40, 300, 4, 6, 13), LineOfBoxes(44, 40, 312, 4, 6, 13), {{40 + 13 * 22 + 9, 301, 3, 4}}}),
+         TwoLines44, true},
+        {"zone tilted by 10 degrees",
+         Join({LineOfBoxes(44, 60, 330, 6, 10, 10, 10.0), LineOfBoxes(44, 60, 348, 6, 10, 10, 10.0)}), TwoLines44,
+         true},
+        {"three lines of 30 a third of the page wide",
+         Join({LineOfBoxes(30, 200, 280, 4, 6, 7), LineOfBoxes(30, 200, 291, 4, 6, 7),
+               LineOfBoxes(30, 200, 302, 4, 6, 7)}),
+         ThreeLines30, true},
+        {"one line of 44", LineOfBoxes(44, 60, 300, 6, 10, 10), TwoLines44, false},
+        {"two lines of 30 for the 44-character zone",
+         Join({LineOfBoxes(30, 80, 280, 8, 12, 13), LineOfBoxes(30, 80, 302, 8, 12, 13)}), TwoLines44, false},
+    };
+    constexpr int kPageWidth = 800, kPageHeight = 500;
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> page = GreyPage(kPageWidth, kPageHeight, c.boxes);
+        engine.ResetImageData();
+        ASSERT_EQ(0, engine.LoadImageData(page.data(), kPageWidth, kPageHeight, 8, 1, 300, 300, 0)) << c.name;
+        const int r = c.recogniser == TwoLines44 ? engine.RecogMRZEx() : engine.RecogThreeLinesMRZ();
+        EXPECT_EQ(c.found, r != -10) << c.name;
+    }
+}
 
 // One zone line of 45 boxes with a line of 25 above it: the recognisers that take a neighbouring line find a zone
 // of two lines, the one of the 36-character zone (no neighbours) does not. The neighbour is the line just above in

@@ -1,6 +1,7 @@
 // The MRZ recognisers, and the passport template, on photos of passports as hosts hand them over: turned, tilted
 // and scaled by the tests themselves. The fixed zone templates level a tilted zone and turn a zone that was found
 // upside down before reading it.
+#include "MrzGen.h"
 #include "TestData.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
@@ -13,9 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,7 +92,8 @@ std::wstring EngineDir()
 } // namespace
 
 // The two specimen zones through their recognisers: upright, half turned, tilted by a degree and by two degrees
-// either way.
+// either way (which the zone templates level), tilted by 5 to 20 degrees (which the zone search levels first) and
+// lying on either side.
 TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
 {
     const struct
@@ -104,7 +107,7 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
          {"P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<", "L898902C36UTO7408122F1204159ZE184226B<<<<<10"}},
         {"passport-td2.jpg", true, {"I<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<", "D231458907UTO7408122F1204159<<<<<<<6"}},
     };
-    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0};
+    const double turns[] = {0.0, 180.0, 1.0, 181.0, 2.0, -2.0, 182.0, 5.0, -8.0, 12.0, -20.0, 90.0, 270.0};
     if (testdata::Document(photos[0].file).empty())
         GTEST_SKIP() << "shared photos not present";
     const fs::path scratch = Scratch("mrz-turned");
@@ -129,6 +132,74 @@ TEST(MrzTurnedPhoto, SpecimenZonesReadExactlyWhateverTheirTurn)
     }
 }
 
+// The zone recognisers on rendered photos of the hard cases of their zone search: tilted by up to 20 degrees
+// either way, at a small size (characters of 5 to 7 pixels), lying on their side, an open booklet on its side with
+// the data page under half the photo, a card beside its other side, and a TD2 card with widely spaced letters.
+// The zone is found in each; where exact, its lines are read exactly.
+TEST(MrzTurnedPhoto, ZoneRecognisersFindRenderedHardCases)
+{
+    using mrzgen::Scene;
+    using mrzgen::ZoneKind;
+    const struct
+    {
+        const char* name;
+        ZoneKind kind;
+        double tilt;
+        int turn;
+        int size;
+        Scene scene;
+        bool wideSpacing;
+        uint32_t seed;
+        bool exact;
+    } cases[] = {
+        {"TD3 tilted 5", ZoneKind::TD3, 5, 0, 1400, Scene::Table, false, 11, true},
+        {"TD3 tilted -12", ZoneKind::TD3, -12, 0, 1400, Scene::Table, false, 12, true},
+        {"TD3 tilted 20", ZoneKind::TD3, 20, 0, 1400, Scene::Table, false, 13, true},
+        {"TD1 tilted -20", ZoneKind::TD1, -20, 0, 1400, Scene::Table, false, 14, true},
+        {"TD2 tilted 12", ZoneKind::TD2, 12, 0, 1400, Scene::Table, false, 15, true},
+        {"TD3 small", ZoneKind::TD3, 0, 0, 400, Scene::Table, false, 16, true},
+        // Its zone is found, and the template turns the enlarged crop upside down before reading it.
+        {"TD1 small", ZoneKind::TD1, 0, 0, 300, Scene::Table, false, 17, false},
+        {"TD3 on its side", ZoneKind::TD3, 0, 1, 1400, Scene::Table, false, 18, true},
+        {"TD1 on its other side", ZoneKind::TD1, 0, 3, 1400, Scene::Table, false, 19, true},
+        {"booklet on its side", ZoneKind::TD3, 0, 0, 2000, Scene::BookletSide, false, 20, true},
+        {"card beside its other side", ZoneKind::TD1, 0, 0, 2000, Scene::TwoSides, false, 21, true},
+        {"TD2 widely spaced", ZoneKind::TD2, 0, 0, 1400, Scene::Table, true, 22, true},
+    };
+    mrzgen::Generator generator;
+    const fs::path scratch = Scratch("mrz-rendered");
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
+    for (const auto& c : cases) {
+        mrzgen::Case drawn;
+        drawn.kind = c.kind;
+        drawn.tilt = c.tilt;
+        drawn.turn = c.turn;
+        drawn.size = c.size;
+        drawn.scene = c.scene;
+        drawn.wideSpacing = c.wideSpacing;
+        drawn.seed = c.seed;
+        drawn.jpeg = 0;
+        const mrzgen::Photo photo = generator.Render(drawn);
+        if (!photo.ok)
+            GTEST_SKIP() << "the OCR-B font is not installed";
+        const fs::path file = scratch / (std::string(c.name) + ".png");
+        ASSERT_TRUE(cv::imwrite(file.string(), photo.image)) << c.name;
+        ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1)) << c.name;
+        const int r = c.kind == ZoneKind::TD1   ? engine.RecogThreeLinesMRZ()
+                      : c.kind == ZoneKind::TD2 ? engine.RecogTwoLines36MRZ()
+                                                : engine.RecogMRZEx();
+        EXPECT_GT(r, 0) << c.name;
+        if (!c.exact || r <= 0)
+            continue;
+        for (size_t i = 0; i < photo.lines.size(); ++i) {
+            wchar_t buf[128] = {};
+            EXPECT_EQ(0, engine.GetRecogResult(static_cast<int>(i), buf, 128)) << c.name;
+            EXPECT_EQ(photo.lines[i], CCommanfuncIDCard::ws2s(buf)) << c.name << " line " << i + 1;
+        }
+    }
+}
+
 // The passport template on photos of passports as hosts hand them over: lying on either side, upside down, tilted
 // by up to 8 degrees, seen at an angle (one side of the page foreshortened by 10 or 15 %), small (300 pixels high)
 // and large (3000 pixels high, 12 megapixels). Its preprocessing brings the page to its working size, levels it,
@@ -139,15 +210,15 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
     {
         const char* name;
         double degrees;
-        int height;       // 0 keeps the photo's size
-        int side;         // the side seen foreshortened (0 top, 1 left, 2 bottom, 3 right), -1 none
-        double percent;   // by how much
+        int height;     // 0 keeps the photo's size
+        int side;       // the side seen foreshortened (0 top, 1 left, 2 bottom, 3 right), -1 none
+        double percent; // by how much
     } views[] = {
-        {"upright", 0.0, 0, -1, 0.0},      {"left side", 90.0, 0, -1, 0.0},    {"upside down", 180.0, 0, -1, 0.0},
-        {"right side", 270.0, 0, -1, 0.0}, {"tilted 2", 2.0, 0, -1, 0.0},      {"tilted -2", -2.0, 0, -1, 0.0},
-        {"tilted 5", 5.0, 0, -1, 0.0},     {"tilted -5", -5.0, 0, -1, 0.0},    {"tilted 8", 8.0, 0, -1, 0.0},
-        {"tilted -8", -8.0, 0, -1, 0.0},   {"small", 0.0, 300, -1, 0.0},       {"large", 0.0, 3000, -1, 0.0},
-        {"top short", 0.0, 0, 0, 15.0},    {"left short", 0.0, 0, 1, 10.0},    {"bottom short", 0.0, 0, 2, 15.0},
+        {"upright", 0.0, 0, -1, 0.0},      {"left side", 90.0, 0, -1, 0.0}, {"upside down", 180.0, 0, -1, 0.0},
+        {"right side", 270.0, 0, -1, 0.0}, {"tilted 2", 2.0, 0, -1, 0.0},   {"tilted -2", -2.0, 0, -1, 0.0},
+        {"tilted 5", 5.0, 0, -1, 0.0},     {"tilted -5", -5.0, 0, -1, 0.0}, {"tilted 8", 8.0, 0, -1, 0.0},
+        {"tilted -8", -8.0, 0, -1, 0.0},   {"small", 0.0, 300, -1, 0.0},    {"large", 0.0, 3000, -1, 0.0},
+        {"top short", 0.0, 0, 0, 15.0},    {"left short", 0.0, 0, 1, 10.0}, {"bottom short", 0.0, 0, 2, 15.0},
         {"right short", 0.0, 0, 3, 10.0},
     };
     const struct
@@ -168,8 +239,7 @@ TEST(MrzTurnedPhoto, PassportTemplateReadsTurnedTiltedAndScaledPages)
         // not found).
         {"pass-fin.png",
          {"P<FINVIRTANEN<<MARIA<OLIVIA<<<<<<<<<<<<<<<<<", "XP82716024FIN7112214F1108213211271<426U<<<04"},
-         {"tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short",
-          "right short"}},
+         {"tilted 5", "tilted -5", "tilted 8", "tilted -8", "bottom short", "right short"}},
         // A visa, its zone below a printed line as long as the zone's lines; the letters of its optional data stay
         // letters. Tilted by 5 degrees either way, the tilt unit finds no estimate on it.
         {"visa-usa.jpg",
@@ -280,12 +350,15 @@ TEST(MrzTurnedPhoto, DISABLED_MeasurePassportTemplateOnTiltedAndObliquePages)
             bool exact[2] = {};
             for (int i = 0; i < 2; ++i) {
                 wchar_t buf[128] = {};
-                exact[i] = found && engine.GetRecogResult(10 + i, buf, 128) == 0 &&
-                           CCommanfuncIDCard::ws2s(buf) == p.lines[i];
+                exact[i] =
+                    found && engine.GetRecogResult(10 + i, buf, 128) == 0 && CCommanfuncIDCard::ws2s(buf) == p.lines[i];
             }
             char cell[64];
             std::snprintf(cell, sizeof cell, " | %s %s %.1f", name.c_str(),
-                          exact[0] && exact[1] ? "ok" : exact[0] ? "2" : exact[1] ? "1" : "--",
+                          exact[0] && exact[1] ? "ok"
+                          : exact[0]           ? "2"
+                          : exact[1]           ? "1"
+                                               : "--",
                           angle * 180.0 / 3.14159265358979);
             row += cell;
         }

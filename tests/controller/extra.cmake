@@ -11,7 +11,8 @@ if(TARGET cardgen)
 endif()
 # The number-line tests draw the number line with the document renderer of idcard-render.
 target_link_libraries(${target} PRIVATE idcardrender)
-# The passport page route's tests read pages drawn by the MRZ photo generator.
+# The MRZ recogniser and passport page route tests draw photographed documents with the MRZ document generator
+# (not built in a cross build, where those tests reach OpenCV's codecs and are left out).
 if(TARGET mrzgen)
     target_link_libraries(${target} PRIVATE mrzgen)
 endif()
