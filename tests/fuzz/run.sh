@@ -8,7 +8,9 @@
 # group, float-to-integer overflow is named on its own, so that it stays checked whatever the group holds.
 # The targets that read built dictionaries and models take them from the engine folder of a native build of these
 # sources, $IDCARD_FUZZ_ENGINE (default build/engine); without it they stop at start and the run fails.
-# An input taking more than a second or 2 GB, a crash or a sanitizer report fails the run; the input is kept in
+# An input taking more than five seconds or 2 GB, a crash or a sanitizer report fails the run (a recognition call
+# scales even a tiny frame to its template's working size: under the sanitizers at -O1 one such call takes about two
+# seconds, more while the other targets run beside it); the input is kept in
 # <build>/fuzz-artifacts/. Prints each target's executions per second and coverage at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -50,7 +52,7 @@ for target in "$build"/bin/fuzz_*; do
     for dir in "tests/fuzz/corpus/$name" "tests/fuzz/corpus/fuzz_$name"; do
         [[ -d $dir ]] && seeds+=("$dir")
     done
-    "$target" "${limit[@]}" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$target" "${limit[@]}" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$name-" "$work" "${seeds[@]}" >"$logs/$name.log" 2>&1 &
     pids+=($!)
     names+=("$name")
