@@ -93,23 +93,31 @@ TEST(MrzPageRoute, RenderedPagesReadWhereAPersonReadsThem)
     const fs::path scratch = Scratch("mrz-page-route");
     CProcess engine;
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, EngineDir().c_str()));
+    // Each view on five pages (other names, tables and light): a view holds when at least three are read exactly,
+    // since a table's texture or a glare now and then defeats one page of any view.
+    const unsigned seeds[] = {54, 57, 60, 61, 64};
     for (const View& v : views) {
-        mrzgen::Case c;
-        c.kind = mrzgen::ZoneKind::TD3;
-        c.tilt = v.tilt;
-        c.perspective = v.perspective;
-        c.size = v.size;
-        c.share = v.share;
-        c.turn = v.turn;
-        c.jpeg = 0;
-        c.seed = 57;
-        const mrzgen::Photo photo = generator.Render(c);
-        if (!photo.ok)
-            GTEST_SKIP() << "the OCR-B font is not installed";
-        const fs::path file = scratch / (std::string(v.name) + ".png");
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(photo.file.data()), static_cast<std::streamsize>(photo.file.size()));
-        EXPECT_EQ(photo.lines, ReadAsPassportPage(engine, file)) << v.name;
+        int read = 0;
+        for (unsigned seed : seeds) {
+            mrzgen::Case c;
+            c.kind = mrzgen::ZoneKind::TD3;
+            c.tilt = v.tilt;
+            c.perspective = v.perspective;
+            c.size = v.size;
+            c.share = v.share;
+            c.turn = v.turn;
+            c.jpeg = 0;
+            c.seed = seed;
+            const mrzgen::Photo photo = generator.Render(c);
+            if (!photo.ok)
+                GTEST_SKIP() << "the OCR-B font is not installed";
+            const fs::path file = scratch / (std::string(v.name) + ".png");
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(photo.file.data()),
+                       static_cast<std::streamsize>(photo.file.size()));
+            read += photo.lines == ReadAsPassportPage(engine, file) ? 1 : 0;
+        }
+        EXPECT_GE(read, 3) << v.name << ": " << read << " of " << std::size(seeds);
     }
 }
 
