@@ -93,26 +93,6 @@ int KeyWordAnchor(CProcess& engine, const std::wstring& content, int anchorType)
     return -1;
 }
 
-// Wide text as UTF-8, for printing.
-std::string Utf8(const std::wstring& text)
-{
-    std::string out;
-    for (const wchar_t w : text) {
-        const auto c = static_cast<uint32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 const idcardgen::Placed* Drawn(const std::vector<idcardgen::Placed>& placed, const std::wstring& text)
 {
     for (const idcardgen::Placed& p : placed)
@@ -231,7 +211,7 @@ TEST(IdCardAnchors, LabelsPlaceTheirAnchors)
                                               : std::vector<const wchar_t*>(std::begin(backs), std::end(backs))) {
                 const idcardgen::Placed* drawn = Drawn(placed, label);
                 ASSERT_NE(nullptr, drawn);
-                const std::string what = std::string(c.what) + " " + Utf8(label);
+                const std::string what = std::string(c.what) + " " + CCommanfuncIDCard::ws2s(label);
                 EXPECT_NEAR(drawn->right, KeyWordAnchor(engine, label, ANCHOR_RIGHT), kNear) << what;
                 EXPECT_NEAR(drawn->top, KeyWordAnchor(engine, label, ANCHOR_TOP), kNear) << what;
                 EXPECT_NEAR(drawn->bottom, KeyWordAnchor(engine, label, ANCHOR_BOTTOM), kNear) << what;
@@ -312,7 +292,8 @@ TEST(IdCardAnchors, DISABLED_AnchorsMeasure)
             tally[name].raw += raw == t || (digits && raw == DigitsOf(t)) ? 1 : 0;
             tally[name].checked += checked == t || (digits && checked == DigitsOf(t)) ? 1 : 0;
             if (misreads && checked != t && !(digits && checked == DigitsOf(t)))
-                std::printf("%d %s: %s read %s\n", n, Utf8(name).c_str(), Utf8(t).c_str(), Utf8(checked).c_str());
+                std::printf("%d %s: %s read %s\n", n, CCommanfuncIDCard::ws2s(name).c_str(),
+                            CCommanfuncIDCard::ws2s(t).c_str(), CCommanfuncIDCard::ws2s(checked).c_str());
         };
         const auto found = [&](const std::vector<std::wstring>& texts) {
             for (const std::wstring& text : texts)
@@ -339,6 +320,6 @@ TEST(IdCardAnchors, DISABLED_AnchorsMeasure)
     std::printf("%d cards (%s drawing), %d fronts and %d backs recognised, %.1f ms per document\n", cards,
                 varied ? "varied" : "design", fronts, backs, ms / (2.0 * cards));
     for (const std::wstring& name : names)
-        std::printf("%s exact raw %d, checked %d of %d; label found %d\n", Utf8(name).c_str(), tally[name].raw,
-                    tally[name].checked, cards, labels[name]);
+        std::printf("%s exact raw %d, checked %d of %d; label found %d\n", CCommanfuncIDCard::ws2s(name).c_str(),
+                    tally[name].raw, tally[name].checked, cards, labels[name]);
 }

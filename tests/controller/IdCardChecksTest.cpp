@@ -316,26 +316,6 @@ std::wstring Without(std::wstring s, const wchar_t* drop)
     return s;
 }
 
-// Wide text as UTF-8, for printing.
-std::string Utf8(const std::wstring& text)
-{
-    std::string out;
-    for (const wchar_t w : text) {
-        const auto c = static_cast<uint32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 // The measure of the checks on photographed specimen cards (the full random shot): per field, readings exact as
@@ -382,8 +362,8 @@ TEST(IdCardChecks, DISABLED_MeasureChecks)
                 const CIDCardTemplate t = Reprocess(engine, [](CIDCardTemplate& tpl) { tpl.vecMergeUnit.clear(); });
                 by = Output(t, index) == truth ? " (spoilt by a merge rule)" : " (spoilt by the field check)";
             }
-            std::printf("%d %s %s: raw %s, checked %s%s\n", n, names[k], Utf8(truth).c_str(), Utf8(raw).c_str(),
-                        Utf8(checked).c_str(), by);
+            std::printf("%d %s %s: raw %s, checked %s%s\n", n, names[k], CCommanfuncIDCard::ws2s(truth).c_str(),
+                        CCommanfuncIDCard::ws2s(raw).c_str(), CCommanfuncIDCard::ws2s(checked).c_str(), by);
         }
     };
     for (int n = 0; n < cards; ++n) {

@@ -74,26 +74,6 @@ struct Tally
     }
 };
 
-// Wide text as UTF-8, for printing.
-std::string Utf8(const std::wstring& text)
-{
-    std::string out;
-    for (const wchar_t w : text) {
-        const auto c = static_cast<uint32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(IdCardRender, CheckCharacterOfTheNumber)
@@ -284,8 +264,9 @@ TEST(IdCardRender, DISABLED_MeasureOnSpecimenCards)
                      {std::make_tuple("name", card.name, 0), std::make_tuple("address", card.address, 4),
                       std::make_tuple("number", card.number, 5)})
                     if (Field(engine, index) != truth)
-                        std::printf("%d %s %s: raw %s, checked %s\n", n, what, Utf8(truth).c_str(),
-                                    Utf8(RawField(engine, index)).c_str(), Utf8(Field(engine, index)).c_str());
+                        std::printf("%d %s %s: raw %s, checked %s\n", n, what, CCommanfuncIDCard::ws2s(truth).c_str(),
+                                    CCommanfuncIDCard::ws2s(RawField(engine, index)).c_str(),
+                                    CCommanfuncIDCard::ws2s(Field(engine, index)).c_str());
         }
         if (Recognise(engine, idcardgen::Shoot(renderer.Back(card), false, rng), 3, dir / "back.png") == 3) {
             ++backs;
