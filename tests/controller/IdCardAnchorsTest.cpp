@@ -1,6 +1,7 @@
 // The identity-card templates find their fields from the card itself: cards drawn off the design's places (the
 // whole print or the values moved by two millimetres), in other faces and photographed another way are read
 // through RecogIDCard, and the anchors the labels place follow the labels as drawn.
+#include "IdCardFixtures.h"
 #include "IdCardGen.h"
 #include "TestData.h"
 #include "base/CommanfuncIDCard.h"
@@ -24,16 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string EngineDir()
-{
-    return (fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/";
-}
+using idcardtest::EngineDir;
 
 fs::path Scratch(const std::string& name)
 {
-    fs::path dir = fs::path(testdata::ScratchDir()) / "idanchors" / name;
-    fs::create_directories(dir);
-    return dir;
+    return idcardtest::Scratch("idanchors", name);
 }
 
 // Loads a page into the engine and recognises it as mainId; the answer of RecogIDCard. `ms`, when given, receives

@@ -2,6 +2,7 @@
 // the recognised characters of one field are then broken the way a misreading breaks them (the wrong character
 // first, the right one second) and post-processing is run again on a copy of the template, so that each rule
 // meets the wrong reading it is there to mend. Right readings the rules could spoil are left as read.
+#include "IdCardFixtures.h"
 #include "IdCardGen.h"
 #include "TestData.h"
 #include "base/CommanfuncIDCard.h"
@@ -24,27 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string EngineDir()
-{
-    return (fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/";
-}
+using idcardtest::EngineDir;
+using idcardtest::Recognise;
 
 fs::path Scratch(const std::string& name)
 {
-    fs::path dir = fs::path(testdata::ScratchDir()) / "idchecks" / name;
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Loads a page into the engine and recognises it as mainId; the answer of RecogIDCard.
-int Recognise(CProcess& engine, const dictgen::GreyImage& page, int mainId, const fs::path& file)
-{
-    if (!docpages::SavePng(page, file.string()))
-        return -1000;
-    int sub[] = {0};
-    if (engine.SetIDCardID(mainId, sub, 1) != 0 || engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
-        return -1001;
-    return engine.RecogIDCard();
+    return idcardtest::Scratch("idchecks", name);
 }
 
 // Output text of the field numbered index.

@@ -1,5 +1,6 @@
 // Specimen identity cards through the recognition driver: a drawn front and back, photographed, are read by the
 // templates 2 and 3 of the build's engine directory.
+#include "IdCardFixtures.h"
 #include "IdCardGen.h"
 #include "TestData.h"
 #include "base/CommanfuncIDCard.h"
@@ -22,27 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string EngineDir()
-{
-    return (fs::path(IDCARD_BINARY_DIR) / "engine").string() + "/";
-}
+using idcardtest::EngineDir;
+using idcardtest::Recognise;
 
 fs::path Scratch(const std::string& name)
 {
-    fs::path dir = fs::path(testdata::ScratchDir()) / "idcard" / name;
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Loads a page into the engine and recognises it as mainId; the answer of RecogIDCard.
-int Recognise(CProcess& engine, const dictgen::GreyImage& page, int mainId, const fs::path& file)
-{
-    if (!docpages::SavePng(page, file.string()))
-        return -1000;
-    int sub[] = {0};
-    if (engine.SetIDCardID(mainId, sub, 1) != 0 || engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
-        return -1001;
-    return engine.RecogIDCard();
+    return idcardtest::Scratch("idcard", name);
 }
 
 std::wstring Field(CProcess& engine, int index)

@@ -3,6 +3,7 @@
 #include "ipservice/EdgeDrawing.h"
 
 #include "MatImage.h"
+#include "SharedPhotos.h"
 #include "TestData.h"
 #include "image/RawImage.h"
 
@@ -26,27 +27,6 @@ struct ReferenceLeakGuard
 #endif
 
 namespace {
-
-bool GreyPhoto(const char* name, cv::Mat& mat)
-{
-    const std::string path = testdata::Document(name);
-    if (path.empty())
-        return false;
-    CRawImage photo, grey;
-    if (photo.Load(path.c_str()) != 0)
-        return false;
-    if (photo.m_nBitCount == 8)
-        grey = photo;
-    else if (photo.TrueColorToGray(&grey, 0) != 1)
-        return false;
-    mat.create(grey.m_nHeight, grey.m_nWidth, CV_8UC1);
-    for (int y = 0; y < grey.m_nHeight; ++y)
-        std::copy_n(grey.Rows()[y], grey.m_nWidth, mat.ptr<unsigned char>(y));
-    const double scale = std::min(1.0, 800.0 / std::max(mat.cols, mat.rows));
-    if (scale < 1.0)
-        cv::resize(mat, mat, cv::Size(), scale, scale, cv::INTER_AREA);
-    return true;
-}
 
 double Length(const cv::Vec4f& s)
 {
@@ -85,7 +65,7 @@ TEST(SharedPhotoEdgeDrawing, LongEdgesOfTheReferenceAreFound)
     int tested = 0;
     for (const char* name : photos) {
         cv::Mat grey;
-        if (!GreyPhoto(name, grey))
+        if (!sharedphotos::Grey(name, grey))
             continue;
         CRawImage image = matimage::FromMat(grey);
         CEdgeDrawing ed;

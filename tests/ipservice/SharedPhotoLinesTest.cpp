@@ -3,6 +3,7 @@
 #include "ipservice/LineDetect.h"
 
 #include "MatImage.h"
+#include "SharedPhotos.h"
 #include "TestData.h"
 #include "image/RawImage.h"
 
@@ -21,22 +22,9 @@ constexpr double kPi = 3.14159265358979323846;
 // The photo's grey picture at most 800 pixels on its long side, and its Canny edges (255 on 0).
 bool EdgeMap(const char* name, cv::Mat& edges)
 {
-    const std::string path = testdata::Document(name);
-    if (path.empty())
+    cv::Mat mat;
+    if (!sharedphotos::Grey(name, mat))
         return false;
-    CRawImage photo, grey;
-    if (photo.Load(path.c_str()) != 0)
-        return false;
-    if (photo.m_nBitCount == 8)
-        grey = photo;
-    else if (photo.TrueColorToGray(&grey, 0) != 1)
-        return false;
-    cv::Mat mat(grey.m_nHeight, grey.m_nWidth, CV_8UC1);
-    for (int y = 0; y < grey.m_nHeight; ++y)
-        std::copy_n(grey.Rows()[y], grey.m_nWidth, mat.ptr<unsigned char>(y));
-    const double scale = std::min(1.0, 800.0 / std::max(mat.cols, mat.rows));
-    if (scale < 1.0)
-        cv::resize(mat, mat, cv::Size(), scale, scale, cv::INTER_AREA);
     cv::Canny(mat, edges, 60, 160);
     return true;
 }
