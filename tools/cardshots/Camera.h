@@ -20,6 +20,8 @@ struct Photo
     cv::Point2f corners[4]; // the card's corners in the photo: TL, TR, BL, BR
 };
 
-Photo TakePhoto(Rng& rng, const DrawSide& draw);
+// Photographs a document of sizeMm (an ID-1 card unless said); a licence kept in its folder may lie on the open
+// folder.
+Photo TakePhoto(Rng& rng, const DrawSide& draw, cv::Size2d sizeMm = {kCardWidthMm, kCardHeightMm}, bool folder = false);
 
 } // namespace cardshots
