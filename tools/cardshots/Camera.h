@@ -2,16 +2,11 @@
 // and turned in its plane, then light (uneven, vignetting, colour cast), focus and motion blur, sensor noise.
 #pragma once
 
-#include "Card.h"
+#include "Document.h"
 
 #include <opencv2/core.hpp>
 
-#include <functional>
-
 namespace cardshots {
-
-// Draws a side at the scale asked (pixels per millimetre).
-using DrawSide = std::function<CardImage(double pxPerMm)>;
 
 struct Photo
 {

@@ -317,7 +317,7 @@ static const std::vector<std::string> kStreetKinds = {"路", "街", "大街", "�
 static const std::vector<std::string> kTownKinds = {"镇", "乡", "街道"};
 static const std::vector<std::string> kEstateKinds = {"小区", "花园", "新村", "家园", "公寓"};
 
-static std::string PlaceName(Rng& rng, int chars)
+std::string PlaceName(Rng& rng, int chars)
 {
     std::string s;
     for (int i = 0; i < chars; ++i)

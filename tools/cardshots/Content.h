@@ -102,6 +102,8 @@ std::string ChineseName(Rng& rng, bool male);
 // The address of place below its county (street, estate or village), short enough for a card's three lines.
 std::string HomeStreet(Rng& rng, const Division& place);
 std::string StreetPart(Rng& rng, bool district);
+// A place name of chars characters ("和平", "东风").
+std::string PlaceName(Rng& rng, int chars);
 // A citizen number of a holder born on birth: code (six digits; a made-up one when it is not), a sequence whose
 // last digit is odd for a man, and the check character.
 std::string CitizenNumber(Rng& rng, std::string code, const Date& birth, bool male);

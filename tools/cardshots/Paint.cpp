@@ -422,7 +422,7 @@ void RoundSeal(Rng& rng, FaceSet& faces, Sheet& sh, cv::Point2d c, double radius
     // The star, drawn on the layer through a scratch sheet of the same size.
     {
         Sheet star = sh;
-        star.bgr = cv::Mat::zeros(sh.bgr.size(), CV_8UC3);
+        star.bgr = cv::Mat(sh.bgr.size(), CV_8UC3, cv::Scalar::all(0));
         Star(star, c, radius * 0.3, 0.0, cv::Scalar(255, 255, 255));
         cv::Mat grey;
         cv::cvtColor(star.bgr, grey, cv::COLOR_BGR2GRAY);

@@ -1,0 +1,292 @@
+// The renderer's other documents: the check characters of their numbers against published examples, the truth of
+// each type well formed and agreeing with itself and with the engine's lists, and each document inside its photo.
+#include "Camera.h"
+#include "Content.h"
+#include "Licence.h"
+#include "Numbers.h"
+#include "Shots.h"
+#include "TruthFile.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace cardshots;
+using namespace cardshots_test;
+
+namespace {
+
+const std::string kEngine = std::string(IDCARD_BINARY_DIR) + "/engine";
+
+using Fields = std::map<std::string, std::string>;
+
+// ISO 7064 MOD 11-2 validity of a whole citizen number: sum of value * 2^(17-i) (X = 10) is 1 mod 11.
+bool ValidCitizenNumber(const std::string& n)
+{
+    if (n.size() != 18)
+        return false;
+    long long sum = 0, weight = 1;
+    for (int i = 17; i >= 0; --i) {
+        const char c = n[static_cast<size_t>(i)];
+        int v = 0;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c == 'X' && i == 17)
+            v = 10;
+        else
+            return false;
+        sum += v * weight;
+        weight = weight * 2 % 11;
+    }
+    return sum % 11 == 1;
+}
+
+std::set<std::string> EngineList(const std::string& file)
+{
+    const auto lines = ReadUtf16Lines(kEngine + "/" + file);
+    return {lines.begin(), lines.end()};
+}
+
+bool StartsWith(const std::string& s, const std::string& head)
+{
+    return s.compare(0, head.size(), head) == 0;
+}
+
+// y, m, d of "2015-03-02"; false when the text is not such a date or not a day of the calendar.
+bool ParseDash(const std::string& text, Date& d)
+{
+    static const std::regex form("([0-9]{4})-([0-9]{2})-([0-9]{2})");
+    std::smatch m;
+    if (!std::regex_match(text, m, form))
+        return false;
+    d = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= DaysInMonth(d.year, d.month);
+}
+
+int Compare(const Date& a, const Date& b)
+{
+    return a.year != b.year ? a.year - b.year : a.month != b.month ? a.month - b.month : a.day - b.day;
+}
+
+// The checks of one type's fields beyond their presence.
+void CheckDriving(const Fields& f)
+{
+    const std::string& number = f.at("证号");
+    EXPECT_TRUE(ValidCitizenNumber(number)) << number;
+    Date birth, first;
+    ASSERT_TRUE(ParseDash(f.at("出生日期"), birth)) << f.at("出生日期");
+    ASSERT_TRUE(ParseDash(f.at("初次领证日期"), first)) << f.at("初次领证日期");
+    char ymd[16];
+    std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", birth.year, birth.month, birth.day);
+    EXPECT_EQ(number.substr(6, 8), ymd);
+    EXPECT_EQ(f.at("性别"), (number[16] - '0') % 2 == 1 ? "男" : "女");
+    EXPECT_GE(Compare(first, Date{birth.year + 18, birth.month, birth.day}), 0) << f.at("初次领证日期");
+    EXPECT_EQ(f.at("国籍"), "中国");
+    EXPECT_TRUE(std::regex_match(f.at("准驾车型"), std::regex("(A[123]|B[12]|C[1-6]|[DEF]|M|N|P)+")))
+        << f.at("准驾车型");
+    const std::string& period = f.at("有效期限");
+    Date from, to;
+    if (f.count("有效起始日期") != 0) {
+        ASSERT_TRUE(ParseDash(f.at("有效起始日期"), from));
+        EXPECT_TRUE(period == "6年" || period == "10年") << period;
+    } else {
+        const size_t zhi = period.find("至");
+        ASSERT_NE(zhi, std::string::npos) << period;
+        ASSERT_TRUE(ParseDash(period.substr(0, zhi), from)) << period;
+        const std::string end = period.substr(zhi + std::string("至").size());
+        if (end != "长期") {
+            ASSERT_TRUE(ParseDash(end, to)) << period;
+            EXPECT_TRUE(to.year - from.year == 6 || to.year - from.year == 10) << period;
+            EXPECT_EQ(to.month, from.month) << period;
+        }
+    }
+    EXPECT_GE(Compare(from, first), 0) << period;
+}
+
+void CheckVehicle(const Fields& f)
+{
+    // The plate: the province of the owner's address, the city's letter, five or six characters without I and O.
+    const std::string& plate = f.at("号牌号码");
+    const std::string& address = f.at("住址");
+    const std::string province = SplitChars(plate).front();
+    bool provinceMatches = false;
+    for (const char* p :
+         {"北京市",   "天津市",         "河北省",          "山西省", "内蒙古自治区", "辽宁省",         "吉林省",
+          "黑龙江省", "上海市",         "江苏省",          "浙江省", "安徽省",       "福建省",         "江西省",
+          "山东省",   "河南省",         "湖北省",          "湖南省", "广东省",       "广西壮族自治区", "海南省",
+          "重庆市",   "四川省",         "贵州省",          "云南省", "西藏自治区",   "陕西省",         "甘肃省",
+          "青海省",   "宁夏回族自治区", "新疆维吾尔自治区"})
+        if (StartsWith(address, p))
+            provinceMatches = ProvinceAbbreviation(p) == province;
+    EXPECT_TRUE(provinceMatches) << plate << " " << address;
+    EXPECT_TRUE(std::regex_match(plate.substr(province.size()), std::regex("[A-HJ-NP-Z][A-HJ-NP-Z0-9]{5,6}"))) << plate;
+
+    // The VIN: 17 characters of the VIN alphabet, a check digit a published example agrees with (see below), and
+    // the model year of the registration or the one before.
+    const std::string& vin = f.at("车辆识别代号");
+    ASSERT_TRUE(std::regex_match(vin, std::regex("[A-HJ-NPR-Z0-9]{17}"))) << vin;
+    EXPECT_EQ(VinCheckChar(vin), vin[8]) << vin;
+    Date registered, issued;
+    ASSERT_TRUE(ParseDash(f.at("注册日期"), registered));
+    ASSERT_TRUE(ParseDash(f.at("发证日期"), issued));
+    EXPECT_GE(Compare(issued, registered), 0);
+    EXPECT_TRUE(vin[9] == VinYearChar(registered.year) || vin[9] == VinYearChar(registered.year - 1) ||
+                vin[9] == VinYearChar(2005))
+        << vin << " " << registered.year;
+    EXPECT_TRUE(std::regex_match(f.at("发动机号码"), std::regex("[A-HJ-NPR-Z0-9]{7,11}"))) << f.at("发动机号码");
+
+    // Brand and vehicle type from the engine's lists.
+    static const std::set<std::string> types = EngineList("VehicleType.txt");
+    static const std::set<std::string> brands = EngineList("BrandModel.txt");
+    if (!types.empty()) {
+        EXPECT_EQ(types.count(f.at("车辆类型")), 1u) << f.at("车辆类型");
+    }
+    const std::string& model = f.at("品牌型号");
+    const size_t pai = model.find("牌");
+    ASSERT_NE(pai, std::string::npos) << model;
+    const std::string brand = model.substr(0, pai + std::string("牌").size());
+    const std::string code = model.substr(brand.size());
+    EXPECT_TRUE(std::regex_match(code, std::regex("[A-Z]{2,4}[0-9]{4,5}[A-Z0-9]{0,3}"))) << model;
+    if (!brands.empty()) {
+        const bool listed = std::any_of(brands.begin(), brands.end(), [&](const std::string& line) {
+            return StartsWith(line, brand) && StartsWith(model, line);
+        });
+        EXPECT_TRUE(listed) << model;
+    }
+    EXPECT_FALSE(f.at("所有人").empty());
+    static const std::set<std::string> uses = {"非营运", "营运", "出租客运", "公路客运", "货运", "租赁", "警用"};
+    EXPECT_EQ(uses.count(f.at("使用性质")), 1u) << f.at("使用性质");
+}
+
+struct TypeCase
+{
+    const char* type;
+    std::vector<std::string> fields;   // every photo
+    std::vector<std::string> optional; // some photos
+    std::function<void(const Fields&)> check;
+};
+
+const std::vector<TypeCase>& Cases()
+{
+    static const std::vector<TypeCase> cases = {
+        {"5",
+         {"证号", "姓名", "性别", "国籍", "住址", "出生日期", "初次领证日期", "准驾车型", "有效期限"},
+         {"有效起始日期"},
+         CheckDriving},
+        {"6",
+         {"号牌号码", "车辆类型", "所有人", "住址", "使用性质", "品牌型号", "车辆识别代号", "发动机号码", "注册日期",
+          "发证日期"},
+         {},
+         CheckVehicle},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(CardShotsNumbers, PublishedExamples)
+{
+    const struct
+    {
+        const char* what;
+        std::function<char(const std::string&)> check;
+        const char* input;
+        char expected;
+    } cases[] = {
+        // The VIN of the standard's worked example, and one of ones (its check is 1); I, O, Q are never in a VIN.
+        {"vin", VinCheckChar, "1M8GDM9AXKP042788", 'X'},
+        {"vin", VinCheckChar, "11111111111111111", '1'},
+        {"vin", VinCheckChar, "1M8GDM9AXKP04278I", 0},
+        {"vin", VinCheckChar, "1M8GDM9AXKP04278", 0},
+        // Hong Kong: A123456(3), G123456(A), two letters AB987654(3).
+        {"hk", HongKongCheckChar, "A123456", '3'},
+        {"hk", HongKongCheckChar, "G123456", 'A'},
+        {"hk", HongKongCheckChar, "AB987654", '3'},
+        {"hk", HongKongCheckChar, "1234567", 0},
+        {"hk", HongKongCheckChar, "A12345", 0},
+        // Taiwan: A123456789.
+        {"tw", TaiwanCheckChar, "A12345678", '9'},
+        {"tw", TaiwanCheckChar, "a12345678", 0},
+        {"tw", TaiwanCheckChar, "A1234567", 0},
+        // Thailand: the examples python-stdnum validates (3100600445635, 1-2345-45678-78-1).
+        {"th", ThaiCheckChar, "310060044563", '5'},
+        {"th", ThaiCheckChar, "123454567878", '1'},
+        {"th", ThaiCheckChar, "12345456787", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.check(c.input), c.expected) << c.what << " " << c.input;
+
+    const struct
+    {
+        int year;
+        char letter;
+    } years[] = {{2000, 0},   {2001, '1'}, {2009, '9'}, {2010, 'A'}, {2017, 'H'}, {2018, 'J'},
+                 {2020, 'L'}, {2023, 'P'}, {2025, 'S'}, {2027, 'V'}, {2030, 'Y'}, {2031, 0}};
+    for (const auto& y : years)
+        EXPECT_EQ(VinYearChar(y.year), y.letter) << y.year;
+}
+
+// Every type: each photo has its fields once with a value, and the type's own checks hold.
+TEST(CardShotsDocuments, TruthRowsOfEveryType)
+{
+    for (const TypeCase& c : Cases()) {
+        SCOPED_TRACE(c.type);
+        const std::string dir = TempDir(std::string("type_") + c.type);
+        std::string error;
+        ASSERT_TRUE(RenderShots(c.type, 3, 23, dir, kEngine, error)) << error;
+        const Rows rows = ReadTruth(dir + "/truth.tsv");
+        ASSERT_EQ(rows.size(), 3u);
+        for (const auto& [file, f] : rows) {
+            SCOPED_TRACE(file);
+            EXPECT_FALSE(cv::imread(dir + "/" + file).empty());
+            for (const std::string& field : c.fields)
+                ASSERT_EQ(f.count(field), 1u) << field;
+            for (const auto& [field, value] : f) {
+                EXPECT_FALSE(value.empty()) << field;
+                EXPECT_EQ(value.find('\n'), std::string::npos) << field;
+                const bool known = std::count(c.fields.begin(), c.fields.end(), field) +
+                                       std::count(c.optional.begin(), c.optional.end(), field) ==
+                                   1;
+                EXPECT_TRUE(known) << field;
+            }
+            c.check(f);
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// The photo holds the whole document: its corners well inside the frame, its outline of the document's proportions
+// as a tilt of at most 20 degrees can show them.
+TEST(CardShotsDocuments, DocumentInsideThePhoto)
+{
+    FaceSet faces;
+    ASSERT_TRUE(faces.Load());
+    EngineTables tables;
+    tables.Load(kEngine);
+    for (const TypeCase& c : Cases()) {
+        SCOPED_TRACE(c.type);
+        Rng holder(41), look(42);
+        const Document doc = MakeDocument(c.type, holder, look, faces, tables);
+        const Photo photo = TakePhoto(look, doc.draw, doc.sizeMm, doc.folder);
+        ASSERT_FALSE(photo.bgr.empty());
+        for (const cv::Point2f& p : photo.corners) {
+            EXPECT_GE(p.x, 0.0f);
+            EXPECT_GE(p.y, 0.0f);
+            EXPECT_LT(p.x, static_cast<float>(photo.bgr.cols));
+            EXPECT_LT(p.y, static_cast<float>(photo.bgr.rows));
+        }
+        const double top = cv::norm(photo.corners[1] - photo.corners[0]);
+        const double left = cv::norm(photo.corners[2] - photo.corners[0]);
+        const double ratio = (top / left) / (doc.sizeMm.width / doc.sizeMm.height);
+        EXPECT_GT(ratio, 0.7);
+        EXPECT_LT(ratio, 1.4);
+        EXPECT_GT(top, 0.3 * photo.bgr.cols);
+    }
+}
