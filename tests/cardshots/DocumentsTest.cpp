@@ -165,6 +165,90 @@ void CheckVehicle(const Fields& f)
     EXPECT_EQ(uses.count(f.at("使用性质")), 1u) << f.at("使用性质");
 }
 
+// "1990年1月5日" as "19900105"; "" when the text is not of that form.
+std::string ChineseDateDigits(const std::string& text)
+{
+    static const std::regex form("([0-9]{4})年([1-9][0-9]?)月([1-9][0-9]?)日");
+    std::smatch m;
+    if (!std::regex_match(text, m, form))
+        return "";
+    char ymd[16];
+    std::snprintf(ymd, sizeof ymd, "%s%02d%02d", m[1].str().c_str(), std::stoi(m[2]), std::stoi(m[3]));
+    return ymd;
+}
+
+void CheckResidenceFront(const Fields& f)
+{
+    const std::string& number = f.at("公民身份号码");
+    EXPECT_TRUE(ValidCitizenNumber(number)) << number;
+    EXPECT_TRUE(StartsWith(number, "810000") || StartsWith(number, "820000") || StartsWith(number, "830000")) << number;
+    EXPECT_EQ(number.substr(6, 8), ChineseDateDigits(f.at("出生"))) << f.at("出生");
+    EXPECT_EQ(f.at("性别"), (number[16] - '0') % 2 == 1 ? "男" : "女");
+    EXPECT_EQ(f.count("民族"), 0u);
+}
+
+// "2015.03.02-2025.03.02": both days of the calendar, the same day years later; returns the years (0 on a fault).
+int PeriodYears(const std::string& period)
+{
+    static const std::regex form("([0-9]{4})\\.([0-9]{2})\\.([0-9]{2})-([0-9]{4})\\.([0-9]{2})\\.([0-9]{2})");
+    std::smatch m;
+    if (!std::regex_match(period, m, form))
+        return 0;
+    const Date from{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])},
+        to{std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+    if (from.month < 1 || from.month > 12 || from.day < 1 || from.day > DaysInMonth(from.year, from.month) ||
+        to.month != from.month || to.day > DaysInMonth(to.year, to.month) || (to.day != from.day && from.day != 29))
+        return 0;
+    return to.year - from.year;
+}
+
+void CheckResidenceBack(const Fields& f)
+{
+    EXPECT_EQ(PeriodYears(f.at("有效期限")), 5) << f.at("有效期限");
+    EXPECT_TRUE(std::regex_match(f.at("通行证号码"), std::regex("[HM]?[0-9]{8}"))) << f.at("通行证号码");
+    EXPECT_TRUE(std::regex_match(f.at("签发次数"), std::regex("0[1-9]"))) << f.at("签发次数");
+    EXPECT_NE(f.at("签发机关").find("公安局"), std::string::npos) << f.at("签发机关");
+}
+
+// The fields both travel permits print, the validity by the holder's age at issue.
+void CheckTravelPermit(const Fields& f, const std::regex& latin)
+{
+    EXPECT_TRUE(std::regex_match(f.at("英文姓名"), latin)) << f.at("英文姓名");
+    const size_t chars = SplitChars(f.at("姓名")).size();
+    EXPECT_TRUE(chars >= 2 && chars <= 3) << f.at("姓名");
+    EXPECT_TRUE(f.at("性别") == "男" || f.at("性别") == "女");
+    EXPECT_EQ(f.at("签发机关"), "公安部出入境管理局");
+    EXPECT_TRUE(std::regex_match(f.at("换证次数"), std::regex("[0-9]{2}"))) << f.at("换证次数");
+    static const std::regex birthForm("([0-9]{4})\\.([0-9]{2})\\.([0-9]{2})");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(f.at("出生日期"), m, birthForm)) << f.at("出生日期");
+    const int years = PeriodYears(f.at("有效期限"));
+    ASSERT_TRUE(years == 5 || years == 10) << f.at("有效期限");
+    // Ten years for an adult, five for a child (the years between are either, by the birthday).
+    const int ageYears = std::stoi(f.at("有效期限").substr(0, 4)) - std::stoi(m[1]);
+    if (ageYears >= 19 || ageYears <= 16) {
+        EXPECT_EQ(years, ageYears >= 19 ? 10 : 5) << f.at("有效期限") << " " << f.at("出生日期");
+    }
+}
+
+void CheckHongKongMacauPermit(const Fields& f)
+{
+    CheckTravelPermit(f, std::regex("[A-Z]+, [A-Z]+( [A-Z]+)?"));
+    const std::string& number = f.at("证件号码");
+    ASSERT_TRUE(std::regex_match(number, std::regex("[HM]([0-9]{8}|[0-9]{10})"))) << number;
+    if (number.size() == 11) {
+        EXPECT_EQ(number.substr(9), f.at("换证次数")) << number;
+    }
+}
+
+void CheckTaiwanPermit(const Fields& f)
+{
+    CheckTravelPermit(f, std::regex("[A-Z]+, [A-Z]+(-[A-Z]+)?"));
+    EXPECT_TRUE(std::regex_match(f.at("证件号码"), std::regex("[0-9]{8}"))) << f.at("证件号码");
+    const size_t chars = SplitChars(f.at("签发地点")).size();
+    EXPECT_TRUE(chars >= 2 && chars <= 3) << f.at("签发地点");
+}
+
 struct TypeCase
 {
     const char* type;
@@ -185,6 +269,16 @@ const std::vector<TypeCase>& Cases()
           "发证日期"},
          {},
          CheckVehicle},
+        {"31", {"姓名", "性别", "出生", "住址", "公民身份号码"}, {}, CheckResidenceFront},
+        {"3100", {"签发机关", "有效期限", "通行证号码", "签发次数"}, {}, CheckResidenceBack},
+        {"14",
+         {"姓名", "英文姓名", "出生日期", "性别", "有效期限", "签发机关", "换证次数", "证件号码"},
+         {},
+         CheckHongKongMacauPermit},
+        {"25",
+         {"姓名", "英文姓名", "出生日期", "性别", "有效期限", "签发机关", "签发地点", "换证次数", "证件号码"},
+         {},
+         CheckTaiwanPermit},
     };
     return cases;
 }
@@ -289,4 +383,28 @@ TEST(CardShotsDocuments, DocumentInsideThePhoto)
         EXPECT_LT(ratio, 1.4);
         EXPECT_GT(top, 0.3 * photo.bgr.cols);
     }
+}
+
+// The residence permit's two sides of one seed show one holder: the front's region (81, 82, 83) gives the back's
+// travel permit its letter (H, M, none), and the back's office is that of the front's address.
+TEST(CardShotsDocuments, ResidencePermitSidesAgree)
+{
+    const std::string frontDir = TempDir("permit_front"), backDir = TempDir("permit_back");
+    std::string error;
+    ASSERT_TRUE(RenderShots("31", 4, 5, frontDir, kEngine, error)) << error;
+    ASSERT_TRUE(RenderShots("3100", 4, 5, backDir, kEngine, error)) << error;
+    const Rows front = ReadTruth(frontDir + "/truth.tsv"), back = ReadTruth(backDir + "/truth.tsv");
+    ASSERT_EQ(front.size(), 4u);
+    ASSERT_EQ(back.size(), 4u);
+    for (const auto& [file, f] : front) {
+        SCOPED_TRACE(file);
+        const std::string region = f.at("公民身份号码").substr(0, 2);
+        const std::string& pass = back.at(file).at("通行证号码");
+        EXPECT_EQ(pass.size() == 9 ? pass.substr(0, 1) : "", region == "81" ? "H" : region == "82" ? "M" : "") << pass;
+        const std::string& office = back.at(file).at("签发机关");
+        const std::string county = office.substr(0, office.find("公安局"));
+        EXPECT_NE(f.at("住址").find(county), std::string::npos) << office << " " << f.at("住址");
+    }
+    std::filesystem::remove_all(frontDir);
+    std::filesystem::remove_all(backDir);
 }

@@ -4,6 +4,7 @@
 #include "Card.h"
 #include "Content.h"
 #include "Licence.h"
+#include "Permit.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -62,6 +63,12 @@ Document MakeDocument(const std::string& type, Rng& holder, Rng& look, FaceSet& 
         return IdentityCard(type == "3", holder, look, faces, tables);
     if (type == "5")
         return DrivingLicence(holder, look, faces, tables);
+    if (type == "31" || type == "3100")
+        return ResidencePermit(type == "3100", holder, look, faces, tables);
+    if (type == "14")
+        return HongKongMacauPermit(holder, look, faces, tables);
+    if (type == "25")
+        return TaiwanPermit(holder, look, faces, tables);
     return VehicleLicence(holder, look, faces, tables);
 }
 
@@ -87,7 +94,7 @@ void EngineTables::Load(const std::string& engineDir)
 
 const std::vector<std::string>& ShotTypes()
 {
-    static const std::vector<std::string> types = {"2", "3", "5", "6"};
+    static const std::vector<std::string> types = {"2", "3", "5", "6", "31", "3100", "14", "25"};
     return types;
 }
 
