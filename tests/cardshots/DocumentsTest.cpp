@@ -15,6 +15,7 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,139 @@ void CheckTaiwanPermit(const Fields& f)
     EXPECT_TRUE(chars >= 2 && chars <= 3) << f.at("签发地点");
 }
 
+// A Hong Kong identity number "A123456(3)" by its criterion: letters 10-35 (a single letter preceded by 36),
+// weights 9 down to 1 with the check (A = 10) last, the sum a multiple of 11.
+bool ValidHongKongNumber(const std::string& n)
+{
+    std::smatch m;
+    if (!std::regex_match(n, m, std::regex("([A-Z]{1,2})([0-9]{6})\\(([0-9A])\\)")))
+        return false;
+    std::vector<int> v;
+    if (m[1].length() == 1)
+        v.push_back(36);
+    for (char c : m[1].str())
+        v.push_back(c - 'A' + 10);
+    for (char c : m[2].str())
+        v.push_back(c - '0');
+    const char check = m[3].str()[0];
+    v.push_back(check == 'A' ? 10 : check - '0');
+    int sum = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        sum += v[i] * static_cast<int>(9 - i);
+    return sum % 11 == 0;
+}
+
+// A Taiwan identity number by its criterion: the letter's two digits weighted 1 and 9, the nine digits 8 down to 1
+// and the check 1, the sum a multiple of ten.
+bool ValidTaiwanNumber(const std::string& n)
+{
+    if (!std::regex_match(n, std::regex("[A-Z][12][0-9]{8}")))
+        return false;
+    static const std::string order = "ABCDEFGHJKLMNPQRSTUVXYWZIO"; // the letters in the order of their codes 10-35
+    const int code = 10 + static_cast<int>(order.find(n[0]));
+    int sum = code / 10 + code % 10 * 9 + (n[9] - '0');
+    for (int i = 1; i <= 8; ++i)
+        sum += (n[static_cast<size_t>(i)] - '0') * (9 - i);
+    return sum % 10 == 0;
+}
+
+const std::map<std::string, std::string>& CommercialCodes()
+{
+    static const std::map<std::string, std::string> codes = [] {
+        std::map<std::string, std::string> m;
+        for (const std::string& line : ReadUtf16Lines(kEngine + "/chinese_commercial_code.txt"))
+            if (line.size() > 5 && line[4] == ',')
+                m.emplace(line.substr(0, 4), line.substr(line.rfind(',') + 1));
+        return m;
+    }();
+    return codes;
+}
+
+void CheckHongKong(const Fields& f)
+{
+    EXPECT_TRUE(ValidHongKongNumber(f.at("身份證號碼"))) << f.at("身份證號碼");
+    // The codes spell the Chinese name in traditional characters.
+    const auto chars = SplitChars(f.at("姓名"));
+    std::string spelled;
+    std::istringstream codes(f.at("電碼"));
+    for (std::string code; codes >> code;) {
+        ASSERT_EQ(CommercialCodes().count(code), 1u) << code;
+        spelled += CommercialCodes().at(code);
+    }
+    EXPECT_EQ(spelled, f.at("姓名")) << f.at("電碼");
+    EXPECT_TRUE(chars.size() == 2 || chars.size() == 3);
+    EXPECT_TRUE(std::regex_match(f.at("Name"), std::regex("[A-Z]+,( [A-Z][a-z]+){1,2}"))) << f.at("Name");
+    EXPECT_TRUE(f.at("性別") == "男 M" || f.at("性別") == "女 F") << f.at("性別");
+    std::smatch birth, issue;
+    ASSERT_TRUE(std::regex_match(f.at("出生日期"), birth, std::regex("[0-9]{2}-[0-9]{2}-([0-9]{4})")));
+    ASSERT_TRUE(std::regex_match(f.at("簽發日期"), issue, std::regex("[0-9]{2}-[0-9]{2}-([0-9]{2})")));
+    // Three stars for a holder of 18 or more at issue, one for a child.
+    const int age = 2000 + std::stoi(issue[1]) - std::stoi(birth[1]);
+    EXPECT_TRUE(std::regex_match(f.at("符號"), std::regex(age >= 18 ? "\\*\\*\\*A[A-Z]" : "\\*A[A-Z]")))
+        << f.at("符號") << " " << age;
+}
+
+void CheckMacau(const Fields& f)
+{
+    EXPECT_TRUE(std::regex_match(f.at("身份證編號"), std::regex("[157][0-9]{6}\\([0-9]\\)"))) << f.at("身份證編號");
+    EXPECT_TRUE(std::regex_match(f.at("Nome"), std::regex("[A-Z]+,( [A-Z]+){1,2}"))) << f.at("Nome");
+    EXPECT_TRUE(std::regex_match(f.at("出生日期"), std::regex("[0-3][0-9]-[01][0-9]-(19|20)[0-9]{2}")));
+    EXPECT_TRUE(f.at("性別") == "男 M" || f.at("性別") == "女 F") << f.at("性別");
+}
+
+void CheckTaiwan(const Fields& f)
+{
+    const std::string& number = f.at("統一編號");
+    EXPECT_TRUE(ValidTaiwanNumber(number)) << number;
+    EXPECT_EQ(f.at("性別"), number[1] == '1' ? "男" : "女");
+    static const std::regex republic("民國([1-9][0-9]*)年([1-9][0-9]?)月([1-9][0-9]?)日");
+    std::smatch birth, issue;
+    ASSERT_TRUE(std::regex_match(f.at("出生年月日"), birth, republic)) << f.at("出生年月日");
+    ASSERT_TRUE(std::regex_match(f.at("發證日期"), issue, republic)) << f.at("發證日期");
+    EXPECT_LE(std::stoi(birth[2]), 12);
+    EXPECT_GE(std::stoi(issue[1]) - std::stoi(birth[1]), 14);
+    EXPECT_GE(std::stoi(issue[1]) + 1911, 2005);
+}
+
+void CheckThai(const Fields& f)
+{
+    const std::string& spaced = f.at("เลขประจำตัวประชาชน");
+    ASSERT_TRUE(std::regex_match(spaced, std::regex("[0-9] [0-9]{4} [0-9]{5} [0-9]{2} [0-9]"))) << spaced;
+    std::string digits = spaced;
+    digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+    EXPECT_EQ(ThaiCheckChar(digits.substr(0, 12)), digits[12]) << spaced;
+    // The title agrees in both scripts; the surname closes the Thai name.
+    const std::string& thaiName = f.at("ชื่อตัวและชื่อสกุล");
+    const std::string& name = f.at("Name");
+    const std::string title = thaiName.substr(0, thaiName.find(' '));
+    EXPECT_EQ(name.substr(0, name.find(' ')), title == "นาย" ? "Mr." : title == "นาง" ? "Mrs." : "Miss") << thaiName;
+    EXPECT_TRUE(std::regex_match(f.at("Last name"), std::regex("[A-Z][a-z]+"))) << f.at("Last name");
+    // Each date in both calendars: the same day and month, the Buddhist year 543 after the common era's.
+    static const std::vector<std::string> thaiMonths = {"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
+                                                        "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.",  "พ.ย.", "ธ.ค."};
+    static const std::vector<std::string> months = {"Jan.", "Feb.", "Mar.", "Apr.", "May",  "Jun.",
+                                                    "Jul.", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+    std::vector<Date> dates;
+    for (const auto& [thai, english] : std::vector<std::pair<const char*, const char*>>{
+             {"เกิดวันที่", "Date of Birth"}, {"วันออกบัตร", "Date of Issue"}, {"วันบัตรหมดอายุ", "Date of Expiry"}}) {
+        std::istringstream t(f.at(thai)), e(f.at(english));
+        int td = 0, ty = 0, ed = 0, ey = 0;
+        std::string tm, em;
+        ASSERT_TRUE(static_cast<bool>(t >> td >> tm >> ty)) << f.at(thai);
+        ASSERT_TRUE(static_cast<bool>(e >> ed >> em >> ey)) << f.at(english);
+        const auto ti = std::find(thaiMonths.begin(), thaiMonths.end(), tm) - thaiMonths.begin();
+        const auto ei = std::find(months.begin(), months.end(), em) - months.begin();
+        EXPECT_LT(ei, 12) << f.at(english);
+        EXPECT_EQ(ti, ei) << f.at(thai) << " " << f.at(english);
+        EXPECT_EQ(td, ed);
+        EXPECT_EQ(ty, ey + 543);
+        dates.push_back({ey, static_cast<int>(ei) + 1, ed});
+    }
+    EXPECT_GT(Compare(dates[1], dates[0]), 0);
+    EXPECT_GT(Compare(dates[2], dates[1]), 0);
+    EXPECT_EQ(dates[2].month, dates[0].month); // a card runs to a birthday
+}
+
 struct TypeCase
 {
     const char* type;
@@ -279,6 +413,14 @@ const std::vector<TypeCase>& Cases()
          {"姓名", "英文姓名", "出生日期", "性别", "有效期限", "签发机关", "签发地点", "换证次数", "证件号码"},
          {},
          CheckTaiwanPermit},
+        {"hk", {"姓名", "Name", "電碼", "出生日期", "性別", "符號", "簽發日期", "身份證號碼"}, {}, CheckHongKong},
+        {"mo", {"姓名", "Nome", "出生日期", "性別", "身份證編號"}, {}, CheckMacau},
+        {"tw", {"姓名", "出生年月日", "性別", "發證日期", "統一編號"}, {}, CheckTaiwan},
+        {"th",
+         {"เลขประจำตัวประชาชน", "ชื่อตัวและชื่อสกุล", "Name", "Last name", "เกิดวันที่", "Date of Birth", "วันออกบัตร",
+          "Date of Issue", "วันบัตรหมดอายุ", "Date of Expiry"},
+         {},
+         CheckThai},
     };
     return cases;
 }

@@ -5,6 +5,7 @@
 #include "Content.h"
 #include "Licence.h"
 #include "Permit.h"
+#include "Regional.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -69,6 +70,14 @@ Document MakeDocument(const std::string& type, Rng& holder, Rng& look, FaceSet& 
         return HongKongMacauPermit(holder, look, faces, tables);
     if (type == "25")
         return TaiwanPermit(holder, look, faces, tables);
+    if (type == "hk")
+        return HongKongCard(holder, look, faces, tables);
+    if (type == "mo")
+        return MacauCard(holder, look, faces, tables);
+    if (type == "tw")
+        return TaiwanCard(holder, look, faces, tables);
+    if (type == "th")
+        return ThaiCard(holder, look, faces, tables);
     return VehicleLicence(holder, look, faces, tables);
 }
 
@@ -94,7 +103,8 @@ void EngineTables::Load(const std::string& engineDir)
 
 const std::vector<std::string>& ShotTypes()
 {
-    static const std::vector<std::string> types = {"2", "3", "5", "6", "31", "3100", "14", "25"};
+    static const std::vector<std::string> types = {"2",  "3",  "5",  "6",  "31", "3100",
+                                                   "14", "25", "hk", "mo", "tw", "th"};
     return types;
 }
 
