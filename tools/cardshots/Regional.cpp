@@ -328,7 +328,9 @@ Document HongKongCard(Rng& holder, Rng& look, FaceSet& faces, const EngineTables
     const bool adult = c.issue.year - c.birth.year >= 18;
     static const std::vector<std::string> births = {"Z", "Z", "Z", "O", "X", "W"};
     c.symbols = std::string(adult ? "***" : "*") + "A" + Pick(holder, births);
-    const Date first = RandomDate(holder, std::max(1980, c.birth.year + 11), c.issue.year);
+    Date first = RandomDate(holder, std::max(1980, c.birth.year + 11), c.issue.year);
+    if (first.year == c.issue.year)
+        first.month = std::min(first.month, c.issue.month); // registered no later than the card's issue
     c.firstRegistered = "(" + Two(first.month) + "-" + Two(first.year % 100) + ")";
     static const std::string letters = "ACDEGHKMPRVYZ";
     std::string prefix(1, letters[static_cast<size_t>(holder.Int(0, static_cast<int>(letters.size()) - 1))]);
