@@ -197,7 +197,7 @@ PassportText PassportRenderer::Draw(std::mt19937& rng) const
     const Date birth{1950 + static_cast<int>(rng() % (issueYear - 1951)), 1 + static_cast<int>(rng() % 12),
                      1 + static_cast<int>(rng() % 28)};
     Date issue{issueYear, 1 + static_cast<int>(rng() % 12), 1};
-    issue.d = 1 + static_cast<int>(rng() % DaysIn(issue.y, issue.m));
+    issue.d = 1 + static_cast<int>(rng() % 28);
     // Under sixteen at issue: five years; otherwise ten. The last day is the day before the anniversary.
     const int years = issue.y - birth.y < 16 ? 5 : 10;
     Date expiry{issue.y + years, issue.m, issue.d - 1};

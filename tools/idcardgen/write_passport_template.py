@@ -296,36 +296,55 @@ def output_xml(index, kind, name, eng):
 # region stops short of the line under it.
 ZONE_LEFT_MM, ZONE_TOP_MM = 6.0, 72.0
 # (nIndex, output name, English name, recognition type, (left, top, right, bottom) in page millimetres, min and
-# max characters, class mask)
+# max characters, class mask, expression, least line height)
+# A printed date "10 MAY 2015": two digits, the month's three letters, four digits.
+PRINTED_DATE = r'\D{2}\C{3}\D{4}'
+# The least height of a value's line (ten-thousandths of the image): the labels' ideographs are 1.5 mm high and
+# their line with the Latin label beside them up to 21 pixels of the image, the values' 2.3 mm and at least 24 pixels however the photo is scaled,
+# the name's 2.8 mm and at least 27 pixels, above the 24 pixels of the pinyin under it. A region may thus reach
+# into the label above it and the line under it and still take its value's line.
+VALUE_LINE, NAME_LINE = 225, 280
 PAGE_FIELDS = [
-    (20, '中文姓名', 'Name in Chinese', 0, (40.5, 25.3, 95, 30.3), 2, 4, 256),
-    (21, '出生地点', 'Place of birth', 12, (78.5, 48.0, 124, 52.3), 2, 16, 266),
-    (23, '签发地点', 'Place of issue', 13, (78.5, 57.0, 124, 61.3), 2, 16, 266),
-    (25, '签发日期', 'Date of issue', 20, (40.5, 57.0, 76, 61.3), 8, 11, 3),
-    (26, '印刷有效期至', 'Date of expiry on the page', 20, (40.5, 66.0, 76, 70.3), 8, 11, 3),
-    (27, '签发机关', 'Authority', 24, (78.5, 66.0, 124, 70.3), 3, 14, 256),
+    (20, '中文姓名', 'Name in Chinese', 0, (40.5, 23.8, 95, 31.6), 2, 4, 256, '', NAME_LINE),
+    (21, '出生地点', 'Place of birth', 12, (78.5, 47.0, 124, 53.2), 2, 18, 266, '', VALUE_LINE),
+    (23, '签发地点', 'Place of issue', 13, (78.5, 56.0, 124, 62.2), 2, 18, 266, '', VALUE_LINE),
+    (25, '签发日期', 'Date of issue', 20, (40.5, 56.0, 76, 62.2), 8, 12, 3, PRINTED_DATE, VALUE_LINE),
+    (27, '签发机关', 'Authority', 24, (78.5, 65.0, 124, 70.8), 3, 14, 256, '', VALUE_LINE),
 ]
 # Fields without a region of their own, filled by the merge rules.
 PAGE_RULE_FIELDS = [
     (22, '出生地点拼音', 'Place of birth romanised'),
     (24, '签发地点拼音', 'Place of issue romanised'),
+    (26, '有效期至日期', 'Date of expiry as YYYY-MM-DD'),
 ]
 
-PROCESS_DATE, NEW_PASSPORT_ISSUE_DATE, PASSPORT_PLACES = 17, 20, 32
+REPLACE_UNIT, INSERT_STRING, PROCESS_DATE, NEW_PASSPORT_ISSUE_DATE, PASSPORT_PLACES = 1, 4, 17, 20, 32
+EXPIRY = 5  # the zone's date of expiry, YYMMDD
 # Merge rules of the page, in order:
 # - each place and its romanised form from the line of "IssueAndBirth.txt" that best matches them: the place's
 #   check has already fitted the Chinese part to a place of the list; a line that aligns by more than 40 (of the
 #   rule's score) or of which at least two characters align with the place is taken;
-# - the printed dates "10 MAY 2015" as "2015-05-10";
+# - the zone's date of expiry, whose check digit holds, as "2025-05-09" (a passport expires in this century);
+# - the printed date of issue "10 MAY 2015" as "2015-05-10";
 # - the date of issue from the date of expiry: a passport ends the day before the anniversary of its issue, so the
 #   day after the expiry gives the issue's month and day; the year read stays.
 PAGE_RULES = [
     template_outputs.rule(PASSPORT_PLACES, 21, 22, pos=40),
     template_outputs.rule(PASSPORT_PLACES, 23, 24, pos=40),
+    template_outputs.rule(REPLACE_UNIT, EXPIRY, 26),
+    template_outputs.rule(PROCESS_DATE, 26, 26, str_src='YYMMDD', str_dest='YY-MM-DD'),
+    template_outputs.rule(INSERT_STRING, 26, 26, pos=0, str_src='20'),
     template_outputs.rule(PROCESS_DATE, 25, 25, str_src='DD MMM YYYY', str_dest='YYYY-MM-DD'),
-    template_outputs.rule(PROCESS_DATE, 26, 26, str_src='DD MMM YYYY', str_dest='YYYY-MM-DD'),
     template_outputs.rule(NEW_PASSPORT_ISSUE_DATE, 26, 25),
 ]
+
+
+# Character cutting of single fields (write_templates.char_locate), by nIndex. The name holds ideographs only, at
+# most 36 pixels wide (a character is about 29), so that two characters are never read as one and the pieces of
+# one (the 亻 and 可 of 何) are joined.
+CHAR_CUTS = {
+    20: {'maxw': 290, 'ratios': [(1, 100)]},
+}
 
 
 def card_x(mm):
@@ -337,7 +356,7 @@ def card_y(mm):
     return uy(mm) * wt.H / 10000
 
 
-def page_region(index, box, minc, maxc, classes):
+def page_region(index, box, minc, maxc, classes, order, min_height):
     """A field's region: each side from the zone's first line when it was found, else its place on the page."""
     l, t, r, b = box
     place = {
@@ -347,8 +366,11 @@ def page_region(index, box, minc, maxc, classes):
         'bottom': (ZONE_TOP, card_y(b - ZONE_TOP_MM)),
     }
     field = ((card_x(l), card_y(t), card_x(r), card_y(b)), minc, maxc, classes)
-    cut = {'bwidth': 0, 'methods': (1, 2)} if classes >= 256 else None
-    return wt.region(index, field, '', 0, cut, place)
+    cut = {'line_minh': min_height}
+    if classes >= 256:
+        cut.update({'bwidth': 0, 'methods': (1, 2)})
+    cut.update(CHAR_CUTS.get(index, {}))
+    return wt.region(index, field, order, 0, cut, place)
 
 
 def anchors_xml():
@@ -378,7 +400,7 @@ def merge_xml():
 
 def template():
     regions = [head_region(), zone_region()]
-    regions += [page_region(f[0], f[4], f[5], f[6], f[7]) for f in PAGE_FIELDS]
+    regions += [page_region(f[0], f[4], f[5], f[6], f[7], f[8], f[9]) for f in PAGE_FIELDS]
     outputs = [output_xml(*o) for o in ZONE_OUTPUTS]
     page = sorted([(f[0], f[3], f[1], f[2]) for f in PAGE_FIELDS] + [(i, 20, n, e) for i, n, e in PAGE_RULE_FIELDS])
     outputs += [output_xml(*o) for o in page]
