@@ -13,9 +13,9 @@ namespace idcardgen {
 namespace {
 
 constexpr int kPaper = docpages::kPaper;
-constexpr double kLabelCap = 1.5;  // millimetres
-constexpr double kValueCap = 2.3;  // Latin values and ideographs
-constexpr double kZoneLeft = 6.0;  // the zone's first character
+constexpr double kLabelCap = 1.5;   // millimetres
+constexpr double kValueCap = 2.3;   // Latin values and ideographs
+constexpr double kZoneLeft = 6.0;   // the zone's first character
 constexpr double kZonePitch = 2.54; // OCR-B's character pitch
 
 struct Reading
@@ -26,20 +26,20 @@ struct Reading
 
 // Common surnames and given-name characters with their pinyin, as printed upper-case without tones.
 constexpr Reading kSurnames[] = {
-    {L"王", L"WANG"},  {L"李", L"LI"},    {L"张", L"ZHANG"}, {L"刘", L"LIU"},   {L"陈", L"CHEN"}, {L"杨", L"YANG"},
-    {L"黄", L"HUANG"}, {L"赵", L"ZHAO"},  {L"吴", L"WU"},    {L"周", L"ZHOU"},  {L"徐", L"XU"},   {L"孙", L"SUN"},
-    {L"马", L"MA"},    {L"朱", L"ZHU"},   {L"胡", L"HU"},    {L"郭", L"GUO"},   {L"何", L"HE"},   {L"高", L"GAO"},
-    {L"林", L"LIN"},   {L"罗", L"LUO"},   {L"郑", L"ZHENG"}, {L"梁", L"LIANG"}, {L"谢", L"XIE"},  {L"宋", L"SONG"},
-    {L"唐", L"TANG"},  {L"许", L"XU"},    {L"韩", L"HAN"},   {L"冯", L"FENG"},  {L"邓", L"DENG"}, {L"曹", L"CAO"},
+    {L"王", L"WANG"},  {L"李", L"LI"},   {L"张", L"ZHANG"}, {L"刘", L"LIU"},   {L"陈", L"CHEN"}, {L"杨", L"YANG"},
+    {L"黄", L"HUANG"}, {L"赵", L"ZHAO"}, {L"吴", L"WU"},    {L"周", L"ZHOU"},  {L"徐", L"XU"},   {L"孙", L"SUN"},
+    {L"马", L"MA"},    {L"朱", L"ZHU"},  {L"胡", L"HU"},    {L"郭", L"GUO"},   {L"何", L"HE"},   {L"高", L"GAO"},
+    {L"林", L"LIN"},   {L"罗", L"LUO"},  {L"郑", L"ZHENG"}, {L"梁", L"LIANG"}, {L"谢", L"XIE"},  {L"宋", L"SONG"},
+    {L"唐", L"TANG"},  {L"许", L"XU"},   {L"韩", L"HAN"},   {L"冯", L"FENG"},  {L"邓", L"DENG"}, {L"曹", L"CAO"},
 };
 constexpr Reading kGiven[] = {
-    {L"伟", L"WEI"},   {L"芳", L"FANG"},  {L"娜", L"NA"},    {L"敏", L"MIN"},   {L"静", L"JING"},  {L"丽", L"LI"},
-    {L"强", L"QIANG"}, {L"磊", L"LEI"},   {L"军", L"JUN"},   {L"洋", L"YANG"},  {L"勇", L"YONG"},  {L"艳", L"YAN"},
-    {L"杰", L"JIE"},   {L"涛", L"TAO"},   {L"明", L"MING"},  {L"超", L"CHAO"},  {L"秀", L"XIU"},   {L"霞", L"XIA"},
-    {L"平", L"PING"},  {L"刚", L"GANG"},  {L"桂", L"GUI"},   {L"华", L"HUA"},   {L"玉", L"YU"},    {L"萍", L"PING"},
-    {L"红", L"HONG"},  {L"文", L"WEN"},   {L"建", L"JIAN"},  {L"国", L"GUO"},   {L"海", L"HAI"},   {L"飞", L"FEI"},
-    {L"婷", L"TING"},  {L"宇", L"YU"},    {L"浩", L"HAO"},   {L"晨", L"CHEN"},  {L"欣", L"XIN"},   {L"佳", L"JIA"},
-    {L"思", L"SI"},    {L"雨", L"YU"},    {L"志", L"ZHI"},   {L"鹏", L"PENG"},
+    {L"伟", L"WEI"},   {L"芳", L"FANG"}, {L"娜", L"NA"},   {L"敏", L"MIN"},  {L"静", L"JING"}, {L"丽", L"LI"},
+    {L"强", L"QIANG"}, {L"磊", L"LEI"},  {L"军", L"JUN"},  {L"洋", L"YANG"}, {L"勇", L"YONG"}, {L"艳", L"YAN"},
+    {L"杰", L"JIE"},   {L"涛", L"TAO"},  {L"明", L"MING"}, {L"超", L"CHAO"}, {L"秀", L"XIU"},  {L"霞", L"XIA"},
+    {L"平", L"PING"},  {L"刚", L"GANG"}, {L"桂", L"GUI"},  {L"华", L"HUA"},  {L"玉", L"YU"},   {L"萍", L"PING"},
+    {L"红", L"HONG"},  {L"文", L"WEN"},  {L"建", L"JIAN"}, {L"国", L"GUO"},  {L"海", L"HAI"},  {L"飞", L"FEI"},
+    {L"婷", L"TING"},  {L"宇", L"YU"},   {L"浩", L"HAO"},  {L"晨", L"CHEN"}, {L"欣", L"XIN"},  {L"佳", L"JIA"},
+    {L"思", L"SI"},    {L"雨", L"YU"},   {L"志", L"ZHI"},  {L"鹏", L"PENG"},
 };
 
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};

@@ -1,11 +1,11 @@
 // Specimen data pages of the passport of the People's Republic of China (125 by 88 millimetres): the bilingual
 // title, the portrait, the labels "类型/Type", "国家码/Code of Issuing State", "护照号/Passport No.", "姓名/Name",
 // "性别/Sex", "国籍/Nationality", "出生日期/Date of birth", "出生地点/Place of birth", "签发日期/Date of issue",
-// "签发地点/Place of issue", "有效期至/Date of expiry", "签发机关/Authority" with their values, and the machine-readable
-// zone of two lines of 44 in OCR-B with its check digits. Names and their pinyin come from a table of common
-// characters, places from the engine's "IssueAndBirth.txt", dates are consistent (a passport runs ten years, five
-// for a holder under sixteen, and ends the day before its issue's anniversary). A varied drawing moves the print and
-// every label and value by a millimetre or two and draws the Chinese texts in other faces on a patterned paper.
+// "签发地点/Place of issue", "有效期至/Date of expiry", "签发机关/Authority" with their values, and the
+// machine-readable zone of two lines of 44 in OCR-B with its check digits. Names and their pinyin come from a table of
+// common characters, places from the engine's "IssueAndBirth.txt", dates are consistent (a passport runs ten years,
+// five for a holder under sixteen, and ends the day before its issue's anniversary). A varied drawing moves the print
+// and every label and value by a millimetre or two and draws the Chinese texts in other faces on a patterned paper.
 #pragma once
 
 #include "IdCardGen.h"
