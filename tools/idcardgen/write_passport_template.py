@@ -341,9 +341,10 @@ PAGE_RULES = [
 
 # Character cutting of single fields (write_templates.char_locate), by nIndex. The name holds ideographs only, at
 # most 36 pixels wide (a character is about 29), so that two characters are never read as one and the pieces of
-# one (the 亻 and 可 of 何) are joined.
+# one (the 亻 and 可 of 何) are joined; its line is the projection of the filled component boxes, whose runs of
+# rows closer than a third of 19 pixels are one line, which keeps characters of stacked parts (吴, 罗, 冯) whole.
 CHAR_CUTS = {
-    20: {'maxw': 290, 'ratios': [(1, 100)]},
+    20: {'maxw': 290, 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
 }
 
 
@@ -356,15 +357,75 @@ def card_y(mm):
     return uy(mm) * wt.H / 10000
 
 
+# The labels above the values: (the value's nIndex, the label's ideographs, their ink's top-left in page
+# millimetres). A label is read in a region of its own placed from the zone, a little larger than its line and
+# short of the value under it; its ideographs are key words (each pair, and the whole label) that place anchors at
+# the label's left, right, top and bottom. The value's region then starts under the label and at its left; where
+# the label is not read, the zone places it.
+LABELS = [
+    (20, '姓名', (42, 23)),
+    (21, '出生地点', (80, 45.5)),
+    (23, '签发地点', (80, 54.5)),
+    (25, '签发日期', (42, 54.5)),
+    (27, '签发机关', (80, 63.5)),
+]
+LABEL_CAP = 1.65     # height of a label's ideographs, millimetres
+LABEL_ADVANCE = 1.6  # from one label ideograph to the next
+FIRST_LABEL_ANCHOR = 5
+
+
+def label_anchor_indexes(k):
+    """Anchors of the k-th label: left, right, top, bottom."""
+    base = FIRST_LABEL_ANCHOR + 4 * k
+    return base, base + 1, base + 2, base + 3
+
+
+def label_regions():
+    out = []
+    for k, (_, text, (x, y)) in enumerate(LABELS):
+        left, right, top, bottom = label_anchor_indexes(k)
+        box = (x - 2, y - 1.4, x + 24, y + LABEL_CAP + 1.0)
+        place = {
+            'left': (ZONE_LEFT, card_x(box[0] - ZONE_LEFT_MM)),
+            'right': (ZONE_LEFT, card_x(box[2] - ZONE_LEFT_MM)),
+            'top': (ZONE_TOP, card_y(box[1] - ZONE_TOP_MM)),
+            'bottom': (ZONE_TOP, card_y(box[3] - ZONE_TOP_MM)),
+        }
+        words = wt.label_key_words(text, right, top, bottom, card_x(LABEL_ADVANCE), left=left)
+        card_box = (card_x(box[0]), card_y(box[1]), card_x(box[2]), card_y(box[3]))
+        out.append(wt.label_region(40 + k, 10 + k, card_box, [words], place))
+    return out
+
+
+def label_anchor_ranges():
+    """(index, anchor type, lowest, highest position in ten-thousandths) of every label anchor: within 15 % of the
+    image of where the design prints it."""
+    out = []
+    for k, (_, text, (x, y)) in enumerate(LABELS):
+        left, right, top, bottom = label_anchor_indexes(k)
+        for index, kind, at in ((left, 1, ux(x)), (right, 2, ux(x + LABEL_ADVANCE * len(text))), (top, 3, uy(y)),
+                                (bottom, 4, uy(y + LABEL_CAP))):
+            out.append((index, kind, max(0, at - 1500), min(10000, at + 1500)))
+    return out
+
+
 def page_region(index, box, minc, maxc, classes, order, min_height):
-    """A field's region: each side from the zone's first line when it was found, else its place on the page."""
+    """A field's region: under its label and from its left when the label was read, else each side from the
+    zone's first line when it was found, else its place on the page."""
     l, t, r, b = box
     place = {
-        'left': (ZONE_LEFT, card_x(l - ZONE_LEFT_MM)),
+        'left': [(ZONE_LEFT, card_x(l - ZONE_LEFT_MM))],
         'right': (ZONE_LEFT, card_x(r - ZONE_LEFT_MM)),
-        'top': (ZONE_TOP, card_y(t - ZONE_TOP_MM)),
-        'bottom': (ZONE_TOP, card_y(b - ZONE_TOP_MM)),
+        'top': [(ZONE_TOP, card_y(t - ZONE_TOP_MM))],
+        'bottom': [(ZONE_TOP, card_y(b - ZONE_TOP_MM))],
     }
+    for k, (field, _, (x, y)) in enumerate(LABELS):
+        if field == index:
+            left, _, _, bottom = label_anchor_indexes(k)
+            under = y + LABEL_CAP
+            place['left'].insert(0, (left, card_x(l - x)))
+            place['top'].insert(0, (bottom, card_y(max(t - under, 0.2))))
+            place['bottom'].insert(0, (bottom, card_y(b - under)))
     field = ((card_x(l), card_y(t), card_x(r), card_y(b)), minc, maxc, classes)
     cut = {'line_minh': min_height}
     if classes >= 256:
@@ -381,7 +442,8 @@ def anchors_xml():
            'bInherited="0"/>']
     # The zone's left edge within the left fifth of the image, its top in the lower half, its right edge in the
     # right fifth (ten-thousandths).
-    for index, kind, lo, hi in ((ZONE_LEFT, 1, 0, 2000), (ZONE_TOP, 3, 5000, 9800), (ZONE_RIGHT, 2, 8000, 10000)):
+    zone = [(ZONE_LEFT, 1, 0, 2000), (ZONE_TOP, 3, 5000, 9800), (ZONE_RIGHT, 2, 8000, 10000)]
+    for index, kind, lo, hi in zone + label_anchor_ranges():
         out.append('      <CAnchor nIndex="%d" anchorType="%d" nMinPos="%d" nMaxPos="%d" anchorPos="0" bEnable="0" '
                    'bInherited="0"/>' % (index, kind, lo, hi))
     out.append('    </vecAnchor>')
@@ -399,7 +461,7 @@ def merge_xml():
 
 
 def template():
-    regions = [head_region(), zone_region()]
+    regions = [head_region(), zone_region()] + label_regions()
     regions += [page_region(f[0], f[4], f[5], f[6], f[7], f[8], f[9]) for f in PAGE_FIELDS]
     outputs = [output_xml(*o) for o in ZONE_OUTPUTS]
     page = sorted([(f[0], f[3], f[1], f[2]) for f in PAGE_FIELDS] + [(i, 20, n, e) for i, n, e in PAGE_RULE_FIELDS])
