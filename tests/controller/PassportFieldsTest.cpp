@@ -93,6 +93,11 @@ TEST_F(PassportFields, PagesAreReadEndToEnd)
         ASSERT_EQ(kPassport, Read(t, rng, "read")) << n;
         EXPECT_EQ(t.number, Named(m_engine, L"护照号码")) << n;
         EXPECT_EQ(t.surname, Named(m_engine, L"英文姓")) << n;
+        // The zone's dates keep their form after the rules that borrow the expiry's field.
+        const std::string& line2 = t.zone[1];
+        EXPECT_EQ(std::wstring(line2.begin() + 13, line2.begin() + 19), Named(m_engine, L"出生日期")) << n;
+        EXPECT_EQ(std::wstring(line2.begin() + 21, line2.begin() + 27), Named(m_engine, L"有效期至")) << n;
+        EXPECT_EQ(t.expiryDate, Named(m_engine, L"有效期至日期")) << n;
         const std::wstring truth[] = {t.nameChinese,     t.birthPlace, t.birthPlaceRoman, t.issuePlace,
                                       t.issuePlaceRoman, t.issueDate,  t.authority};
         for (size_t k = 0; k < std::size(counts); ++k)
@@ -132,4 +137,24 @@ TEST_F(PassportFields, MergeRulesMendFaultyFields)
         EXPECT_EQ(p.roman, Named(m_engine, L"出生地点拼音")) << CCommanfuncIDCard::ws2s(p.printed);
         EXPECT_EQ(issue, Named(m_engine, L"签发日期")) << CCommanfuncIDCard::ws2s(t.issueDate);
     }
+}
+
+// A date of issue that is not read (here not printed): it comes from the expiry, ten years before it for an adult's
+// passport and five for a child's, told by the zone's date of birth.
+TEST_F(PassportFields, IssueYearFromExpiryAndAge)
+{
+    std::mt19937 rng(4517);
+    bool seen[2] = {false, false}; // a child's passport, an adult's
+    for (int n = 0; n < 200 && !(seen[0] && seen[1]); ++n) {
+        idcardgen::PassportText t = m_pages.Draw(rng);
+        const bool adult = std::stoi(t.expiryDate.substr(0, 4)) - std::stoi(t.issueDate.substr(0, 4)) == 10;
+        if (seen[adult ? 1 : 0])
+            continue;
+        seen[adult ? 1 : 0] = true;
+        const std::wstring issue = t.issueDate;
+        t.issueDate.clear();
+        ASSERT_EQ(kPassport, Read(t, rng, "year"));
+        EXPECT_EQ(issue, Named(m_engine, L"签发日期")) << (adult ? "adult" : "child");
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
 }

@@ -319,7 +319,18 @@ PAGE_RULE_FIELDS = [
 ]
 
 REPLACE_UNIT, INSERT_STRING, PROCESS_DATE, NEW_PASSPORT_ISSUE_DATE, PASSPORT_PLACES = 1, 4, 17, 20, 32
-EXPIRY = 5  # the zone's date of expiry, YYMMDD
+BIRTH, EXPIRY = 4, 5  # the zone's dates of birth and expiry, YYMMDD
+FIELD, UNIT = 4, 2    # merge references to an output field and to a recognition unit's text
+# A recognition unit whose text no rule reads after the fields are gathered: the zone's date of expiry is kept
+# there while the field stands in for the date of birth.
+SCRATCH_UNIT = 27
+
+
+def rule(op, src, dest, src_type=FIELD, dest_type=FIELD, **kw):
+    return dict(template_outputs.rule(op, src, dest, **kw), src_type=src_type, dest_type=dest_type)
+
+
+
 # Merge rules of the page, in order:
 # - each place and its romanised form from the line of "IssueAndBirth.txt" that best matches them: the place's
 #   check has already fitted the Chinese part to a place of the list; a line that aligns by more than 40 (of the
@@ -327,15 +338,22 @@ EXPIRY = 5  # the zone's date of expiry, YYMMDD
 # - the zone's date of expiry, whose check digit holds, as "2025-05-09" (a passport expires in this century);
 # - the printed date of issue "10 MAY 2015" as "2015-05-10";
 # - the date of issue from the date of expiry: a passport ends the day before the anniversary of its issue, so the
-#   day after the expiry gives the issue's month and day; the year read stays.
+#   day after the expiry gives the issue's month and day; a year read with four digits stays, otherwise it is the
+#   expiry's less ten years, or five for a holder who was at most fifteen then. The rule takes the holder's year of
+#   birth from the sixth output field, the zone's date of expiry in this template: for the rule, that field holds
+#   the zone's date of birth with its century ("1990-01-05"), and the date of expiry is put back after it.
 PAGE_RULES = [
-    template_outputs.rule(PASSPORT_PLACES, 21, 22, pos=40),
-    template_outputs.rule(PASSPORT_PLACES, 23, 24, pos=40),
-    template_outputs.rule(REPLACE_UNIT, EXPIRY, 26),
-    template_outputs.rule(PROCESS_DATE, 26, 26, str_src='YYMMDD', str_dest='YY-MM-DD'),
-    template_outputs.rule(INSERT_STRING, 26, 26, pos=0, str_src='20'),
-    template_outputs.rule(PROCESS_DATE, 25, 25, str_src='DD MMM YYYY', str_dest='YYYY-MM-DD'),
-    template_outputs.rule(NEW_PASSPORT_ISSUE_DATE, 26, 25),
+    rule(PASSPORT_PLACES, 21, 22, pos=40),
+    rule(PASSPORT_PLACES, 23, 24, pos=40),
+    rule(REPLACE_UNIT, EXPIRY, 26),
+    rule(PROCESS_DATE, 26, 26, str_src='YYMMDD', str_dest='YY-MM-DD'),
+    rule(INSERT_STRING, 26, 26, pos=0, str_src='20'),
+    rule(PROCESS_DATE, 25, 25, str_src='DD MMM YYYY', str_dest='YYYY-MM-DD'),
+    rule(REPLACE_UNIT, EXPIRY, SCRATCH_UNIT, dest_type=UNIT),
+    rule(REPLACE_UNIT, BIRTH, EXPIRY),
+    rule(PROCESS_DATE, EXPIRY, EXPIRY, str_src='YYMMDD', str_dest='YYYY-MM-DD'),
+    rule(NEW_PASSPORT_ISSUE_DATE, 26, 25),
+    rule(REPLACE_UNIT, SCRATCH_UNIT, EXPIRY, src_type=UNIT),
 ]
 
 
@@ -453,9 +471,10 @@ def anchors_xml():
 def merge_xml():
     out = ['    <vecMergeUnit>']
     for r in PAGE_RULES:
-        out.append('      <CMergeUnit nDestUnitIndex="%d" nDestUnitType="4" nSrcUnitIndex="%d" nSrcUnitType="4" '
+        out.append('      <CMergeUnit nDestUnitIndex="%d" nDestUnitType="%d" nSrcUnitIndex="%d" nSrcUnitType="%d" '
                    'strSrc="%s" bMeet="1" strDest="%s" nProcessPos="%d" bSynchronous="0" nOperateType="%d"/>'
-                   % (r['dest'], r['src'], r['str_src'], r['str_dest'], r['pos'], r['op']))
+                   % (r['dest'], r['dest_type'], r['src'], r['src_type'], r['str_src'], r['str_dest'], r['pos'],
+                      r['op']))
     out.append('    </vecMergeUnit>')
     return '\n'.join(out)
 
