@@ -19,6 +19,9 @@
 
 namespace {
 
+// A merge rule's reference type that names an output field (type 2 names a recognition unit).
+constexpr int kMergeOutputField = 4;
+
 std::string EngineDir()
 {
     return std::string(IDCARD_SOURCE_DIR) + "/data/engine/";
@@ -448,6 +451,12 @@ void LintTemplate(const CIDCardTemplate& t, std::vector<std::string>& faults)
         if (!source)
             faults.push_back(id + ": derived field " + std::to_string(derive.nIndex) + " cuts from no field");
     }
+    // A merge rule that writes one field from another fills it (the romanised place from the place, a date copied
+    // before it is formatted); a rule that rewrites a field in place needs it filled first.
+    for (const CMergeUnit& merge : t.vecMergeUnit)
+        if (merge.nDestUnitType == kMergeOutputField &&
+            (merge.nSrcUnitIndex != merge.nDestUnitIndex || merge.nSrcUnitType != merge.nDestUnitType))
+            produced.insert(merge.nDestUnitIndex);
     for (size_t k = 0; k < t.vecOutPutResult.size(); ++k) {
         const COutPutResult& field = t.vecOutPutResult[k];
         // The passport's last field is filled by the controller from the two MRZ lines.
