@@ -1,5 +1,7 @@
 #include "RenderTypes.h"
 
+#include "PermitTypes.h"
+
 #include "base/CommanfuncIDCard.h"
 
 namespace idcardrender {
@@ -47,7 +49,7 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+    : m_engineDir(engineDir), m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
 
@@ -76,6 +78,10 @@ const std::vector<DocumentType>& Types()
         {2, "identity card front", &Front},
         {3, "identity card back", &Back},
         {1102, "identity-number line", &NumberLine},
+        {31, "residence permit front", &permits::ResidenceFront},
+        {31002, "residence permit back", &permits::ResidenceBack},
+        {14, "travel permit, Hong Kong and Macau", &permits::HongKongMacau},
+        {25, "travel permit, Taiwan", &permits::Taiwan},
     };
     return types;
 }
