@@ -108,10 +108,10 @@ BACK_RULES = [
 def travel_permit(taiwan):
     fields = [
         ((515, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
-        ((515, 200, 1250, 265), 4, 30, 2 | 8, '英文姓名', 'Name in Latin letters', 11),
-        ((515, 262, 860, 370), 8, 8, 1, '出生日期', 'Date of birth', 3, r'\D{8}', wt.VALIDITY_DOT),
+        ((515, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
+        ((515, 262, 860, 370), 8, 8, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', wt.VALIDITY_DOT),
         ((940, 262, 1150, 370), 1, 1, 257, '性别', 'Sex', 1),
-        ((515, 362, 1250, 470), 16, 16, 1, '有效期限', 'Validity', 5, r'\D{16}', wt.VALIDITY_DOT),
+        ((515, 362, 1250, 470), 16, 16, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', wt.VALIDITY_DOT),
         ((515, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
     ]
     anchors = [
@@ -155,14 +155,17 @@ def travel_permit(taiwan):
     return fields, anchors, labels, places
 
 
+# Largest speck of the Latin name dropped before recognition, in pixels: its comma, which the insertions put back.
+COMMA = 10
+
 # Character cutting by output name (see write_templates.CHAR_CUTS): names and authorities as the identity card's;
 # the numbers' boxes at most a digit and a half wide, so that two touching digits are split.
 CUTS = dict(wt.CHAR_CUTS)
 CUTS.update({
-    '通行证号码': {'maxw': 280},
-    '证件号码': {'maxw': 280},
+    '通行证号码': {'maxw': 420},
+    '证件号码': {'maxw': 420},
     '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(2, 55), (3, 60), (10, 30)]},
-    '出生日期': {'ratios': [(2, 55), (3, 60), (10, 30)]},
+    '出生日期': {'bwidth': 0, 'ratios': [(2, 55), (3, 60), (10, 30)]},
     '有效期限': {'ratios': [(2, 55), (3, 60), (10, 30)]},
 })
 
@@ -179,8 +182,10 @@ def insert_chars(inserts):
     if not inserts:
         return '<vecCInsertChar/>'
     if inserts[0] == 'gaps':
-        return ('<vecCInsertChar><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
-                'strInsert=" "/></vecCInsertChar>' % inserts[1:])
+        # The first word gap takes the comma after the surname, the others a space.
+        return ('<vecCInsertChar><CInsertChar nInsertType="1" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
+                'strInsert=", "/><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
+                'strInsert=" "/></vecCInsertChar>' % (inserts[1:] * 2))
     items = ''.join('<CInsertChar nInsertType="2" nMinSpace="0" nMaxSpce="0" nCharPos="%d" strInsert="%s"/>'
                     % (pos, text) for pos, text in inserts)
     return '<vecCInsertChar>%s</vecCInsertChar>' % items
@@ -222,7 +227,7 @@ if __name__ == '__main__':
     # survive binarisation, so the birth date is read as eight digits and given its dots, the validity as sixteen
     # and given its dots and dash.
     # Each insertion counts its position in the characters as the insertions before it left them. The Latin name
-    # takes a space at every gap between its letters wider than a letter's own spacing.
+    # is read as its letters and takes ", " at its first word gap and a space at the others.
     travel_inserts = {'出生日期': [(4, '.'), (7, '.')],
                       '有效期限': [(4, '.'), (7, '.'), (10, '-'), (15, '.'), (18, '.')],
                       '英文姓名': WORD_GAPS}
