@@ -19,18 +19,18 @@ struct Romanised
 };
 
 const Romanised kSurnames[] = {
-    {L"陈", L"CHAN", L"CHEN"}, {L"李", L"LEE", L"LI"},     {L"张", L"CHEUNG", L"CHANG"}, {L"黄", L"WONG", L"HUANG"},
-    {L"王", L"WONG", L"WANG"}, {L"林", L"LAM", L"LIN"},    {L"刘", L"LAU", L"LIU"},      {L"吴", L"NG", L"WU"},
-    {L"梁", L"LEUNG", L"LIANG"}, {L"何", L"HO", L"HO"},   {L"郭", L"KWOK", L"KUO"},     {L"周", L"CHOW", L"CHOU"},
-    {L"杨", L"YEUNG", L"YANG"}, {L"蔡", L"CHOI", L"TSAI"}, {L"曾", L"TSANG", L"TSENG"},  {L"谢", L"TSE", L"HSIEH"},
+    {L"陈", L"CHAN", L"CHEN"},   {L"李", L"LEE", L"LI"},    {L"张", L"CHEUNG", L"CHANG"}, {L"黄", L"WONG", L"HUANG"},
+    {L"王", L"WONG", L"WANG"},   {L"林", L"LAM", L"LIN"},   {L"刘", L"LAU", L"LIU"},      {L"吴", L"NG", L"WU"},
+    {L"梁", L"LEUNG", L"LIANG"}, {L"何", L"HO", L"HO"},     {L"郭", L"KWOK", L"KUO"},     {L"周", L"CHOW", L"CHOU"},
+    {L"杨", L"YEUNG", L"YANG"},  {L"蔡", L"CHOI", L"TSAI"}, {L"曾", L"TSANG", L"TSENG"},  {L"谢", L"TSE", L"HSIEH"},
 };
 
 const Romanised kGiven[] = {
-    {L"家", L"KA", L"CHIA"},   {L"伟", L"WAI", L"WEI"},   {L"明", L"MING", L"MING"},  {L"文", L"MAN", L"WEN"},
-    {L"志", L"CHI", L"CHIH"},  {L"国", L"KWOK", L"KUO"},  {L"美", L"MEI", L"MEI"},    {L"玲", L"LING", L"LING"},
+    {L"家", L"KA", L"CHIA"},   {L"伟", L"WAI", L"WEI"},      {L"明", L"MING", L"MING"}, {L"文", L"MAN", L"WEN"},
+    {L"志", L"CHI", L"CHIH"},  {L"国", L"KWOK", L"KUO"},     {L"美", L"MEI", L"MEI"},   {L"玲", L"LING", L"LING"},
     {L"华", L"WAH", L"HUA"},   {L"强", L"KEUNG", L"CHIANG"}, {L"俊", L"CHUN", L"CHUN"}, {L"嘉", L"KA", L"CHIA"},
-    {L"欣", L"YAN", L"HSIN"},  {L"宏", L"WANG", L"HUNG"}, {L"丽", L"LAI", L"LI"},     {L"建", L"KIN", L"CHIEN"},
-    {L"婷", L"TING", L"TING"}, {L"思", L"SZE", L"SSU"},   {L"德", L"TAK", L"TE"},     {L"慧", L"WAI", L"HUI"},
+    {L"欣", L"YAN", L"HSIN"},  {L"宏", L"WANG", L"HUNG"},    {L"丽", L"LAI", L"LI"},    {L"建", L"KIN", L"CHIEN"},
+    {L"婷", L"TING", L"TING"}, {L"思", L"SZE", L"SSU"},      {L"德", L"TAK", L"TE"},    {L"慧", L"WAI", L"HUI"},
 };
 
 // Places of issue of the Taiwan residents' permit: the mainland provinces and cities whose entry offices issue it.
@@ -112,8 +112,9 @@ void Portrait(dictgen::GreyImage& page, int left, int top, int right, int bottom
 
 std::wstring PermitNumber(PermitRegion region, int year, int month, int day, bool male, std::mt19937& rng)
 {
-    const wchar_t* code = region == PermitRegion::HongKong ? L"810000" : region == PermitRegion::Macau ? L"820000"
-                                                                                                         : L"830000";
+    const wchar_t* code = region == PermitRegion::HongKong ? L"810000"
+                          : region == PermitRegion::Macau  ? L"820000"
+                                                           : L"830000";
     std::wstring number = code + std::to_wstring(year) + Two(month) + Two(day) + Digits(2, rng);
     number += static_cast<wchar_t>(L'0' + (male ? 1 + 2 * (rng() % 5) : 2 * (rng() % 5)));
     return number + CheckCharacter(number);
@@ -233,8 +234,8 @@ dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Va
             size = it.fit - it.x;
             toWidth = true;
         }
-        docpages::PageRenderer::DrawText(page, font, it.text, it.x + dx * kPixelsPerMm, it.y + dy * kPixelsPerMm,
-                                         size, toWidth);
+        docpages::PageRenderer::DrawText(page, font, it.text, it.x + dx * kPixelsPerMm, it.y + dy * kPixelsPerMm, size,
+                                         toWidth);
     }
     return page;
 }

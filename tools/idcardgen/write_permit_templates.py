@@ -7,6 +7,7 @@ field's sides; where a label is not read a side keeps its place on the 1280 x 80
 changes:
     tools/idcardgen/write_permit_templates.py data/engine
 """
+import re
 import sys
 
 import template_outputs as to
@@ -20,14 +21,15 @@ ADVANCE = wt.LABEL_ADVANCE
 SMALL_ADVANCE = 32
 
 # ---- Residence permit, front (31): the identity card's front without the ethnic group ----------------------------
-# The number is of type 29: the credibility test wants it to begin with 81, 82 or 83 (Hong Kong, Macau, Taiwan)
-# and to pass the check character; the line's expression takes the region code as the permits print it.
+# The number is of type 29 and the field the credibility test judges: it must begin with 81, 82 or 83 (Hong Kong,
+# Macau, Taiwan) and be a plausible number. Its line's expression is the identity number's: one that forced the
+# region code would turn a mainland code read from the card into a permit's.
 FRONT = [
     ((175, 40, 1000, 170), 2, 4, 256, '姓名', 'Name', 0),
     ((175, 163, 700, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 3, r'\D{4}年\D{1,2}月\D{1,2}日'),
     ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 29, r'8[123]0000\D{11}[\DX]'),
+    ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 29, r'\D{17}[\DX]'),
 ]
 FRONT_ANCHORS = [
     (2, 40, 240), (3, 0, 190), (4, 20, 220),        # 1-3 姓名: right, top, bottom
@@ -192,9 +194,10 @@ def insert_chars(inserts):
 
 
 def write(path, main_id, name, eng, fields, anchors, labels, places, rules, derived=(), lines=None, inserts=None,
-          formats=None):
+          formats=None, main_field=None):
     """One template through write_templates.template, with this document's labels, places, field types, merge
-    rules and line settings in place of the identity card's for the call."""
+    rules and line settings in place of the identity card's for the call. main_field names the field the
+    credibility test judges (the first field when not given)."""
     types = dict(RECOG_TYPES)
     for f in fields:
         types[f[4]] = f[6]
@@ -211,6 +214,9 @@ def write(path, main_id, name, eng, fields, anchors, labels, places, rules, deri
         xml = wt.template(main_id, name, eng, fields, derived)
     finally:
         (wt.LABELS, wt.PLACES, wt.CHAR_CUTS, to.RECOG_TYPES, to.RULES, to.LINES, to.insert_chars, to.FORMATS) = saved
+    if main_field:
+        xml = re.sub(r'(cellName="([^"]*)"[^>]*?bMainField=")\d',
+                     lambda m: m.group(1) + ('1' if m.group(2) == main_field else '0'), xml)
     with open(path, 'w', encoding='utf-8') as f:
         f.write(xml)
 
@@ -218,7 +224,8 @@ def write(path, main_id, name, eng, fields, anchors, labels, places, rules, deri
 if __name__ == '__main__':
     out = sys.argv[1] if len(sys.argv) > 1 else 'data/engine'
     write(out + '/31.xml', 31, '港澳台居民居住证', 'Residence permit for Hong Kong, Macao and Taiwan residents', FRONT,
-          FRONT_ANCHORS, FRONT_LABELS, FRONT_PLACES, FRONT_RULES, formats={'出生': to.FORMATS['出生']})
+          FRONT_ANCHORS, FRONT_LABELS, FRONT_PLACES, FRONT_RULES, formats={'出生': to.FORMATS['出生']},
+          main_field='公民身份号码')
     write(out + '/31002.xml', 31002, '港澳台居民居住证背面', 'Residence permit for Hong Kong, Macao and Taiwan residents back',
           BACK, BACK_ANCHORS, BACK_LABELS, BACK_PLACES, BACK_RULES, BACK_DERIVED,
           lines={'有效期限': to.VALIDITY_LINE}, inserts={'有效期限': [(8, '-')]},
