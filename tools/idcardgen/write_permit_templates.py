@@ -106,15 +106,16 @@ BACK_RULES = [
 # ---- Mainland travel permits (14, 25) ----------------------------------------------------------------------------
 # Title across the top, the photograph at the left; right of it a column of small labels, each value right of its
 # label, the Latin name under the Chinese one, rows 100 pixels apart; the sex in the row of the birth date; the
-# number alone at the lower right, found by its line.
+# number alone at the lower right, found by its line. Where a label is not read, a field starts between the
+# label's end and its value (x = 575), so that no part of the label is cut into the value's first character.
 def travel_permit(taiwan):
     fields = [
-        ((515, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
-        ((515, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
-        ((515, 262, 860, 370), 8, 8, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', wt.VALIDITY_DOT),
-        ((940, 262, 1150, 370), 1, 1, 257, '性别', 'Sex', 1),
-        ((515, 362, 1250, 470), 16, 16, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', wt.VALIDITY_DOT),
-        ((515, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
+        ((575, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
+        ((575, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
+        ((575, 262, 860, 370), 8, 8, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', wt.VALIDITY_DOT),
+        ((960, 262, 1150, 370), 1, 1, 257, '性别', 'Sex', 1),
+        ((575, 362, 1250, 470), 16, 16, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', wt.VALIDITY_DOT),
+        ((575, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
     ]
     anchors = [
         (2, 440, 640), (3, 90, 210), (4, 110, 230),       # 1-3 姓名: right, top, bottom
@@ -143,14 +144,14 @@ def travel_permit(taiwan):
         anchors += [(2, 880, 1070), (3, 550, 670), (4, 570, 690)]  # 19-21 换证次数 in row 610
         labels.append((12, 3, (820, 562, 1025, 670), [KW('换证次数', 19, 20, 21, SMALL_ADVANCE)], None))
         fields += [
-            ((515, 562, 860, 670), 2, 4, 256, '签发地点', 'Place of issue', 13),
+            ((575, 562, 860, 670), 2, 4, 256, '签发地点', 'Place of issue', 13),
             ((1035, 562, 1200, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'),
         ]
         places['签发地点'] = {'left': (13, 14), 'top': (14, -40), 'bottom': (15, 45), 'core': (620, 620)}
         places['换证次数'] = {'left': (19, 14), 'top': (20, -40), 'bottom': (21, 45), 'core': (1055, 620)}
         number = ((700, 650, 1250, 775), 8, 8, 1, '证件号码', 'Permit number', 20, r'\D{8}')
     else:
-        fields.append(((515, 562, 900, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'))
+        fields.append(((575, 562, 900, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'))
         places['换证次数'] = {'left': (13, 14), 'top': (14, -40), 'bottom': (15, 45), 'core': (620, 620)}
         number = ((700, 650, 1250, 775), 9, 9, 3, '证件号码', 'Permit number', 20, r'[HM]\D{8}')
     fields.append(number)
@@ -173,6 +174,9 @@ CUTS.update({
 
 RECOG_TYPES = dict(to.RECOG_TYPES)
 
+# The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high.
+TRAVEL_CUTS = {'英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
+
 # A space at each gap of a Latin name from 7 to 50 pixels wide (ten-thousandths of the card's width): the letters of
 # a word stand 2 to 4 pixels apart, words a space of about 10 apart.
 WORD_GAPS = 'gaps', 55, 400
@@ -194,7 +198,7 @@ def insert_chars(inserts):
 
 
 def write(path, main_id, name, eng, fields, anchors, labels, places, rules, derived=(), lines=None, inserts=None,
-          formats=None, main_field=None):
+          formats=None, main_field=None, cuts=None):
     """One template through write_templates.template, with this document's labels, places, field types, merge
     rules and line settings in place of the identity card's for the call. main_field names the field the
     credibility test judges (the first field when not given)."""
@@ -205,7 +209,7 @@ def write(path, main_id, name, eng, fields, anchors, labels, places, rules, deri
     try:
         wt.LABELS = {main_id: (labels, anchors)}
         wt.PLACES = places
-        wt.CHAR_CUTS = CUTS
+        wt.CHAR_CUTS = dict(CUTS, **(cuts or {}))
         to.RECOG_TYPES = types
         to.RULES = {main_id: rules}
         to.LINES = lines or {}
@@ -242,4 +246,4 @@ if __name__ == '__main__':
                                        (25, True, '台湾居民来往大陆通行证', 'Mainland travel permit for Taiwan residents')):
         fields, anchors, labels, places = travel_permit(taiwan)
         write('%s/%d.xml' % (out, main_id), main_id, name, eng, fields, anchors, labels, places, [],
-              inserts=travel_inserts)
+              inserts=travel_inserts, cuts=TRAVEL_CUTS)

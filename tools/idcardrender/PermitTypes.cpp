@@ -2,7 +2,6 @@
 
 #include "PermitGen.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -35,10 +34,7 @@ RenderedDocument ResidenceFront(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(AnyRegion(rng), rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(
-        permits.ResidenceFront(t, (std::getenv("PERMIT_DESIGN") ? idcardgen::Variation{} : idcardgen::VariedDrawing()),
-                               rng),
-        false, rng);
+    d.photo = idcardgen::Shoot(permits.ResidenceFront(t, idcardgen::VariedDrawing(), rng), false, rng);
     d.fields = {
         {L"姓名", t.name}, {L"性别", t.sex}, {L"出生", t.birth}, {L"住址", t.address}, {L"公民身份号码", t.number}};
     return d;
@@ -50,10 +46,7 @@ RenderedDocument ResidenceBack(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(AnyRegion(rng), rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(
-        permits.ResidenceBack(t, (std::getenv("PERMIT_DESIGN") ? idcardgen::Variation{} : idcardgen::VariedDrawing()),
-                              rng),
-        false, rng);
+    d.photo = idcardgen::Shoot(permits.ResidenceBack(t, idcardgen::VariedDrawing(), rng), false, rng);
     const size_t dash = t.validity.find(L'-');
     d.fields = {{L"签发机关", t.authority},
                 {L"有效期限", t.validity},
@@ -69,10 +62,7 @@ RenderedDocument HongKongMacau(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(rng() % 2 ? PermitRegion::HongKong : PermitRegion::Macau, rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(
-        permits.HongKongMacauPermit(
-            t, (std::getenv("PERMIT_DESIGN") ? idcardgen::Variation{} : idcardgen::VariedDrawing()), rng),
-        false, rng);
+    d.photo = idcardgen::Shoot(permits.HongKongMacauPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
     d.fields = {{L"姓名", t.name},
                 {L"英文姓名", t.latinName},
                 {L"出生日期", t.travelBirth},
@@ -89,10 +79,7 @@ RenderedDocument Taiwan(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(PermitRegion::Taiwan, rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(
-        permits.TaiwanPermit(t, (std::getenv("PERMIT_DESIGN") ? idcardgen::Variation{} : idcardgen::VariedDrawing()),
-                             rng),
-        false, rng);
+    d.photo = idcardgen::Shoot(permits.TaiwanPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
     d.fields = {{L"姓名", t.name},
                 {L"英文姓名", t.latinName},
                 {L"出生日期", t.travelBirth},
