@@ -112,9 +112,9 @@ def travel_permit(taiwan):
     fields = [
         ((575, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
         ((575, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
-        ((575, 262, 860, 370), 8, 8, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', wt.VALIDITY_DOT),
+        ((575, 262, 860, 370), 8, 10, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', DATE_DOT),
         ((960, 262, 1150, 370), 1, 1, 257, '性别', 'Sex', 1),
-        ((575, 362, 1250, 470), 16, 16, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', wt.VALIDITY_DOT),
+        ((575, 362, 1250, 470), 16, 20, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', DATE_DOT),
         ((575, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
     ]
     anchors = [
@@ -158,6 +158,10 @@ def travel_permit(taiwan):
     return fields, anchors, labels, places
 
 
+# Largest dot of the travel permits' dates in the work image, in pixels: their digits are printed larger than the
+# identity card's, and so are their dots in some faces.
+DATE_DOT = 9
+
 # Largest speck of the Latin name dropped before recognition, in pixels: its comma, which the insertions put back.
 COMMA = 10
 
@@ -175,7 +179,8 @@ CUTS.update({
 RECOG_TYPES = dict(to.RECOG_TYPES)
 
 # The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high.
-TRAVEL_CUTS = {'英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
+TRAVEL_CUTS = {'签发机关': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
+               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
 
 # A space at each gap of a Latin name from 7 to 50 pixels wide (ten-thousandths of the card's width): the letters of
 # a word stand 2 to 4 pixels apart, words a space of about 10 apart.
