@@ -115,7 +115,7 @@ TEST(PermitRead, EachTypeReadsItsFields)
         {14,
          PermitRegion::HongKong,
          [&](const PermitText& t, std::mt19937& rng) { return renderer.HongKongMacauPermit(t, design, rng); },
-         {{L"姓名", &PermitText::name}, {L"有效期限", &PermitText::travelValidity}, {L"性别", &PermitText::sex}}},
+         {{L"姓名", &PermitText::travelName}, {L"有效期限", &PermitText::travelValidity}, {L"性别", &PermitText::sex}}},
         {25,
          PermitRegion::Taiwan,
          [&](const PermitText& t, std::mt19937& rng) { return renderer.TaiwanPermit(t, design, rng); },

@@ -133,8 +133,8 @@ bool PermitRenderer::ok() const
 
 PermitText PermitRenderer::Draw(PermitRegion region, std::mt19937& rng)
 {
-    // The identity card's drawing gives a mainland address, a local authority, a sex, a birth date and a name
-    // from the name lists; the permits' own parts follow from them.
+    // The identity card's drawing gives a name, a mainland address, a local authority, a sex and a birth date;
+    // the permits' own parts follow from them.
     const CardText card = m_card.Draw(rng);
     PermitText t;
     t.region = region;
@@ -173,10 +173,8 @@ PermitText PermitRenderer::Draw(PermitRegion region, std::mt19937& rng)
         t.travelNumber = (region == PermitRegion::HongKong ? L"H" : L"M") + Digits(8, rng);
         t.passNumber = t.travelNumber;
     }
-    // The residence permit's back and the travel permit are one holder's: the travel permit's Chinese name is
-    // the one the residence permit prints.
     t.latinName = std::wstring(taiwan ? surname.wadeGiles : surname.cantonese) + L", " + givenLatin;
-    t.name = surname.hanzi + given;
+    t.travelName = surname.hanzi + given;
     t.issueCount = Two(1 + static_cast<int>(rng() % 3));
     return t;
 }
@@ -292,7 +290,7 @@ dictgen::GreyImage PermitRenderer::HongKongMacauPermit(const PermitText& t, cons
             {U"有效期限", 430, 410, 22, true},
             {U"签发机关", 430, 510, 22, true},
             {U"换证次数", 430, 610, 22, true},
-            {U32(t.name), 600, 140, 38, false},
+            {U32(t.travelName), 600, 140, 38, false},
             {U32(t.latinName), 600, 222, 26, false},
             {U32(t.travelBirth), 600, 306, 28, false},
             {U32(t.sex), 980, 304, 30, false},
@@ -317,7 +315,7 @@ dictgen::GreyImage PermitRenderer::TaiwanPermit(const PermitText& t, const Varia
             {U"签发机关", 430, 510, 22, true},
             {U"签发地点", 430, 610, 22, true},
             {U"换证次数", 880, 610, 22, true},
-            {U32(t.name), 600, 140, 38, false},
+            {U32(t.travelName), 600, 140, 38, false},
             {U32(t.latinName), 600, 222, 26, false},
             {U32(t.travelBirth), 600, 306, 28, false},
             {U32(t.sex), 980, 304, 30, false},

@@ -5,8 +5,10 @@
 // - the mainland travel permit of Hong Kong and Macau residents (14): title, Chinese and Latin name, birth date,
 //   sex, validity, authority, issue count (换证次数) and the number H or M with eight digits;
 // - the mainland travel permit of Taiwan residents (25): the same with the place of issue and an 8-digit number.
-// Names, sexes, birth dates, addresses and authorities come from the identity card's drawing (name lists,
-// ProvName.txt, SidIssueAuthority.txt); each page is drawn with a Variation, as the identity card's is.
+// Names, sexes, birth dates, mainland addresses and local authorities come from the identity card's drawing (the
+// name lists, ProvName.txt, SidIssueAuthority.txt); the travel permits' names, printed with their romanisation,
+// from a table of common surnames and given-name characters. Each page is drawn with a Variation, as the identity
+// card's is.
 #pragma once
 
 #include "IdCardGen.h"
@@ -31,7 +33,8 @@ struct PermitText
     PermitRegion region = PermitRegion::HongKong;
     std::wstring name, latinName, sex, birth, address, number; // residence permit front (number: 18 characters)
     std::wstring authority, validity, passNumber, issueCount;  // residence permit back
-    std::wstring travelBirth, travelValidity, travelAuthority, travelCount, travelNumber, issuePlace; // 14 and 25
+    std::wstring travelName, travelBirth, travelValidity, travelAuthority, travelCount, travelNumber; // 14 and 25
+    std::wstring issuePlace;                                                                          // 25
 };
 
 class PermitRenderer

@@ -63,14 +63,10 @@ RenderedDocument HongKongMacau(Renderers& r, std::mt19937& rng)
     const idcardgen::PermitText t = permits.Draw(rng() % 2 ? PermitRegion::HongKong : PermitRegion::Macau, rng);
     RenderedDocument d;
     d.photo = idcardgen::Shoot(permits.HongKongMacauPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
-    d.fields = {{L"姓名", t.name},
-                {L"英文姓名", t.latinName},
-                {L"出生日期", t.travelBirth},
-                {L"性别", t.sex},
-                {L"有效期限", t.travelValidity},
-                {L"签发机关", t.travelAuthority},
-                {L"换证次数", t.travelCount},
-                {L"证件号码", t.travelNumber}};
+    d.fields = {{L"姓名", t.travelName},         {L"英文姓名", t.latinName},
+                {L"出生日期", t.travelBirth},    {L"性别", t.sex},
+                {L"有效期限", t.travelValidity}, {L"签发机关", t.travelAuthority},
+                {L"换证次数", t.travelCount},    {L"证件号码", t.travelNumber}};
     return d;
 }
 
@@ -80,14 +76,10 @@ RenderedDocument Taiwan(Renderers& r, std::mt19937& rng)
     const idcardgen::PermitText t = permits.Draw(PermitRegion::Taiwan, rng);
     RenderedDocument d;
     d.photo = idcardgen::Shoot(permits.TaiwanPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
-    d.fields = {{L"姓名", t.name},
-                {L"英文姓名", t.latinName},
-                {L"出生日期", t.travelBirth},
-                {L"性别", t.sex},
-                {L"有效期限", t.travelValidity},
-                {L"签发机关", t.travelAuthority},
-                {L"签发地点", t.issuePlace},
-                {L"换证次数", t.travelCount},
+    d.fields = {{L"姓名", t.travelName},         {L"英文姓名", t.latinName},
+                {L"出生日期", t.travelBirth},    {L"性别", t.sex},
+                {L"有效期限", t.travelValidity}, {L"签发机关", t.travelAuthority},
+                {L"签发地点", t.issuePlace},     {L"换证次数", t.travelCount},
                 {L"证件号码", t.travelNumber}};
     return d;
 }
