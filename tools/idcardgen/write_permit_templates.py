@@ -178,7 +178,9 @@ CUTS.update({
 
 RECOG_TYPES = dict(to.RECOG_TYPES)
 
-# The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high.
+# The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high. The Hong
+# Kong and Macau permit's number is cut by its components first: by projection the letter's right stroke goes
+# with the digit after it.
 TRAVEL_CUTS = {'签发机关': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
                '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
 
@@ -251,4 +253,5 @@ if __name__ == '__main__':
                                        (25, True, '台湾居民来往大陆通行证', 'Mainland travel permit for Taiwan residents')):
         fields, anchors, labels, places = travel_permit(taiwan)
         write('%s/%d.xml' % (out, main_id), main_id, name, eng, fields, anchors, labels, places, [],
-              inserts=travel_inserts, cuts=TRAVEL_CUTS)
+              inserts=travel_inserts,
+              cuts=TRAVEL_CUTS if taiwan else dict(TRAVEL_CUTS, 证件号码={'maxw': 420, 'methods': (1, 2)}))
