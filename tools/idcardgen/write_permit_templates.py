@@ -107,15 +107,15 @@ BACK_RULES = [
 # Title across the top, the photograph at the left; right of it a column of small labels, each value right of its
 # label, the Latin name under the Chinese one, rows 100 pixels apart; the sex in the row of the birth date; the
 # number alone at the lower right, found by its line. Where a label is not read, a field starts between the
-# label's end and its value (x = 575), so that no part of the label is cut into the value's first character.
+# label's end and its value (x = 585), so that no part of the label is cut into the value's first character.
 def travel_permit(taiwan):
     fields = [
-        ((575, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
-        ((575, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
-        ((575, 262, 860, 370), 8, 10, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', DATE_DOT),
+        ((585, 95, 1250, 200), 2, 4, 256, '姓名', 'Name', 0),
+        ((585, 200, 1250, 265), 4, 30, 2, '英文姓名', 'Name in Latin letters', 11, '', COMMA),
+        ((585, 262, 860, 370), 8, 10, 1, '出生日期', 'Date of birth', 3, r'[12]\D{7}', DATE_DOT),
         ((960, 262, 1150, 370), 1, 1, 257, '性别', 'Sex', 1),
-        ((575, 362, 1250, 470), 16, 20, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', DATE_DOT),
-        ((575, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
+        ((585, 362, 1250, 470), 16, 20, 1, '有效期限', 'Validity', 5, r'2\D{7}2\D{7}', DATE_DOT),
+        ((585, 462, 1250, 570), 3, 12, 256, '签发机关', 'Issuing authority', 20),
     ]
     anchors = [
         (2, 440, 640), (3, 90, 210), (4, 110, 230),       # 1-3 姓名: right, top, bottom
@@ -144,14 +144,14 @@ def travel_permit(taiwan):
         anchors += [(2, 880, 1070), (3, 550, 670), (4, 570, 690)]  # 19-21 换证次数 in row 610
         labels.append((12, 3, (820, 562, 1025, 670), [KW('换证次数', 19, 20, 21, SMALL_ADVANCE)], None))
         fields += [
-            ((575, 562, 860, 670), 2, 4, 256, '签发地点', 'Place of issue', 13),
+            ((585, 562, 860, 670), 2, 4, 256, '签发地点', 'Place of issue', 13),
             ((1035, 562, 1200, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'),
         ]
         places['签发地点'] = {'left': (13, 14), 'top': (14, -40), 'bottom': (15, 45), 'core': (620, 620)}
         places['换证次数'] = {'left': (19, 14), 'top': (20, -40), 'bottom': (21, 45), 'core': (1055, 620)}
         number = ((700, 650, 1250, 775), 8, 8, 1, '证件号码', 'Permit number', 20, r'\D{8}')
     else:
-        fields.append(((575, 562, 900, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'))
+        fields.append(((585, 562, 900, 670), 2, 2, 1, '换证次数', 'Issue count', 20, r'\D{2}'))
         places['换证次数'] = {'left': (13, 14), 'top': (14, -40), 'bottom': (15, 45), 'core': (620, 620)}
         number = ((700, 650, 1250, 775), 9, 9, 3, '证件号码', 'Permit number', 20, r'[HM]\D{8}')
     fields.append(number)
