@@ -98,9 +98,11 @@ int Recognise(CProcess& engine, const fs::path& file, const std::vector<int>& ty
             return -1000;
         return engine.RecogIDNumber();
     }
-    engine.SetIDCardID(types[0], any, 1);
-    for (size_t i = 1; i < types.size(); ++i)
-        engine.AddIDCardID(types[i], any, 1);
+    // Each type is added alone: a request of the residence permit (31) through SetIDCardID would bring the
+    // identity card (2) with it, and the classifier would read the permit as the card.
+    engine.ResetIDCardID();
+    for (int type : types)
+        engine.AddIDCardID(type, any, 1);
     if (engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
         return -1000;
     return engine.RecogIDCard();

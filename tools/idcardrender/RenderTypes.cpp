@@ -1,6 +1,7 @@
 #include "RenderTypes.h"
 
 #include "PassportTypes.h"
+#include "PermitTypes.h"
 
 #include "base/CommanfuncIDCard.h"
 
@@ -80,6 +81,10 @@ const std::vector<DocumentType>& Types()
         {3, "identity card back", &Back},
         {1102, "identity-number line", &NumberLine},
         {13, "Chinese passport data page", &ChinesePassport},
+        {31, "residence permit front", &permits::ResidenceFront},
+        {31002, "residence permit back", &permits::ResidenceBack},
+        {14, "travel permit, Hong Kong and Macau", &permits::HongKongMacau},
+        {25, "travel permit, Taiwan", &permits::Taiwan},
     };
     return types;
 }

@@ -27,9 +27,10 @@ public:
     explicit Renderers(const std::string& engineDir);
     ~Renderers();
     bool ok() const;
-    const std::string& EngineDir() const { return m_engineDir; }
 
     idcardgen::CardRenderer& Card() { return m_card; }
+    // The engine directory the renderers were built over (with a trailing '/').
+    const std::string& EngineDir() const { return m_engineDir; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
