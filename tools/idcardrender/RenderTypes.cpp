@@ -1,5 +1,7 @@
 #include "RenderTypes.h"
 
+#include "RegionalTypes.h"
+
 #include "base/CommanfuncIDCard.h"
 
 namespace idcardrender {
@@ -47,7 +49,7 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+    : m_engineDir(engineDir), m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
 
@@ -76,6 +78,10 @@ const std::vector<DocumentType>& Types()
         {2, "identity card front", &Front},
         {3, "identity card back", &Back},
         {1102, "identity-number line", &NumberLine},
+        {kThaiIdCardMainId, "Thai identity card", &RenderThaiCard},
+        {kHongKongIdCardMainId, "Hong Kong identity card", &RenderHongKongCard},
+        {kMacauIdCardMainId, "Macau identity card", &RenderMacauCard},
+        {kTaiwanIdCardMainId, "Taiwan identity card", &RenderTaiwanCard},
     };
     return types;
 }

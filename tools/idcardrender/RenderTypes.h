@@ -29,10 +29,12 @@ public:
     bool ok() const;
 
     idcardgen::CardRenderer& Card() { return m_card; }
+    const std::string& EngineDir() const { return m_engineDir; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
 private:
+    std::string m_engineDir;
     idcardgen::CardRenderer m_card;
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
 };

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Writes the templates of the identity cards of Hong Kong (2021.xml), Macau (2022.xml), Taiwan (1031.xml) and
+Thailand (2011.xml) into data/engine. Each card is rectified to 1280 x 808 pixels from its corners; its printed
+labels are read in traditional characters (sub type 23) as key words whose anchors place the fields they name
+(beside the label on the Taiwan card, under it on the Hong Kong and Macau cards); a field whose label is not read,
+or which has none, keeps its place measured from the card's edges. Run by hand when a layout changes:
+    tools/idcardgen/write_regional_templates.py data/engine
+"""
+import sys
+
+import template_outputs as out
+import write_templates as wt
+
+# Engines of the fields: the traditional set (Big5 level 1 with Latin letters and digits, the class bits of sub
+# type 7) and the Latin set of printed fields.
+TRADITIONAL = 23
+LATIN = 11
+
+# Class bits: 1 digits, 2 capitals, 4 small letters, 8 punctuation, 256 Chinese characters.
+DIGITS, CAPS, SMALL, PUNCT, HAN = 1, 2, 4, 8, 256
+
+HK_NUMBER = 28
+NAME_ENG = 11
+
+ADVANCE = 35  # pixels from one label character to the next at the labels' size
+
+# The Taiwan card's crop: the card cut from its text region and frame lines (auto-crop type 1031), then rectified.
+TAIWAN_AUTO = '''    <vecAutoProcess>
+      <vecProcessMode nMode="1">
+        <CAutoProcess processType="24">
+          <PerspectiveTransform nWidth="1280" nHeight="808" nType="0" bIs180Rotate="1" bIsValid="0"/>
+        </CAutoProcess>
+      </vecProcessMode>
+      <vecProcessMode nMode="2">
+        <CAutoProcess processType="23">
+          <CIDCardAutoProcessEx2 nCropType="1031" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
+        </CAutoProcess>
+      </vecProcessMode>
+    </vecAutoProcess>'''
+
+# The Thai card turns upright by the orientation model of the engine directory, not by the corner finder.
+THAI_AUTO = wt.AUTO.replace('bIs180Rotate="1"', 'bIs180Rotate="0"')
+
+
+class Field:
+    """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
+    recognition type, engine, expression and the blank inserted between characters further apart than `space`
+    pixels (0: none)."""
+
+    def __init__(self, box, minc, maxc, classes, name, eng, recog=out.TEXT, engine=LATIN, order='', space=0,
+                 place=None, cut=None):
+        self.box, self.minc, self.maxc, self.classes = box, minc, maxc, classes
+        self.name, self.eng, self.recog, self.engine, self.order = name, eng, recog, engine, order
+        self.space, self.place, self.cut = space, place, cut
+
+
+def under(bottom, top_gap, height, core):
+    """A field printed under its label: its top and bottom follow the label's bottom."""
+    return {'top': (bottom, top_gap), 'bottom': (bottom, top_gap + height), 'core': core}
+
+
+def beside(right, top, bottom, core):
+    """A field printed right of its label, on the label's row."""
+    return {'left': (right, 14), 'top': (top, -40), 'bottom': (bottom, 50), 'core': core}
+
+
+# Hong Kong: labels 出生日期 (anchors 1-3) and 簽發日期 (4-6) over the rows of birth date and sex, and of the issue
+# dates. The names, codes and symbols have no labels: they keep their places from the card's edges.
+HK_ANCHORS = [(2, 150, 520), (3, 300, 440), (4, 320, 460),
+              (2, 150, 520), (3, 480, 620), (4, 500, 640)]
+HK_LABELS = [(10, 1, (20, 340, 560, 400), [wt.label_key_words('出生日期', 1, 2, 3, ADVANCE)], None),
+             (11, 2, (20, 515, 560, 575), [wt.label_key_words('簽發日期', 4, 5, 6, ADVANCE)], None)]
+HK = [
+    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.NAME, TRADITIONAL),
+    Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12),
+    Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=14),
+    Field((40, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
+          order=r'\D{2}-\D{2}-\D{4}', place=under(3, 8, 62, (60, 420))),
+    Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, space=12,
+          place=under(3, 8, 62, (420, 420))),
+    Field((40, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
+    Field((235, 567, 560, 627), 8, 8, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
+          order=r'\D{2}-\D{2}-\D{2}', place=under(6, 8, 62, (260, 595))),
+    Field((760, 680, 1250, 760), 10, 12, DIGITS | CAPS | PUNCT, '身份證號碼', 'Identity card number', HK_NUMBER),
+]
+
+# Macau: labels over their values, 姓名 (1-3), 出生日期 (4-6), 性別 (7-9), 簽發日期 (10-12), 身份證編號 (13-15).
+MO_ANCHORS = [(2, 60, 330), (3, 100, 200), (4, 120, 220),
+              (2, 60, 330), (3, 280, 380), (4, 300, 400),
+              (2, 480, 700), (3, 280, 380), (4, 300, 400),
+              (2, 60, 330), (3, 390, 490), (4, 410, 510),
+              (2, 60, 400), (3, 570, 670), (4, 590, 690)]
+MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3, ADVANCE),
+                                           wt.label_key_words('出生日期', 4, 5, 6, ADVANCE),
+                                           wt.label_key_words('簽發日期', 10, 11, 12, ADVANCE),
+                                           wt.label_key_words('身份證編號', 13, 14, 15, ADVANCE)], None),
+             (11, 2, (480, 300, 800, 380), [wt.label_key_words('性別', 7, 8, 9, ADVANCE)], None)]
+MO = [
+    Field((40, 165, 760, 245), 2, 4, HAN, '中文姓名', 'Chinese name', out.NAME, TRADITIONAL,
+          place=under(3, 8, 80, (60, 205))),
+    Field((40, 245, 880, 305), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12),
+    Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
+          order=r'\D{2}-\D{2}-\D{4}', place=under(6, 8, 62, (60, 380))),
+    Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, space=12,
+          place=under(9, 8, 62, (540, 380))),
+    Field((40, 462, 440, 522), 10, 10, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
+          order=r'\D{2}-\D{2}-\D{4}', place=under(12, 8, 62, (60, 490))),
+    Field((40, 645, 560, 725), 10, 10, DIGITS | PUNCT, '身份證編號', 'Identity card number',
+          order=r'\D{7}\(\D\)', place=under(15, 8, 80, (60, 680))),
+]
+
+# Taiwan: the column of labels 姓名 (1-3), 出生年月日 (4-6), 性別 (7-9), 發證日期 (10-12) at the card's left, and
+# 統一編號 (13-15) in the bottom row, each field right of its label.
+TW_ANCHORS = [(2, 60, 260), (3, 100, 260), (4, 120, 280),
+              (2, 140, 340), (3, 220, 380), (4, 240, 400),
+              (2, 60, 260), (3, 320, 480), (4, 340, 500),
+              (2, 100, 300), (3, 420, 580), (4, 440, 600),
+              (2, 600, 800), (3, 620, 780), (4, 640, 800)]
+TW_LABELS = [(10, 1, (20, 130, 250, 560), [wt.label_key_words('姓名', 1, 2, 3, ADVANCE),
+                                           wt.label_key_words('出生年月日', 4, 5, 6, ADVANCE),
+                                           wt.label_key_words('性別', 7, 8, 9, ADVANCE),
+                                           wt.label_key_words('發證日期', 10, 11, 12, ADVANCE)], None),
+             (11, 2, (520, 650, 760, 760), [wt.label_key_words('統一編號', 13, 14, 15, ADVANCE)], None)]
+TW = [
+    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.NAME, TRADITIONAL, place=beside(1, 2, 3, (280, 185))),
+    Field((225, 250, 880, 350), 9, 12, HAN | DIGITS, '出生年月日', 'Date of birth', out.DATE_PAST, TRADITIONAL,
+          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(4, 5, 6, (280, 305))),
+    Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
+    Field((225, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
+          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(10, 11, 12, (280, 505))),
+    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\U\D{9}',
+          place=beside(13, 14, 15, (780, 705))),
+]
+
+# Thailand: the English print of the card (the Thai lines are not read), by its places from the card's edges.
+TH_ANCHORS = []
+TH_LABELS = []
+TH = [
+    Field((600, 110, 1250, 185), 13, 13, DIGITS, 'Identification Number', 'Identification number',
+          order=r'\D{13}'),
+    Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9),
+    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG),
+    Field((580, 456, 1000, 516), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Birth', 'Date of birth',
+          out.DATE_PAST, space=8),
+    Field((360, 698, 690, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Issue', 'Date of issue',
+          out.DATE_PAST, space=7),
+    Field((680, 698, 990, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Expiry', 'Date of expiry',
+          out.DATE_FUTURE, space=7),
+]
+
+# Merge rules of the Hong Kong card (by nIndex: 0 Chinese name, 2 commercial codes): a name character that is
+# neither form of its code's characters takes the Taiwan form.
+CORRECT_BY_CODES = 38
+HK_RULES = [out.rule(CORRECT_BY_CODES, 2, 0)]
+
+CARDS = {
+    2021: ('香港永久性居民身份證', 'Hong Kong identity card', HK, HK_LABELS, HK_ANCHORS, wt.AUTO, HK_RULES),
+    2022: ('澳門永久性居民身份證', 'Macau identity card', MO, MO_LABELS, MO_ANCHORS, wt.AUTO, []),
+    1031: ('中華民國國民身分證', 'Taiwan identity card', TW, TW_LABELS, TW_ANCHORS, TAIWAN_AUTO, []),
+    2011: ('泰國身份證', 'Thai identity card', TH, TH_LABELS, TH_ANCHORS, THAI_AUTO, []),
+}
+
+
+def space_inserts(f):
+    """A blank between two characters further apart than the field's space (ten-thousandths of the width)."""
+    if not f.space:
+        return '<vecCInsertChar/>'
+    return ('<vecCInsertChar><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
+            'strInsert=" "/></vecCInsertChar>' % (wt.sx(f.space), wt.sx(400)))
+
+
+def engine_of(xml, engine):
+    return xml.replace('nQuelbySubType="7"', 'nQuelbySubType="%d"' % engine)
+
+
+def template(main_id):
+    name, eng, fields, labels, anchors, auto, rules = CARDS[main_id]
+    regions = [engine_of(wt.label_region(*lr), TRADITIONAL) for lr in labels]
+    for i, f in enumerate(fields):
+        xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
+        regions.append(engine_of(xml, f.engine).replace('<vecCInsertChar/>', space_inserts(f)))
+    outputs = []
+    for i, f in enumerate(fields):
+        outputs.append('      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" '
+                       'nOutputThreshold="0" nOutputNumber="0" bMainField="%d" bFormatResult="0" bRecogOand0="0" '
+                       'nRejectThresh="30" bCountryCode="0"/>' % (i, f.recog, f.name, f.eng, 1 if i == 0 else 0))
+    if rules:
+        merge = '<vecMergeUnit>\n%s\n    </vecMergeUnit>' % '\n'.join(
+            '      <CMergeUnit nDestUnitIndex="%d" nDestUnitType="%d" nSrcUnitIndex="%d" nSrcUnitType="%d" strSrc="" '
+            'bMeet="1" strDest="" nProcessPos="%d" bSynchronous="0" nOperateType="%d"/>'
+            % (r['dest'], out.FIELD, r['src'], out.FIELD, r['pos'], r['op']) for r in rules)
+    else:
+        merge = '<vecMergeUnit/>'
+    regions = '\n'.join(regions)
+    outputs = '\n'.join(outputs)
+    return f'''<?xml version="1.0" encoding="UTF-8"?>
+<IDCARD>
+  <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
+{auto}
+    <vecProcessImage/>
+    <vecRegion>
+{regions}
+    </vecRegion>
+    <vecDeriveUnit/>
+    {wt.anchors_xml(anchors)}
+    <vecOutPutResult>
+{outputs}
+    </vecOutPutResult>
+    {merge}
+    <vecSubTemplate/>
+  </CIDCardTemplate>
+</IDCARD>
+'''
+
+
+if __name__ == '__main__':
+    target = sys.argv[1] if len(sys.argv) > 1 else 'data/engine'
+    for main_id in CARDS:
+        with open('%s/%d.xml' % (target, main_id), 'w', encoding='utf-8') as f:
+            f.write(template(main_id))
