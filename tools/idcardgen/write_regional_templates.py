@@ -128,7 +128,7 @@ TW = [
     Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
     Field((225, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(10, 11, 12, (280, 505))),
-    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\U\D{9}',
+    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
           place=beside(13, 14, 15, (780, 705))),
 ]
 
