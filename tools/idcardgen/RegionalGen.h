@@ -23,12 +23,12 @@ struct RegionalText
     std::wstring chineseName, latinName, codes; // Hong Kong, Macau (latin: the English or Portuguese name)
     std::wstring birth, sex, symbols, issue;    // Hong Kong: "01-01-1965", "男 M", "***AZ", "15-09-18"
     std::wstring firstIssue;                    // Hong Kong: "(01-79)" printed before the issue date
-    std::wstring number;                        // as printed: "C668668(E)", "1234567(8)", "A123456789", 13 digits
+    std::wstring number;                        // as printed: "A123456(3)", "1234567(8)", "A123456789", 13 digits
     std::wstring thaiName, title, givenName, lastName; // Thailand: "นาย สมชาย ใจดี", "Mr.", "Somchai", "Jaidee"
     std::wstring birthThai, issueThai, expiry, expiryThai;
 };
 
-// Check character of a Hong Kong identity number's letters and six digits ("C668668" gives 'E'): the letters and
+// Check character of a Hong Kong identity number's letters and six digits ("A123456" gives '3'): the letters and
 // digits weighted from 8 down to 2 (a single letter stands after a blank worth 36 at weight 9); the character is
 // 11 - sum mod 11, written 'A' for 10 and '0' for 11.
 wchar_t HongKongCheckCharacter(const std::wstring& body);

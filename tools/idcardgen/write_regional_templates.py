@@ -11,6 +11,9 @@ import sys
 import template_outputs as out
 import write_templates as wt
 
+# Names in traditional characters are plain text (20): the name check of type 0 holds mainland surnames and turns
+# a traditional one into its nearest simplified neighbour (鄧 into 鄂).
+#
 # Engines of the fields: the traditional set (Big5 level 1 with Latin letters and digits, the class bits of sub
 # type 7) and the Latin set of printed fields.
 TRADITIONAL = 23
@@ -71,7 +74,7 @@ HK_ANCHORS = [(2, 150, 520), (3, 300, 440), (4, 320, 460),
 HK_LABELS = [(10, 1, (20, 340, 560, 400), [wt.label_key_words('出生日期', 1, 2, 3, ADVANCE)], None),
              (11, 2, (20, 515, 560, 575), [wt.label_key_words('簽發日期', 4, 5, 6, ADVANCE)], None)]
 HK = [
-    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.NAME, TRADITIONAL),
+    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL),
     Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12),
     Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=14),
     Field((40, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
@@ -81,7 +84,7 @@ HK = [
     Field((40, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
     Field((235, 567, 560, 627), 8, 8, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{2}', place=under(6, 8, 62, (260, 595))),
-    Field((760, 680, 1250, 760), 10, 12, DIGITS | CAPS | PUNCT, '身份證號碼', 'Identity card number', HK_NUMBER),
+    Field((740, 660, 1250, 790), 10, 12, DIGITS | CAPS | PUNCT, '身份證號碼', 'Identity card number', HK_NUMBER),
 ]
 
 # Macau: labels over their values, 姓名 (1-3), 出生日期 (4-6), 性別 (7-9), 簽發日期 (10-12), 身份證編號 (13-15).
@@ -96,7 +99,7 @@ MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3,
                                            wt.label_key_words('身份證編號', 13, 14, 15, ADVANCE)], None),
              (11, 2, (480, 300, 800, 380), [wt.label_key_words('性別', 7, 8, 9, ADVANCE)], None)]
 MO = [
-    Field((40, 165, 760, 245), 2, 4, HAN, '中文姓名', 'Chinese name', out.NAME, TRADITIONAL,
+    Field((40, 165, 760, 245), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL,
           place=under(3, 8, 80, (60, 205))),
     Field((40, 245, 880, 305), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12),
     Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
@@ -122,21 +125,21 @@ TW_LABELS = [(10, 1, (20, 130, 250, 560), [wt.label_key_words('姓名', 1, 2, 3,
                                            wt.label_key_words('發證日期', 10, 11, 12, ADVANCE)], None),
              (11, 2, (520, 650, 760, 760), [wt.label_key_words('統一編號', 13, 14, 15, ADVANCE)], None)]
 TW = [
-    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.NAME, TRADITIONAL, place=beside(1, 2, 3, (280, 185))),
+    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.TEXT, TRADITIONAL, place=beside(1, 2, 3, (280, 185))),
     Field((225, 250, 880, 350), 9, 12, HAN | DIGITS, '出生年月日', 'Date of birth', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(4, 5, 6, (280, 305))),
     Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
     Field((225, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(10, 11, 12, (280, 505))),
-    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
-          place=beside(13, 14, 15, (780, 705))),
+    Field((735, 650, 1250, 770), 9, 12, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
+          place=dict(beside(13, 14, 15, (780, 705)), left=(13, 40))),
 ]
 
 # Thailand: the English print of the card (the Thai lines are not read), by its places from the card's edges.
 TH_ANCHORS = []
 TH_LABELS = []
 TH = [
-    Field((600, 110, 1250, 185), 13, 13, DIGITS, 'Identification Number', 'Identification number',
+    Field((560, 100, 1250, 195), 13, 17, DIGITS, 'Identification Number', 'Identification number',
           order=r'\D{13}'),
     Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9),
     Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG),

@@ -35,7 +35,11 @@ idcardgen::RegionalRenderer* Regional(Renderers& renderers)
 dictgen::GreyImage RegionalPage(idcardgen::RegionalRenderer& regional, Card card, const idcardgen::RegionalText& text,
                                 std::mt19937& rng)
 {
-    return regional.Page(card, text, idcardgen::VariedDrawing(), rng);
+    idcardgen::Variation v;
+    v.printJitter = 1.0;
+    v.elementJitter = 0.5;
+    v.pattern = true;
+    return regional.Page(card, text, v, rng);
 }
 
 RenderedDocument RenderHongKongCard(Renderers& r, std::mt19937& rng)

@@ -21,7 +21,8 @@ RenderedDocument RenderThaiCard(Renderers& renderers, std::mt19937& rng);
 // commercial codes do not load.
 idcardgen::RegionalRenderer* Regional(Renderers& renderers);
 
-// The upright page of a card, drawn with the varied drawing, as the renders photograph it.
+// The upright page of a card as the renders photograph it: the print moved within a millimetre, each text within
+// half a millimetre more, on a tinted paper, the faces drawn per card.
 dictgen::GreyImage RegionalPage(idcardgen::RegionalRenderer& regional, idcardgen::RegionalRenderer::Card card,
                                 const idcardgen::RegionalText& text, std::mt19937& rng);
 

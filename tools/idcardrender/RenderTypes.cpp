@@ -49,7 +49,8 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_engineDir(engineDir), m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+    : m_engineDir(engineDir), m_card(engineDir),
+      m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
 
