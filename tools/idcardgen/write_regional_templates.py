@@ -45,10 +45,14 @@ TAIWAN_AUTO = '''    <vecAutoProcess>
 THAI_AUTO = wt.AUTO.replace('bIs180Rotate="1"', 'bIs180Rotate="0"')
 
 
+# Latin lines are cut by projection first and keep their boxes' widths: widened to the mean width, a narrow letter
+# (I, l, the comma) takes in its neighbours' ink.
+LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 230, 'ratios': [(2, 55), (3, 60), (10, 30)]}
+
+
 class Field:
     """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
-    recognition type, engine, expression and the blank inserted between characters further apart than `space`
-    pixels (0: none)."""
+    recognition type, engine, expression and the blanks put between its characters (see space_inserts)."""
 
     def __init__(self, box, minc, maxc, classes, name, eng, recog=out.TEXT, engine=LATIN, order='', space=0,
                  place=None, cut=None):
@@ -75,12 +79,12 @@ HK_LABELS = [(10, 1, (20, 340, 560, 400), [wt.label_key_words('出生日期', 1,
              (11, 2, (20, 515, 560, 575), [wt.label_key_words('簽發日期', 4, 5, 6, ADVANCE)], None)]
 HK = [
     Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL),
-    Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12),
+    Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12, cut=LATIN_CUT),
     Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=14),
     Field((40, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', place=under(3, 8, 62, (60, 420))),
-    Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, space=12,
-          place=under(3, 8, 62, (420, 420))),
+    Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
+          space=-1, place=under(3, 8, 62, (420, 420))),
     Field((40, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
     Field((235, 567, 560, 627), 8, 8, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{2}', place=under(6, 8, 62, (260, 595))),
@@ -101,11 +105,11 @@ MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3,
 MO = [
     Field((40, 165, 760, 245), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL,
           place=under(3, 8, 80, (60, 205))),
-    Field((40, 245, 880, 305), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12),
+    Field((40, 245, 880, 305), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
     Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', place=under(6, 8, 62, (60, 380))),
-    Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, space=12,
-          place=under(9, 8, 62, (540, 380))),
+    Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
+          space=-1, place=under(9, 8, 62, (540, 380))),
     Field((40, 462, 440, 522), 10, 10, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', place=under(12, 8, 62, (60, 490))),
     Field((40, 645, 560, 725), 10, 10, DIGITS | PUNCT, '身份證編號', 'Identity card number',
@@ -131,8 +135,8 @@ TW = [
     Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
     Field((225, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(10, 11, 12, (280, 505))),
-    Field((735, 650, 1250, 770), 9, 12, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
-          place=dict(beside(13, 14, 15, (780, 705)), left=(13, 40))),
+    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
+          place=beside(13, 14, 15, (780, 705))),
 ]
 
 # Thailand: the English print of the card (the Thai lines are not read), by its places from the card's edges.
@@ -141,14 +145,14 @@ TH_LABELS = []
 TH = [
     Field((560, 100, 1250, 195), 13, 17, DIGITS, 'Identification Number', 'Identification number',
           order=r'\D{13}'),
-    Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9),
-    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG),
+    Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9, cut=LATIN_CUT),
+    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, cut=LATIN_CUT),
     Field((580, 456, 1000, 516), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Birth', 'Date of birth',
-          out.DATE_PAST, space=8),
+          out.DATE_PAST, space=8, cut=LATIN_CUT),
     Field((360, 698, 690, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Issue', 'Date of issue',
-          out.DATE_PAST, space=7),
+          out.DATE_PAST, space=7, cut=LATIN_CUT),
     Field((680, 698, 990, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Expiry', 'Date of expiry',
-          out.DATE_FUTURE, space=7),
+          out.DATE_FUTURE, space=7, cut=LATIN_CUT),
 ]
 
 # Merge rules of the Hong Kong card (by nIndex: 0 Chinese name, 2 commercial codes): a name character that is
@@ -165,9 +169,12 @@ CARDS = {
 
 
 def space_inserts(f):
-    """A blank between two characters further apart than the field's space (ten-thousandths of the width)."""
+    """A blank between two characters further apart than the field's space (pixels); with space -1, one blank after
+    the first character (the sex's 男 M)."""
     if not f.space:
         return '<vecCInsertChar/>'
+    if f.space < 0:
+        return '<vecCInsertChar><CInsertChar nInsertType="2" nMinSpace="0" nMaxSpce="0" nCharPos="1" strInsert=" "/></vecCInsertChar>'
     return ('<vecCInsertChar><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
             'strInsert=" "/></vecCInsertChar>' % (wt.sx(f.space), wt.sx(400)))
 
