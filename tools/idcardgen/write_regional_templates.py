@@ -47,7 +47,7 @@ THAI_AUTO = wt.AUTO.replace('bIs180Rotate="1"', 'bIs180Rotate="0"')
 
 # Latin lines are cut by projection first and keep their boxes' widths: widened to the mean width, a narrow letter
 # (I, l, the comma) takes in its neighbours' ink.
-LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 230, 'ratios': [(2, 55), (3, 60), (10, 30)]}
+LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 320, 'ratios': [(2, 55), (3, 60), (10, 30)]}
 
 
 class Field:
@@ -146,7 +146,7 @@ TH = [
     Field((560, 100, 1250, 195), 13, 17, DIGITS, 'Identification Number', 'Identification number',
           order=r'\D{13}'),
     Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9, cut=LATIN_CUT),
-    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, cut=LATIN_CUT),
+    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, order=r'\C\L+', cut=LATIN_CUT),
     Field((580, 456, 1000, 516), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Birth', 'Date of birth',
           out.DATE_PAST, space=8, cut=LATIN_CUT),
     Field((360, 698, 690, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Issue', 'Date of issue',
@@ -179,6 +179,13 @@ def space_inserts(f):
             'strInsert=" "/></vecCInsertChar>' % (wt.sx(f.space), wt.sx(400)))
 
 
+def own_heights(xml):
+    """The character boxes of a Latin line keep their own heights: stretched to the line's height, a small letter
+    is read with the empty band above it and looks like no letter the dictionary holds."""
+    at = xml.rfind('<CLocateInfo ')
+    return xml[:at] + xml[at:].replace('bHeight="1"', 'bHeight="0"', 1)
+
+
 def engine_of(xml, engine):
     return xml.replace('nQuelbySubType="7"', 'nQuelbySubType="%d"' % engine)
 
@@ -188,6 +195,8 @@ def template(main_id):
     regions = [engine_of(wt.label_region(*lr), TRADITIONAL) for lr in labels]
     for i, f in enumerate(fields):
         xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
+        if f.cut is LATIN_CUT:
+            xml = own_heights(xml)
         regions.append(engine_of(xml, f.engine).replace('<vecCInsertChar/>', space_inserts(f)))
     outputs = []
     for i, f in enumerate(fields):
