@@ -159,3 +159,62 @@ TEST_F(RegionalCards, TraditionalNameLineIsRead)
     }
     EXPECT_GE(exact, count * 2 / 3);
 }
+
+// The Taiwan card's crop (auto-crop type 1031, the Taiwan card's text region, frame lines and title line) cuts a
+// photographed render down to a card's shape around the card; a type no crop knows leaves the image as it was.
+TEST_F(RegionalCards, TaiwanCropCutsTheCard)
+{
+    const idcardrender::DocumentType* type = idcardrender::FindType(idcardrender::kTaiwanIdCardMainId);
+    ASSERT_NE(type, nullptr);
+    std::mt19937 rng(1031);
+    int shaped = 0;
+    const int count = 4;
+    for (int n = 0; n < count; ++n) {
+        const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+        const fs::path file = Scratch("taiwan") / "card.png";
+        ASSERT_TRUE(docpages::SavePng(d.photo, file.string()));
+        ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1));
+        EXPECT_EQ(0, engine.AutoCropImage(1033));
+        ASSERT_FALSE(engine.Images().empty());
+        EXPECT_EQ(engine.Images().front().srcImage.m_nWidth, d.photo.width);
+        ASSERT_EQ(1, engine.AutoCropImage(idcardrender::kTaiwanIdCardMainId));
+        const CRawImage& cut = engine.Images().front().dstImage.IsEmpty() ? engine.Images().front().srcImage
+                                                                          : engine.Images().front().dstImage;
+        const double ratio = static_cast<double>(cut.m_nWidth) / std::max(1, cut.m_nHeight);
+        shaped += ratio >= 1.4 && ratio <= 1.8 && cut.m_nWidth >= d.photo.width / 2 ? 1 : 0;
+    }
+    EXPECT_GE(shaped, count - 1);
+}
+
+// The Thai card's features on a render: the emblem, the bar code and the chip are found where the card prints
+// them, and the bar code lies inside the strip at the card's left edge that the bar-code crop cuts and saves (a
+// W/64 to W/10 by H/5 to 14H/15 band of the picture).
+TEST_F(RegionalCards, ThaiFeaturesAndBarCodeStrip)
+{
+    const idcardrender::DocumentType* type = idcardrender::FindType(idcardrender::kThaiIdCardMainId);
+    ASSERT_NE(type, nullptr);
+    std::mt19937 rng(7111);
+    int found = 0, inStrip = 0;
+    const int count = 4;
+    for (int n = 0; n < count; ++n) {
+        const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+        // The features are sought on the picture a recognition prepared.
+        idcardtest::Recognise(engine, d.photo, idcardrender::kThaiIdCardMainId, Scratch("thai") / "features.png");
+        int xs[6], ys[6];
+        ASSERT_EQ(0, engine.GetThaiFeaturePos(xs, ys));
+        const int W = d.photo.width, H = d.photo.height;
+        const double sx = W / 1280.0, sy = H / 808.0;
+        const auto near = [&](int i, double x, double y) {
+            return std::abs(xs[i] - x * sx) < 60 * sx && std::abs(ys[i] - y * sy) < 80 * sy;
+        };
+        // Drawn centres: emblem (105, 100), bars (78, 475), chip (240, 380).
+        found += near(0, 105, 100) && near(1, 78, 475) && near(2, 240, 380) ? 1 : 0;
+        const fs::path strip = Scratch("thai") / "barcode.jpg";
+        fs::remove(strip);
+        EXPECT_EQ(0, engine.SaveThaiIDBarCodeImage(strip.wstring().c_str()));
+        EXPECT_TRUE(fs::exists(strip));
+        inStrip += xs[1] > W / 64 && xs[1] < W / 10 && ys[1] > H / 5 && ys[1] < 14 * H / 15 ? 1 : 0;
+    }
+    EXPECT_GE(found, count - 1);
+    EXPECT_GE(inStrip, count - 1);
+}
