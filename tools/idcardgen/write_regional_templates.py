@@ -50,6 +50,11 @@ THAI_AUTO = wt.AUTO.replace('bIs180Rotate="1"', 'bIs180Rotate="0"')
 LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 320, 'ratios': [(2, 55), (3, 60), (10, 30)]}
 
 
+# Name lines are cut as the resident card's name line is (see write_templates.CHAR_CUTS): components first, pieces
+# of one character joined, boxes at most 77 pixels wide (a character of the largest names is about 55).
+NAME_CUT = dict(wt.CHAR_CUTS['姓名'], maxw=600)
+
+
 class Field:
     """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
     recognition type, engine, expression and the blanks put between its characters (see space_inserts)."""
@@ -78,9 +83,9 @@ HK_ANCHORS = [(2, 150, 520), (3, 300, 440), (4, 320, 460),
 HK_LABELS = [(10, 1, (20, 340, 560, 400), [wt.label_key_words('出生日期', 1, 2, 3, ADVANCE)], None),
              (11, 2, (20, 515, 560, 575), [wt.label_key_words('簽發日期', 4, 5, 6, ADVANCE)], None)]
 HK = [
-    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL),
+    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT),
     Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12, cut=LATIN_CUT),
-    Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=14, cut=LATIN_CUT),
+    Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=9, cut=LATIN_CUT),
     Field((40, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(3, 8, 62, (60, 420))),
     Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
@@ -103,9 +108,9 @@ MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3,
                                            wt.label_key_words('身份證編號', 13, 14, 15, ADVANCE)], None),
              (11, 2, (480, 300, 800, 380), [wt.label_key_words('性別', 7, 8, 9, ADVANCE)], None)]
 MO = [
-    Field((40, 165, 760, 245), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL,
-          place=under(3, 8, 80, (60, 205))),
-    Field((40, 245, 880, 305), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
+    Field((40, 172, 760, 252), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT,
+          place=under(3, 10, 78, (60, 212))),
+    Field((40, 252, 880, 312), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
     Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(6, 8, 62, (60, 380))),
     Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
@@ -113,7 +118,7 @@ MO = [
     Field((40, 462, 440, 522), 10, 10, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(12, 8, 62, (60, 490))),
     Field((40, 645, 560, 725), 10, 10, DIGITS | PUNCT, '身份證編號', 'Identity card number',
-          order=r'\D{7}\(\D\)', place=under(15, 8, 80, (60, 680))),
+          order=r'\D{7}\(\D\)', cut=LATIN_CUT, place=under(15, 8, 80, (60, 680))),
 ]
 
 # Taiwan: the column of labels 姓名 (1-3), 出生年月日 (4-6), 性別 (7-9), 發證日期 (10-12) at the card's left, and
@@ -129,7 +134,7 @@ TW_LABELS = [(10, 1, (20, 130, 250, 560), [wt.label_key_words('姓名', 1, 2, 3,
                                            wt.label_key_words('發證日期', 10, 11, 12, ADVANCE)], None),
              (11, 2, (520, 650, 760, 760), [wt.label_key_words('統一編號', 13, 14, 15, ADVANCE)], None)]
 TW = [
-    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.TEXT, TRADITIONAL, place=beside(1, 2, 3, (280, 185))),
+    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.TEXT, TRADITIONAL, cut=NAME_CUT, place=beside(1, 2, 3, (280, 185))),
     Field((225, 250, 880, 350), 9, 12, HAN | DIGITS, '出生年月日', 'Date of birth', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(4, 5, 6, (280, 305))),
     Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
