@@ -83,14 +83,14 @@ HK_ANCHORS = [(2, 150, 520), (3, 300, 440), (4, 320, 460),
 HK_LABELS = [(10, 1, (20, 340, 560, 400), [wt.label_key_words('出生日期', 1, 2, 3, ADVANCE)], None),
              (11, 2, (20, 515, 560, 575), [wt.label_key_words('簽發日期', 4, 5, 6, ADVANCE)], None)]
 HK = [
-    Field((40, 140, 760, 230), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT),
-    Field((40, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=12, cut=LATIN_CUT),
-    Field((40, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=9, cut=LATIN_CUT),
-    Field((40, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
+    Field((24, 124, 760, 236), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT),
+    Field((24, 232, 880, 292), 4, 30, CAPS | PUNCT, '英文姓名', 'English name', NAME_ENG, space=-2, cut=LATIN_CUT),
+    Field((24, 292, 880, 352), 8, 19, DIGITS, '電碼', 'Chinese commercial code', space=9, cut=LATIN_CUT),
+    Field((24, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(3, 8, 62, (60, 420))),
     Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
           space=-1, place=under(3, 8, 62, (420, 420))),
-    Field((40, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
+    Field((24, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
     Field((235, 567, 560, 627), 8, 8, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{2}', cut=LATIN_CUT, place=under(6, 8, 62, (260, 595))),
     Field((740, 660, 1250, 790), 10, 12, DIGITS | CAPS | PUNCT, '身份證號碼', 'Identity card number', HK_NUMBER),
@@ -175,9 +175,14 @@ CARDS = {
 
 def space_inserts(f):
     """A blank between two characters further apart than the field's space (pixels); with space -1, one blank after
-    the first character (the sex's 男 M)."""
+    the first character (the sex's 男 M); with -2, the Hong Kong name's comma and blanks."""
     if not f.space:
         return '<vecCInsertChar/>'
+    if f.space == -2:
+        # The surname's comma is too small to be kept as a character: the first word gap takes ", ", the others " ".
+        return ('<vecCInsertChar><CInsertChar nInsertType="1" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
+                'strInsert=", "/><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
+                'strInsert=" "/></vecCInsertChar>' % (wt.sx(12), wt.sx(400), wt.sx(12), wt.sx(400)))
     if f.space < 0:
         return '<vecCInsertChar><CInsertChar nInsertType="2" nMinSpace="0" nMaxSpce="0" nCharPos="1" strInsert=" "/></vecCInsertChar>'
     return ('<vecCInsertChar><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
