@@ -55,6 +55,10 @@ LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 320, 'ratios': [(2, 55), (3
 NAME_CUT = dict(wt.CHAR_CUTS['姓名'], maxw=600)
 
 
+# The sex "男 M": an ideograph and a capital, each box at its own width and height.
+SEX_CUT = {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}
+
+
 class Field:
     """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
     recognition type, engine, expression and the blanks put between its characters (see space_inserts)."""
@@ -89,7 +93,7 @@ HK = [
     Field((24, 392, 380, 452), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(3, 8, 62, (60, 420))),
     Field((385, 392, 640, 452), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
-          space=-1, place=under(3, 8, 62, (420, 420))),
+          space=-1, cut=SEX_CUT, place=under(3, 8, 62, (420, 420))),
     Field((24, 462, 460, 522), 2, 5, CAPS, '符號', 'Symbols'),
     Field((235, 567, 560, 627), 8, 8, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{2}', cut=LATIN_CUT, place=under(6, 8, 62, (260, 595))),
@@ -110,11 +114,11 @@ MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3,
 MO = [
     Field((40, 172, 760, 252), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT,
           place=under(3, 10, 78, (60, 212))),
-    Field((40, 252, 880, 312), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
+    Field((24, 252, 880, 312), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
     Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(6, 8, 62, (60, 380))),
     Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
-          space=-1, place=under(9, 8, 62, (540, 380))),
+          space=-1, cut=SEX_CUT, place=under(9, 8, 62, (540, 380))),
     Field((40, 462, 440, 522), 10, 10, DIGITS | PUNCT, '簽發日期', 'Date of issue', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(12, 8, 62, (60, 490))),
     Field((40, 645, 560, 725), 10, 10, DIGITS | PUNCT, '身份證編號', 'Identity card number',
@@ -205,7 +209,7 @@ def template(main_id):
     regions = [engine_of(wt.label_region(*lr), TRADITIONAL) for lr in labels]
     for i, f in enumerate(fields):
         xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
-        if f.cut is LATIN_CUT:
+        if f.cut is LATIN_CUT or f.cut is SEX_CUT:
             xml = own_heights(xml)
         regions.append(engine_of(xml, f.engine).replace('<vecCInsertChar/>', space_inserts(f)))
     outputs = []
