@@ -114,7 +114,7 @@ MO_LABELS = [(10, 1, (20, 120, 480, 680), [wt.label_key_words('姓名', 1, 2, 3,
 MO = [
     Field((40, 172, 760, 252), 2, 4, HAN, '中文姓名', 'Chinese name', out.TEXT, TRADITIONAL, cut=NAME_CUT,
           place=under(3, 10, 78, (60, 212))),
-    Field((24, 252, 880, 312), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=12, cut=LATIN_CUT),
+    Field((34, 252, 880, 312), 4, 30, CAPS, '葡文姓名', 'Portuguese name', NAME_ENG, space=8, cut=LATIN_CUT),
     Field((40, 352, 440, 412), 10, 10, DIGITS | PUNCT, '出生日期', 'Date of birth', out.DATE_PAST,
           order=r'\D{2}-\D{2}-\D{4}', cut=LATIN_CUT, place=under(6, 8, 62, (60, 380))),
     Field((500, 352, 760, 412), 2, 2, HAN | CAPS, '性別', 'Sex', out.SEX, TRADITIONAL, order=r'\S\C',
