@@ -313,10 +313,10 @@ std::vector<RegionalRenderer::Item> RegionalRenderer::Items(Card card, const Reg
     case Taiwan:
         return {
             {U"中華民國國民身分證", 300, 40, 50, F::Han}, {U"姓名", 60, 170, 28, F::Han},
-            {U32(t.chineseName), 260, 160, 48, F::Han},   {U"出生年月日", 60, 290, 28, F::Han},
-            {U32(t.birth), 260, 288, 32, F::Han},         {U"性別", 60, 390, 28, F::Han},
-            {U32(t.sex), 260, 386, 34, F::Han},           {U"發證日期", 60, 490, 28, F::Han},
-            {U32(t.issue), 260, 488, 32, F::Han},         {U"統一編號", 560, 690, 28, F::Han},
+            {U32(t.chineseName), 290, 160, 48, F::Han},   {U"出生年月日", 60, 290, 28, F::Han},
+            {U32(t.birth), 290, 288, 32, F::Han},         {U"性別", 60, 390, 28, F::Han},
+            {U32(t.sex), 290, 386, 34, F::Han},           {U"發證日期", 60, 490, 28, F::Han},
+            {U32(t.issue), 290, 488, 32, F::Han},         {U"統一編號", 560, 690, 28, F::Han},
             {U32(t.number), 760, 686, 36, F::Sans},
         };
     case Thailand:

@@ -59,6 +59,11 @@ NAME_CUT = dict(wt.CHAR_CUTS['姓名'], maxw=600)
 SEX_CUT = {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}
 
 
+# The Taiwan dates mix ideographs and digits: boxes keep their own widths, as the resident card's address does
+# (widened to the mean width, a narrow 1 takes in its neighbours' ink).
+MIXED_CUT = {'bwidth': 0, 'methods': (1, 2)}
+
+
 class Field:
     """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
     recognition type, engine, expression and the blanks put between its characters (see space_inserts)."""
@@ -138,12 +143,12 @@ TW_LABELS = [(10, 1, (20, 130, 250, 560), [wt.label_key_words('姓名', 1, 2, 3,
                                            wt.label_key_words('發證日期', 10, 11, 12, ADVANCE)], None),
              (11, 2, (520, 650, 760, 760), [wt.label_key_words('統一編號', 13, 14, 15, ADVANCE)], None)]
 TW = [
-    Field((225, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.TEXT, TRADITIONAL, cut=NAME_CUT, place=beside(1, 2, 3, (280, 185))),
-    Field((225, 250, 880, 350), 9, 12, HAN | DIGITS, '出生年月日', 'Date of birth', out.DATE_PAST, TRADITIONAL,
-          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(4, 5, 6, (280, 305))),
-    Field((225, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (280, 405))),
-    Field((225, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
-          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', place=beside(10, 11, 12, (280, 505))),
+    Field((250, 130, 880, 240), 2, 4, HAN, '姓名', 'Name', out.TEXT, TRADITIONAL, cut=NAME_CUT, place=beside(1, 2, 3, (310, 185))),
+    Field((250, 250, 880, 350), 9, 12, HAN | DIGITS, '出生年月日', 'Date of birth', out.DATE_PAST, TRADITIONAL,
+          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT, place=beside(4, 5, 6, (310, 305))),
+    Field((250, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (310, 405))),
+    Field((250, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
+          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT, place=beside(10, 11, 12, (310, 505))),
     Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
           place=beside(13, 14, 15, (780, 705))),
 ]
