@@ -317,7 +317,7 @@ std::vector<RegionalRenderer::Item> RegionalRenderer::Items(Card card, const Reg
             {U32(t.birth), 290, 288, 32, F::Han},         {U"性別", 60, 390, 28, F::Han},
             {U32(t.sex), 290, 386, 34, F::Han},           {U"發證日期", 60, 490, 28, F::Han},
             {U32(t.issue), 290, 488, 32, F::Han},         {U"統一編號", 560, 690, 28, F::Han},
-            {U32(t.number), 760, 686, 36, F::Sans},
+            {U32(t.number), 775, 686, 36, F::Sans},
         };
     case Thailand:
         return {

@@ -149,8 +149,8 @@ TW = [
     Field((250, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (310, 405))),
     Field((250, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT, place=beside(10, 11, 12, (310, 505))),
-    Field((735, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
-          place=beside(13, 14, 15, (780, 705))),
+    Field((750, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
+          place=dict(beside(13, 14, 15, (800, 705)), left=(13, 30))),
 ]
 
 # Thailand: the English print of the card (the Thai lines are not read), by its places from the card's edges.
