@@ -169,16 +169,14 @@ TH = [
           out.DATE_FUTURE, space=7, cut=LATIN_CUT),
 ]
 
-# Merge rules of the Hong Kong card (by nIndex: 0 Chinese name, 2 commercial codes): a name character that is
-# neither form of its code's characters takes the Taiwan form.
-CORRECT_BY_CODES = 38
-HK_RULES = [out.rule(CORRECT_BY_CODES, 2, 0)]
+# No merge rule mends the Hong Kong name from its commercial codes (38): with the codes read exactly on about three
+# cards in five, the rule turns as many right names wrong (a misread code names another character) as it mends.
 
 CARDS = {
-    2021: ('香港永久性居民身份證', 'Hong Kong identity card', HK, HK_LABELS, HK_ANCHORS, wt.AUTO, HK_RULES),
-    2022: ('澳門永久性居民身份證', 'Macau identity card', MO, MO_LABELS, MO_ANCHORS, wt.AUTO, []),
-    1031: ('中華民國國民身分證', 'Taiwan identity card', TW, TW_LABELS, TW_ANCHORS, TAIWAN_AUTO, []),
-    2011: ('泰國身份證', 'Thai identity card', TH, TH_LABELS, TH_ANCHORS, THAI_AUTO, []),
+    2021: ('香港永久性居民身份證', 'Hong Kong identity card', HK, HK_LABELS, HK_ANCHORS, wt.AUTO),
+    2022: ('澳門永久性居民身份證', 'Macau identity card', MO, MO_LABELS, MO_ANCHORS, wt.AUTO),
+    1031: ('中華民國國民身分證', 'Taiwan identity card', TW, TW_LABELS, TW_ANCHORS, TAIWAN_AUTO),
+    2011: ('泰國身份證', 'Thai identity card', TH, TH_LABELS, TH_ANCHORS, THAI_AUTO),
 }
 
 
@@ -210,7 +208,7 @@ def engine_of(xml, engine):
 
 
 def template(main_id):
-    name, eng, fields, labels, anchors, auto, rules = CARDS[main_id]
+    name, eng, fields, labels, anchors, auto = CARDS[main_id]
     regions = [engine_of(wt.label_region(*lr), TRADITIONAL) for lr in labels]
     for i, f in enumerate(fields):
         xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
@@ -222,13 +220,6 @@ def template(main_id):
         outputs.append('      <COutPutResult nIndex="%d" cellRecogType="%d" cellName="%s" cellNameEng="%s" '
                        'nOutputThreshold="0" nOutputNumber="0" bMainField="%d" bFormatResult="0" bRecogOand0="0" '
                        'nRejectThresh="30" bCountryCode="0"/>' % (i, f.recog, f.name, f.eng, 1 if i == 0 else 0))
-    if rules:
-        merge = '<vecMergeUnit>\n%s\n    </vecMergeUnit>' % '\n'.join(
-            '      <CMergeUnit nDestUnitIndex="%d" nDestUnitType="%d" nSrcUnitIndex="%d" nSrcUnitType="%d" strSrc="" '
-            'bMeet="1" strDest="" nProcessPos="%d" bSynchronous="0" nOperateType="%d"/>'
-            % (r['dest'], out.FIELD, r['src'], out.FIELD, r['pos'], r['op']) for r in rules)
-    else:
-        merge = '<vecMergeUnit/>'
     regions = '\n'.join(regions)
     outputs = '\n'.join(outputs)
     return f'''<?xml version="1.0" encoding="UTF-8"?>
@@ -244,7 +235,7 @@ def template(main_id):
     <vecOutPutResult>
 {outputs}
     </vecOutPutResult>
-    {merge}
+    <vecMergeUnit/>
     <vecSubTemplate/>
   </CIDCardTemplate>
 </IDCARD>
