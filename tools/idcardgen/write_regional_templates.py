@@ -62,6 +62,8 @@ SEX_CUT = {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}
 # The Taiwan dates mix ideographs and digits: boxes keep their own widths, as the resident card's address does
 # (widened to the mean width, a narrow 1 takes in its neighbours' ink).
 MIXED_CUT = {'bwidth': 0, 'methods': (1, 2)}
+# The issue date starts further right of its label than the others: the label's last character, 期, is read in two
+# halves often enough that its right edge is placed at the first half.
 
 
 class Field:
@@ -148,7 +150,8 @@ TW = [
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT, place=beside(4, 5, 6, (310, 305))),
     Field((250, 355, 500, 455), 1, 1, HAN, '性別', 'Sex', out.SEX, TRADITIONAL, place=beside(7, 8, 9, (310, 405))),
     Field((250, 455, 880, 555), 9, 12, HAN | DIGITS, '發證日期', 'Date of issue', out.DATE_PAST, TRADITIONAL,
-          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT, place=beside(10, 11, 12, (310, 505))),
+          order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT,
+          place=dict(beside(10, 11, 12, (310, 505)), left=(10, 40))),
     Field((750, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
           place=dict(beside(13, 14, 15, (800, 705)), left=(13, 30))),
 ]
