@@ -16,3 +16,5 @@ target_link_libraries(${target} PRIVATE idcardrender)
 if(TARGET mrzgen)
     target_link_libraries(${target} PRIVATE mrzgen)
 endif()
+# The regional-card tests read the Thai card's orientation model the build trains.
+add_dependencies(${target} thai_turn_model)

@@ -2,6 +2,7 @@
 
 #include "PassportTypes.h"
 #include "PermitTypes.h"
+#include "RegionalTypes.h"
 
 #include "base/CommanfuncIDCard.h"
 
@@ -85,6 +86,10 @@ const std::vector<DocumentType>& Types()
         {31002, "residence permit back", &permits::ResidenceBack},
         {14, "travel permit, Hong Kong and Macau", &permits::HongKongMacau},
         {25, "travel permit, Taiwan", &permits::Taiwan},
+        {kThaiIdCardMainId, "Thai identity card", &RenderThaiCard},
+        {kHongKongIdCardMainId, "Hong Kong identity card", &RenderHongKongCard},
+        {kMacauIdCardMainId, "Macau identity card", &RenderMacauCard},
+        {kTaiwanIdCardMainId, "Taiwan identity card", &RenderTaiwanCard},
     };
     return types;
 }
