@@ -1,5 +1,7 @@
 #include "RenderTypes.h"
 
+#include "LicenceTypes.h"
+
 #include "base/CommanfuncIDCard.h"
 
 namespace idcardrender {
@@ -47,7 +49,8 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+    : m_card(engineDir), m_licence(engineDir),
+      m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
 
@@ -55,7 +58,7 @@ Renderers::~Renderers() = default;
 
 bool Renderers::ok() const
 {
-    return m_card.ok() && m_numberFont->ok();
+    return m_card.ok() && m_licence.ok() && m_numberFont->ok();
 }
 
 dictgen::GreyImage Renderers::NumberLine(const std::wstring& number)
@@ -76,6 +79,10 @@ const std::vector<DocumentType>& Types()
         {2, "identity card front", &Front},
         {3, "identity card back", &Back},
         {1102, "identity-number line", &NumberLine},
+        {5, "driving licence", &DrivingLicence},
+        {28, "driving licence second page", &DrivingLicenceSecondPage},
+        {6, "vehicle licence", &VehicleLicence},
+        {30, "vehicle licence second page", &VehicleLicenceSecondPage},
     };
     return types;
 }

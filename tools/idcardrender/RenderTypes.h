@@ -4,6 +4,7 @@
 #pragma once
 
 #include "IdCardGen.h"
+#include "LicenceGen.h"
 
 #include <memory>
 #include <random>
@@ -29,11 +30,13 @@ public:
     bool ok() const;
 
     idcardgen::CardRenderer& Card() { return m_card; }
+    idcardgen::LicenceRenderer& Licence() { return m_licence; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
 private:
     idcardgen::CardRenderer m_card;
+    idcardgen::LicenceRenderer m_licence;
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
 };
 
