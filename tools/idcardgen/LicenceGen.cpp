@@ -398,7 +398,7 @@ dictgen::GreyImage LicenceRenderer::DrivingPage(const DrivingLicenceText& t, con
     const double label = 26, english = 9;
     std::vector<Item> items = {
         {U"中华人民共和国机动车驾驶证", 250, 36, 46, true},
-        {U"Driving License of the People's Republic of China", 330, 100, 15, true},
+        {U"Driving License of the People's Republic of China", 330, 100, 15, true, 0, true},
         {U"证号", 60, 160, label, true},
         {U"License No.", 60, 206, english, true, 0, true},
         {U32(t.number), 180, 156, 30, false},
@@ -470,27 +470,27 @@ dictgen::GreyImage LicenceRenderer::VehiclePage(const VehicleLicenceText& t, con
     const double label = 24;
     std::vector<Item> items = {
         {U"中华人民共和国机动车行驶证", 250, 36, 46, true},
-        {U"Vehicle License of the People's Republic of China", 330, 100, 15, true},
+        {U"Vehicle License of the People's Republic of China", 330, 100, 15, true, 0, true},
         {U"号牌号码", 50, 170, label, true},
         {U32(t.plate), 290, 166, 30, false},
-        {U"车辆类型", 640, 170, label, true},
-        {U32(t.vehicleType), 800, 166, 28, false, 1240},
+        {U"车辆类型", 620, 170, label, true},
+        {U32(t.vehicleType), 820, 166, 28, false, 1240},
         {U"所有人", 50, 250, label, true},
         {U32(t.owner), 290, 244, 32, false},
         {U"住址", 50, 330, label, true},
         {U32(t.address), 290, 326, 28, false, 1240},
         {U"使用性质", 50, 410, label, true},
         {U32(t.use), 290, 406, 28, false},
-        {U"品牌型号", 640, 410, label, true},
-        {U32(t.brandModel), 800, 406, 28, false, 1240},
+        {U"品牌型号", 620, 410, label, true},
+        {U32(t.brandModel), 820, 406, 28, false, 1240},
         {U"车辆识别代号", 50, 490, label, true},
         {U32(t.vin), 290, 486, 30, false},
         {U"发动机号码", 50, 570, label, true},
         {U32(t.engine), 290, 566, 30, false},
         {U"注册日期", 50, 650, label, true},
         {U32(t.registered), 290, 646, 28, false},
-        {U"发证日期", 640, 650, label, true},
-        {U32(t.issued), 800, 646, 28, false},
+        {U"发证日期", 620, 650, label, true},
+        {U32(t.issued), 820, 646, 28, false},
     };
     Marks marks;
     marks.sealX = 190;

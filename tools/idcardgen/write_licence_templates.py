@@ -72,6 +72,7 @@ class Doc:
         self.fields = []
         self.derived = []
         self.rules = []
+        self.engine = None
 
     def anchor_labels(self, *labels):
         """Adds the anchors of labels (x, y, characters, with left); returns the first anchor number of each."""
@@ -81,15 +82,23 @@ class Doc:
             self.anchors += rows(lab)
         return first
 
-    def field(self, name, eng, box, minc, maxc, classes, recog, order='', place=None, cut=None, point=0):
+    def field(self, name, eng, box, minc, maxc, classes, recog, order='', place=None, cut=None, point=0,
+              engine=None):
+        """A field read by the engine (sub type, filter) when given, else by the general engine with the class
+        mask `classes`."""
         self.fields.append(dict(name=name, eng=eng, box=box, minc=minc, maxc=maxc, classes=classes, recog=recog,
-                                order=order, place=place, cut=cut, point=point))
+                                order=order, place=place, cut=cut, point=point, engine=engine or self.engine))
 
     def xml(self):
         regions = [wt.label_region(*lr) for lr in self.label_regions]
         for i, f in enumerate(self.fields):
-            regions.append(wt.region(i, (f['box'], f['minc'], f['maxc'], f['classes']), f['order'], f['point'],
-                                     f['cut'], f['place']))
+            xml = wt.region(i, (f['box'], f['minc'], f['maxc'], f['classes']), f['order'], f['point'], f['cut'],
+                            f['place'])
+            if f['engine']:
+                general = 'nQuelbySubType="7" nFilterType="%d"' % f['classes']
+                sub, mask = f['engine'](f['classes']) if callable(f['engine']) else f['engine']
+                xml = xml.replace(general, 'nQuelbySubType="%d" nFilterType="%d"' % (sub, mask), 1)
+            regions.append(xml)
         outputs = [output(i, f['name'], f['eng'], f['recog'], i == 0) for i, f in enumerate(self.fields)]
         derive = []
         for k, (cell, cell_eng, recog, first, last, src) in enumerate(self.derived):
@@ -145,12 +154,29 @@ def value_cut(**kw):
 
 # Boxes of ideographs of names and places are cut by their components as on the identity card; lines of Latin
 # characters and digits keep their boxes' own width.
+# The engines of the documents' print, by the general engine's class mask of a field (256 ideographs, 1 digits,
+# 2 capitals): the driving licence's (sub type 9: bit 0 digits, 1 ideographs, 2 capitals with digits) and the
+# vehicle licence's (17: the general bits; 15 digits and capitals of numbers).
+def driving_engine(classes):
+    mask = (1 if classes & 1 else 0) | (2 if classes & 256 else 0) | (5 if classes & 2 else 0)
+    return 9, mask
+
+
+def vehicle_engine(classes):
+    return (15, 3) if classes == 3 else (17, classes)
+
+
 IDEOGRAPH_CUT = {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112}
-LATIN_CUT = {'bwidth': 0, 'maxw': 280}
+LATIN_CUT = {'bwidth': 0, 'maxw': 280, 'splitratio': 112}
+# Lines of ideographs, capitals and digits: a box more than 1.12 times as wide as high is two Latin characters.
+MIXED_CUT = {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112, 'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]}
+# Largest box dropped from a date's line (pixels both ways): the dashes between its parts.
+DASH = 20
 
 
 def driving_licence():
     d = Doc(5, '机动车驾驶证', 'Driving licence')
+    d.engine = driving_engine
     number, name, address, birth, first, klass, valid = d.anchor_labels(
         (60, 160, 2, False), (60, 240, 2, False), (60, 320, 2, False), (60, 440, 4, False), (60, 520, 6, False),
         (60, 600, 4, False), (60, 680, 4, False))
@@ -177,15 +203,17 @@ def driving_licence():
     d.field('国籍', 'Nationality', (840, 210, 1010, 305), 2, 4, 256, TEXT, '',
             follow(nation + 1, nation + 2, nation + 3, (880, 255)))
     d.field('住址', 'Address', (150, 295, 945, 405), 6, 40, 257, ADDRESS, '',
-            follow(address, address + 1, address + 2, (200, 335)), IDEOGRAPH_CUT)
-    for label_anchor, cell, eng in ((birth, '出生日期', 'Date of birth'), (first, '初次领证日期', 'Date of first issue')):
+            follow(address, address + 1, address + 2, (200, 335)), MIXED_CUT)
+    # A birth date is plain digits: the date fitting of recognition type 21 takes years of the 1980s on.
+    for label_anchor, cell, eng, recog in ((birth, '出生日期', 'Date of birth', TEXT),
+                                           (first, '初次领证日期', 'Date of first issue', DATE_DIGITS)):
         y = 440 if cell == '出生日期' else 520
-        d.field(cell, eng, (290, y - 35, 760, y + 75), 8, 8, 1, DATE_DIGITS, DATE,
-                follow(label_anchor, label_anchor + 1, label_anchor + 2, (345, y + 15)), LATIN_CUT)
+        d.field(cell, eng, (290, y - 35, 760, y + 75), 8, 8, 1, recog, DATE,
+                follow(label_anchor, label_anchor + 1, label_anchor + 2, (345, y + 15)), LATIN_CUT, DASH)
     d.field('准驾车型', 'Class', (290, 565, 760, 675), 1, 6, 3, LICENCE_CLASS, '',
             follow(klass, klass + 1, klass + 2, (345, 615)), LATIN_CUT)
     d.field('有效期限', 'Validity', (290, 645, 945, 755), 17, 17, 257, TEXT, r'\D{8}至\D{8}',
-            follow(valid, valid + 1, valid + 2, (345, 695)), {'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]})
+            follow(valid, valid + 1, valid + 2, (345, 695)), {'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]}, DASH)
     # The period's two dates, cut from the line read as "20150312至20210312".
     d.derived = [('有效起始日期', 'Valid from', DATE_DIGITS, 0, 7, 8),
                  ('有效期至', 'Valid until', DATE_DIGITS, 9, 16, 8)]
@@ -207,6 +235,7 @@ def driving_licence():
 
 def driving_second_page():
     d = Doc(28, '机动车驾驶证副页', 'Driving licence second page')
+    d.engine = driving_engine
     number, name = d.anchor_labels((60, 160, 2, False), (60, 250, 2, False))
     archive, = d.anchor_labels((640, 250, 4, True))
     d.label_regions = [
@@ -227,38 +256,39 @@ def driving_second_page():
 def vehicle_licence():
     # Sub-template 2: the vehicle licence whose VIN, engine number and dates are checked.
     d = Doc(6, '机动车行驶证', 'Vehicle licence', sub=2)
+    d.engine = vehicle_engine
     plate, owner, address, use, vin, engine, registered = d.anchor_labels(
         (50, 170, 4, False), (50, 250, 3, False), (50, 330, 2, False), (50, 410, 4, False), (50, 490, 6, False),
         (50, 570, 5, False), (50, 650, 4, False))
-    kind, brand, issued = d.anchor_labels((640, 170, 4, True), (640, 410, 4, True), (640, 650, 4, True))
+    kind, brand, issued = d.anchor_labels((620, 170, 4, True), (620, 410, 4, True), (620, 650, 4, True))
     left = [('号牌号码', plate), ('所有人', owner), ('住址', address), ('使用性质', use), ('车辆识别代号', vin),
             ('发动机号码', engine), ('注册日期', registered)]
     right = [('车辆类型', kind), ('品牌型号', brand), ('发证日期', issued)]
     d.label_regions = [
         (20, 1, (10, 135, 290, 700), [label(t, a, a + 1, a + 2) for t, a in left], None),
-        (21, 2, (560, 135, 800, 700), [label(t, a + 1, a + 2, a + 3, left=a) for t, a in right], None),
+        (21, 2, (540, 135, 790, 700), [label(t, a + 1, a + 2, a + 3, left=a) for t, a in right], None),
     ]
     d.field('号牌号码', 'Plate number', (250, 130, 630, 225), 7, 8, 259, PLATE, '',
-            follow(plate, plate + 1, plate + 2, (320, 185), right_side=(kind, -14)), LATIN_CUT)
-    d.field('车辆类型', 'Vehicle type', (780, 130, 1262, 225), 2, 12, 256, TEXT, '',
-            follow(kind + 1, kind + 2, kind + 3, (830, 185)), IDEOGRAPH_CUT)
+            follow(plate, plate + 1, plate + 2, (320, 185), right_side=(kind, -14)), MIXED_CUT)
+    d.field('车辆类型', 'Vehicle type', (800, 130, 1262, 225), 2, 12, 256, TEXT, '',
+            follow(kind + 1, kind + 2, kind + 3, (850, 185)), IDEOGRAPH_CUT)
     d.field('所有人', 'Owner', (250, 215, 1000, 300), 2, 20, 256, NAME, '',
             follow(owner, owner + 1, owner + 2, (320, 262)),
             {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150})
     d.field('住址', 'Address', (250, 295, 1262, 380), 6, 40, 257, ADDRESS, '',
-            follow(address, address + 1, address + 2, (320, 342)), IDEOGRAPH_CUT)
+            follow(address, address + 1, address + 2, (320, 342)), MIXED_CUT)
     d.field('使用性质', 'Use', (250, 375, 630, 460), 2, 6, 256, TEXT, '',
             follow(use, use + 1, use + 2, (320, 422), right_side=(brand, -14)), IDEOGRAPH_CUT)
-    d.field('品牌型号', 'Brand and model', (780, 375, 1262, 460), 4, 30, 259, BRAND_MODEL, '',
-            follow(brand + 1, brand + 2, brand + 3, (830, 422)), {'bwidth': 0, 'methods': (1, 2)})
+    d.field('品牌型号', 'Brand and model', (800, 375, 1262, 460), 4, 30, 259, BRAND_MODEL, '',
+            follow(brand + 1, brand + 2, brand + 3, (850, 422)), MIXED_CUT)
     d.field('车辆识别代号', 'VIN', (250, 455, 1000, 540), 17, 19, 3, VIN, '',
             follow(vin, vin + 1, vin + 2, (320, 502), left_gap=8), LATIN_CUT)
     d.field('发动机号码', 'Engine number', (250, 535, 1000, 620), 4, 20, 3, ENGINE_NUMBER, '',
             follow(engine, engine + 1, engine + 2, (320, 582)), LATIN_CUT)
     d.field('注册日期', 'Registration date', (250, 615, 630, 700), 8, 8, 1, DATE_DIGITS, DATE,
-            follow(registered, registered + 1, registered + 2, (320, 662), right_side=(issued, -14)), LATIN_CUT)
-    d.field('发证日期', 'Issue date', (780, 615, 1262, 700), 8, 8, 1, DATE_DIGITS, DATE,
-            follow(issued + 1, issued + 2, issued + 3, (830, 662)), LATIN_CUT)
+            follow(registered, registered + 1, registered + 2, (320, 662), right_side=(issued, -14)), LATIN_CUT, DASH)
+    d.field('发证日期', 'Issue date', (800, 615, 1262, 700), 8, 8, 1, DATE_DIGITS, DATE,
+            follow(issued + 1, issued + 2, issued + 3, (850, 662)), LATIN_CUT, DASH)
     d.rules = [
         # A VIN read into the engine number's place and the engine number into the VIN's are exchanged.
         outs.rule(EXCHANGE_VIN, 7, 6),
@@ -274,6 +304,7 @@ def vehicle_licence():
 
 def vehicle_second_page():
     d = Doc(30, '机动车行驶证副页', 'Vehicle licence second page')
+    d.engine = vehicle_engine
     plate, seats, curb, size = d.anchor_labels((50, 60, 4, False), (50, 150, 5, False), (50, 240, 4, False),
                                                (50, 330, 4, False))
     archive, total = d.anchor_labels((640, 60, 4, True), (640, 150, 3, True))

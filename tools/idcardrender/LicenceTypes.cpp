@@ -4,10 +4,12 @@ namespace idcardrender {
 
 namespace {
 
-// Dates are read as printed, "2015-03-12"; the validity period as its two dates with 至 between.
+// The identity card's varied drawing, with the values in the Song (Ming) print the licences fill in.
 idcardgen::Variation Drawing()
 {
-    return idcardgen::VariedDrawing();
+    idcardgen::Variation v = idcardgen::VariedDrawing();
+    v.valueFace = idcardgen::Variation::Ming;
+    return v;
 }
 
 } // namespace
