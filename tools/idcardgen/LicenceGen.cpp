@@ -450,7 +450,7 @@ dictgen::GreyImage LicenceRenderer::DrivingSecondPage(const DrivingLicenceText& 
         {U"姓名", 60, 250, label, true},
         {U32(t.name), 180, 244, 34, false},
         {U"档案编号", 640, 250, label, true},
-        {U32(t.fileNumber), 790, 246, 30, false},
+        {U32(t.fileNumber), 830, 246, 30, false},
         {U"记录", 60, 350, label, true},
     };
     dictgen::GreyImage page = Draw(items, Marks{}, v, rng);
@@ -506,11 +506,11 @@ dictgen::GreyImage LicenceRenderer::VehicleSecondPage(const VehicleLicenceText& 
     const double label = 24;
     std::vector<Item> items = {
         {U"号牌号码", 50, 60, label, true},       {U32(t.plate), 250, 56, 30, false},
-        {U"档案编号", 640, 60, label, true},      {U32(t.fileNumber), 800, 56, 30, false},
+        {U"档案编号", 640, 60, label, true},      {U32(t.fileNumber), 830, 56, 30, false},
         {U"核定载人数", 50, 150, label, true},    {U32(t.passengers), 250, 146, 28, false},
-        {U"总质量", 640, 150, label, true},       {U32(t.totalMass), 800, 146, 28, false},
+        {U"总质量", 640, 150, label, true},       {U32(t.totalMass), 830, 146, 28, false},
         {U"整备质量", 50, 240, label, true},      {U32(t.curbMass), 250, 236, 28, false},
-        {U"核定载质量", 640, 240, label, true},   {U"--", 800, 236, 28, false},
+        {U"核定载质量", 640, 240, label, true},   {U"--", 830, 236, 28, false},
         {U"外廓尺寸", 50, 330, label, true},      {U32(t.dimensions), 290, 326, 28, false},
         {U"准牵引总质量", 50, 420, label, true},  {U"--", 250, 416, 28, false},
         {U"备注", 50, 510, label, true},          {U"检验记录", 50, 600, label, true},

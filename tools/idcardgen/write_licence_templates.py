@@ -248,8 +248,8 @@ def driving_second_page():
     d.field('姓名', 'Name', (150, 215, 600, 315), 2, 4, 256, LICENCE_NAME, '',
             follow(name, name + 1, name + 2, (200, 265), right_side=(archive, -14)),
             {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150})
-    d.field('档案编号', 'File number', (770, 215, 1260, 315), 12, 12, 1, TEXT, r'\D{12}',
-            follow(archive + 1, archive + 2, archive + 3, (820, 265)), LATIN_CUT)
+    d.field('档案编号', 'File number', (800, 215, 1260, 315), 12, 12, 1, TEXT, r'\D{12}',
+            follow(archive + 1, archive + 2, archive + 3, (850, 265)), LATIN_CUT)
     return d
 
 
@@ -305,29 +305,26 @@ def vehicle_licence():
 def vehicle_second_page():
     d = Doc(30, '机动车行驶证副页', 'Vehicle licence second page')
     d.engine = vehicle_engine
-    plate, seats, curb, size = d.anchor_labels((50, 60, 4, False), (50, 150, 5, False), (50, 240, 4, False),
-                                               (50, 330, 4, False))
+    plate, seats, curb = d.anchor_labels((50, 60, 4, False), (50, 150, 5, False), (50, 240, 4, False))
     archive, total = d.anchor_labels((640, 60, 4, True), (640, 150, 3, True))
     d.label_regions = [
         (20, 1, (10, 25, 290, 380), [label('号牌号码', plate, plate + 1, plate + 2),
                                      label('核定载人数', seats, seats + 1, seats + 2),
-                                     label('整备质量', curb, curb + 1, curb + 2),
-                                     label('外廓尺寸', size, size + 1, size + 2)], None),
+                                     label('整备质量', curb, curb + 1, curb + 2)], None),
         (21, 2, (560, 25, 800, 200), [label('档案编号', archive + 1, archive + 2, archive + 3, left=archive),
                                       label('总质量', total + 1, total + 2, total + 3, left=total)], None),
     ]
     d.field('号牌号码', 'Plate number', (250, 20, 630, 115), 7, 8, 259, PLATE, '',
-            follow(plate, plate + 1, plate + 2, (320, 75), right_side=(archive, -14)), LATIN_CUT)
-    d.field('档案编号', 'File number', (780, 20, 1262, 115), 12, 12, 1, TEXT, r'\D{12}',
-            follow(archive + 1, archive + 2, archive + 3, (830, 75)), LATIN_CUT)
+            follow(plate, plate + 1, plate + 2, (320, 75), right_side=(archive, -14)), MIXED_CUT)
+    d.field('档案编号', 'File number', (800, 20, 1262, 115), 12, 12, 1, TEXT, r'\D{12}',
+            follow(archive + 1, archive + 2, archive + 3, (850, 75)), LATIN_CUT)
     d.field('核定载人数', 'Passengers', (250, 110, 630, 205), 2, 3, 257, TEXT, '',
             follow(seats, seats + 1, seats + 2, (330, 165), right_side=(total, -14)))
-    d.field('总质量', 'Gross mass', (780, 110, 1262, 205), 4, 8, 7, TEXT, '',
-            follow(total + 1, total + 2, total + 3, (830, 165)), LATIN_CUT)
-    d.field('整备质量', 'Curb mass', (250, 200, 630, 295), 4, 8, 7, TEXT, '',
-            follow(curb, curb + 1, curb + 2, (320, 255)), LATIN_CUT)
-    d.field('外廓尺寸', 'Dimensions', (250, 290, 1000, 385), 12, 20, 15, TEXT, '',
-            follow(size, size + 1, size + 2, (320, 345)), LATIN_CUT)
+    # Masses in kilograms, "1500kg": the general engine reads the small letters.
+    d.field('总质量', 'Gross mass', (800, 110, 1262, 205), 4, 8, 5, TEXT, '',
+            follow(total + 1, total + 2, total + 3, (850, 165)), LATIN_CUT, engine=(7, 5))
+    d.field('整备质量', 'Curb mass', (250, 200, 630, 295), 4, 8, 5, TEXT, '',
+            follow(curb, curb + 1, curb + 2, (320, 255)), LATIN_CUT, engine=(7, 5))
     return d
 
 

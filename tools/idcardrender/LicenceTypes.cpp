@@ -59,8 +59,11 @@ RenderedDocument VehicleLicenceSecondPage(Renderers& r, std::mt19937& rng)
     const idcardgen::VehicleLicenceText t = r.Licence().DrawVehicle(rng);
     RenderedDocument d;
     d.photo = idcardgen::Shoot(r.Licence().VehicleSecondPage(t, Drawing(), rng), false, rng);
-    d.fields = {{L"号牌号码", t.plate},   {L"档案编号", t.fileNumber}, {L"核定载人数", t.passengers},
-                {L"总质量", t.totalMass}, {L"整备质量", t.curbMass},   {L"外廓尺寸", t.dimensions}};
+    d.fields = {{L"号牌号码", t.plate},
+                {L"档案编号", t.fileNumber},
+                {L"核定载人数", t.passengers},
+                {L"总质量", t.totalMass},
+                {L"整备质量", t.curbMass}};
     return d;
 }
 
