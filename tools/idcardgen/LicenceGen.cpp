@@ -391,7 +391,7 @@ dictgen::GreyImage LicenceRenderer::Draw(const std::vector<Item>& items, const M
 }
 
 // The laminated page: the title and its English line, 证号 across the top, then 姓名 with 性别 and 国籍 in its
-// row, 住址, and the column of dates and class, the photo at the right and the seal over the lower middle. Each
+// row, 住址, and the column of dates and class, the photo at the right and the seal over its corner. Each
 // label has its English name in small print below it.
 dictgen::GreyImage LicenceRenderer::DrivingPage(const DrivingLicenceText& t, const Variation& v, std::mt19937& rng)
 {
@@ -432,8 +432,8 @@ dictgen::GreyImage LicenceRenderer::DrivingPage(const DrivingLicenceText& t, con
     marks.photoTop = 330;
     marks.photoRight = 1210;
     marks.photoBottom = 660;
-    marks.sealX = 770;
-    marks.sealY = 560;
+    marks.sealX = 1090;
+    marks.sealY = 700;
     marks.sealRadius = 80;
     return Draw(items, marks, v, rng);
 }

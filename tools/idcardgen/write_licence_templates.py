@@ -38,6 +38,8 @@ VEHICLE_DATE = 26
 EXCHANGE_VIN = 27
 DRIVING_VALIDITY = 33
 VEHICLE_TYPE = 40
+INSERT_AT = 21
+KEEP_CHARS = 39
 
 ADVANCE = 35  # pixels from one label character to the next
 
@@ -170,6 +172,12 @@ IDEOGRAPH_CUT = {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112}
 LATIN_CUT = {'bwidth': 0, 'maxw': 280, 'splitratio': 112}
 # Lines of ideographs, capitals and digits: a box more than 1.12 times as wide as high is two Latin characters.
 MIXED_CUT = {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112, 'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]}
+# Names are cut as the identity card's: by projection, their lines by the projection of the filled component
+# boxes, which keeps characters of stacked or separate parts whole.
+NAME_CUT = {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150}
+# A line of a few characters is sought as the identity card's short lines are: by the projection of the filled
+# component boxes, lower lines allowed.
+SHORT_CUT = {'methods': (1, 2), 'line_methods': (3, 4), 'line_minh': 150, 'line_minspace': 150}
 # Largest box dropped from a date's line (pixels both ways): the dashes between its parts.
 DASH = 20
 
@@ -197,11 +205,11 @@ def driving_licence():
             follow(number, number + 1, number + 2, (200, 175)), LATIN_CUT)
     d.field('姓名', 'Name', (150, 210, 500, 305), 2, 4, 256, LICENCE_NAME, '',
             follow(name, name + 1, name + 2, (200, 255), right_side=(sex, -14)),
-            {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150})
+            NAME_CUT)
     d.field('性别', 'Sex', (600, 210, 740, 305), 1, 1, 257, SEX, '',
             follow(sex + 1, sex + 2, sex + 3, (640, 255), right_side=(nation, -14)))
     d.field('国籍', 'Nationality', (840, 210, 1010, 305), 2, 4, 256, TEXT, '',
-            follow(nation + 1, nation + 2, nation + 3, (880, 255)))
+            follow(nation + 1, nation + 2, nation + 3, (880, 255)), NAME_CUT)
     d.field('住址', 'Address', (150, 295, 945, 405), 6, 40, 257, ADDRESS, '',
             follow(address, address + 1, address + 2, (200, 335)), MIXED_CUT)
     # A birth date is plain digits: the date fitting of recognition type 21 takes years of the 1980s on.
@@ -210,8 +218,8 @@ def driving_licence():
         y = 440 if cell == '出生日期' else 520
         d.field(cell, eng, (290, y - 35, 760, y + 75), 8, 8, 1, recog, DATE,
                 follow(label_anchor, label_anchor + 1, label_anchor + 2, (345, y + 15)), LATIN_CUT, DASH)
-    d.field('准驾车型', 'Class', (290, 565, 760, 675), 1, 6, 3, LICENCE_CLASS, '',
-            follow(klass, klass + 1, klass + 2, (345, 615)), LATIN_CUT)
+    d.field('准驾车型', 'Class', (290, 565, 760, 675), 1, 4, 3, LICENCE_CLASS, '',
+            follow(klass, klass + 1, klass + 2, (345, 615)), SHORT_CUT)
     d.field('有效期限', 'Validity', (290, 645, 945, 755), 17, 17, 257, TEXT, r'\D{8}至\D{8}',
             follow(valid, valid + 1, valid + 2, (345, 695)), {'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]}, DASH)
     # The period's two dates, cut from the line read as "20150312至20210312".
@@ -223,6 +231,9 @@ def driving_licence():
         outs.rule(DRIVING_DATE, 5, 5, str_src='30'),
         outs.rule(DRIVING_DATE, 6, 6, str_src='30'),
         outs.rule(DRIVING_DATE, 9, 9, str_src='50'),
+        # The line holds digits and the 至 between its dates, whatever the middle was read as.
+        outs.rule(KEEP_CHARS, 8, 8, str_dest='0123456789'),
+        outs.rule(INSERT_AT, 8, 8, pos=8, str_src='至'),
         # The end date from the digits after 至 when it is not a date; the line is then written again from the
         # two dates.
         outs.rule(DRIVING_VALIDITY, 8, 10),
@@ -247,7 +258,7 @@ def driving_second_page():
             follow(number, number + 1, number + 2, (200, 175)), LATIN_CUT)
     d.field('姓名', 'Name', (150, 215, 600, 315), 2, 4, 256, LICENCE_NAME, '',
             follow(name, name + 1, name + 2, (200, 265), right_side=(archive, -14)),
-            {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150})
+            NAME_CUT)
     d.field('档案编号', 'File number', (800, 215, 1260, 315), 12, 12, 1, TEXT, r'\D{12}',
             follow(archive + 1, archive + 2, archive + 3, (850, 265)), LATIN_CUT)
     return d
@@ -274,7 +285,7 @@ def vehicle_licence():
             follow(kind + 1, kind + 2, kind + 3, (850, 185)), IDEOGRAPH_CUT)
     d.field('所有人', 'Owner', (250, 215, 1000, 300), 2, 20, 256, NAME, '',
             follow(owner, owner + 1, owner + 2, (320, 262)),
-            {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150})
+            NAME_CUT)
     d.field('住址', 'Address', (250, 295, 1262, 380), 6, 40, 257, ADDRESS, '',
             follow(address, address + 1, address + 2, (320, 342)), MIXED_CUT)
     d.field('使用性质', 'Use', (250, 375, 630, 460), 2, 6, 256, TEXT, '',
