@@ -371,3 +371,4 @@ TEST(Licences, PageModelsTellEachPage)
         EXPECT_GE(right, 4) << "type " << page.mainId << ": " << right << " of 5";
     }
 }
+
