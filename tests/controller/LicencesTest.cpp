@@ -121,7 +121,8 @@ enum { kPlate, kType, kOwner, kVAddress, kUse, kBrand, kVin, kEngine, kRegistere
 // Driving-licence fields by nIndex.
 enum { kNumber, kName, kSex, kNationality, kDAddress, kBirth, kFirstIssue, kClass, kValidity, kFrom, kTo };
 
-// A vehicle licence whose fields the engine reads right on a mild photograph of the design's drawing.
+// Licences of fixed values, of characters the engine reads well in the Ming print, so that a mild photograph of
+// the design's drawing is mostly read right to begin with.
 idcardgen::VehicleLicenceText Vehicle(idcardgen::LicenceRenderer& renderer, std::mt19937& rng)
 {
     idcardgen::VehicleLicenceText t = renderer.DrawVehicle(rng);
@@ -159,7 +160,8 @@ idcardgen::DrivingLicenceText Driving(idcardgen::LicenceRenderer& renderer, std:
 
 TEST(Licences, VinCheckDigitAndYearLetter)
 {
-    // The check digit of published VINs; the model-year letters skip I, O, Q, U and Z.
+    // The check digit of the published example VIN and of seventeen ones; the model-year letters skip I, O, Q, U
+    // and Z.
     EXPECT_EQ(L'X', idcardgen::VinCheckDigit(L"1M8GDM9A_KP042788"));
     EXPECT_EQ(L'1', idcardgen::VinCheckDigit(L"11111111_11111111"));
     const struct
@@ -371,4 +373,3 @@ TEST(Licences, PageModelsTellEachPage)
         EXPECT_GE(right, 4) << "type " << page.mainId << ": " << right << " of 5";
     }
 }
-
