@@ -212,9 +212,11 @@ def driving_licence():
             follow(nation + 1, nation + 2, nation + 3, (880, 255)), NAME_CUT)
     d.field('住址', 'Address', (150, 295, 945, 405), 6, 40, 257, ADDRESS, '',
             follow(address, address + 1, address + 2, (200, 335)), MIXED_CUT)
-    # A birth date is plain digits: the date fitting of recognition type 21 takes years of the 1980s on.
+    # The dates are plain digits, made dates by the merge rules: the fitting of digit boxes to date slots of
+    # recognition type 21 is the vehicle licence's (it takes years of the 1980s on, and the spacing of this print
+    # moves digits out of their slots).
     for label_anchor, cell, eng, recog in ((birth, '出生日期', 'Date of birth', TEXT),
-                                           (first, '初次领证日期', 'Date of first issue', DATE_DIGITS)):
+                                           (first, '初次领证日期', 'Date of first issue', TEXT)):
         y = 440 if cell == '出生日期' else 520
         d.field(cell, eng, (290, y - 35, 760, y + 75), 8, 8, 1, recog, DATE,
                 follow(label_anchor, label_anchor + 1, label_anchor + 2, (345, y + 15)), LATIN_CUT, DASH)
@@ -223,8 +225,7 @@ def driving_licence():
     d.field('有效期限', 'Validity', (290, 645, 945, 755), 17, 17, 257, TEXT, r'\D{8}至\D{8}',
             follow(valid, valid + 1, valid + 2, (345, 695)), {'ratios': [(1, 100), (2, 55), (3, 60), (10, 30)]}, DASH)
     # The period's two dates, cut from the line read as "20150312至20210312".
-    d.derived = [('有效起始日期', 'Valid from', DATE_DIGITS, 0, 7, 8),
-                 ('有效期至', 'Valid until', DATE_DIGITS, 9, 16, 8)]
+    d.derived = [('有效起始日期', 'Valid from', TEXT, 0, 7, 8), ('有效期至', 'Valid until', TEXT, 9, 16, 8)]
     d.rules = [
         # Dates from their digits, the century from the two-digit year: births and first issues before 1930
         # are not on licences still valid, periods start from 2000 on.
