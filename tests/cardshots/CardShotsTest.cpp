@@ -2,6 +2,7 @@
 // agreeing with itself, with the division tree and with the forms the engine answers.
 #include "Content.h"
 #include "Shots.h"
+#include "TruthFile.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace cardshots;
+using namespace cardshots_test;
 
 namespace {
 
@@ -39,35 +41,6 @@ bool ValidCitizenNumber(const std::string& n)
         weight = weight * 2 % 11;
     }
     return sum % 11 == 1;
-}
-
-using Rows = std::map<std::string, std::map<std::string, std::string>>;
-
-// truth.tsv by file and field; the header must be the first line.
-Rows ReadTruth(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "file\tfield\tvalue");
-    Rows rows;
-    while (std::getline(in, line)) {
-        const size_t a = line.find('\t');
-        const size_t b = line.find('\t', a + 1);
-        EXPECT_NE(b, std::string::npos) << line;
-        if (b == std::string::npos)
-            continue;
-        EXPECT_EQ(line.find('\t', b + 1), std::string::npos) << line;
-        rows[line.substr(0, a)][line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
-    }
-    return rows;
-}
-
-std::string TempDir(const std::string& name)
-{
-    const auto dir = std::filesystem::temp_directory_path() / ("cardshots_test_" + name);
-    std::filesystem::remove_all(dir);
-    return dir.string();
 }
 
 const std::string kEngine = std::string(IDCARD_BINARY_DIR) + "/engine";

@@ -364,7 +364,7 @@ TEST(Licences, PageModelsTellEachPage)
         CStdStr<wchar_t> model(CCommanfuncIDCard::s2ws(EngineDir() + "CloudClassify/" + page.stem + ".model").c_str());
         CStdStr<wchar_t> range(
             CCommanfuncIDCard::s2ws(EngineDir() + "CloudClassify/" + page.stem + "normal.txt").c_str());
-        std::mt19937 rng(4700 + page.mainId); // the build trains on seed 29
+        std::mt19937 rng(4700 + page.mainId); // the build trains on seeds 29 and 30
         int right = 0;
         for (int n = 0; n < 5; ++n) {
             CRawImage image = ToImage(idcardrender::FindType(page.mainId)->draw(renderers, rng).photo);

@@ -9,8 +9,6 @@ namespace cardshots {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Smooth random field in [-1, 1] of the given size: a coarse grid of random values interpolated.
 cv::Mat SmoothNoise(Rng& rng, cv::Size size, int cellsX, int cellsY)
 {
@@ -127,6 +125,43 @@ std::vector<cv::Point> MappedEllipse(const cv::Matx33d& mmToPhoto, cv::Point2d c
     return pts;
 }
 
+// The licence's folder under the card: its open cover, a few millimetres wider than the card, and the facing
+// half beside it, in a dark grained plastic.
+void Folder(Rng& rng, cv::Mat& bg, const cv::Matx33d& mmToPhoto, double w, double h)
+{
+    static const cv::Vec3f covers[] = {{30, 30, 32}, {25, 35, 70}, {60, 35, 25}, {35, 45, 40}};
+    const cv::Vec3f cover = Colour(rng, covers[rng.Int(0, 3)], 10);
+    const double m = rng.Real(2.0, 6.0);
+    const double side = rng.Chance(0.5) ? -1.0 : 1.0;
+    const double x0 = side < 0 ? -w - 3 * m : -m, x1 = side < 0 ? w + m : 2 * w + 3 * m;
+    std::vector<cv::Point> poly;
+    for (const cv::Point2d q :
+         {cv::Point2d(x0, -m), cv::Point2d(x1, -m), cv::Point2d(x1, h + m), cv::Point2d(x0, h + m)}) {
+        const cv::Vec3d p = mmToPhoto * cv::Vec3d(q.x, q.y, 1.0);
+        poly.emplace_back(static_cast<int>(p[0] / p[2]), static_cast<int>(p[1] / p[2]));
+    }
+    cv::Mat mask = cv::Mat::zeros(bg.size(), CV_8U);
+    cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(255), cv::LINE_AA);
+    const cv::Mat grain = SmoothNoise(rng, bg.size(), 40, 30);
+    // The fold between the halves.
+    const double fx = side < 0 ? -1.5 * m : w + 1.5 * m;
+    const cv::Vec3d f0 = mmToPhoto * cv::Vec3d(fx, -m, 1.0), f1 = mmToPhoto * cv::Vec3d(fx, h + m, 1.0);
+    for (int y = 0; y < bg.rows; ++y) {
+        const uchar* a = mask.ptr<uchar>(y);
+        const float* g = grain.ptr<float>(y);
+        auto* o = bg.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < bg.cols; ++x) {
+            if (a[x] == 0)
+                continue;
+            const float t = a[x] / 255.f;
+            o[x] = o[x] * (1.f - t) + cover * (1.f + 0.15f * g[x]) * t;
+        }
+    }
+    cv::line(bg, cv::Point(static_cast<int>(f0[0] / f0[2]), static_cast<int>(f0[1] / f0[2])),
+             cv::Point(static_cast<int>(f1[0] / f1[2]), static_cast<int>(f1[1] / f1[2])),
+             cv::Scalar(cover[0] * 0.5, cover[1] * 0.5, cover[2] * 0.5), std::max(1, bg.cols / 600), cv::LINE_AA);
+}
+
 cv::Matx33d Rotation(double ax, double ay, double az)
 {
     const cv::Matx33d rx(1, 0, 0, 0, std::cos(ax), -std::sin(ax), 0, std::sin(ax), std::cos(ax));
@@ -137,8 +172,9 @@ cv::Matx33d Rotation(double ax, double ay, double az)
 
 } // namespace
 
-Photo TakePhoto(Rng& rng, const DrawSide& draw)
+Photo TakePhoto(Rng& rng, const DrawSide& draw, cv::Size2d sizeMm, bool folder)
 {
+    const double W = sizeMm.width, H = sizeMm.height;
     Photo photo;
     static const double aspects[] = {4.0 / 3.0, 3.0 / 2.0, 16.0 / 9.0};
     const int width = rng.Int(1280, 3000);
@@ -152,11 +188,11 @@ Photo TakePhoto(Rng& rng, const DrawSide& draw)
     const double turn = rng.Real(-10.0, 10.0) * kPi / 180.0;
     const cv::Matx33d r = Rotation(tilt * std::cos(towards), tilt * std::sin(towards), turn);
     const double focal = width * rng.Real(0.75, 1.3);
-    const double distance = focal * kCardWidthMm / (0.6 * width);
-    const cv::Point2d mmCorners[4] = {{0, 0}, {kCardWidthMm, 0}, {0, kCardHeightMm}, {kCardWidthMm, kCardHeightMm}};
+    const double distance = focal * W / (0.6 * width);
+    const cv::Point2d mmCorners[4] = {{0, 0}, {W, 0}, {0, H}, {W, H}};
     cv::Point2d img[4];
     for (int i = 0; i < 4; ++i) {
-        const cv::Vec3d p = r * cv::Vec3d(mmCorners[i].x - kCardWidthMm / 2, mmCorners[i].y - kCardHeightMm / 2, 0.0);
+        const cv::Vec3d p = r * cv::Vec3d(mmCorners[i].x - W / 2, mmCorners[i].y - H / 2, 0.0);
         const double z = distance + p[2];
         img[i] = {focal * p[0] / z, focal * p[1] / z};
     }
@@ -178,10 +214,10 @@ Photo TakePhoto(Rng& rng, const DrawSide& draw)
 
     // The card is drawn at a quarter more pixels per millimetre than its nearest edge shows.
     double scale = 0.0;
-    scale = std::max(scale, cv::norm(img[1] - img[0]) / kCardWidthMm);
-    scale = std::max(scale, cv::norm(img[3] - img[2]) / kCardWidthMm);
-    scale = std::max(scale, cv::norm(img[2] - img[0]) / kCardHeightMm);
-    scale = std::max(scale, cv::norm(img[3] - img[1]) / kCardHeightMm);
+    scale = std::max(scale, cv::norm(img[1] - img[0]) / W);
+    scale = std::max(scale, cv::norm(img[3] - img[2]) / W);
+    scale = std::max(scale, cv::norm(img[2] - img[0]) / H);
+    scale = std::max(scale, cv::norm(img[3] - img[1]) / H);
     const CardImage card = draw(std::clamp(1.25 * scale, 6.0, 40.0));
     const cv::Point2f src[4] = {{0.f, 0.f},
                                 {static_cast<float>(card.bgr.cols), 0.f},
@@ -200,10 +236,11 @@ Photo TakePhoto(Rng& rng, const DrawSide& draw)
     if (hand) {
         // The palm under the card, reaching out past one side.
         const double side = rng.Chance(0.5) ? -1.0 : 1.0;
-        Skin(bg,
-             MappedEllipse(mmToPhoto, {kCardWidthMm / 2 + side * 30.0, kCardHeightMm * 0.7}, 45.0, 32.0, 0.3 * side),
-             skin);
+        Skin(bg, MappedEllipse(mmToPhoto, {W / 2 + side * 30.0, H * 0.7}, 45.0, 32.0, 0.3 * side), skin);
     }
+
+    if (folder && rng.Chance(0.6))
+        Folder(rng, bg, mmToPhoto, W, H);
 
     cv::Mat cardF, alpha, alphaF;
     cv::warpPerspective(card.bgr, cardF, h, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -237,8 +274,8 @@ Photo TakePhoto(Rng& rng, const DrawSide& draw)
         // A thumb over one long side's margin, short of the printing.
         const bool left = rng.Chance(0.5);
         const double reach = rng.Real(1.5, 3.0);
-        const double y = rng.Real(16.0, 40.0);
-        const double cx = left ? reach - 7.0 : kCardWidthMm - reach + 7.0;
+        const double y = rng.Real(16.0 * H / 54.0, 40.0 * H / 54.0);
+        const double cx = left ? reach - 7.0 : W - reach + 7.0;
         Skin(bg, MappedEllipse(mmToPhoto, {cx, y}, 7.0, 10.0, rng.Real(-0.3, 0.3)), skin);
     }
 

@@ -2,16 +2,11 @@
 // and turned in its plane, then light (uneven, vignetting, colour cast), focus and motion blur, sensor noise.
 #pragma once
 
-#include "Card.h"
+#include "Document.h"
 
 #include <opencv2/core.hpp>
 
-#include <functional>
-
 namespace cardshots {
-
-// Draws a side at the scale asked (pixels per millimetre).
-using DrawSide = std::function<CardImage(double pxPerMm)>;
 
 struct Photo
 {
@@ -20,6 +15,8 @@ struct Photo
     cv::Point2f corners[4]; // the card's corners in the photo: TL, TR, BL, BR
 };
 
-Photo TakePhoto(Rng& rng, const DrawSide& draw);
+// Photographs a document of sizeMm (an ID-1 card unless said); a licence kept in its folder may lie on the open
+// folder.
+Photo TakePhoto(Rng& rng, const DrawSide& draw, cv::Size2d sizeMm = {kCardWidthMm, kCardHeightMm}, bool folder = false);
 
 } // namespace cardshots

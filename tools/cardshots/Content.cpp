@@ -42,11 +42,6 @@ double Rng::Normal()
     return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
 }
 
-template <class T> static const T& Pick(Rng& rng, const std::vector<T>& items)
-{
-    return items[static_cast<size_t>(rng.Int(0, static_cast<int>(items.size()) - 1))];
-}
-
 // ---- UTF-8 and UTF-16 --------------------------------------------------------------------------------------------
 
 std::vector<std::string> SplitChars(const std::string& utf8)
@@ -97,7 +92,7 @@ static void AppendUtf8(std::string& out, uint32_t cp)
 }
 
 // The lines of a UTF-16LE file (byte-order mark and CR dropped) in UTF-8.
-static std::vector<std::string> ReadUtf16Lines(const std::string& path)
+std::vector<std::string> ReadUtf16Lines(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -242,14 +237,14 @@ char CitizenCheckChar(const std::string& first17)
     return check == 10 ? 'X' : static_cast<char>('0' + check);
 }
 
-static std::string Two(int v)
+std::string Two(int v)
 {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
 
-static std::string DotDate(const Date& d)
+std::string DotDate(const Date& d)
 {
     return std::to_string(d.year) + "." + Two(d.month) + "." + Two(d.day);
 }
@@ -322,7 +317,7 @@ static const std::vector<std::string> kStreetKinds = {"路", "街", "大街", "�
 static const std::vector<std::string> kTownKinds = {"镇", "乡", "街道"};
 static const std::vector<std::string> kEstateKinds = {"小区", "花园", "新村", "家园", "公寓"};
 
-static std::string PlaceName(Rng& rng, int chars)
+std::string PlaceName(Rng& rng, int chars)
 {
     std::string s;
     for (int i = 0; i < chars; ++i)
@@ -337,7 +332,7 @@ static std::string Digits(Rng& rng, int lo, int hi)
 
 // The part of an address below the county: a street with a house number, an estate with building and room, or a
 // town with its village and group.
-static std::string StreetPart(Rng& rng, bool district)
+std::string StreetPart(Rng& rng, bool district)
 {
     const int form = rng.Int(0, district ? 3 : 5);
     switch (form) {
@@ -357,12 +352,12 @@ static std::string StreetPart(Rng& rng, bool district)
     }
 }
 
-static size_t CharCount(const std::string& s)
+size_t CharCount(const std::string& s)
 {
     return SplitChars(s).size();
 }
 
-static Date RandomDate(Rng& rng, int fromYear, int toYear)
+Date RandomDate(Rng& rng, int fromYear, int toYear)
 {
     Date d;
     d.year = rng.Int(fromYear, toYear);
@@ -378,18 +373,48 @@ Division PickDivision(Rng& rng, const std::vector<Division>& divisions)
     return Pick(rng, divisions);
 }
 
+std::string ChineseName(Rng& rng, bool male)
+{
+    const int rank = std::min(rng.Int(0, static_cast<int>(kSurnames.size()) - 1),
+                              rng.Int(0, static_cast<int>(kSurnames.size()) - 1));
+    std::string name = rng.Chance(0.02) ? Pick(rng, kCompoundSurnames) : kSurnames[static_cast<size_t>(rank)];
+    const auto& given = male ? kGivenMale : kGivenFemale;
+    const int givenCount = rng.Chance(0.3) ? 1 : 2;
+    for (int i = 0; i < givenCount; ++i)
+        name += Pick(rng, given);
+    return name;
+}
+
+std::string HomeStreet(Rng& rng, const Division& place)
+{
+    const std::string where = place.province + place.city + place.county;
+    const bool district = EndsWith(place.county, "区");
+    // An address fits the card's three lines: about 33 characters, fewer when the place itself is long.
+    std::string street;
+    do {
+        street = StreetPart(rng, district);
+    } while (CharCount(where) + CharCount(street) > 30);
+    return street;
+}
+
+std::string CitizenNumber(Rng& rng, std::string code, const Date& birth, bool male)
+{
+    if (code.size() != 6)
+        code = "13" + Two(rng.Int(1, 11)) + Two(rng.Int(1, 30));
+    const int sequence = rng.Int(0, 99) * 10 + (male ? 2 * rng.Int(0, 4) + 1 : 2 * rng.Int(0, 4));
+    char seq[8];
+    std::snprintf(seq, sizeof seq, "%03d", sequence);
+    std::string number = code + std::to_string(birth.year) + Two(birth.month) + Two(birth.day) + seq;
+    number += CitizenCheckChar(number);
+    return number;
+}
+
 FrontContent DrawFront(Rng& rng, const Division& place)
 {
     FrontContent f;
     const bool male = rng.Chance(0.5);
     f.sex = male ? "男" : "女";
-    const int rank = std::min(rng.Int(0, static_cast<int>(kSurnames.size()) - 1),
-                              rng.Int(0, static_cast<int>(kSurnames.size()) - 1));
-    f.name = rng.Chance(0.02) ? Pick(rng, kCompoundSurnames) : kSurnames[static_cast<size_t>(rank)];
-    const auto& given = male ? kGivenMale : kGivenFemale;
-    const int givenCount = rng.Chance(0.3) ? 1 : 2;
-    for (int i = 0; i < givenCount; ++i)
-        f.name += Pick(rng, given);
+    f.name = ChineseName(rng, male);
 
     int total = 0;
     for (const Ethnic& e : kEthnic)
@@ -404,22 +429,9 @@ FrontContent DrawFront(Rng& rng, const Division& place)
     }
 
     f.birth = RandomDate(rng, 1940, 2015);
-
     f.addressPlace = place.province + place.city + place.county;
-    const bool district = EndsWith(place.county, "区");
-    // An address fits the card's three lines: about 33 characters, fewer when the place itself is long.
-    do {
-        f.addressStreet = StreetPart(rng, district);
-    } while (CharCount(f.addressPlace) + CharCount(f.addressStreet) > 30);
-
-    std::string code = place.code;
-    if (code.size() != 6)
-        code = "13" + Two(rng.Int(1, 11)) + Two(rng.Int(1, 30));
-    const int sequence = rng.Int(0, 99) * 10 + (male ? 2 * rng.Int(0, 4) + 1 : 2 * rng.Int(0, 4));
-    char seq[8];
-    std::snprintf(seq, sizeof seq, "%03d", sequence);
-    f.number = code + std::to_string(f.birth.year) + Two(f.birth.month) + Two(f.birth.day) + seq;
-    f.number += CitizenCheckChar(f.number);
+    f.addressStreet = HomeStreet(rng, place);
+    f.number = CitizenNumber(rng, place.code, f.birth, male);
     return f;
 }
 

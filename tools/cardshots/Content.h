@@ -94,8 +94,30 @@ BackContent DrawBack(Rng& rng, const Division& division, const Date& birth);
 // city's district.
 std::string AuthorityOf(const Division& division);
 
+// Pieces the other documents share with the card.
+std::string Two(int v);             // "05"
+std::string DotDate(const Date& d); // "2008.03.02"
+Date RandomDate(Rng& rng, int fromYear, int toYear);
+std::string ChineseName(Rng& rng, bool male);
+// The address of place below its county (street, estate or village), short enough for a card's three lines.
+std::string HomeStreet(Rng& rng, const Division& place);
+std::string StreetPart(Rng& rng, bool district);
+// A place name of chars characters ("和平", "东风").
+std::string PlaceName(Rng& rng, int chars);
+// A citizen number of a holder born on birth: code (six digits; a made-up one when it is not), a sequence whose
+// last digit is odd for a man, and the check character.
+std::string CitizenNumber(Rng& rng, std::string code, const Date& birth, bool male);
+
+template <class T> const T& Pick(Rng& rng, const std::vector<T>& items)
+{
+    return items[static_cast<size_t>(rng.Int(0, static_cast<int>(items.size()) - 1))];
+}
+
 // UTF-8 helpers.
 std::vector<std::string> SplitChars(const std::string& utf8);
 uint32_t DecodeChar(const std::string& utf8char);
+size_t CharCount(const std::string& utf8);
+// The lines of a UTF-16LE file of the engine directory in UTF-8 (none when it cannot be read).
+std::vector<std::string> ReadUtf16Lines(const std::string& path);
 
 } // namespace cardshots

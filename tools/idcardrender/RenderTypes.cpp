@@ -1,6 +1,7 @@
 #include "RenderTypes.h"
 
 #include "LicenceTypes.h"
+#include "PassportTypes.h"
 
 #include "base/CommanfuncIDCard.h"
 
@@ -49,7 +50,7 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_card(engineDir), m_licence(engineDir),
+    : m_engineDir(engineDir), m_card(engineDir), m_licence(engineDir),
       m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
@@ -75,15 +76,19 @@ dictgen::GreyImage Renderers::NumberLine(const std::wstring& number)
 
 const std::vector<DocumentType>& Types()
 {
+    // One row a line: the build reads the main ids of this table for its classification models.
+    // clang-format off
     static const std::vector<DocumentType> types = {
         {2, "identity card front", &Front},
         {3, "identity card back", &Back},
         {1102, "identity-number line", &NumberLine},
+        {13, "Chinese passport data page", &ChinesePassport},
         {5, "driving licence", &DrivingLicence},
         {28, "driving licence second page", &DrivingLicenceSecondPage},
         {6, "vehicle licence", &VehicleLicence},
         {30, "vehicle licence second page", &VehicleLicenceSecondPage},
     };
+    // clang-format on
     return types;
 }
 

@@ -28,6 +28,7 @@ public:
     explicit Renderers(const std::string& engineDir);
     ~Renderers();
     bool ok() const;
+    const std::string& EngineDir() const { return m_engineDir; }
 
     idcardgen::CardRenderer& Card() { return m_card; }
     idcardgen::LicenceRenderer& Licence() { return m_licence; }
@@ -35,6 +36,7 @@ public:
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
 private:
+    std::string m_engineDir;
     idcardgen::CardRenderer m_card;
     idcardgen::LicenceRenderer m_licence;
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;

@@ -1,0 +1,126 @@
+// Classification among every shipped document type: a photographed document of each type that idcard-render draws
+// and the engine classifies automatically, and the shared passport photos, are given the right main id by the three
+// routes a host has (a recognition's classification, ClassifyIDCard and GetClassifyResult) with all those types
+// requested at once.
+#include "IdCardFixtures.h"
+#include "RenderTypes.h"
+#include "TestData.h"
+#include "base/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using idcardtest::EngineDir;
+
+// The main ids of the template list whose card description is marked for automatic classification.
+std::vector<int> AutomaticTypes(CProcess& engine)
+{
+    std::vector<int> types;
+    int mainId = 0, region = 0, size = 0;
+    bool automatic = false;
+    wchar_t name[256] = {}, regionName[256] = {};
+    const int paths = engine.GetCardInfo(-1, name, 256, regionName, 256, mainId, region, automatic, size);
+    for (int i = 0; i < paths; ++i) {
+        automatic = false;
+        mainId = 0;
+        engine.GetCardInfo(i, name, 256, regionName, 256, mainId, region, automatic, size);
+        if (automatic && mainId > 0)
+            types.push_back(mainId);
+    }
+    return types;
+}
+
+// The answers of the three routes for a photo with every type of `types` requested.
+std::vector<int> Classified(CProcess& engine, const std::vector<int>& types, const fs::path& photo)
+{
+    int any[] = {0};
+    const auto request = [&] {
+        engine.SetIDCardID(types[0], any, 1);
+        for (size_t i = 1; i < types.size(); ++i)
+            engine.AddIDCardID(types[i], any, 1);
+        return engine.LoadImageToMemory(photo.wstring().c_str(), 1) == 0;
+    };
+    std::vector<int> answers;
+    if (!request())
+        return answers;
+    engine.RecogIDCard();
+    answers.push_back(engine.ClassifiedMainId());
+    int mainId = 0, subId = 0, turn = 0;
+    request();
+    answers.push_back(engine.ClassifyIDCard(2, mainId, subId, turn) == 0 ? mainId : 0);
+    request();
+    answers.push_back(engine.GetClassifyResult());
+    return answers;
+}
+
+class ShippedTypes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, m_engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+        m_types = AutomaticTypes(m_engine);
+        ASSERT_GE(m_types.size(), 3u);
+    }
+
+    CProcess m_engine;
+    std::vector<int> m_types;
+};
+
+} // namespace
+
+// Three photos of each drawn type: every route answers the type on at least two of them.
+TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
+{
+    idcardrender::Renderers renderers(EngineDir());
+    ASSERT_TRUE(renderers.ok());
+    const fs::path dir = idcardtest::Scratch("classify", "shipped");
+    int classified = 0;
+    for (const idcardrender::DocumentType& type : idcardrender::Types()) {
+        if (std::find(m_types.begin(), m_types.end(), type.mainId) == m_types.end())
+            continue; // read by its own route, not classified
+        ++classified;
+        std::mt19937 rng(7000 + static_cast<unsigned>(type.mainId));
+        std::vector<int> right(3, 0);
+        for (int n = 0; n < 3; ++n) {
+            const idcardrender::RenderedDocument d = type.draw(renderers, rng);
+            const fs::path photo = dir / (std::to_string(type.mainId) + ".png");
+            ASSERT_TRUE(docpages::SavePng(d.photo, photo.string()));
+            const std::vector<int> answers = Classified(m_engine, m_types, photo);
+            ASSERT_EQ(3u, answers.size());
+            for (size_t k = 0; k < answers.size(); ++k)
+                right[k] += answers[k] == type.mainId ? 1 : 0;
+        }
+        for (size_t k = 0; k < right.size(); ++k)
+            EXPECT_GE(right[k], 2) << type.what << ", route " << k;
+    }
+    EXPECT_GE(classified, 3);
+}
+
+// The shared passport photos (foreign passports, not drawn by us) are passports among every shipped type, never a
+// card side.
+TEST_F(ShippedTypes, SharedPassportPhotosArePassports)
+{
+    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
+                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
+    int seen = 0;
+    for (const char* name : passports) {
+        const std::string path = testdata::Document(name);
+        if (path.empty())
+            continue;
+        ++seen;
+        EXPECT_EQ(Classified(m_engine, m_types, path), (std::vector<int>{13, 13, 13})) << name;
+    }
+    if (seen == 0)
+        GTEST_SKIP() << "shared photos not present";
+}
