@@ -1,5 +1,6 @@
 #include "RenderTypes.h"
 
+#include "LicenceTypes.h"
 #include "PassportTypes.h"
 #include "PermitTypes.h"
 #include "RegionalTypes.h"
@@ -51,7 +52,7 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_engineDir(engineDir), m_card(engineDir),
+    : m_engineDir(engineDir), m_card(engineDir), m_licence(engineDir),
       m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
@@ -60,7 +61,7 @@ Renderers::~Renderers() = default;
 
 bool Renderers::ok() const
 {
-    return m_card.ok() && m_numberFont->ok();
+    return m_card.ok() && m_licence.ok() && m_numberFont->ok();
 }
 
 dictgen::GreyImage Renderers::NumberLine(const std::wstring& number)
@@ -77,6 +78,8 @@ dictgen::GreyImage Renderers::NumberLine(const std::wstring& number)
 
 const std::vector<DocumentType>& Types()
 {
+    // One row a line: the build reads the main ids of this table for its classification models.
+    // clang-format off
     static const std::vector<DocumentType> types = {
         {2, "identity card front", &Front},
         {3, "identity card back", &Back},
@@ -90,7 +93,12 @@ const std::vector<DocumentType>& Types()
         {kHongKongIdCardMainId, "Hong Kong identity card", &RenderHongKongCard},
         {kMacauIdCardMainId, "Macau identity card", &RenderMacauCard},
         {kTaiwanIdCardMainId, "Taiwan identity card", &RenderTaiwanCard},
+        {5, "driving licence", &DrivingLicence},
+        {28, "driving licence second page", &DrivingLicenceSecondPage},
+        {6, "vehicle licence", &VehicleLicence},
+        {30, "vehicle licence second page", &VehicleLicenceSecondPage},
     };
+    // clang-format on
     return types;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "IdCardGen.h"
+#include "LicenceGen.h"
 
 #include <memory>
 #include <random>
@@ -31,12 +32,14 @@ public:
     idcardgen::CardRenderer& Card() { return m_card; }
     // The engine directory the renderers were built over (with a trailing '/').
     const std::string& EngineDir() const { return m_engineDir; }
+    idcardgen::LicenceRenderer& Licence() { return m_licence; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
 private:
     std::string m_engineDir;
     idcardgen::CardRenderer m_card;
+    idcardgen::LicenceRenderer m_licence;
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
 };
 
