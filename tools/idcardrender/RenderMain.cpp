@@ -1,7 +1,7 @@
 // idcard-render --type ID --count N --seed S --out DIR [--engine DIR]
-// Draws N photographed documents of main type ID into DIR as NNNN.png, with DIR/truth.tsv: a header line, then one
-// line per field, file TAB field TAB value (UTF-8), the field named as the engine names it. The engine directory
-// (for the address tree and the authorities) defaults to the build's, beside the tool's folder.
+// Draws N photographed documents of main type ID into DIR as NNNN.png (NNNN.jpg for colour photos), with DIR/truth.tsv:
+// a header line, then one line per field, file TAB field TAB value (UTF-8), the field named as the engine names it. The
+// engine directory (for the address tree and the authorities) defaults to the build's, beside the tool's folder.
 #include "RenderTypes.h"
 
 #include <cstdio>
@@ -58,8 +58,16 @@ int main(int argc, char** argv)
     for (int n = 0; n < count; ++n) {
         const idcardrender::RenderedDocument d = doc->draw(renderers, rng);
         char name[32];
-        std::snprintf(name, sizeof(name), "%04d.png", n);
-        if (!docpages::SavePng(d.photo, (fs::path(out) / name).string())) {
+        std::snprintf(name, sizeof(name), d.jpeg.empty() ? "%04d.png" : "%04d.jpg", n);
+        bool saved = false;
+        if (d.jpeg.empty()) {
+            saved = docpages::SavePng(d.photo, (fs::path(out) / name).string());
+        } else {
+            std::ofstream jpeg(fs::path(out) / name, std::ios::binary);
+            saved = static_cast<bool>(
+                jpeg.write(reinterpret_cast<const char*>(d.jpeg.data()), static_cast<std::streamsize>(d.jpeg.size())));
+        }
+        if (!saved) {
             std::fprintf(stderr, "idcard-render: cannot write %s/%s\n", out.c_str(), name);
             return 1;
         }

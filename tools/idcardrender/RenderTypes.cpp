@@ -2,6 +2,10 @@
 
 #include "base/CommanfuncIDCard.h"
 
+#ifdef IDCARD_RENDER_SCENE
+#include "IdCardScene.h"
+#endif
+
 namespace idcardrender {
 
 namespace {
@@ -12,11 +16,23 @@ constexpr int kStripWidth = idcardgen::kCardWidth;
 constexpr int kStripHeight = idcardgen::kCardHeight;
 constexpr double kNumberCapHeight = 36;
 
+// The card side photographed in a scene when the build has the scene photos, else the grey drawing shot flat.
+void Photograph(Renderers& r, const idcardgen::CardText& card, bool front, std::mt19937& rng, RenderedDocument& d)
+{
+#ifdef IDCARD_RENDER_SCENE
+    if (r.Scene() != nullptr) {
+        d.jpeg = idcardgen::PhotographInScene(front ? r.Scene()->Front(card, rng) : r.Scene()->Back(card, rng), rng);
+        return;
+    }
+#endif
+    d.photo = idcardgen::Shoot(front ? r.Card().Front(card) : r.Card().Back(card), false, rng);
+}
+
 RenderedDocument Front(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::CardText card = r.Card().Draw(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Card().Front(card), false, rng);
+    Photograph(r, card, true, rng, d);
     d.fields = {{L"姓名", card.name},  {L"性别", card.sex},     {L"民族", card.nation},
                 {L"出生", card.birth}, {L"住址", card.address}, {L"公民身份号码", card.number}};
     return d;
@@ -27,7 +43,7 @@ RenderedDocument Back(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::CardText card = r.Card().Draw(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Card().Back(card), false, rng);
+    Photograph(r, card, false, rng, d);
     const size_t dash = card.validity.find(L'-');
     const std::wstring from = card.validity.substr(0, dash);
     const std::wstring to = dash == std::wstring::npos ? std::wstring() : card.validity.substr(dash + 1);
@@ -47,7 +63,11 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 } // namespace
 
 Renderers::Renderers(const std::string& engineDir)
-    : m_card(engineDir), m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
+    : m_card(engineDir),
+#ifdef IDCARD_RENDER_SCENE
+      m_scene(std::make_shared<idcardgen::SceneCardRenderer>()),
+#endif
+      m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
 
@@ -55,6 +75,10 @@ Renderers::~Renderers() = default;
 
 bool Renderers::ok() const
 {
+#ifdef IDCARD_RENDER_SCENE
+    if (m_scene != nullptr && !m_scene->ok())
+        return false;
+#endif
     return m_card.ok() && m_numberFont->ok();
 }
 

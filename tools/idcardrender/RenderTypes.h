@@ -11,12 +11,18 @@
 #include <utility>
 #include <vector>
 
+namespace idcardgen {
+class SceneCardRenderer;
+}
+
 namespace idcardrender {
 
-// One photographed document and its fields, (name, printed value) in the template's output order.
+// One photographed document and its fields, (name, printed value) in the template's output order. A colour photo
+// comes as its JPEG file's bytes in `jpeg`; the grey `photo` is used when that is empty.
 struct RenderedDocument
 {
     dictgen::GreyImage photo;
+    std::vector<uint8_t> jpeg;
     std::vector<std::pair<std::wstring, std::wstring>> fields;
 };
 
@@ -29,11 +35,14 @@ public:
     bool ok() const;
 
     idcardgen::CardRenderer& Card() { return m_card; }
+    // The coloured card of the scene photos; null in a build without the phone-photo generator.
+    idcardgen::SceneCardRenderer* Scene() { return m_scene.get(); }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
 private:
     idcardgen::CardRenderer m_card;
+    std::shared_ptr<idcardgen::SceneCardRenderer> m_scene; // shared: the type is complete only in scene builds
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
 };
 
