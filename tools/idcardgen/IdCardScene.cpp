@@ -254,7 +254,7 @@ cv::Mat SceneCardRenderer::Front(const CardText& card, std::mt19937& rng)
                          month = U32(card.birth.substr(yearEnd + 1, monthEnd - yearEnd - 1)),
                          day = U32(card.birth.substr(monthEnd + 1, card.birth.size() - monthEnd - 2));
     const double by = Y(rowBirth - 0.2), bx = X(valueX), digitCap = valueCap * 0.95;
-    const double slot = Mm(Uniform(rng, 2.6, 3.2));
+    const double slot = InkWidth(valueFace, U"00", digitCap) + Mm(Uniform(rng, 0.2, 0.8));
     docpages::PageRenderer::DrawText(values, valueFace, year, bx, by, digitCap, false);
     const double nian = bx + InkWidth(valueFace, year, digitCap) + Mm(1.0);
     docpages::PageRenderer::DrawText(values, valueFace, U"年", nian, by, valueCap, false);

@@ -12,7 +12,8 @@ import template_outputs
 W, H = 1280, 808
 
 # Auto-processing of camera frames: mode 1 finds the card's corners and rectifies it to the card's size, mode 2
-# confirms its side lines and crops the confirmed region, turned upright.
+# confirms its side lines and crops the confirmed region, turned upright. Mode 3 is for a still photo of the card in
+# a scene: the image-analysis service finds the card's four corners itself and rectifies it to the card's size.
 AUTO = f'''    <vecAutoProcess>
       <vecProcessMode nMode="1">
         <CAutoProcess processType="24">
@@ -25,6 +26,17 @@ AUTO = f'''    <vecAutoProcess>
         </CAutoProcess>
       </vecProcessMode>
     </vecAutoProcess>'''
+
+
+def auto_process(main_id):
+    """AUTO with the still-photo mode 3 of the card of main_id."""
+    still = (f'      <vecProcessMode nMode="3">\n'
+             f'        <CAutoProcess processType="25">\n'
+             f'          <PerspectiveTransformEx nWidth="{W}" nHeight="{H}" nType="{main_id}"/>\n'
+             f'        </CAutoProcess>\n'
+             f'      </vecProcessMode>\n')
+    return AUTO.replace('    </vecAutoProcess>', still + '    </vecAutoProcess>')
+
 
 BIN = '''<vecProcessImage>
 {i}  <CProcessImage processType="1">
@@ -431,7 +443,7 @@ def template(main_id, name, eng, fields, derived=()):
     return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
-{AUTO}
+{auto_process(main_id)}
     <vecProcessImage/>
     <vecRegion>
 {regions}

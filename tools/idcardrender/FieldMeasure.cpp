@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNumberLineMainId = 1102;
+// The auto-processing mode of a template that finds the card in a still photo of a scene and rectifies it.
+constexpr int kStillPhotoMode = 3;
 
 struct Photo
 {
@@ -98,6 +100,9 @@ int Recognise(CProcess& engine, const fs::path& file, const std::vector<int>& ty
             return -1000;
         return engine.RecogIDNumber();
     }
+    // A photo of one asked type is read as a host reads a still photo: the template's still-photo auto-processing
+    // cuts the card out of the scene first (a template without that mode runs nothing).
+    engine.SetParameter(types.size() == 1 ? kStillPhotoMode : -1, types.size() == 1 ? types[0] : 0);
     engine.SetIDCardID(types[0], any, 1);
     for (size_t i = 1; i < types.size(); ++i)
         engine.AddIDCardID(types[i], any, 1);
