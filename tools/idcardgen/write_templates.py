@@ -112,7 +112,7 @@ def region(index, field, order, point=0, cut=None, place=None):
     # it. A field's entry of CHAR_CUTS may choose other line methods, min height and min space.
     cut = cut or {}
     line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (3, 4), SHORT_LINE_MIN_SPACE) if maxc <= 2 else
-                 locate_info(10, 1, 1, 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
+                 locate_info(10, 1, cut.get('line_maxn', 1), 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
                              cut.get('line_methods', (4, 1)), cut.get('line_minspace', 0)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     core_rect = rect_xml(place.get('core', (l, t, r, b)))
@@ -331,7 +331,7 @@ FRONT = [
     ((549, 163, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
     ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
+    ((325, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
