@@ -227,7 +227,9 @@ cv::Mat SceneCardRenderer::Front(const CardText& card, std::mt19937& rng)
     const double px = Uniform(rng, -1.5, 1.5), py = Uniform(rng, -1.2, 1.2);
     const auto X = [&](double mm) { return Mm(mm + px + Uniform(rng, -0.6, 0.6)); };
     const auto Y = [&](double mm) { return Mm(mm + py + Uniform(rng, -0.5, 0.5)); };
-    const double labelCap = Mm(Uniform(rng, 2.3, 2.8)), valueCap = Mm(Uniform(rng, 2.8, 3.3));
+    // Cap heights are measured on the face's "H"; an ideograph stands about 1.3 of them: labels of about 2.6 mm,
+    // values of about 3.2 mm, the name a little larger.
+    const double labelCap = Mm(Uniform(rng, 1.8, 2.2)), valueCap = Mm(Uniform(rng, 2.3, 2.7));
     const double labelPitch = Mm(Uniform(rng, 3.6, 4.6)), valueX = Uniform(rng, 15.0, 17.0);
     const double rowName = 6.5, rowSex = 13.3, rowBirth = 20.0, rowAddress = 26.8;
 
@@ -243,7 +245,7 @@ cv::Mat SceneCardRenderer::Front(const CardText& card, std::mt19937& rng)
     DrawSpaced(labels, labelFace, U"住址", X(5), Y(rowAddress), labelCap, labelPitch);
     DrawSpaced(labels, labelFace, U"公民身份号码", X(5), Y(45.5), labelCap, labelCap * Uniform(rng, 1.15, 1.35));
 
-    docpages::PageRenderer::DrawText(values, valueFace, U32(card.name), X(valueX), Y(rowName - 0.3), valueCap * 1.08,
+    docpages::PageRenderer::DrawText(values, valueFace, U32(card.name), X(valueX), Y(rowName - 0.3), valueCap * 1.12,
                                      false);
     docpages::PageRenderer::DrawText(values, valueFace, U32(card.sex), X(valueX), Y(rowSex - 0.2), valueCap, false);
     docpages::PageRenderer::DrawText(values, valueFace, U32(card.nation), X(37.5), Y(rowSex - 0.2), valueCap, false);
@@ -317,7 +319,7 @@ cv::Mat SceneCardRenderer::Back(const CardText& card, std::mt19937& rng)
     DrawSpaced(titles, titleFace, U"中华人民共和国", X(29), Y(7.5), smallCap, smallCap * Uniform(rng, 1.5, 1.7));
     DrawSpaced(titles, titleFace, U"居民身份证", X(26), Y(16.5), bigCap, bigCap * Uniform(rng, 1.45, 1.6));
 
-    const double labelCap = Mm(Uniform(rng, 2.3, 2.8)), valueCap = Mm(Uniform(rng, 2.7, 3.2));
+    const double labelCap = Mm(Uniform(rng, 1.8, 2.2)), valueCap = Mm(Uniform(rng, 2.3, 2.7));
     const double labelPitch = labelCap * Uniform(rng, 1.3, 1.55), valueX = Uniform(rng, 30.0, 32.0);
     DrawSpaced(labels, labelFace, U"签发机关", X(14.5), Y(38), labelCap, labelPitch);
     DrawSpaced(labels, labelFace, U"有效期限", X(14.5), Y(45.5), labelCap, labelPitch);
