@@ -340,12 +340,13 @@ cv::Mat SceneCardRenderer::Back(const CardText& card, std::mt19937& rng)
     return canvas;
 }
 
-std::vector<uint8_t> PhotographInScene(const cv::Mat& canvas, std::mt19937& rng, std::string* scene)
+std::vector<uint8_t> PhotographInScene(const cv::Mat& canvas, std::mt19937& rng, std::string* scene,
+                                       const SceneView& view)
 {
     cardgen::PhoneRanges ranges;
     ranges.photo = cv::Size(1600, 1200);
-    ranges.maxPerspectiveDegrees = 20.0;
-    ranges.maxTurnDegrees = 10.0;
+    ranges.maxPerspectiveDegrees = view.maxPerspective;
+    ranges.maxTurnDegrees = view.maxTurn;
     ranges.quarterTurnShare = 0.0;
     ranges.pairShare = 0.0;
     ranges.emptyShare = 0.0;

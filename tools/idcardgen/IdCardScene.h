@@ -35,8 +35,16 @@ private:
     std::unique_ptr<Faces> m_faces;
 };
 
+// How far a scene photo departs from a level view of the card, in degrees.
+struct SceneView
+{
+    double maxPerspective = 20.0;
+    double maxTurn = 10.0;
+};
+
 // A phone photo of one card canvas in a drawn scene, JPEG-coded at a drawn quality; `scene` receives the scene's
 // name when given.
-std::vector<uint8_t> PhotographInScene(const cv::Mat& canvas, std::mt19937& rng, std::string* scene = nullptr);
+std::vector<uint8_t> PhotographInScene(const cv::Mat& canvas, std::mt19937& rng, std::string* scene = nullptr,
+                                       const SceneView& view = SceneView{});
 
 } // namespace idcardgen
