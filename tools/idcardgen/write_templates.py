@@ -121,7 +121,7 @@ def region(index, field, order, point=0, cut=None, place=None):
     ratios = cut.get('ratios', CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in ratios)
-    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
+    xml = f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
 {pad}  <CLocateRegion bAccurateLocate="0">
@@ -164,6 +164,17 @@ def region(index, field, order, point=0, cut=None, place=None):
 {pad}    </CLine>
 {pad}  </vecLine>
 {pad}</CRegion>'''
+    # A field of several lines (cut 'lines') repeats its line; the lines after the first are optional, and each
+    # reads into the field's recognition unit.
+    extra = cut.get('lines', 1)
+    if extra > 1:
+        start = xml.index(pad + '    <CLine nIndex="0"')
+        end = xml.index(pad + '  </vecLine>')
+        line = xml[start:end]
+        more = ''.join(line.replace('<CLine nIndex="0" bExist="1"', '<CLine nIndex="%d" bExist="0"' % n)
+                       for n in range(1, extra))
+        xml = xml[:end] + more + xml[end:]
+    return xml
 
 
 def char_locate(minc, maxc, cut):
@@ -330,7 +341,7 @@ FRONT = [
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
+    ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
     ((325, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
@@ -352,10 +363,12 @@ CHINESE_RATIOS = [(1, 100), (2, 55)]
 #   confident to be joined; its boxes and joined pieces are at most 61 pixels wide (a character is about 50), so
 #   that two characters are never read as one; its line is the projection of the filled component boxes, which
 #   keeps characters of stacked parts (吉, 晶, 学) whole where the line of components fits only their upper parts.
+# - The address wraps onto up to three lines: its region reaches three lines below its label and holds three lines,
+#   the two after the first optional, each read into the address.
 # - The number's boxes are at most 36 pixels wide (a digit is about 27): two touching digits are split.
 CHAR_CUTS = {
     '姓名': {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
-    '住址': {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112},
+    '住址': {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112, 'line_maxn': 3, 'lines': 3},
     '公民身份号码': {'maxw': 280},
     '签发机关': {'bwidth': 0, 'methods': (1, 2)},
 }
@@ -412,7 +425,7 @@ PLACES = {
     '性别': {'left': (4, 14), 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
     '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
-    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 50), 'core': (215, 440)},
+    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 190), 'core': (215, 440)},
     '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
     '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
