@@ -94,8 +94,8 @@ TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
         std::vector<int> right(3, 0);
         for (int n = 0; n < 3; ++n) {
             const idcardrender::RenderedDocument d = type.draw(renderers, rng);
-            const fs::path photo = dir / (std::to_string(type.mainId) + ".png");
-            ASSERT_TRUE(docpages::SavePng(d.photo, photo.string()));
+            const fs::path photo = idcardrender::SavePhoto(d, (dir / std::to_string(type.mainId)).string());
+            ASSERT_FALSE(photo.empty());
             const std::vector<int> answers = Classified(m_engine, m_types, photo);
             ASSERT_EQ(3u, answers.size());
             for (size_t k = 0; k < answers.size(); ++k)

@@ -9,6 +9,10 @@ target_link_libraries(${target} PRIVATE idcardgen)
 if(TARGET cardgen)
     target_link_libraries(${target} PRIVATE cardgen)
 endif()
+# The identity-card scene tests photograph coloured cards in scenes, where the phone-photo generator is built.
+if(TARGET idcardscene)
+    target_link_libraries(${target} PRIVATE idcardscene)
+endif()
 # The number-line tests draw the number line with the document renderer of idcard-render.
 target_link_libraries(${target} PRIVATE idcardrender)
 # The MRZ recogniser and passport page route tests draw photographed documents with the MRZ document generator

@@ -12,7 +12,8 @@ import template_outputs
 W, H = 1280, 808
 
 # Auto-processing of camera frames: mode 1 finds the card's corners and rectifies it to the card's size, mode 2
-# confirms its side lines and crops the confirmed region, turned upright.
+# confirms its side lines and crops the confirmed region, turned upright. Mode 3 is for a still photo of the card in
+# a scene: the image-analysis service finds the card's four corners itself and rectifies it to the card's size.
 AUTO = f'''    <vecAutoProcess>
       <vecProcessMode nMode="1">
         <CAutoProcess processType="24">
@@ -25,6 +26,17 @@ AUTO = f'''    <vecAutoProcess>
         </CAutoProcess>
       </vecProcessMode>
     </vecAutoProcess>'''
+
+
+def auto_process(main_id):
+    """AUTO with the still-photo mode 3 of the card of main_id."""
+    still = (f'      <vecProcessMode nMode="3">\n'
+             f'        <CAutoProcess processType="25">\n'
+             f'          <PerspectiveTransformEx nWidth="{W}" nHeight="{H}" nType="{main_id}"/>\n'
+             f'        </CAutoProcess>\n'
+             f'      </vecProcessMode>\n')
+    return AUTO.replace('    </vecAutoProcess>', still + '    </vecAutoProcess>')
+
 
 BIN = '''<vecProcessImage>
 {i}  <CProcessImage processType="1">
@@ -100,7 +112,7 @@ def region(index, field, order, point=0, cut=None, place=None):
     # it. A field's entry of CHAR_CUTS may choose other line methods, min height and min space.
     cut = cut or {}
     line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (3, 4), SHORT_LINE_MIN_SPACE) if maxc <= 2 else
-                 locate_info(10, 1, 1, 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
+                 locate_info(10, 1, cut.get('line_maxn', 1), 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
                              cut.get('line_methods', (4, 1)), cut.get('line_minspace', 0)))
     rect = '<RECT Left="%d" Top="%d" Right="%d" Bottom="%d"/>' % (L, T, R, B)
     core_rect = rect_xml(place.get('core', (l, t, r, b)))
@@ -109,7 +121,7 @@ def region(index, field, order, point=0, cut=None, place=None):
     ratios = cut.get('ratios', CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in ratios)
-    return f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
+    xml = f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
 {pad}  <CLocateRegion bAccurateLocate="0">
@@ -152,6 +164,17 @@ def region(index, field, order, point=0, cut=None, place=None):
 {pad}    </CLine>
 {pad}  </vecLine>
 {pad}</CRegion>'''
+    # A field of several lines (cut 'lines') repeats its line; the lines after the first are optional, and each
+    # reads into the field's recognition unit.
+    extra = cut.get('lines', 1)
+    if extra > 1:
+        start = xml.index(pad + '    <CLine nIndex="0"')
+        end = xml.index(pad + '  </vecLine>')
+        line = xml[start:end]
+        more = ''.join(line.replace('<CLine nIndex="0" bExist="1"', '<CLine nIndex="%d" bExist="0"' % n)
+                       for n in range(1, extra))
+        xml = xml[:end] + more + xml[end:]
+    return xml
 
 
 def char_locate(minc, maxc, cut):
@@ -318,8 +341,8 @@ FRONT = [
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
+    ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
+    ((325, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
@@ -340,10 +363,12 @@ CHINESE_RATIOS = [(1, 100), (2, 55)]
 #   confident to be joined; its boxes and joined pieces are at most 61 pixels wide (a character is about 50), so
 #   that two characters are never read as one; its line is the projection of the filled component boxes, which
 #   keeps characters of stacked parts (吉, 晶, 学) whole where the line of components fits only their upper parts.
+# - The address wraps onto up to three lines: its region reaches three lines below its label and holds three lines,
+#   the two after the first optional, each read into the address.
 # - The number's boxes are at most 36 pixels wide (a digit is about 27): two touching digits are split.
 CHAR_CUTS = {
     '姓名': {'maxw': 480, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
-    '住址': {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112},
+    '住址': {'bwidth': 0, 'methods': (1, 2), 'splitratio': 112, 'line_maxn': 3, 'lines': 3},
     '公民身份号码': {'maxw': 280},
     '签发机关': {'bwidth': 0, 'methods': (1, 2)},
 }
@@ -400,7 +425,7 @@ PLACES = {
     '性别': {'left': (4, 14), 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
     '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
-    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 50), 'core': (215, 440)},
+    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 190), 'core': (215, 440)},
     '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
     '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
@@ -431,7 +456,7 @@ def template(main_id, name, eng, fields, derived=()):
     return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
-{AUTO}
+{auto_process(main_id)}
     <vecProcessImage/>
     <vecRegion>
 {regions}

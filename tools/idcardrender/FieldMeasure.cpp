@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNumberLineMainId = 1102;
+// The auto-processing mode of a template that finds the card in a still photo of a scene and rectifies it.
+constexpr int kStillPhotoMode = 3;
 
 struct Photo
 {
@@ -98,8 +100,11 @@ int Recognise(CProcess& engine, const fs::path& file, const std::vector<int>& ty
             return -1000;
         return engine.RecogIDNumber();
     }
-    // Each type is added alone: a request of the residence permit (31) through SetIDCardID would bring the
-    // identity card (2) with it, and the classifier would read the permit as the card.
+    // A photo of one asked type is read as a host reads a still photo: the template's still-photo auto-processing
+    // cuts the card out of the scene first (a template without that mode runs nothing). Each type is added alone: a
+    // request of the residence permit (31) through SetIDCardID would bring the identity card (2) with it, and the
+    // classifier would read the permit as the card.
+    engine.SetParameter(types.size() == 1 ? kStillPhotoMode : -1, types.size() == 1 ? types[0] : 0);
     engine.ResetIDCardID();
     for (int type : types)
         engine.AddIDCardID(type, any, 1);

@@ -1,7 +1,8 @@
-// idcard-render --type ID --count N --seed S --out DIR [--engine DIR]
-// Draws N photographed documents of main type ID into DIR as NNNN.png, with DIR/truth.tsv: a header line, then one
-// line per field, file TAB field TAB value (UTF-8), the field named as the engine names it. The engine directory
-// (for the address tree and the authorities) defaults to the build's, beside the tool's folder.
+// idcard-render --type ID --count N --seed S --out DIR [--engine DIR] [--flat 1]
+// Draws N photographed documents of main type ID into DIR as NNNN.png (NNNN.jpg for colour photos), with DIR/truth.tsv:
+// a header line, then one line per field, file TAB field TAB value (UTF-8), the field named as the engine names it. The
+// engine directory (for the address tree and the authorities) defaults to the build's, beside the tool's folder.
+// --flat 1 draws the identity card's sides shot filling the frame instead of in a scene.
 #include "RenderTypes.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     std::string out, engine, type;
     int count = 0;
     unsigned seed = 1;
+    bool flat = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--type") == 0)
             type = argv[i + 1];
@@ -29,10 +31,13 @@ int main(int argc, char** argv)
             out = argv[i + 1];
         else if (std::strcmp(argv[i], "--engine") == 0)
             engine = argv[i + 1];
+        else if (std::strcmp(argv[i], "--flat") == 0)
+            flat = std::atoi(argv[i + 1]) != 0;
     }
     const idcardrender::DocumentType* doc = type.empty() ? nullptr : idcardrender::FindType(std::atoi(type.c_str()));
     if (doc == nullptr || count < 1 || out.empty()) {
-        std::fprintf(stderr, "usage: idcard-render --type ID --count N --seed S --out DIR [--engine DIR]\ntypes:");
+        std::fprintf(stderr,
+                     "usage: idcard-render --type ID --count N --seed S --out DIR [--engine DIR] [--flat 1]\ntypes:");
         for (const idcardrender::DocumentType& t : idcardrender::Types())
             std::fprintf(stderr, " %d (%s)", t.mainId, t.what);
         std::fprintf(stderr, "\n");
@@ -41,6 +46,7 @@ int main(int argc, char** argv)
     if (engine.empty())
         engine = (fs::absolute(fs::path(argv[0])).parent_path().parent_path() / "engine").string();
     idcardrender::Renderers renderers(engine + "/");
+    renderers.SetFlat(flat);
     if (!renderers.ok()) {
         std::fprintf(stderr, "idcard-render: font, ProvName.txt or SidIssueAuthority.txt missing in %s\n",
                      engine.c_str());
@@ -57,12 +63,14 @@ int main(int argc, char** argv)
     std::mt19937 rng(seed);
     for (int n = 0; n < count; ++n) {
         const idcardrender::RenderedDocument d = doc->draw(renderers, rng);
-        char name[32];
-        std::snprintf(name, sizeof(name), "%04d.png", n);
-        if (!docpages::SavePng(d.photo, (fs::path(out) / name).string())) {
-            std::fprintf(stderr, "idcard-render: cannot write %s/%s\n", out.c_str(), name);
+        char stem[32];
+        std::snprintf(stem, sizeof(stem), "%04d", n);
+        const std::string saved = idcardrender::SavePhoto(d, (fs::path(out) / stem).string());
+        if (saved.empty()) {
+            std::fprintf(stderr, "idcard-render: cannot write %s/%s\n", out.c_str(), stem);
             return 1;
         }
+        const std::string name = fs::path(saved).filename().string();
         for (const auto& [field, value] : d.fields)
             truth << name << '\t' << idcardrender::Utf8(field) << '\t' << idcardrender::Utf8(value) << '\n';
     }

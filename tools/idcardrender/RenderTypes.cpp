@@ -7,6 +7,12 @@
 
 #include "base/CommanfuncIDCard.h"
 
+#include <fstream>
+
+#ifdef IDCARD_RENDER_SCENE
+#include "IdCardScene.h"
+#endif
+
 namespace idcardrender {
 
 namespace {
@@ -17,11 +23,24 @@ constexpr int kStripWidth = idcardgen::kCardWidth;
 constexpr int kStripHeight = idcardgen::kCardHeight;
 constexpr double kNumberCapHeight = 36;
 
+// The card side photographed in a scene when the build has the scene photos and flat photos are not asked for,
+// else the grey drawing shot flat.
+void Photograph(Renderers& r, const idcardgen::CardText& card, bool front, std::mt19937& rng, RenderedDocument& d)
+{
+#ifdef IDCARD_RENDER_SCENE
+    if (r.Scene() != nullptr && !r.Flat()) {
+        d.jpeg = idcardgen::PhotographInScene(front ? r.Scene()->Front(card, rng) : r.Scene()->Back(card, rng), rng);
+        return;
+    }
+#endif
+    d.photo = idcardgen::Shoot(front ? r.Card().Front(card) : r.Card().Back(card), false, rng);
+}
+
 RenderedDocument Front(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::CardText card = r.Card().Draw(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Card().Front(card), false, rng);
+    Photograph(r, card, true, rng, d);
     d.fields = {{L"姓名", card.name},  {L"性别", card.sex},     {L"民族", card.nation},
                 {L"出生", card.birth}, {L"住址", card.address}, {L"公民身份号码", card.number}};
     return d;
@@ -32,7 +51,7 @@ RenderedDocument Back(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::CardText card = r.Card().Draw(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Card().Back(card), false, rng);
+    Photograph(r, card, false, rng, d);
     const size_t dash = card.validity.find(L'-');
     const std::wstring from = card.validity.substr(0, dash);
     const std::wstring to = dash == std::wstring::npos ? std::wstring() : card.validity.substr(dash + 1);
@@ -53,6 +72,9 @@ RenderedDocument NumberLine(Renderers& r, std::mt19937& rng)
 
 Renderers::Renderers(const std::string& engineDir)
     : m_engineDir(engineDir), m_card(engineDir), m_licence(engineDir),
+#ifdef IDCARD_RENDER_SCENE
+      m_scene(std::make_shared<idcardgen::SceneCardRenderer>()),
+#endif
       m_numberFont(std::make_unique<dictgen::GlyphRenderer>(dictgen::FindFont("wqy-microhei.ttc")))
 {
 }
@@ -61,6 +83,10 @@ Renderers::~Renderers() = default;
 
 bool Renderers::ok() const
 {
+#ifdef IDCARD_RENDER_SCENE
+    if (m_scene != nullptr && !m_scene->ok())
+        return false;
+#endif
     return m_card.ok() && m_licence.ok() && m_numberFont->ok();
 }
 
@@ -108,6 +134,18 @@ const DocumentType* FindType(int mainId)
         if (t.mainId == mainId)
             return &t;
     return nullptr;
+}
+
+std::string SavePhoto(const RenderedDocument& document, const std::string& stem)
+{
+    if (document.jpeg.empty()) {
+        const std::string path = stem + ".png";
+        return docpages::SavePng(document.photo, path) ? path : std::string();
+    }
+    const std::string path = stem + ".jpg";
+    std::ofstream jpeg(path, std::ios::binary);
+    jpeg.write(reinterpret_cast<const char*>(document.jpeg.data()), static_cast<std::streamsize>(document.jpeg.size()));
+    return jpeg ? path : std::string();
 }
 
 std::string Utf8(const std::wstring& text)

@@ -12,12 +12,18 @@
 #include <utility>
 #include <vector>
 
+namespace idcardgen {
+class SceneCardRenderer;
+}
+
 namespace idcardrender {
 
-// One photographed document and its fields, (name, printed value) in the template's output order.
+// One photographed document and its fields, (name, printed value) in the template's output order. A colour photo
+// comes as its JPEG file's bytes in `jpeg`; the grey `photo` is used when that is empty.
 struct RenderedDocument
 {
     dictgen::GreyImage photo;
+    std::vector<uint8_t> jpeg;
     std::vector<std::pair<std::wstring, std::wstring>> fields;
 };
 
@@ -33,6 +39,12 @@ public:
     // The engine directory the renderers were built over (with a trailing '/').
     const std::string& EngineDir() const { return m_engineDir; }
     idcardgen::LicenceRenderer& Licence() { return m_licence; }
+    // The coloured card of the scene photos; null in a build without the phone-photo generator.
+    idcardgen::SceneCardRenderer* Scene() { return m_scene.get(); }
+    // Flat photos: the identity card's sides drawn in grey and shot filling the frame, as a camera guide frames
+    // them, instead of in a scene.
+    void SetFlat(bool flat) { m_flat = flat; }
+    bool Flat() const { return m_flat; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
     dictgen::GreyImage NumberLine(const std::wstring& number);
 
@@ -40,7 +52,9 @@ private:
     std::string m_engineDir;
     idcardgen::CardRenderer m_card;
     idcardgen::LicenceRenderer m_licence;
+    std::shared_ptr<idcardgen::SceneCardRenderer> m_scene; // shared: the type is complete only in scene builds
     std::unique_ptr<dictgen::GlyphRenderer> m_numberFont;
+    bool m_flat = false;
 };
 
 struct DocumentType
@@ -53,6 +67,10 @@ struct DocumentType
 // The types idcard-render draws; null when mainId is not among them.
 const DocumentType* FindType(int mainId);
 const std::vector<DocumentType>& Types();
+
+// Writes a document's photo as STEM.jpg (a colour photo's bytes) or STEM.png (the grey photo); the file's path, or
+// empty when it could not be written.
+std::string SavePhoto(const RenderedDocument& document, const std::string& stem);
 
 // Wide text as UTF-8 and back.
 std::string Utf8(const std::wstring& text);

@@ -1,0 +1,129 @@
+// Coloured identity cards photographed in scenes (desk, table, cloth, hand; perspective, turn, shadow, blur, JPEG)
+// through the recognition driver: the templates' still-photo mode finds the card in the photo and rectifies it
+// before the fields are read from their labels.
+#include "IdCardScene.h"
+#include "IdCardFixtures.h"
+#include "base/CommanfuncIDCard.h"
+#include "controller/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using idcardtest::EngineDir;
+
+// The templates' auto-processing mode for a still photo of the card in a scene.
+constexpr int kStillPhotoMode = 3;
+
+std::wstring Field(CProcess& engine, int index)
+{
+    wchar_t buf[256] = {};
+    return engine.GetRecogResult(index, buf, 256) == 0 ? std::wstring(buf) : std::wstring();
+}
+
+// Writes the photo, loads it and reads it as mainId, through the still-photo mode when asked: RecogIDCard's
+// answer, or -1000 when the photo is not written or loaded.
+int ReadPhoto(CProcess& engine, const std::vector<uint8_t>& jpeg, int mainId, bool stillMode, const fs::path& file)
+{
+    {
+        std::ofstream out(file, std::ios::binary);
+        if (!out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size())))
+            return -1000;
+    }
+    int sub[] = {0};
+    engine.SetParameter(stillMode ? kStillPhotoMode : -1, stillMode ? mainId : 0);
+    if (engine.SetIDCardID(mainId, sub, 1) != 0 || engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
+        return -1000;
+    return engine.RecogIDCard();
+}
+
+struct SceneReads
+{
+    int fronts = 0, sexes = 0, nations = 0, numbers = 0;
+    int backs = 0, authorities = 0, periods = 0;
+};
+
+// Cards drawn and photographed from seed under a view, read front and back.
+SceneReads ReadScenes(CProcess& engine, unsigned seed, int cards, const idcardgen::SceneView& view, bool stillMode)
+{
+    idcardgen::CardRenderer texts(EngineDir());
+    idcardgen::SceneCardRenderer scene;
+    SceneReads r;
+    if (!texts.ok() || !scene.ok())
+        return r;
+    std::mt19937 rng(seed);
+    const fs::path dir = idcardtest::Scratch("idcard", "scene");
+    for (int n = 0; n < cards; ++n) {
+        const idcardgen::CardText card = texts.Draw(rng);
+        const std::vector<uint8_t> front = idcardgen::PhotographInScene(scene.Front(card, rng), rng, nullptr, view);
+        if (ReadPhoto(engine, front, 2, stillMode, dir / "front.jpg") == 2) {
+            ++r.fronts;
+            r.sexes += Field(engine, 1) == card.sex ? 1 : 0;
+            r.nations += Field(engine, 2) == card.nation ? 1 : 0;
+            r.numbers += Field(engine, 5) == card.number ? 1 : 0;
+        }
+        const std::vector<uint8_t> back = idcardgen::PhotographInScene(scene.Back(card, rng), rng, nullptr, view);
+        if (ReadPhoto(engine, back, 3, stillMode, dir / "back.jpg") == 3) {
+            ++r.backs;
+            r.authorities += Field(engine, 0) == card.authority ? 1 : 0;
+            r.periods += Field(engine, 1) == card.validity ? 1 : 0;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+// Per view, eight cards (each in a scene of its own, in faces drawn per card): every photo is read as its side, half
+// the sexes and nations and a quarter of the authorities at least; over the views, some numbers and validity periods
+// are read exactly.
+TEST(IdCardScene, CardsInScenesAreRead)
+{
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    ASSERT_TRUE(idcardgen::SceneCardRenderer().ok()) << "the scene card's faces are missing";
+    const struct
+    {
+        const char* what;
+        unsigned seed;
+        idcardgen::SceneView view;
+    } cases[] = {
+        {"nearly level", 4501, {3.0, 2.0}},
+        {"perspective to 20 degrees", 4502, {20.0, 2.0}},
+        {"turned by up to 10 degrees", 4503, {5.0, 10.0}},
+    };
+    const int cards = 8;
+    int numbers = 0, periods = 0;
+    for (const auto& c : cases) {
+        const SceneReads r = ReadScenes(engine, c.seed, cards, c.view, true);
+        EXPECT_EQ(cards, r.fronts) << c.what;
+        EXPECT_EQ(cards, r.backs) << c.what;
+        EXPECT_GE(r.sexes, cards / 2) << c.what;
+        EXPECT_GE(r.nations, cards / 2) << c.what;
+        EXPECT_GE(r.authorities, cards / 4) << c.what;
+        numbers += r.numbers;
+        periods += r.periods;
+    }
+    EXPECT_GE(numbers, 2);
+    EXPECT_GE(periods, 4);
+}
+
+// Without the still-photo mode the scene stays around the card and the fields' places miss their text: the mode is
+// what cuts the card out.
+TEST(IdCardScene, StillPhotoModeCutsTheCardOut)
+{
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const idcardgen::SceneView view;
+    const SceneReads plain = ReadScenes(engine, 4511, 6, view, false);
+    const SceneReads still = ReadScenes(engine, 4511, 6, view, true);
+    EXPECT_GT(still.sexes + still.nations + still.numbers, plain.sexes + plain.nations + plain.numbers + 6);
+    EXPECT_GT(still.authorities + still.periods, plain.authorities + plain.periods);
+}
