@@ -349,6 +349,10 @@ private:
     // sides the level search cannot take (they lean by more than its ten degrees): 0 with the corner set found on
     // the levelled images mapped back into the work images, or -5.
     int PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary);
+    // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it
+    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); false, the set unchanged, when
+    // the moved outline is no convex shape near the one given.
+    static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners);
     IPRotateJudgeMaker Judges() const;
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
     // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.

@@ -118,6 +118,7 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
         FOUR_POINTS work{};
         if (businessCard || PointProcessLevelled(work, grey, binary) != 0)
             return multidoc::kFailNotFound;
+        RefineCorners(grey, work);
         return PointGetDirectPoints(corners, s, work);
     };
     if (selectable) {
@@ -127,6 +128,8 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
             return levelled();
         if (businessCard)
             PointGetBCAngleVV(grey, binary, found.front(), upright, skew);
+        else
+            RefineCorners(grey, found.front());
         return PointGetDirectPoints(corners, s, found.front());
     }
     if (vertical.size() < 2 || horizontal.size() < 2) {

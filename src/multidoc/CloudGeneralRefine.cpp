@@ -1,0 +1,192 @@
+// Side refinement of a general corner set: the boundary-line search takes its sides from level line bands, so a
+// document that leans or lies in perspective comes back with sides that cut across its border or run beside it.
+// Each side is moved, end by end, onto the straight grey edge that runs most steadily along it in a band around
+// it, and the corners become the crossings of the four sides.
+#include "multidoc/CloudGeneral.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Vec
+{
+    double x, y;
+};
+
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(double k, Vec a)
+{
+    return {k * a.x, k * a.y};
+}
+
+// Samples taken along a side, from 10 to 90 per cent of its length (the corners themselves are often worn,
+// rounded or under a finger).
+constexpr int kSamples = 48;
+// Distance (work-image pixels) of the grey levels compared on either side of the edge.
+constexpr double kReach = 2.0;
+// One sample's contrast counts up to this, so that a few strokes of print crossing the side cannot outweigh an
+// edge that runs its whole length.
+constexpr int kClip = 48;
+// A side is moved only onto an edge of at least this mean contrast.
+constexpr double kMinContrast = 10.0;
+// The band searched on either side of each end, as a share of the document's extent across the side.
+constexpr double kBand = 0.2;
+// Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
+constexpr double kOuterShare = 0.6;
+
+// Mean contrast across the line from a to b: the grey level a little outside (along n) minus a little inside,
+// each sample clipped; 0 when fewer than half of the samples fall inside the image.
+double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n)
+{
+    int sum = 0, taken = 0;
+    for (int k = 0; k < kSamples; ++k) {
+        const Vec p = a + (0.1 + 0.8 * k / (kSamples - 1)) * (b - a);
+        const Vec out = p + kReach * n, in = p - kReach * n;
+        const int xo = static_cast<int>(out.x + 0.5), yo = static_cast<int>(out.y + 0.5);
+        const int xi = static_cast<int>(in.x + 0.5), yi = static_cast<int>(in.y + 0.5);
+        if (std::min({xo, yo, xi, yi}) < 0 || std::max(xo, xi) >= grey.m_nWidth || std::max(yo, yi) >= grey.m_nHeight)
+            continue;
+        const int d = static_cast<int>(grey.Row(yo)[xo]) - static_cast<int>(grey.Row(yi)[xi]);
+        sum += std::clamp(d, -kClip, kClip);
+        ++taken;
+    }
+    return taken * 2 < kSamples ? 0.0 : static_cast<double>(sum) / taken;
+}
+
+// The ends of the side from a to b moved along the outward normal n, each by up to band pixels, onto the
+// outermost straight edge of a steady contrast near the strongest one's (a card's printed frame or a page's
+// inner rule runs inside its border, as strong as the border itself); false when no edge of some contrast lies in
+// the band.
+bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
+{
+    const auto score = [&](double da, double db) { return std::fabs(Contrast(grey, a + da * n, b + db * n, n)); };
+    const int reach = std::max(2, static_cast<int>(band) / 2 * 2);
+    const int cells = reach + 1; // offsets -reach .. reach in steps of 2
+    std::vector<double> grid(static_cast<size_t>(cells) * cells);
+    double best = 0.0;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            const double s = score(2 * i - reach, 2 * j - reach);
+            grid[static_cast<size_t>(i) * cells + j] = s;
+            best = std::max(best, s);
+        }
+    if (best < kMinContrast)
+        return false;
+    const auto at = [&](int i, int j) {
+        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : grid[static_cast<size_t>(i) * cells + j];
+    };
+    int pickI = -1, pickJ = -1;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            const double s = at(i, j);
+            if (s < kOuterShare * best)
+                continue;
+            bool peak = true;
+            for (int di = -1; di <= 1 && peak; ++di)
+                for (int dj = -1; dj <= 1; ++dj)
+                    if ((di != 0 || dj != 0) && at(i + di, j + dj) > s) {
+                        peak = false;
+                        break;
+                    }
+            if (peak && (pickI < 0 || i + j > pickI + pickJ))
+                pickI = i, pickJ = j;
+        }
+    if (pickI < 0)
+        return false;
+    const double coarseA = 2 * pickI - reach, coarseB = 2 * pickJ - reach;
+    double bestA = coarseA, bestB = coarseB, top = at(pickI, pickJ);
+    for (int fa = -1; fa <= 1; ++fa)
+        for (int fb = -1; fb <= 1; ++fb) {
+            const double s = score(coarseA + fa, coarseB + fb);
+            if (s > top)
+                top = s, bestA = coarseA + fa, bestB = coarseB + fb;
+        }
+    a = a + bestA * n;
+    b = b + bestB * n;
+    return true;
+}
+
+// Crossing of the line through a and b with the line through c and d; false when they are near parallel.
+bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
+{
+    const Vec r = b - a, s = d - c;
+    const double den = r.x * s.y - r.y * s.x;
+    if (std::fabs(den) < 1e-6 * (std::hypot(r.x, r.y) * std::hypot(s.x, s.y) + 1e-12))
+        return false;
+    const double t = ((c.x - a.x) * s.y - (c.y - a.y) * s.x) / den;
+    at = a + t * r;
+    return true;
+}
+
+} // namespace
+
+bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return false;
+    const auto v = [](const tagPOINT& p) { return Vec{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    const Vec tl = v(corners.ptLT), tr = v(corners.ptRT), bl = v(corners.ptLB), br = v(corners.ptRB);
+    const Vec centre = 0.25 * (tl + tr + bl + br);
+    const double across[2] = {0.5 * (std::hypot(bl.x - tl.x, bl.y - tl.y) + std::hypot(br.x - tr.x, br.y - tr.y)),
+                              0.5 * (std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(br.x - bl.x, br.y - bl.y))};
+    if (across[0] < 8.0 || across[1] < 8.0)
+        return false;
+    // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
+    std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
+    for (size_t i = 0; i < sides.size(); ++i) {
+        Vec& a = sides[i][0];
+        Vec& b = sides[i][1];
+        const Vec d = b - a;
+        const double length = std::hypot(d.x, d.y);
+        if (length < 1.0)
+            return false;
+        Vec n{-d.y / length, d.x / length};
+        const Vec mid = 0.5 * (a + b) - centre;
+        if (n.x * mid.x + n.y * mid.y < 0)
+            n = -1.0 * n;
+        MoveSide(grey, a, b, n, kBand * across[i / 2]);
+    }
+    std::array<Vec, 4> moved{}; // TL, TR, BL, BR
+    if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
+        !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
+        !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
+        !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
+        return false;
+    // The moved outline must stay a convex four-sided shape near the one found, inside the image.
+    const Vec found[4] = {tl, tr, bl, br};
+    const double limit = 2.0 * kBand * std::max(across[0], across[1]);
+    for (size_t i = 0; i < 4; ++i) {
+        const Vec d = moved[i] - found[i];
+        if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
+            moved[i].y > grey.m_nHeight)
+            return false;
+    }
+    const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
+        const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return false;
+        sign = s;
+    }
+    const auto p = [&](const Vec& q) {
+        return tagPOINT{std::clamp(static_cast<int>(std::lround(q.x)), 0, grey.m_nWidth - 1),
+                        std::clamp(static_cast<int>(std::lround(q.y)), 0, grey.m_nHeight - 1)};
+    };
+    corners.ptLT = p(moved[0]);
+    corners.ptRT = p(moved[1]);
+    corners.ptLB = p(moved[2]);
+    corners.ptRB = p(moved[3]);
+    return true;
+}
