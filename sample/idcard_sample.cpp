@@ -24,8 +24,9 @@
 //
 // The corner mode prints the corners of each document the still-photo corner search finds in the photo, one line
 // "corners x1 y1 x2 y2 x3 y3 x4 y4" each (top-left, top-right, bottom-left, bottom-right of the document as it
-// reads, photo pixels); nothing when it finds none (exit 2). The crop mode prints the same lines and writes each
-// document rectified and upright to STEM-1.jpg, STEM-2.jpg, ... in the order of the lines.
+// reads, photo pixels); nothing when it finds none (exit 2). The crop mode writes each document rectified and
+// upright, at the mean lengths of its sides, to STEM-1.jpg, STEM-2.jpg, ... in the order of the corner lines, and
+// prints "crop FILE WIDTH HEIGHT" after the line of each.
 //
 //   idcard-sample --corners image [engine-directory]
 //   idcard-sample --crop image stem [engine-directory]
@@ -497,7 +498,9 @@ int RunDocuments(int argc, char** argv, bool crop)
         if (document.IsEmpty() || document.Save(file.c_str(), 0) != 1) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             result = 1;
+            continue;
         }
+        std::printf("crop %s %d %d\n", file.c_str(), document.m_nWidth, document.m_nHeight);
     }
     return result;
 }
