@@ -350,8 +350,8 @@ private:
     // the levelled images mapped back into the work images, or -5.
     int PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary);
     // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it
-    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); false, the set unchanged, when
-    // the moved outline is no convex shape near the one given.
+    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); the set stays as given when the
+    // moved outline is no convex shape near it. False when fewer than three sides meet an edge: no document's.
     static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners);
     IPRotateJudgeMaker Judges() const;
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source

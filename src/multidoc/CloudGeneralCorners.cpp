@@ -118,7 +118,8 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
         FOUR_POINTS work{};
         if (businessCard || PointProcessLevelled(work, grey, binary) != 0)
             return multidoc::kFailNotFound;
-        RefineCorners(grey, work);
+        if (!RefineCorners(grey, work))
+            return multidoc::kFailNotFound;
         return PointGetDirectPoints(corners, s, work);
     };
     if (selectable) {
@@ -128,8 +129,8 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
             return levelled();
         if (businessCard)
             PointGetBCAngleVV(grey, binary, found.front(), upright, skew);
-        else
-            RefineCorners(grey, found.front());
+        else if (!RefineCorners(grey, found.front()))
+            return levelled();
         return PointGetDirectPoints(corners, s, found.front());
     }
     if (vertical.size() < 2 || horizontal.size() < 2) {

@@ -41,6 +41,8 @@ constexpr int kClip = 48;
 constexpr double kMinContrast = 10.0;
 // The band searched on either side of each end, as a share of the document's extent across the side.
 constexpr double kBand = 0.2;
+// Sides of a document's outline that must run along an edge.
+constexpr int kMinSidesOnEdges = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
 constexpr double kOuterShare = 0.6;
 
@@ -143,6 +145,7 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
         return false;
     // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
     std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
+    int onEdges = 0;
     for (size_t i = 0; i < sides.size(); ++i) {
         Vec& a = sides[i][0];
         Vec& b = sides[i][1];
@@ -154,14 +157,18 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
         const Vec mid = 0.5 * (a + b) - centre;
         if (n.x * mid.x + n.y * mid.y < 0)
             n = -1.0 * n;
-        MoveSide(grey, a, b, n, kBand * across[i / 2]);
+        onEdges += MoveSide(grey, a, b, n, kBand * across[i / 2]) ? 1 : 0;
     }
+    // An outline of which two sides run along no edge is not a document's (a pair of documents taken for one, a
+    // box of print, the photo's texture).
+    if (onEdges < kMinSidesOnEdges)
+        return false;
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
         !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
         !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
         !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
-        return false;
+        return true;
     // The moved outline must stay a convex four-sided shape near the one found, inside the image.
     const Vec found[4] = {tl, tr, bl, br};
     const double limit = 2.0 * kBand * std::max(across[0], across[1]);
@@ -169,7 +176,7 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
         const Vec d = moved[i] - found[i];
         if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
             moved[i].y > grey.m_nHeight)
-            return false;
+            return true;
     }
     const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
     int sign = 0;
@@ -177,7 +184,7 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
         const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
         const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
         if (sign != 0 && s != sign)
-            return false;
+            return true;
         sign = s;
     }
     const auto p = [&](const Vec& q) {
