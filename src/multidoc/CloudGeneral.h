@@ -190,6 +190,10 @@ public:
                                  int height, int width);
     int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int height, int width);
     int PointGetDirectPoints(FOUR_POINTS& result, float scale, FOUR_POINTS& corners);
+    // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it
+    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); the set stays as given when the
+    // moved outline is no convex shape near it. False when fewer than three sides meet an edge: no document's.
+    static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners);
     void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);
     void GetGrayBinImgBC(CRawImage& grey, CRawImage& binary);
     int IsBlackImage(CRawImage& grey);
@@ -349,10 +353,6 @@ private:
     // sides the level search cannot take (they lean by more than its ten degrees): 0 with the corner set found on
     // the levelled images mapped back into the work images, or -5.
     int PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary);
-    // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it
-    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); the set stays as given when the
-    // moved outline is no convex shape near it. False when fewer than three sides meet an edge: no document's.
-    static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners);
     IPRotateJudgeMaker Judges() const;
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
     // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.
