@@ -3,10 +3,15 @@
 // Each side is moved, end by end, onto the straight grey edge that runs most steadily along it in a band around
 // it, and the corners become the crossings of the four sides.
 #include "multidoc/CloudGeneral.h"
+#include "multidoc/MultiDocConventions.h"
+
+#include "ipservice/DetectDirectNew.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,4 +201,139 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
     corners.ptLB = p(moved[2]);
     corners.ptRB = p(moved[3]);
     return true;
+}
+
+namespace {
+
+// Long side of the sampled image the outline search labels.
+constexpr int kOutlineSide = 400;
+
+// Otsu's threshold of the grey levels.
+int OtsuThreshold(const std::vector<unsigned char>& g)
+{
+    long long histogram[256] = {};
+    for (unsigned char v : g)
+        ++histogram[v];
+    const double total = static_cast<double>(g.size());
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i)
+        sumAll += static_cast<double>(i) * histogram[i];
+    double sumLow = 0, weightLow = 0, best = -1;
+    int threshold = 128;
+    for (int t = 0; t < 256; ++t) {
+        weightLow += histogram[t];
+        if (weightLow == 0 || weightLow == total)
+            continue;
+        sumLow += static_cast<double>(t) * histogram[t];
+        const double meanLow = sumLow / weightLow, meanHigh = (sumAll - sumLow) / (total - weightLow);
+        const double between = weightLow * (total - weightLow) * (meanLow - meanHigh) * (meanLow - meanHigh);
+        if (between > best)
+            best = between, threshold = t;
+    }
+    return threshold;
+}
+
+} // namespace
+
+// The largest region of one side of the grey levels' threshold that lies inside the image, of a document's size,
+// taken by its extreme points (the corners of a convex four-sided shape are the points farthest along the
+// diagonals) and settled on its edges; 0 with the corners of the grey image, or -5.
+int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return multidoc::kFailNotFound;
+    const int step = std::max(1, std::max(grey.m_nWidth, grey.m_nHeight) / kOutlineSide);
+    const int w = grey.m_nWidth / step, h = grey.m_nHeight / step;
+    if (w < 16 || h < 16)
+        return multidoc::kFailNotFound;
+    std::vector<unsigned char> g(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = grey.Row(y * step);
+        for (int x = 0; x < w; ++x)
+            g[static_cast<size_t>(y) * w + x] = row[x * step];
+    }
+    const int threshold = OtsuThreshold(g);
+    const long long area = static_cast<long long>(w) * h;
+    std::vector<int> label(g.size(), -1), stack;
+    long long bestCount = 0;
+    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
+    int next = 0;
+    for (size_t start = 0; start < g.size(); ++start) {
+        if (label[start] >= 0)
+            continue;
+        const bool bright = g[start] > threshold;
+        long long count = 0;
+        bool edge = false;
+        long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
+        std::array<tagPOINT, 4> extreme{};
+        label[start] = next;
+        stack.assign(1, static_cast<int>(start));
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            ++count;
+            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const long long sum = x + y, diff = x - y;
+            if (sum < minSum)
+                minSum = sum, extreme[0] = {x, y};
+            if (diff > maxDiff)
+                maxDiff = diff, extreme[1] = {x, y};
+            if (diff < minDiff)
+                minDiff = diff, extreme[2] = {x, y};
+            if (sum > maxSum)
+                maxSum = sum, extreme[3] = {x, y};
+            const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : around) {
+                const int nx = x + d[0], ny = y + d[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const size_t n = static_cast<size_t>(ny) * w + nx;
+                if (label[n] < 0 && (g[n] > threshold) == bright) {
+                    label[n] = next;
+                    stack.push_back(static_cast<int>(n));
+                }
+            }
+        }
+        ++next;
+        if (!edge && count > bestCount && count >= area / 20 && count <= area * 9 / 10)
+            bestCount = count, best = extreme;
+    }
+    if (bestCount == 0)
+        return multidoc::kFailNotFound;
+    FOUR_POINTS found{};
+    const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
+    found.ptLT = full(best[0]);
+    found.ptRT = full(best[1]);
+    found.ptLB = full(best[2]);
+    found.ptRB = full(best[3]);
+    if (!RefineCorners(grey, found))
+        return multidoc::kFailNotFound;
+    corners = found;
+    return 0;
+}
+
+// The outline's corners named as its document reads. The photo's quarter-turn judgement looked at the photo's
+// text as a whole; a page found by its outline alone is judged again on its own rectified cut-out, and one that
+// reads upside down there has its corners renamed by the half turn.
+void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
+{
+    const auto length = [](const tagPOINT& a, const tagPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    const int width = static_cast<int>((length(c.ptLT, c.ptRT) + length(c.ptLB, c.ptRB)) / 2);
+    const int height = static_cast<int>((length(c.ptLT, c.ptLB) + length(c.ptRT, c.ptRB)) / 2);
+    if (width < 50 || height < 50 || grey.IsEmpty() || grey.m_nBitCount != 8)
+        return;
+    CRawImage source(grey), page, binary;
+    source.PerspectiveTransform(&page, c.ptLT.x, c.ptLT.y, c.ptRT.x, c.ptRT.y, c.ptLB.x, c.ptLB.y, c.ptRB.x, c.ptRB.y,
+                                width, height);
+    if (page.IsEmpty() || page.m_nBitCount != 8)
+        return;
+    page.GrayToBinary(&binary, 6);
+    if (binary.IsEmpty())
+        return;
+    CDetectDirectNew direct(Judges());
+    if (direct.CheckDirectNew(page, binary, true) != 2)
+        return;
+    std::swap(c.ptLT, c.ptRB);
+    std::swap(c.ptRT, c.ptLB);
 }
