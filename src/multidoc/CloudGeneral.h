@@ -194,6 +194,13 @@ public:
     // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); the set stays as given when the
     // moved outline is no convex shape near it. False when fewer than three sides meet an edge: no document's.
     static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners);
+    // The general corner search's last try where the boundary lines give no outline: the document taken as the
+    // largest region of one side of the grey threshold inside the image, settled on its edges
+    // (CloudGeneralRefine.cpp); 0 with the corner set of the grey work image, or -5.
+    static int PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey);
+    // Renames an outline's corners by the half turn when its rectified cut-out reads upside down
+    // (CloudGeneralRefine.cpp).
+    void UprightOutline(const CRawImage& grey, FOUR_POINTS& corners) const;
     void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);
     void GetGrayBinImgBC(CRawImage& grey, CRawImage& binary);
     int IsBlackImage(CRawImage& grey);
@@ -353,13 +360,6 @@ private:
     // sides the level search cannot take (they lean by more than its ten degrees): 0 with the corner set found on
     // the levelled images mapped back into the work images, or -5.
     int PointProcessLevelled(FOUR_POINTS& corners, const CRawImage& grey, const CRawImage& binary);
-    // The general corner search's last try where the boundary lines give no outline: the document taken as the
-    // largest region of one side of the grey threshold inside the image, settled on its edges
-    // (CloudGeneralRefine.cpp); 0 with the corner set of the grey work image, or -5.
-    static int PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey);
-    // Renames an outline's corners by the half turn when its rectified cut-out reads upside down
-    // (CloudGeneralRefine.cpp).
-    void UprightOutline(const CRawImage& grey, FOUR_POINTS& corners) const;
     IPRotateJudgeMaker Judges() const;
     // Steps shared by the general, slanted and passport paths: the size test, the input copied into the source
     // and work images, the output size, no turn yet and the pre-scale; 0, -1 or -2.

@@ -97,3 +97,54 @@ TEST(CornerRefine, AnOutlineOverBareTableIsNoDocument)
     EXPECT_EQ(corners.ptLT.x, 300);
     EXPECT_EQ(corners.ptRB.y, 700);
 }
+
+// The outline search where the boundary lines give nothing: a plain page with little print, leaning on a desk of
+// another shade, is the largest threshold region and comes back on its corners; a bare desk gives -5.
+TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
+{
+    std::mt19937 rng(7);
+    struct Case
+    {
+        const char* what;
+        bool lightDesk;
+    };
+    for (const Case c : {Case{"on a dark table", false}, Case{"on a light desk", true}}) {
+        cv::Mat page(540, 856, CV_8UC3, cv::Scalar(236, 238, 238));
+        cv::putText(page, "JOHN SMITH", {60, 120}, cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(30, 30, 30), 4);
+        const DocPhoto d =
+            PlacePage(page, 1300, 1000, {{300, 260}, {1040, 190}, {1090, 640}, {340, 720}}, rng, 24, c.lightDesk);
+        FOUR_POINTS corners{};
+        ASSERT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(d.photo)), 0) << c.what;
+        const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+        const double side = cv::norm(d.corners[1] - d.corners[0]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(std::hypot(got[i].x - d.corners[i].x, got[i].y - d.corners[i].y), 0.015 * side)
+                << c.what << ": corner " << i << " at " << got[i].x << "," << got[i].y;
+    }
+    cv::Mat desk(1000, 1300, CV_8UC3, cv::Scalar(120, 110, 100)), noise(desk.size(), CV_8UC3);
+    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(20));
+    desk += noise;
+    FOUR_POINTS corners{};
+    EXPECT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(desk)), -5);
+}
+
+// A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
+// the half turn, one that reads upright keeps them.
+TEST(CornerOutline, AnUpsideDownPageHasItsCornersRenamed)
+{
+    std::mt19937 rng(9);
+    const DocPhoto d = LeaningPage(rng);
+    const CRawImage grey = Grey(d.photo);
+    CCloudGeneral cg;
+    cg.m_makeJudge = BoxJudges();
+    for (const bool down : {false, true}) {
+        BoxJudge::Reset(down, false);
+        FOUR_POINTS corners = Outline({d.corners[0], d.corners[1], d.corners[2], d.corners[3]});
+        const FOUR_POINTS given = corners;
+        cg.UprightOutline(grey, corners);
+        const tagPOINT want = down ? given.ptRB : given.ptLT;
+        EXPECT_EQ(corners.ptLT.x, want.x) << down;
+        EXPECT_EQ(corners.ptLT.y, want.y) << down;
+        EXPECT_EQ(corners.ptRT.x, (down ? given.ptLB : given.ptRT).x) << down;
+    }
+}
