@@ -42,20 +42,23 @@ constexpr double kReach = 2.0;
 // One sample's contrast counts up to this, so that a few strokes of print crossing the side cannot outweigh an
 // edge that runs its whole length.
 constexpr int kClip = 48;
+// A sample across an edge differs by at least this; the share of the samples of a side that must, with the sign
+// of the side's contrast (a finger or a glare spot may cover the rest).
+constexpr int kSampleContrast = 6;
+constexpr double kMinAgreement = 0.65;
 // A side is moved only onto an edge of at least this mean contrast.
 constexpr double kMinContrast = 10.0;
 // The band searched on either side of each end, as a share of the document's extent across the side.
 constexpr double kBand = 0.2;
-// Sides of a document's outline that must run along an edge.
-constexpr int kMinSidesOnEdges = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
 constexpr double kOuterShare = 0.6;
 
 // Mean contrast across the line from a to b: the grey level a little outside (along n) minus a little inside,
-// each sample clipped; 0 when fewer than half of the samples fall inside the image.
-double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n)
+// each sample clipped; 0 when fewer than half of the samples fall inside the image. With agreement, also the share
+// of the samples taken whose contrast has the mean's sign and some size.
+double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n, double* agreement = nullptr)
 {
-    int sum = 0, taken = 0;
+    int sum = 0, taken = 0, up = 0, down = 0;
     for (int k = 0; k < kSamples; ++k) {
         const Vec p = a + (0.1 + 0.8 * k / (kSamples - 1)) * (b - a);
         const Vec out = p + kReach * n, in = p - kReach * n;
@@ -65,9 +68,15 @@ double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n)
             continue;
         const int d = static_cast<int>(grey.Row(yo)[xo]) - static_cast<int>(grey.Row(yi)[xi]);
         sum += std::clamp(d, -kClip, kClip);
+        up += d >= kSampleContrast ? 1 : 0;
+        down += d <= -kSampleContrast ? 1 : 0;
         ++taken;
     }
-    return taken * 2 < kSamples ? 0.0 : static_cast<double>(sum) / taken;
+    if (taken * 2 < kSamples)
+        return 0.0;
+    if (agreement != nullptr)
+        *agreement = static_cast<double>(sum >= 0 ? up : down) / taken;
+    return static_cast<double>(sum) / taken;
 }
 
 // The ends of the side from a to b moved along the outward normal n, each by up to band pixels, onto the
@@ -118,6 +127,11 @@ bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
             if (s > top)
                 top = s, bestA = coarseA + fa, bestB = coarseB + fb;
         }
+    // An edge runs along the side, nearly every sample across it alike; a texture agrees along a line in patches.
+    double agreement = 0.0;
+    Contrast(grey, a + bestA * n, b + bestB * n, n, &agreement);
+    if (agreement < kMinAgreement)
+        return false;
     a = a + bestA * n;
     b = b + bestB * n;
     return true;
@@ -137,7 +151,7 @@ bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 
 } // namespace
 
-bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
+bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
 {
     if (grey.IsEmpty() || grey.m_nBitCount != 8)
         return false;
@@ -164,9 +178,9 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners)
             n = -1.0 * n;
         onEdges += MoveSide(grey, a, b, n, kBand * across[i / 2]) ? 1 : 0;
     }
-    // An outline of which two sides run along no edge is not a document's (a pair of documents taken for one, a
-    // box of print, the photo's texture).
-    if (onEdges < kMinSidesOnEdges)
+    // An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box
+    // of print, the photo's texture).
+    if (onEdges < minSides)
         return false;
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
@@ -207,6 +221,8 @@ namespace {
 
 // Long side of the sampled image the outline search labels.
 constexpr int kOutlineSide = 400;
+// Share of its outline a page's region covers at least.
+constexpr double kMinFill = 0.6;
 
 // Otsu's threshold of the grey levels.
 int OtsuThreshold(const std::vector<unsigned char>& g)
@@ -296,7 +312,15 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
             }
         }
         ++next;
-        if (!edge && count > bestCount && count >= area / 20 && count <= area * 9 / 10)
+        if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
+            continue;
+        // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
+        const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
+        long long twice = 0;
+        for (int i = 0; i < 4; ++i)
+            twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
+                     static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
+        if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
             bestCount = count, best = extreme;
     }
     if (bestCount == 0)
@@ -307,7 +331,8 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
     found.ptRT = full(best[1]);
     found.ptLB = full(best[2]);
     found.ptRB = full(best[3]);
-    if (!RefineCorners(grey, found))
+    // A region of the threshold holds no line of its own: all four sides must meet an edge.
+    if (!RefineCorners(grey, found, 4))
         return multidoc::kFailNotFound;
     corners = found;
     return 0;
