@@ -22,11 +22,14 @@
 //
 //   idcard-sample --frames folder [main-id] [width height] [engine-directory]
 //
-// The corner mode prints the corners of the document the still-photo corner search finds in the photo, as
-// "corners x1 y1 x2 y2 x3 y3 x4 y4" (top-left, top-right, bottom-left, bottom-right, photo pixels); nothing when it
-// finds none (exit 2).
+// The corner mode prints the corners of each document the still-photo corner search finds in the photo, one line
+// "corners x1 y1 x2 y2 x3 y3 x4 y4" each (top-left, top-right, bottom-left, bottom-right of the document as it
+// reads, photo pixels); nothing when it finds none (exit 2). The crop mode writes each document rectified and
+// upright, at the mean lengths of its sides, to STEM-1.jpg, STEM-2.jpg, ... in the order of the corner lines, and
+// prints "crop FILE WIDTH HEIGHT" after the line of each.
 //
 //   idcard-sample --corners image [engine-directory]
+//   idcard-sample --crop image stem [engine-directory]
 #include "api/IDCardAPI.h"
 #include "base/CommanfuncIDCard.h"
 
@@ -35,6 +38,8 @@
 #include "service/IPExports.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -230,15 +235,243 @@ int RunFrames(int argc, char** argv)
     return result;
 }
 
-// The corner mode: the general-document corner search of the image-analysis service on the photo.
-int RunCorners(int argc, char** argv)
+// A document found in the photo: its corners top-left, top-right, bottom-left, bottom-right (x, y each).
+using Corners = std::array<int, 8>;
+
+struct Point
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "idcard-sample --corners image [engine-directory]\n");
+    double x, y;
+};
+
+Point CornerAt(const Corners& c, int i)
+{
+    return Point{static_cast<double>(c[2 * i]), static_cast<double>(c[2 * i + 1])};
+}
+
+// The corners as a polygon in drawing order (top-left, top-right, bottom-right, bottom-left), grown about its
+// centre by the given fraction.
+std::array<Point, 4> Outline(const Corners& c, double grow)
+{
+    std::array<Point, 4> q = {CornerAt(c, 0), CornerAt(c, 1), CornerAt(c, 3), CornerAt(c, 2)};
+    const double cx = (q[0].x + q[1].x + q[2].x + q[3].x) / 4, cy = (q[0].y + q[1].y + q[2].y + q[3].y) / 4;
+    for (Point& p : q)
+        p = Point{cx + (p.x - cx) * (1 + grow), cy + (p.y - cy) * (1 + grow)};
+    return q;
+}
+
+// Twice the signed area of the polygon.
+double Area2(const std::array<Point, 4>& q)
+{
+    double a = 0;
+    for (size_t i = 0; i < 4; ++i)
+        a += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    return a;
+}
+
+// Whether p lies inside the convex polygon q (either winding).
+bool Inside(const std::array<Point, 4>& q, double x, double y)
+{
+    int sign = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& a = q[i];
+        const Point& b = q[(i + 1) % 4];
+        const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        const int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        if (s != 0)
+            sign = s;
+    }
+    return true;
+}
+
+// Whether the corners are those of a document a person would take: a convex four-sided shape of some size that is
+// not the photo's own frame (the search's answer when it sees no border in the photo).
+bool IsDocument(const Corners& c, int width, int height)
+{
+    const std::array<Point, 4> q = Outline(c, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& a = q[i];
+        const Point& b = q[(i + 1) % 4];
+        const Point& d = q[(i + 2) % 4];
+        if ((b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x) <= 0)
+            return false; // not convex, or wound the wrong way
+    }
+    if (std::fabs(Area2(q)) / 2 < 0.01 * width * height)
+        return false;
+    const double mx = 0.01 * width + 1, my = 0.01 * height + 1;
+    const auto near = [&](const Point& p, double x, double y) {
+        return std::fabs(p.x - x) <= mx && std::fabs(p.y - y) <= my;
+    };
+    const double r = width - 1, b = height - 1;
+    bool frame = true;
+    for (const Point& p : q)
+        frame = frame && (near(p, 0, 0) || near(p, r, 0) || near(p, 0, b) || near(p, r, b));
+    return !frame;
+}
+
+// Paints the document's outline, grown a little to cover its edges, with the colour of the photo just around it,
+// so that the next search sees the background there.
+void PaintOut(CRawImage& photo, const Corners& c)
+{
+    const std::array<Point, 4> inner = Outline(c, 0.04), ring = Outline(c, 0.08);
+    const int channels = photo.m_nBitCount / 8;
+    std::vector<int> samples[3];
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % 4];
+        for (int k = 0; k < 64; ++k) {
+            const int x = static_cast<int>(a.x + (b.x - a.x) * k / 64),
+                      y = static_cast<int>(a.y + (b.y - a.y) * k / 64);
+            if (x < 0 || y < 0 || x >= photo.m_nWidth || y >= photo.m_nHeight)
+                continue;
+            for (int ch = 0; ch < channels; ++ch)
+                samples[ch].push_back(photo.Row(y)[x * channels + ch]);
+        }
+    }
+    unsigned char fill[3] = {128, 128, 128};
+    for (int ch = 0; ch < channels; ++ch)
+        if (!samples[ch].empty()) {
+            std::nth_element(samples[ch].begin(), samples[ch].begin() + samples[ch].size() / 2, samples[ch].end());
+            fill[ch] = static_cast<unsigned char>(samples[ch][samples[ch].size() / 2]);
+        }
+    double left = photo.m_nWidth, top = photo.m_nHeight, right = 0, bottom = 0;
+    for (const Point& p : inner) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    const int y0 = std::max(0, static_cast<int>(top)), y1 = std::min(photo.m_nHeight - 1, static_cast<int>(bottom));
+    const int x0 = std::max(0, static_cast<int>(left)), x1 = std::min(photo.m_nWidth - 1, static_cast<int>(right));
+    for (int y = y0; y <= y1; ++y) {
+        unsigned char* row = photo.Row(y);
+        for (int x = x0; x <= x1; ++x)
+            if (Inside(inner, x, y))
+                std::copy_n(fill, channels, row + x * channels);
+    }
+}
+
+// Whether most of the found outline lies on a document found before.
+bool Overlaps(const Corners& c, const std::vector<Corners>& found)
+{
+    const std::array<Point, 4> q = Outline(c, 0);
+    const double cx = (q[0].x + q[1].x + q[2].x + q[3].x) / 4, cy = (q[0].y + q[1].y + q[2].y + q[3].y) / 4;
+    for (const Corners& f : found)
+        if (Inside(Outline(f, 0.04), cx, cy))
+            return true;
+    return false;
+}
+
+// The documents the still-photo corner search (the general-document search of the image-analysis service) finds
+// in a 24-bit photo, round by round. The search answers one document: each one found is painted out with the colour
+// around it and the search runs again, until it sees no further document.
+std::vector<Corners> SearchRounds(const CRawImage& photo)
+{
+    constexpr size_t kMaxDocuments = 4;
+    constexpr int kAnyDocument = 1; // handed back as the answer when corners are found
+    CRawImage work(photo);
+    const size_t line = static_cast<size_t>(work.m_nLineLength);
+    std::vector<unsigned char> rows(line * static_cast<size_t>(work.m_nHeight));
+    std::vector<Corners> found;
+    while (found.size() < kMaxDocuments) {
+        // The search takes the photo's rows one after the other at the line length.
+        for (int y = 0; y < work.m_nHeight; ++y)
+            std::copy_n(work.Row(y), line, rows.data() + line * static_cast<size_t>(y));
+        Corners c{};
+        if (IPHCPCloud(rows.data(), work.m_nWidth, work.m_nHeight, work.m_nBitCount, kAnyDocument, c[0], c[1], c[2],
+                       c[3], c[4], c[5], c[6], c[7]) != kAnyDocument ||
+            !IsDocument(c, work.m_nWidth, work.m_nHeight) || Overlaps(c, found))
+            break;
+        found.push_back(c);
+        PaintOut(work, c);
+    }
+    return found;
+}
+
+// The documents found in the two halves of the photo across its longer side (each a little over half, so that a
+// document on the middle line is whole in one of them), in photo pixels; a find that reaches the cut is a piece of
+// a document, not one.
+std::vector<Corners> SearchHalves(const CRawImage& photo)
+{
+    const bool across = photo.m_nWidth >= photo.m_nHeight; // halves left and right
+    const int side = across ? photo.m_nWidth : photo.m_nHeight;
+    const int cut = side * 55 / 100, margin = side / 100 + 1;
+    CRawImage source(photo);
+    std::vector<Corners> found;
+    for (int half = 0; half < 2; ++half) {
+        const int from = half == 0 ? 0 : side - cut, to = half == 0 ? cut : side;
+        const tagRECT rect = across ? tagRECT{from, 0, to, photo.m_nHeight} : tagRECT{0, from, photo.m_nWidth, to};
+        CRawImage part;
+        if (source.Crop(&part, rect) == 0 || part.IsEmpty())
+            continue;
+        for (Corners c : SearchRounds(part)) {
+            bool atCut = false;
+            for (int i = 0; i < 4; ++i) {
+                const int along = across ? c[2 * i] : c[2 * i + 1];
+                atCut = atCut || (half == 0 ? along >= cut - 1 - margin : along <= margin);
+                (across ? c[2 * i] : c[2 * i + 1]) += from;
+            }
+            if (!atCut && !Overlaps(c, found))
+                found.push_back(c);
+        }
+    }
+    return found;
+}
+
+// The documents of the photo: the rounds of the search over the whole photo; where they find nothing, or one
+// outline that holds two documents lying side by side (the search then takes the pair for one page), the halves'
+// documents.
+std::vector<Corners> FindDocuments(const CRawImage& photo)
+{
+    std::vector<Corners> found = SearchRounds(photo);
+    if (found.size() > 1)
+        return found;
+    const double photoArea = static_cast<double>(photo.m_nWidth) * photo.m_nHeight;
+    const double area = found.empty() ? photoArea : std::fabs(Area2(Outline(found[0], 0))) / 2;
+    if (!found.empty() && area < 0.3 * photoArea)
+        return found;
+    std::vector<Corners> halves = SearchHalves(photo);
+    if (found.empty())
+        return halves;
+    // Two documents inside the one outline, of some size each, replace it.
+    const std::array<Point, 4> outline = Outline(found[0], 0.04);
+    std::vector<Corners> inside;
+    for (const Corners& c : halves) {
+        bool within = std::fabs(Area2(Outline(c, 0))) / 2 >= 0.15 * area;
+        for (int i = 0; i < 4; ++i)
+            within = within && Inside(outline, c[2 * i], c[2 * i + 1]);
+        if (within)
+            inside.push_back(c);
+    }
+    return inside.size() >= 2 ? inside : found;
+}
+
+// The document cut out of the photo along its corners and rectified, upright, at the mean lengths of its sides.
+CRawImage Rectify(CRawImage& photo, const Corners& c)
+{
+    const auto length = [&](int a, int b) {
+        const Point p = CornerAt(c, a), q = CornerAt(c, b);
+        return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    const int width = std::max(1, static_cast<int>((length(0, 1) + length(2, 3)) / 2 + 0.5));
+    const int height = std::max(1, static_cast<int>((length(0, 2) + length(1, 3)) / 2 + 0.5));
+    CRawImage document;
+    photo.PerspectiveTransform(&document, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], width, height);
+    return document;
+}
+
+// The corner and crop modes: the documents of the photo as "corners" lines, and with a stem each one rectified
+// into STEM-1.jpg, STEM-2.jpg, ... in the order of the lines.
+int RunDocuments(int argc, char** argv, bool crop)
+{
+    const int first = crop ? 4 : 3; // the engine directory's argument
+    if (argc < first) {
+        std::fprintf(stderr, crop ? "idcard-sample --crop image stem [engine-directory]\n"
+                                  : "idcard-sample --corners image [engine-directory]\n");
         return 1;
     }
     const std::string input = argv[2];
-    const std::string engine = argc > 3 ? argv[3] : IDCARD_SAMPLE_ENGINE;
+    const std::string stem = crop ? argv[3] : "";
+    const std::string engine = argc > first ? argv[first] : IDCARD_SAMPLE_ENGINE;
     const int init = InitIDCard(L"", 1, (CCommanfuncIDCard::s2ws(engine) + L"/").c_str());
     if (init != 0) {
         std::fprintf(stderr, "InitIDCard(1, %s) = %d\n", engine.c_str(), init);
@@ -252,20 +485,24 @@ int RunCorners(int argc, char** argv)
     }
     if (photo.m_nBitCount == 8)
         photo.GrayToTrueColor(nullptr);
-    // The search takes the photo's rows one after the other at the line length.
-    const size_t line = static_cast<size_t>(photo.m_nLineLength);
-    std::vector<unsigned char> rows(line * static_cast<size_t>(photo.m_nHeight));
-    for (int y = 0; y < photo.m_nHeight; ++y)
-        std::copy_n(photo.Row(y), line, rows.data() + line * static_cast<size_t>(y));
-    constexpr int kAnyDocument = 1; // handed back as the answer when corners are found
-    int c[8] = {};
-    const int found = IPHCPCloud(rows.data(), photo.m_nWidth, photo.m_nHeight, photo.m_nBitCount, kAnyDocument, c[0],
-                                 c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    const std::vector<Corners> documents = FindDocuments(photo);
     FreeIDCard();
-    if (found != kAnyDocument)
-        return 2;
-    std::printf("corners %d %d %d %d %d %d %d %d\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
-    return 0;
+    int result = documents.empty() ? 2 : 0;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const Corners& c = documents[i];
+        std::printf("corners %d %d %d %d %d %d %d %d\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+        if (!crop)
+            continue;
+        const std::string file = stem + "-" + std::to_string(i + 1) + ".jpg";
+        CRawImage document = Rectify(photo, c);
+        if (document.IsEmpty() || document.Save(file.c_str(), 0) != 1) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            result = 1;
+            continue;
+        }
+        std::printf("crop %s %d %d\n", file.c_str(), document.m_nWidth, document.m_nHeight);
+    }
+    return result;
 }
 
 } // namespace
@@ -275,7 +512,9 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--frames")
         return RunFrames(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--corners")
-        return RunCorners(argc, argv);
+        return RunDocuments(argc, argv, false);
+    if (argc > 1 && std::string(argv[1]) == "--crop")
+        return RunDocuments(argc, argv, true);
     bool tsv = false;
     std::string type;
     std::vector<std::string> args;

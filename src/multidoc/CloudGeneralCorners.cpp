@@ -113,12 +113,19 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
     if (DetectSideLine(grey, vertical, horizontal, 0.5f) == 0)
         return PointGetDirectPoints(corners, s, whole);
     // A document whose border the level search cannot take is sought once more on the images levelled by its text
-    // skew (the general search only; the business card's upright test and skew are measured on the level card).
+    // skew, and last as the largest region of the grey threshold (the general search only; the business card's
+    // upright test and skew are measured on the level card).
     const auto levelled = [&]() {
-        FOUR_POINTS work{};
-        if (businessCard || PointProcessLevelled(work, grey, binary) != 0)
+        if (businessCard)
             return multidoc::kFailNotFound;
-        return PointGetDirectPoints(corners, s, work);
+        FOUR_POINTS work{};
+        if (PointProcessLevelled(work, grey, binary) == 0 && RefineCorners(grey, work))
+            return PointGetDirectPoints(corners, s, work);
+        FOUR_POINTS outline{};
+        if (PointProcessOutline(outline, grey) != 0)
+            return multidoc::kFailNotFound;
+        UprightOutline(grey, outline);
+        return PointGetDirectPoints(corners, s, outline);
     };
     if (selectable) {
         std::vector<FOUR_POINTS> found;
@@ -127,6 +134,8 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
             return levelled();
         if (businessCard)
             PointGetBCAngleVV(grey, binary, found.front(), upright, skew);
+        else if (!RefineCorners(grey, found.front()))
+            return levelled();
         return PointGetDirectPoints(corners, s, found.front());
     }
     if (vertical.size() < 2 || horizontal.size() < 2) {

@@ -1,0 +1,364 @@
+// Side refinement of a general corner set: the boundary-line search takes its sides from level line bands, so a
+// document that leans or lies in perspective comes back with sides that cut across its border or run beside it.
+// Each side is moved, end by end, onto the straight grey edge that runs most steadily along it in a band around
+// it, and the corners become the crossings of the four sides.
+#include "multidoc/CloudGeneral.h"
+#include "multidoc/MultiDocConventions.h"
+
+#include "ipservice/DetectDirectNew.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Vec
+{
+    double x, y;
+};
+
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(double k, Vec a)
+{
+    return {k * a.x, k * a.y};
+}
+
+// Samples taken along a side, from 10 to 90 per cent of its length (the corners themselves are often worn,
+// rounded or under a finger).
+constexpr int kSamples = 48;
+// Distance (work-image pixels) of the grey levels compared on either side of the edge.
+constexpr double kReach = 2.0;
+// One sample's contrast counts up to this, so that a few strokes of print crossing the side cannot outweigh an
+// edge that runs its whole length.
+constexpr int kClip = 48;
+// A sample across an edge differs by at least this; the share of the samples of a side that must, with the sign
+// of the side's contrast (a finger or a glare spot may cover the rest).
+constexpr int kSampleContrast = 6;
+constexpr double kMinAgreement = 0.65;
+// A side is moved only onto an edge of at least this mean contrast.
+constexpr double kMinContrast = 10.0;
+// The band searched on either side of each end, as a share of the document's extent across the side.
+constexpr double kBand = 0.2;
+// Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
+constexpr double kOuterShare = 0.6;
+
+// Mean contrast across the line from a to b: the grey level a little outside (along n) minus a little inside,
+// each sample clipped; 0 when fewer than half of the samples fall inside the image. With agreement, also the share
+// of the samples taken whose contrast has the mean's sign and some size.
+double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n, double* agreement = nullptr)
+{
+    int sum = 0, taken = 0, up = 0, down = 0;
+    for (int k = 0; k < kSamples; ++k) {
+        const Vec p = a + (0.1 + 0.8 * k / (kSamples - 1)) * (b - a);
+        const Vec out = p + kReach * n, in = p - kReach * n;
+        const int xo = static_cast<int>(out.x + 0.5), yo = static_cast<int>(out.y + 0.5);
+        const int xi = static_cast<int>(in.x + 0.5), yi = static_cast<int>(in.y + 0.5);
+        if (std::min({xo, yo, xi, yi}) < 0 || std::max(xo, xi) >= grey.m_nWidth || std::max(yo, yi) >= grey.m_nHeight)
+            continue;
+        const int d = static_cast<int>(grey.Row(yo)[xo]) - static_cast<int>(grey.Row(yi)[xi]);
+        sum += std::clamp(d, -kClip, kClip);
+        up += d >= kSampleContrast ? 1 : 0;
+        down += d <= -kSampleContrast ? 1 : 0;
+        ++taken;
+    }
+    if (taken * 2 < kSamples)
+        return 0.0;
+    if (agreement != nullptr)
+        *agreement = static_cast<double>(sum >= 0 ? up : down) / taken;
+    return static_cast<double>(sum) / taken;
+}
+
+// The ends of the side from a to b moved along the outward normal n, each by up to band pixels, onto the
+// outermost straight edge of a steady contrast near the strongest one's (a card's printed frame or a page's
+// inner rule runs inside its border, as strong as the border itself); false when no edge of some contrast lies in
+// the band.
+bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
+{
+    const auto score = [&](double da, double db) { return std::fabs(Contrast(grey, a + da * n, b + db * n, n)); };
+    const int reach = std::max(2, static_cast<int>(band) / 2 * 2);
+    const int cells = reach + 1; // offsets -reach .. reach in steps of 2
+    std::vector<double> grid(static_cast<size_t>(cells) * cells);
+    double best = 0.0;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            const double s = score(2 * i - reach, 2 * j - reach);
+            grid[static_cast<size_t>(i) * cells + j] = s;
+            best = std::max(best, s);
+        }
+    if (best < kMinContrast)
+        return false;
+    const auto at = [&](int i, int j) {
+        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : grid[static_cast<size_t>(i) * cells + j];
+    };
+    int pickI = -1, pickJ = -1;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            const double s = at(i, j);
+            if (s < kOuterShare * best)
+                continue;
+            bool peak = true;
+            for (int di = -1; di <= 1 && peak; ++di)
+                for (int dj = -1; dj <= 1; ++dj)
+                    if ((di != 0 || dj != 0) && at(i + di, j + dj) > s) {
+                        peak = false;
+                        break;
+                    }
+            if (peak && (pickI < 0 || i + j > pickI + pickJ))
+                pickI = i, pickJ = j;
+        }
+    if (pickI < 0)
+        return false;
+    const double coarseA = 2 * pickI - reach, coarseB = 2 * pickJ - reach;
+    double bestA = coarseA, bestB = coarseB, top = at(pickI, pickJ);
+    for (int fa = -1; fa <= 1; ++fa)
+        for (int fb = -1; fb <= 1; ++fb) {
+            const double s = score(coarseA + fa, coarseB + fb);
+            if (s > top)
+                top = s, bestA = coarseA + fa, bestB = coarseB + fb;
+        }
+    // An edge runs along the side, nearly every sample across it alike; a texture agrees along a line in patches.
+    double agreement = 0.0;
+    Contrast(grey, a + bestA * n, b + bestB * n, n, &agreement);
+    if (agreement < kMinAgreement)
+        return false;
+    a = a + bestA * n;
+    b = b + bestB * n;
+    return true;
+}
+
+// Crossing of the line through a and b with the line through c and d; false when they are near parallel.
+bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
+{
+    const Vec r = b - a, s = d - c;
+    const double den = r.x * s.y - r.y * s.x;
+    if (std::fabs(den) < 1e-6 * (std::hypot(r.x, r.y) * std::hypot(s.x, s.y) + 1e-12))
+        return false;
+    const double t = ((c.x - a.x) * s.y - (c.y - a.y) * s.x) / den;
+    at = a + t * r;
+    return true;
+}
+
+} // namespace
+
+bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return false;
+    const auto v = [](const tagPOINT& p) { return Vec{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    const Vec tl = v(corners.ptLT), tr = v(corners.ptRT), bl = v(corners.ptLB), br = v(corners.ptRB);
+    const Vec centre = 0.25 * (tl + tr + bl + br);
+    const double across[2] = {0.5 * (std::hypot(bl.x - tl.x, bl.y - tl.y) + std::hypot(br.x - tr.x, br.y - tr.y)),
+                              0.5 * (std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(br.x - bl.x, br.y - bl.y))};
+    if (across[0] < 8.0 || across[1] < 8.0)
+        return false;
+    // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
+    std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
+    int onEdges = 0;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        Vec& a = sides[i][0];
+        Vec& b = sides[i][1];
+        const Vec d = b - a;
+        const double length = std::hypot(d.x, d.y);
+        if (length < 1.0)
+            return false;
+        Vec n{-d.y / length, d.x / length};
+        const Vec mid = 0.5 * (a + b) - centre;
+        if (n.x * mid.x + n.y * mid.y < 0)
+            n = -1.0 * n;
+        onEdges += MoveSide(grey, a, b, n, kBand * across[i / 2]) ? 1 : 0;
+    }
+    // An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box
+    // of print, the photo's texture).
+    if (onEdges < minSides)
+        return false;
+    std::array<Vec, 4> moved{}; // TL, TR, BL, BR
+    if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
+        !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
+        !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
+        !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
+        return true;
+    // The moved outline must stay a convex four-sided shape near the one found, inside the image.
+    const Vec found[4] = {tl, tr, bl, br};
+    const double limit = 2.0 * kBand * std::max(across[0], across[1]);
+    for (size_t i = 0; i < 4; ++i) {
+        const Vec d = moved[i] - found[i];
+        if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
+            moved[i].y > grey.m_nHeight)
+            return true;
+    }
+    const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
+        const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return true;
+        sign = s;
+    }
+    const auto p = [&](const Vec& q) {
+        return tagPOINT{std::clamp(static_cast<int>(std::lround(q.x)), 0, grey.m_nWidth - 1),
+                        std::clamp(static_cast<int>(std::lround(q.y)), 0, grey.m_nHeight - 1)};
+    };
+    corners.ptLT = p(moved[0]);
+    corners.ptRT = p(moved[1]);
+    corners.ptLB = p(moved[2]);
+    corners.ptRB = p(moved[3]);
+    return true;
+}
+
+namespace {
+
+// Long side of the sampled image the outline search labels.
+constexpr int kOutlineSide = 400;
+// Share of its outline a page's region covers at least.
+constexpr double kMinFill = 0.6;
+
+// Otsu's threshold of the grey levels.
+int OtsuThreshold(const std::vector<unsigned char>& g)
+{
+    long long histogram[256] = {};
+    for (unsigned char v : g)
+        ++histogram[v];
+    const double total = static_cast<double>(g.size());
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i)
+        sumAll += static_cast<double>(i) * histogram[i];
+    double sumLow = 0, weightLow = 0, best = -1;
+    int threshold = 128;
+    for (int t = 0; t < 256; ++t) {
+        weightLow += histogram[t];
+        if (weightLow == 0 || weightLow == total)
+            continue;
+        sumLow += static_cast<double>(t) * histogram[t];
+        const double meanLow = sumLow / weightLow, meanHigh = (sumAll - sumLow) / (total - weightLow);
+        const double between = weightLow * (total - weightLow) * (meanLow - meanHigh) * (meanLow - meanHigh);
+        if (between > best)
+            best = between, threshold = t;
+    }
+    return threshold;
+}
+
+} // namespace
+
+// The largest region of one side of the grey levels' threshold that lies inside the image, of a document's size,
+// taken by its extreme points (the corners of a convex four-sided shape are the points farthest along the
+// diagonals) and settled on its edges; 0 with the corners of the grey image, or -5.
+int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return multidoc::kFailNotFound;
+    const int step = std::max(1, std::max(grey.m_nWidth, grey.m_nHeight) / kOutlineSide);
+    const int w = grey.m_nWidth / step, h = grey.m_nHeight / step;
+    if (w < 16 || h < 16)
+        return multidoc::kFailNotFound;
+    std::vector<unsigned char> g(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = grey.Row(y * step);
+        for (int x = 0; x < w; ++x)
+            g[static_cast<size_t>(y) * w + x] = row[x * step];
+    }
+    const int threshold = OtsuThreshold(g);
+    const long long area = static_cast<long long>(w) * h;
+    std::vector<int> label(g.size(), -1), stack;
+    long long bestCount = 0;
+    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
+    int next = 0;
+    for (size_t start = 0; start < g.size(); ++start) {
+        if (label[start] >= 0)
+            continue;
+        const bool bright = g[start] > threshold;
+        long long count = 0;
+        bool edge = false;
+        long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
+        std::array<tagPOINT, 4> extreme{};
+        label[start] = next;
+        stack.assign(1, static_cast<int>(start));
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            ++count;
+            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const long long sum = x + y, diff = x - y;
+            if (sum < minSum)
+                minSum = sum, extreme[0] = {x, y};
+            if (diff > maxDiff)
+                maxDiff = diff, extreme[1] = {x, y};
+            if (diff < minDiff)
+                minDiff = diff, extreme[2] = {x, y};
+            if (sum > maxSum)
+                maxSum = sum, extreme[3] = {x, y};
+            const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : around) {
+                const int nx = x + d[0], ny = y + d[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const size_t n = static_cast<size_t>(ny) * w + nx;
+                if (label[n] < 0 && (g[n] > threshold) == bright) {
+                    label[n] = next;
+                    stack.push_back(static_cast<int>(n));
+                }
+            }
+        }
+        ++next;
+        if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
+            continue;
+        // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
+        const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
+        long long twice = 0;
+        for (int i = 0; i < 4; ++i)
+            twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
+                     static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
+        if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
+            bestCount = count, best = extreme;
+    }
+    if (bestCount == 0)
+        return multidoc::kFailNotFound;
+    FOUR_POINTS found{};
+    const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
+    found.ptLT = full(best[0]);
+    found.ptRT = full(best[1]);
+    found.ptLB = full(best[2]);
+    found.ptRB = full(best[3]);
+    // A region of the threshold holds no line of its own: all four sides must meet an edge.
+    if (!RefineCorners(grey, found, 4))
+        return multidoc::kFailNotFound;
+    corners = found;
+    return 0;
+}
+
+// The outline's corners named as its document reads. The photo's quarter-turn judgement looked at the photo's
+// text as a whole; a page found by its outline alone is judged again on its own rectified cut-out, and one that
+// reads upside down there has its corners renamed by the half turn.
+void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
+{
+    const auto length = [](const tagPOINT& a, const tagPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    const int width = static_cast<int>((length(c.ptLT, c.ptRT) + length(c.ptLB, c.ptRB)) / 2);
+    const int height = static_cast<int>((length(c.ptLT, c.ptLB) + length(c.ptRT, c.ptRB)) / 2);
+    if (width < 50 || height < 50 || grey.IsEmpty() || grey.m_nBitCount != 8)
+        return;
+    CRawImage source(grey), page, binary;
+    source.PerspectiveTransform(&page, c.ptLT.x, c.ptLT.y, c.ptRT.x, c.ptRT.y, c.ptLB.x, c.ptLB.y, c.ptRB.x, c.ptRB.y,
+                                width, height);
+    if (page.IsEmpty() || page.m_nBitCount != 8)
+        return;
+    page.GrayToBinary(&binary, 6);
+    if (binary.IsEmpty())
+        return;
+    CDetectDirectNew direct(Judges());
+    if (direct.CheckDirectNew(page, binary, true) != 2)
+        return;
+    std::swap(c.ptLT, c.ptRB);
+    std::swap(c.ptRT, c.ptLB);
+}

@@ -1,0 +1,150 @@
+// The general corner set settled on the document's border: from outlines that run across a leaning page, inside
+// it on its printed frame, or outside it on the desk, the sides come to the page's edges; an outline over bare
+// table is no document.
+#include "GeneralFakes.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace gentest;
+
+namespace {
+
+// A page leaning about 12 degrees and in perspective on a light desk, a dark frame printed 4 per cent inside its
+// border: the frame's edges are stronger than the border's.
+DocPhoto LeaningPage(std::mt19937& rng)
+{
+    cv::Mat page = DrawPage(856, 540, false, rng);
+    cv::rectangle(page, cv::Rect(34, 22, 856 - 68, 540 - 44), cv::Scalar(20, 20, 20), 4);
+    return PlacePage(page, 1300, 1000, {{260, 250}, {1060, 150}, {1110, 640}, {330, 760}}, rng, 24, true);
+}
+
+CRawImage Grey(const cv::Mat& bgr)
+{
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return matimage::FromMat(grey);
+}
+
+FOUR_POINTS Outline(const std::array<cv::Point2f, 4>& c)
+{
+    const auto p = [](cv::Point2f q) { return tagPOINT{cvRound(q.x), cvRound(q.y)}; };
+    FOUR_POINTS f{};
+    f.ptLT = p(c[0]);
+    f.ptRT = p(c[1]);
+    f.ptLB = p(c[2]);
+    f.ptRB = p(c[3]);
+    return f;
+}
+
+// The true corners grown about their centre by the given share.
+std::array<cv::Point2f, 4> Grown(const DocPhoto& d, float share)
+{
+    const cv::Point2f centre = (d.corners[0] + d.corners[1] + d.corners[2] + d.corners[3]) * 0.25f;
+    std::array<cv::Point2f, 4> out;
+    for (int i = 0; i < 4; ++i)
+        out[i] = centre + (d.corners[i] - centre) * (1.0f + share);
+    return out;
+}
+
+} // namespace
+
+TEST(CornerRefine, SidesSettleOnThePagesBorder)
+{
+    std::mt19937 rng(48);
+    const DocPhoto d = LeaningPage(rng);
+    const CRawImage grey = Grey(d.photo);
+    float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
+    for (const cv::Point2f& p : d.corners) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    struct Case
+    {
+        const char* what;
+        std::array<cv::Point2f, 4> given;
+    };
+    const Case cases[] = {
+        // The level search's answer for a leaning page: the box around it.
+        {"box around the page", {{{left, top}, {right, top}, {left, bottom}, {right, bottom}}}},
+        {"on the printed frame", Grown(d, -0.05f)},
+        {"out on the desk", Grown(d, 0.06f)},
+    };
+    const double side = cv::norm(d.corners[1] - d.corners[0]);
+    for (const Case& c : cases) {
+        FOUR_POINTS corners = Outline(c.given);
+        ASSERT_TRUE(CCloudGeneral::RefineCorners(grey, corners)) << c.what;
+        const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(std::hypot(got[i].x - d.corners[i].x, got[i].y - d.corners[i].y), 0.01 * side)
+                << c.what << ": corner " << i << " at " << got[i].x << "," << got[i].y << ", true " << d.corners[i].x
+                << "," << d.corners[i].y;
+    }
+}
+
+TEST(CornerRefine, AnOutlineOverBareTableIsNoDocument)
+{
+    // A dark table with the grain of its noise and nothing on it.
+    cv::Mat table(1000, 1300, CV_8UC3, cv::Scalar(50, 45, 40)), noise(table.size(), CV_8UC3);
+    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(12));
+    table += noise;
+    const CRawImage grey = Grey(table);
+    FOUR_POINTS corners = Outline({{{300, 300}, {900, 300}, {300, 700}, {900, 700}}});
+    EXPECT_FALSE(CCloudGeneral::RefineCorners(grey, corners));
+    EXPECT_EQ(corners.ptLT.x, 300);
+    EXPECT_EQ(corners.ptRB.y, 700);
+}
+
+// The outline search where the boundary lines give nothing: a plain page with little print, leaning on a desk of
+// another shade, is the largest threshold region and comes back on its corners; a bare desk gives -5.
+TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
+{
+    std::mt19937 rng(7);
+    struct Case
+    {
+        const char* what;
+        bool lightDesk;
+    };
+    for (const Case c : {Case{"on a dark table", false}, Case{"on a light desk", true}}) {
+        cv::Mat page(540, 856, CV_8UC3, cv::Scalar(236, 238, 238));
+        cv::putText(page, "JOHN SMITH", {60, 120}, cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(30, 30, 30), 4);
+        const DocPhoto d =
+            PlacePage(page, 1300, 1000, {{300, 260}, {1040, 190}, {1090, 640}, {340, 720}}, rng, 24, c.lightDesk);
+        FOUR_POINTS corners{};
+        ASSERT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(d.photo)), 0) << c.what;
+        const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+        const double side = cv::norm(d.corners[1] - d.corners[0]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(std::hypot(got[i].x - d.corners[i].x, got[i].y - d.corners[i].y), 0.015 * side)
+                << c.what << ": corner " << i << " at " << got[i].x << "," << got[i].y;
+    }
+    cv::Mat desk(1000, 1300, CV_8UC3, cv::Scalar(120, 110, 100)), noise(desk.size(), CV_8UC3);
+    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(20));
+    desk += noise;
+    FOUR_POINTS corners{};
+    EXPECT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(desk)), -5);
+}
+
+// A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
+// the half turn, one that reads upright keeps them.
+TEST(CornerOutline, AnUpsideDownPageHasItsCornersRenamed)
+{
+    std::mt19937 rng(9);
+    const DocPhoto d = LeaningPage(rng);
+    const CRawImage grey = Grey(d.photo);
+    CCloudGeneral cg;
+    cg.m_makeJudge = BoxJudges();
+    for (const bool down : {false, true}) {
+        BoxJudge::Reset(down, false);
+        FOUR_POINTS corners = Outline({d.corners[0], d.corners[1], d.corners[2], d.corners[3]});
+        const FOUR_POINTS given = corners;
+        cg.UprightOutline(grey, corners);
+        const tagPOINT want = down ? given.ptRB : given.ptLT;
+        EXPECT_EQ(corners.ptLT.x, want.x) << down;
+        EXPECT_EQ(corners.ptLT.y, want.y) << down;
+        EXPECT_EQ(corners.ptRT.x, (down ? given.ptLB : given.ptRT).x) << down;
+    }
+}
