@@ -59,6 +59,9 @@
 
 namespace {
 
+// The auto-processing mode of a template that finds the document in a still photo of a scene and rectifies it.
+constexpr int kStillPhotoMode = 3;
+
 std::string Text(const wchar_t* text)
 {
     return CCommanfuncIDCard::ws2s(text);
@@ -575,9 +578,13 @@ int main(int argc, char** argv)
         if (reloadFirst && LoadImageToMemory(imagePath.c_str(), 1) != 0)
             return false;
         int any[] = {0};
-        SetIDCardID(types[0], any, 1);
-        for (size_t i = 1; i < types.size(); ++i)
-            AddIDCardID(types[i], any, 1);
+        // One asked type is read as a still photo: the template's still-photo mode cuts the document out of the
+        // scene first (a template without that mode runs nothing). Each type is added alone: asking for the
+        // residence permit through SetIDCardID would bring the identity card with it.
+        SetParameter(types.size() == 1 ? kStillPhotoMode : -1, types.size() == 1 ? types[0] : 0);
+        ResetIDCardID();
+        for (int t : types)
+            AddIDCardID(t, any, 1);
         const int read = RecogIDCard();
         if (read <= 0) {
             if (!tsv)
