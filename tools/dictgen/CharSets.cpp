@@ -248,7 +248,9 @@ const std::vector<DictionarySpec>& Table()
          {{"number", CharSource::Text, "0123456789X", kBitDigit, kDigitFaces},
           {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kHanziMicroHei, true},
           {"marks", CharSource::Text, "-·", kBitPunct, kMarks}},
-         {3, 4, 4, 48, 32, 18}},
+         // Four variations: with three, templates of the seven Chinese faces lie nearer a clean middle dot than the
+         // dot's own.
+         {4, 4, 4, 48, 32, 18}},
         {"bank",
          19,
          "dravo_bank_all.lib",
