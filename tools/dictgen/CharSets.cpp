@@ -14,6 +14,8 @@ const char kSmall[] = "abcdefghijklmnopqrstuvwxyz";
 const char kPunct[] = ".,-/:'()&+?!";
 
 const std::vector<const char*> kOcrB = {"OCRB.otf"};
+const std::vector<const char*> kDejaVu = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                          "DejaVuSerif.ttf"};
 // Latin print of cards and forms: sans, serif, condensed and monospaced faces, and OCR-B, in which numbers are often
 // printed.
 const std::vector<const char*> kLatin = {"DejaVuSans.ttf",
@@ -52,6 +54,12 @@ const std::vector<const char*> kDigitFaces = {"DejaVuSans.ttf",
 const std::vector<const char*> kHanziMicroHei = {
     "wqy-microhei.ttc", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#2", "uming.ttc", "NotoSerifCJK-Regular.ttc#2",
     "gkai00mp.ttf",     "cwfs.ttf"};
+// The general set keeps the faces its identity-card fields and the croppers' half-turn votes were trained for: with
+// more faces beside them (other Chinese faces, Hei and Ming ones too, or the other Latin faces), half-turned Latin
+// text reads as Chinese characters or digits often enough to turn passports over.
+const std::vector<const char*> kGeneralDigits = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                                 "DejaVuSerif.ttf", "wqy-microhei.ttc"};
+const std::vector<const char*> kMicroHei = {"wqy-microhei.ttc"};
 const std::vector<const char*> kHanziZenHei = {
     "wqy-zenhei.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#2", "uming.ttc", "NotoSerifCJK-Regular.ttc#2",
     "gkai00mp.ttf",   "cwfs.ttf"};
@@ -81,7 +89,7 @@ const std::vector<const char*> kMono = {"DejaVuSansMono.ttf", "DejaVuSans.ttf", 
 const std::vector<const char*> kMarks = {"wqy-microhei.ttc", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#2",
                                          "uming.ttc"};
 // Traditional print: the Taiwan faces of the Ming and Noto collections (the Ming collection's first face draws a
-// few shared characters, such as 令 and 骨, in mainland forms), Hei faces that cover Big5, AR PL New Kai (BKai) and
+// few shared characters, such as 令 and 骨, in mainland forms), Hei faces that cover Big5, AR PL KaitiM Big5 and
 // cwTeX FangSong.
 const std::vector<const char*> kTraditional = {
     "uming.ttc#2",  "wqy-zenhei.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#3", "NotoSerifCJK-Regular.ttc#3",
@@ -147,12 +155,12 @@ const std::vector<DictionarySpec>& Table()
          "any printed text: Latin letters, digits and punctuation, the GB2312 level-1 characters and the rarer "
          "characters of place names; the filter is the class mask itself (511 all, 257 digits and Chinese "
          "characters)",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
-          {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
-          {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin},
-          {"punctuation", CharSource::Text, kPunct, kBitPunct, kLatin},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHanziMicroHei, true},
-          {"place names", CharSource::Text, kPlaceNames, kBitHanzi, kHanziMicroHei, true}},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kGeneralDigits},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
+          {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMicroHei},
+          {"place names", CharSource::Text, kPlaceNames, kBitHanzi, kMicroHei}},
          {3, 4, 4, 48, 32, 7}},
         {"driving",
          9,
@@ -180,11 +188,13 @@ const std::vector<DictionarySpec>& Table()
          "DRAVO_Num_Char.lib",
          "Latin letters, digits and punctuation of printed fields; the engine needs bit 0 or 1 in the filter, so "
          "small letters and punctuation are read only together with digits or capitals",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kLatin},
-          {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
-          {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin},
-          {"punctuation", CharSource::Text, kPunct, kBitPunct, kLatin}},
-         {1, 2, 16, 64, 8, 2}},
+         // DejaVu alone: the card templates' Latin lines and the croppers' half-turn votes read with this set, and
+         // with the other Latin faces beside it DejaVu capitals read as digits.
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDejaVu},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
+          {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu}},
+         {3, 2, 16, 64, 8, 2}},
         {"general_bc",
          12,
          "pntQZPENPDABC.lib",
@@ -281,8 +291,8 @@ const std::vector<DictionarySpec>& Table()
          23,
          "dravo_traditional.lib",
          "text in traditional characters (Hong Kong, Macau and Taiwan documents): Latin letters, digits and "
-         "punctuation, and the 5,401 Big5 level-1 characters in Ming and Hei print; the filter is the class mask "
-         "itself, with the bits of sub type 7 (511 all, 257 digits and Chinese characters)",
+         "punctuation, and the 5,401 Big5 level-1 characters in Ming, Hei, Kai and FangSong print; the filter is "
+         "the class mask itself, with the bits of sub type 7 (511 all, 257 digits and Chinese characters)",
          {{"digits", CharSource::Text, kDigits, kBitDigit, kTraditionalDigits},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin},
