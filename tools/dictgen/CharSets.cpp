@@ -131,7 +131,7 @@ const char kPlaceNames[] =
     "芗芙芮芷茌荥莒莘蒗蓥蔺蕲藁蛟蠡衢覃讷诏谟谯赉迦邕邗邛邡邳邺郏郓郫郯郾鄄鄞鄢鄯鄱醴闵阆阊阡陂陉陟隰颍驿骅鲅鸠麒麟黟";
 
 // The table, in sub-type order. Training plans: the small sets take every even size and many variations (the Latin
-// sets one variation per face, their eleven faces giving the spread), the CJK sets every fourth size, three
+// alphabet set one variation per face, its eleven faces giving the spread), the CJK sets every fourth size, three
 // variations shared out among their faces, 48 components and clusters of 32 templates, which keeps each training
 // inside its time share and the reading near 20,000 characters a second.
 const std::vector<DictionarySpec>& Table()
