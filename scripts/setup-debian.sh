@@ -11,6 +11,7 @@ packages=(
     fonts-ocr-b fonts-dejavu-core fonts-wqy-microhei imagemagick
     fonts-dejavu-extra fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-gkai00mp
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-ocr-a
+    fonts-noto-cjk fonts-arphic-bkai00mp fonts-cwtex-fs fonts-liberation2 fonts-freefont-ttf
     openjdk-17-jdk-headless python3 python3-stdnum
     iso-codes
     libsvm-tools python3-numpy

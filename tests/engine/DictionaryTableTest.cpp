@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,49 @@ TEST(DictionaryTable, EverySubTypeLoadsFiltersAndReadsEachFamily)
                 if (range != 65535) {
                     EXPECT_NE(bitsOf[res.wCode[k]] & range, 0) << "candidate U+" << std::hex << res.wCode[k];
                 }
+            }
+        }
+    }
+    QuelbyFreeALL();
+    QuelbySetParameter(0, 0, 0, 0);
+}
+
+// Every face of every Chinese family whose faces take turns on the samples reads the labels of identity cards and
+// permits (simplified and traditional forms) as clean glyphs: a face the training left out reads few of them.
+TEST(DictionaryTable, EveryFaceOfAChineseFamilyReadsCardLabels)
+{
+    const std::u32string labels = U"姓名性别民族出生住址公民身份号码签发机关有效期限"
+                                  U"性別身份證號碼簽發機關居民往來通行證";
+    QuelbyFreeALL();
+    std::string dir = enginetest::EngineDir();
+    for (const dictgen::DictionarySpec& spec : dictgen::Dictionaries()) {
+        ASSERT_EQ(QuelbyInit(1, spec.subType, dir.data()), 0) << spec.file;
+        CGrayChar* engine = GeneralRecog().Engine(spec.subType);
+        ASSERT_NE(engine, nullptr);
+        for (const dictgen::GlyphGroup& g : spec.groups) {
+            if (!g.faceTurns || g.source == dictgen::CharSource::Text || engine->GetRecogRange(g.bits) == 0)
+                continue;
+            const std::vector<uint32_t> chars = dictgen::GroupChars(g);
+            std::vector<uint32_t> held;
+            for (char32_t c : labels)
+                if (std::find(chars.begin(), chars.end(), c) != chars.end() &&
+                    std::find(held.begin(), held.end(), c) == held.end())
+                    held.push_back(c);
+            ASSERT_GE(held.size(), 20u) << spec.file << " " << g.family;
+            QuelbySetParameter(1, spec.subType, g.bits, 0);
+            for (const char* font : g.fonts) {
+                SCOPED_TRACE(testing::Message() << spec.file << " " << g.family << " " << font);
+                int drawn = 0, right = 0;
+                for (uint32_t code : held) {
+                    Glyph glyph;
+                    if (!glyph.Render(font, code, 40))
+                        continue;
+                    OCR_RESULT res;
+                    ++drawn;
+                    right += glyph.Read(res) == 0 && res.wCode[0] == code ? 1 : 0;
+                }
+                ASSERT_GE(drawn, 10);
+                EXPECT_GE(right * 10, drawn * 9) << right << " of " << drawn << " read right";
             }
         }
     }

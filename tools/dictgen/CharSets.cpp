@@ -16,27 +16,100 @@ const char kPunct[] = ".,-/:'()&+?!";
 const std::vector<const char*> kOcrB = {"OCRB.otf"};
 const std::vector<const char*> kDejaVu = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                                           "DejaVuSerif.ttf"};
+// Latin print of cards and forms: sans, serif, condensed and monospaced faces, and OCR-B, in which numbers are often
+// printed.
+const std::vector<const char*> kLatin = {"DejaVuSans.ttf",
+                                         "DejaVuSans-Bold.ttf",
+                                         "DejaVuSansMono.ttf",
+                                         "DejaVuSerif.ttf",
+                                         "DejaVuSansCondensed.ttf",
+                                         "LiberationSans-Regular.ttf",
+                                         "LiberationSerif-Regular.ttf",
+                                         "LiberationMono-Regular.ttf",
+                                         "FreeSans.ttf",
+                                         "FreeMono.ttf",
+                                         "OCRB.otf"};
+// Digits printed among Chinese text: the Latin faces and the Chinese faces' own digits.
+const std::vector<const char*> kDigitFaces = {"DejaVuSans.ttf",
+                                              "DejaVuSans-Bold.ttf",
+                                              "DejaVuSansMono.ttf",
+                                              "DejaVuSerif.ttf",
+                                              "DejaVuSansCondensed.ttf",
+                                              "LiberationSans-Regular.ttf",
+                                              "LiberationSerif-Regular.ttf",
+                                              "LiberationMono-Regular.ttf",
+                                              "FreeSans.ttf",
+                                              "FreeMono.ttf",
+                                              "OCRB.otf",
+                                              "wqy-microhei.ttc",
+                                              "wqy-zenhei.ttc",
+                                              "NotoSansCJK-Regular.ttc#2",
+                                              "uming.ttc",
+                                              "NotoSerifCJK-Regular.ttc#2",
+                                              "gkai00mp.ttf"};
+// Simplified Chinese print in the four families documents use: Hei (WenQuanYi Micro Hei and Zen Hei, Noto Sans CJK
+// SC), Song/Ming (AR PL UMing CN, Noto Serif CJK SC), Kai (AR PL KaitiM GB) and FangSong (cwTeX, which draws only
+// the characters simplified and traditional text share; the others are drawn by the remaining faces). Each list puts
+// the print its set is meant for first; the faces take turns on a character's samples (GlyphGroup::faceTurns).
+const std::vector<const char*> kHanziMicroHei = {
+    "wqy-microhei.ttc", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#2", "uming.ttc", "NotoSerifCJK-Regular.ttc#2",
+    "gkai00mp.ttf",     "cwfs.ttf"};
+// The general set keeps the faces its identity-card fields and the croppers' half-turn votes were trained for: with
+// more faces beside them (other Chinese faces, Hei and Ming ones too, or the other Latin faces), half-turned Latin
+// text reads as Chinese characters or digits often enough to turn passports over.
+const std::vector<const char*> kGeneralDigits = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                                 "DejaVuSerif.ttf", "wqy-microhei.ttc"};
 const std::vector<const char*> kMicroHei = {"wqy-microhei.ttc"};
-// Digits of Latin faces and of the Hei face the Chinese text around them is printed in.
-const std::vector<const char*> kDigitFaces = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-                                              "DejaVuSerif.ttf", "wqy-microhei.ttc"};
-const std::vector<const char*> kZenHei = {"wqy-zenhei.ttc"};
-const std::vector<const char*> kMing = {"uming.ttc"};
-const std::vector<const char*> kKai = {"gkai00mp.ttf"};
+const std::vector<const char*> kHanziZenHei = {
+    "wqy-zenhei.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#2", "uming.ttc", "NotoSerifCJK-Regular.ttc#2",
+    "gkai00mp.ttf",   "cwfs.ttf"};
+// Company names on business cards are often bold.
+const std::vector<const char*> kHanziBold = {
+    "wqy-zenhei.ttc", "NotoSansCJK-Bold.ttc#2",   "wqy-microhei.ttc", "uming.ttc", "NotoSerifCJK-Regular.ttc#2",
+    "gkai00mp.ttf",   "NotoSansCJK-Regular.ttc#2"};
+const std::vector<const char*> kHanziMing = {"uming.ttc",        "NotoSerifCJK-Regular.ttc#2", "wqy-zenhei.ttc",
+                                             "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#2",  "gkai00mp.ttf",
+                                             "cwfs.ttf"};
+const std::vector<const char*> kHanziKai = {"gkai00mp.ttf",
+                                            "uming.ttc",
+                                            "wqy-zenhei.ttc",
+                                            "wqy-microhei.ttc",
+                                            "NotoSansCJK-Regular.ttc#2",
+                                            "NotoSerifCJK-Regular.ttc#2",
+                                            "cwfs.ttf"};
+// Province abbreviations of plates and vehicle licences.
+const std::vector<const char*> kProvinceFonts = {
+    "wqy-zenhei.ttc", "uming.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#2", "NotoSerifCJK-Regular.ttc#2",
+    "gkai00mp.ttf"};
+const std::vector<const char*> kOcrA = {"OCRA.ttf", "OCRABold.ttf"};
 const std::vector<const char*> kMincho = {"ipam.ttf"};
 const std::vector<const char*> kJapanese = {"ipam.ttf", "ipag.ttf"};
-const std::vector<const char*> kOcrA = {"OCRA.ttf", "OCRABold.ttf"};
-const std::vector<const char*> kSans = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-const std::vector<const char*> kSansMing = {"DejaVuSans.ttf", "uming.ttc"};
 const std::vector<const char*> kPlate = {"DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed.ttf"};
 const std::vector<const char*> kMono = {"DejaVuSansMono.ttf", "DejaVuSans.ttf", "uming.ttc"};
-const std::vector<const char*> kProvinceFonts = {"wqy-zenhei.ttc", "uming.ttc", "wqy-microhei.ttc"};
-const std::vector<const char*> kHeiMing = {"wqy-zenhei.ttc", "uming.ttc"};
-// Traditional print: the Taiwan face of the Ming collection (its first face draws a few shared characters, such as
-// 令 and 骨, in mainland forms) and a Hei face that covers Big5.
-const std::vector<const char*> kTraditional = {"uming.ttc#2", "wqy-zenhei.ttc"};
-const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf",  "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-                                                     "DejaVuSerif.ttf", "uming.ttc#2",         "wqy-zenhei.ttc"};
+const std::vector<const char*> kMarks = {"wqy-microhei.ttc", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#2",
+                                         "uming.ttc"};
+// Traditional print: the Taiwan faces of the Ming and Noto collections (the Ming collection's first face draws a
+// few shared characters, such as 令 and 骨, in mainland forms), Hei faces that cover Big5, AR PL KaitiM Big5 and
+// cwTeX FangSong.
+const std::vector<const char*> kTraditional = {
+    "uming.ttc#2",  "wqy-zenhei.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#3", "NotoSerifCJK-Regular.ttc#3",
+    "bkai00mp.ttf", "cwfs.ttf"};
+const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf",
+                                                     "DejaVuSans-Bold.ttf",
+                                                     "DejaVuSansMono.ttf",
+                                                     "DejaVuSerif.ttf",
+                                                     "DejaVuSansCondensed.ttf",
+                                                     "LiberationSans-Regular.ttf",
+                                                     "LiberationSerif-Regular.ttf",
+                                                     "LiberationMono-Regular.ttf",
+                                                     "FreeSans.ttf",
+                                                     "FreeMono.ttf",
+                                                     "OCRB.otf",
+                                                     "uming.ttc#2",
+                                                     "wqy-zenhei.ttc",
+                                                     "NotoSansCJK-Regular.ttc#3",
+                                                     "NotoSerifCJK-Regular.ttc#3",
+                                                     "bkai00mp.ttf"};
 
 // The 31 province abbreviations of plates and vehicle licences, and the characters that end special plates.
 const char kProvinces[] = "京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";
@@ -57,9 +130,10 @@ const char kPlaceNames[] =
     "泾洮浈浉浏浔浠涞涿淅淇淞渑湄湟溆溧滕漯潢潼澧濉濞濠濮瀍灞犍猇猗珙珲琊璧瓯畲盱眙睢砀硚碚磴祜禅禺秭稷筠綦绛缙罘耆耒"
     "芗芙芮芷茌荥莒莘蒗蓥蔺蕲藁蛟蠡衢覃讷诏谟谯赉迦邕邗邛邡邳邺郏郓郫郯郾鄄鄞鄢鄯鄱醴闵阆阊阡陂陉陟隰颍驿骅鲅鸠麒麟黟";
 
-// The table, in sub-type order. Training plans: the small sets take every even size and many variations, the CJK
-// sets every fourth size, two or three variations, 48 components and clusters of 32 templates, which keeps each
-// training inside its time share and the reading near 20,000 characters a second.
+// The table, in sub-type order. Training plans: the small sets take every even size and many variations (the Latin
+// alphabet set one variation per face, its eleven faces giving the spread), the CJK sets every fourth size, three
+// variations shared out among their faces, 48 components and clusters of 32 templates, which keeps each training
+// inside its time share and the reading near 20,000 characters a second.
 const std::vector<DictionarySpec>& Table()
 {
     static const std::vector<DictionarySpec> table = {
@@ -81,7 +155,7 @@ const std::vector<DictionarySpec>& Table()
          "any printed text: Latin letters, digits and punctuation, the GB2312 level-1 characters and the rarer "
          "characters of place names; the filter is the class mask itself (511 all, 257 digits and Chinese "
          "characters)",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kGeneralDigits},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
           {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
@@ -94,9 +168,9 @@ const std::vector<DictionarySpec>& Table()
          "driving licences: numbers and dates, the Chinese text of names, addresses and authorities (Song print), "
          "licence classes; bit 0 numbers, bit 1 Chinese text, bit 2 capitals, which the engine reads only with "
          "digits (filter 5: licence classes such as C1 and numbers ending in X)",
-         {{"digits and dates", CharSource::Text, "0123456789-.", kBitDigit, kSansMing},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMing},
-          {"capitals", CharSource::Text, kCapitals, 4, kSansMing}},
+         {{"digits and dates", CharSource::Text, "0123456789-.", kBitDigit, kDigitFaces},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kHanziMing, true},
+          {"capitals", CharSource::Text, kCapitals, 4, kLatin}},
          {3, 4, 4, 48, 32, 9}},
         {"plate",
          10,
@@ -106,14 +180,16 @@ const std::vector<DictionarySpec>& Table()
          "place, 3 for the others)",
          {{"digits", CharSource::Text, kDigits, kBitDigit, kPlate},
           {"capitals", CharSource::Text, kPlateCapitals, kBitCapital, kPlate},
-          {"provinces", CharSource::Text, kProvinces, 4, kZenHei},
-          {"plate suffixes", CharSource::Text, kPlateSuffixes, 4, kZenHei}},
+          {"provinces", CharSource::Text, kProvinces, 4, kProvinceFonts, true},
+          {"plate suffixes", CharSource::Text, kPlateSuffixes, 4, kProvinceFonts, true}},
          {10, 2, 16, 64, 8, 10}},
         {"latin",
          11,
          "DRAVO_Num_Char.lib",
          "Latin letters, digits and punctuation of printed fields; the engine needs bit 0 or 1 in the filter, so "
          "small letters and punctuation are read only together with digits or capitals",
+         // DejaVu alone: the card templates' Latin lines and the croppers' half-turn votes read with this set, and
+         // with the other Latin faces beside it DejaVu capitals read as digits.
          {{"digits", CharSource::Text, kDigits, kBitDigit, kDejaVu},
           {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
           {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
@@ -124,26 +200,26 @@ const std::vector<DictionarySpec>& Table()
          "pntQZPENPDABC.lib",
          "business cards: the general set drawn from a Hei and a Song font and Latin sans and serif faces; the "
          "filter is the class mask itself, with the bits of sub type 7",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kDejaVu},
-          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
-          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
-          {"punctuation", CharSource::Text, ".,-/:'()&+@#", kBitPunct, kDejaVu},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHeiMing}},
-         {2, 4, 4, 48, 32, 12}},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin},
+          {"punctuation", CharSource::Text, ".,-/:'()&+@#", kBitPunct, kLatin},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHanziZenHei, true}},
+         {3, 4, 4, 48, 32, 12}},
         {"xingkai",
          13,
          "morvanexingkai.lib",
          "Chinese text printed in a running-script (Xingkai) style, with a Kai font as the stand-in; bit 0 digits, "
          "bit 1 the GB2312 level-1 characters",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kKai},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kKai}},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kHanziKai, true}},
          {3, 4, 4, 48, 32, 13}},
         {"vl_province",
          14,
          "dravo_vl_province.lib",
          "the province abbreviation that opens a vehicle licence's plate number; the engine ignores the filter",
-         {{"provinces", CharSource::Text, kProvinces, kBitHanzi, kProvinceFonts}},
-         {10, 2, 16, 30, 8, 14}},
+         {{"provinces", CharSource::Text, kProvinces, kBitHanzi, kProvinceFonts, true}},
+         {30, 2, 16, 30, 8, 14}},
         {"vl_digit_capitals",
          15,
          "dravo_vl_digit_capitals.lib",
@@ -157,10 +233,10 @@ const std::vector<DictionarySpec>& Table()
          "BCCompany.lib",
          "company names on business cards: bit 0 digits, bit 1 the GB2312 level-1 characters (bold Hei print), "
          "bit 2 Latin letters, bit 3 the brackets and marks of names, the last two read only with bit 0 or 1",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kSans},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kZenHei},
-          {"letters", CharSource::Text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 4, kSans},
-          {"marks", CharSource::Text, "()&-.·（）", 8, kZenHei}},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kHanziBold, true},
+          {"letters", CharSource::Text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 4, kLatin},
+          {"marks", CharSource::Text, "()&-.·（）", 8, kMarks}},
          {3, 4, 4, 48, 32, 16}},
         {"vl_all",
          17,
@@ -168,10 +244,10 @@ const std::vector<DictionarySpec>& Table()
          "every field of a vehicle licence: bit 0 digits, bit 1 capitals, bit 8 the GB2312 level-1 characters of "
          "owners, addresses, vehicle types and brands (Song print), bit 3 marks; a filter with none of bits 0, 1 "
          "and 8 reads every class",
-         {{"digits", CharSource::Text, kDigits, kBitDigit, kSansMing},
-          {"capitals", CharSource::Text, kCapitals, kBitCapital, kSansMing},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kMing},
-          {"marks", CharSource::Text, "-./()", kBitPunct, kSansMing}},
+         {{"digits", CharSource::Text, kDigits, kBitDigit, kDigitFaces},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, kBitHanzi, kHanziMing, true},
+          {"marks", CharSource::Text, "-./()", kBitPunct, kLatin}},
          {3, 4, 4, 48, 32, 17}},
         {"sid",
          18,
@@ -179,10 +255,12 @@ const std::vector<DictionarySpec>& Table()
          "the identity card: the number in OCR-B (digits and X), and names, addresses and authorities in a thin "
          "Hei print; GB2312 level 1 holds nearly every character of these fields, the rarer level-2 characters of "
          "some names are left out to keep the set inside its training time; the engine ignores the filter",
-         {{"number", CharSource::Text, "0123456789X", kBitDigit, kOcrB},
-          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kMicroHei},
-          {"marks", CharSource::Text, "-·", kBitPunct, kMicroHei}},
-         {3, 4, 4, 48, 32, 18}},
+         {{"number", CharSource::Text, "0123456789X", kBitDigit, kDigitFaces},
+          {"GB2312 level 1", CharSource::Gb2312Level1, nullptr, 2, kHanziMicroHei, true},
+          {"marks", CharSource::Text, "-·", kBitPunct, kMarks}},
+         // Four variations: with three, templates of the seven Chinese faces lie nearer a clean middle dot than the
+         // dot's own.
+         {4, 4, 4, 48, 32, 18}},
         {"bank",
          19,
          "dravo_bank_all.lib",
@@ -206,21 +284,21 @@ const std::vector<DictionarySpec>& Table()
          22,
          "dravo_abt.lib",
          "the Latin alphabet: capitals and small letters of printed names; the engine ignores the filter",
-         {{"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
-          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu}},
-         {3, 2, 16, 64, 8, 22}},
+         {{"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin}},
+         {1, 2, 16, 64, 8, 22}},
         {"traditional",
          23,
          "dravo_traditional.lib",
          "text in traditional characters (Hong Kong, Macau and Taiwan documents): Latin letters, digits and "
-         "punctuation, and the 5,401 Big5 level-1 characters in Ming and Hei print; the filter is the class mask "
-         "itself, with the bits of sub type 7 (511 all, 257 digits and Chinese characters)",
+         "punctuation, and the 5,401 Big5 level-1 characters in Ming, Hei, Kai and FangSong print; the filter is "
+         "the class mask itself, with the bits of sub type 7 (511 all, 257 digits and Chinese characters)",
          {{"digits", CharSource::Text, kDigits, kBitDigit, kTraditionalDigits},
-          {"capitals", CharSource::Text, kCapitals, kBitCapital, kDejaVu},
-          {"small letters", CharSource::Text, kSmall, kBitSmall, kDejaVu},
-          {"punctuation", CharSource::Text, kPunct, kBitPunct, kDejaVu},
-          {"Big5 level 1", CharSource::Big5Level1, nullptr, kBitHanzi, kTraditional}},
-         {2, 4, 4, 48, 32, 23}},
+          {"capitals", CharSource::Text, kCapitals, kBitCapital, kLatin},
+          {"small letters", CharSource::Text, kSmall, kBitSmall, kLatin},
+          {"punctuation", CharSource::Text, kPunct, kBitPunct, kLatin},
+          {"Big5 level 1", CharSource::Big5Level1, nullptr, kBitHanzi, kTraditional, true}},
+         {3, 4, 4, 48, 32, 23}},
     };
     return table;
 }

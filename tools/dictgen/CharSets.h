@@ -35,12 +35,15 @@ struct GlyphGroup
     const char* text;               // UTF-8 characters for CharSource::Text
     uint16_t bits;                  // class bits of the family's templates
     std::vector<const char*> fonts; // font file names under /usr/share/fonts ("file#N": face N of a collection)
+    // false: every face draws every sample of a character (each size and variation); true: the faces take turns, so
+    // that a character has as many samples as with one face. A face that lacks the character passes its turn on.
+    bool faceTurns = false;
 };
 
 // How a dictionary is trained.
 struct TrainingPlan
 {
-    int variations;  // degraded samples per character, font and size
+    int variations;  // degraded samples per character, font and size (character and size for faces taking turns)
     int sizeStep;    // pixel sizes 16, 16 + step, ... 64
     int templates;   // templates per character (three times that for look-alikes of small sets)
     int components;  // projected dimension at most (fewer when the set has fewer classes)

@@ -5,9 +5,10 @@
 //
 // Samples are drawn as the trainer draws them (the same fonts and degradations: contrast, rotation, blur, noise,
 // JPEG, binarisation), at odd pixel sizes 17, 17 + 2·step, ... 63, which the trainer never renders, and from another
-// seed. Reports per class family: the top-1 share with the filter (511 unless given), the top-1 share with the
-// family's own class bits as the filter (where the engine's rule accepts them), and the worst confusions; then the
-// top-1 share by pixel size. With --small-captures N (by default 40 for sets trained on small captures, 0 for the
+// seed, from every face of the family (also where the trainer lets the faces take turns). Reports per class family:
+// the top-1 share with the filter (511 unless given), the top-1 share with the family's own class bits as the
+// filter (where the engine's rule accepts them), the worst confusions and the top-1 share by face; then the top-1
+// share by pixel size. With --small-captures N (by default 40 for sets trained on small captures, 0 for the
 // others), N small captures per character and font are read too (small pixel sizes, blurred there and enlarged as a
 // page template enlarges a low-resolution photo), with their top-1 share by capture size and worst confusions.
 #include "CharSets.h"
@@ -36,6 +37,7 @@ struct Held
     int size;
     GreyImage image;
     bool small = false; // a small capture; size is the capture's pixel size
+    const char* face = nullptr;
 };
 
 std::string Utf8(uint32_t c)
@@ -110,13 +112,13 @@ int main(int argc, char** argv)
                 if (!r)
                     r = std::make_unique<GlyphRenderer>(FindFont(name));
                 for (int size = 17; size <= 63; size += 2 * spec->plan.sizeStep) {
-                    Held h{label, size, {}};
+                    Held h{label, size, {}, false, name};
                     if (MakeSample(*r, classes[label].code, size, rng, h.image, spec->plan.looseX, spec->plan.looseY) &&
                         h.image.width <= 255 && h.image.height <= 255)
                         perClass[label].push_back(std::move(h));
                 }
                 for (int v = 0; v < smallCaptures; ++v) {
-                    Held h{label, 0, {}, true};
+                    Held h{label, 0, {}, true, name};
                     SmallCapture c;
                     if (MakeSmallCaptureSample(*r, classes[label].code, rng, h.image, spec->plan.looseX,
                                                spec->plan.looseY, &c) &&
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
     {
         int total = 0, right = 0, ownTotal = 0, ownRight = 0;
         std::map<std::pair<uint32_t, uint32_t>, int> confusions;
+        std::map<std::string, std::pair<int, int>> byFace; // (right, total) with the filter
     };
     std::map<const GlyphGroup*, Tally> tallies;
     std::map<int, std::pair<int, int>> bySize;      // pixel size -> (right, total) with the filter
@@ -165,6 +168,8 @@ int main(int argc, char** argv)
             t.right += got == cls.code ? 1 : 0;
             bySize[h.size].first += got == cls.code ? 1 : 0;
             ++bySize[h.size].second;
+            t.byFace[h.face].first += got == cls.code ? 1 : 0;
+            ++t.byFace[h.face].second;
             if (got != cls.code)
                 ++t.confusions[{cls.code, got}];
             if (own != 0) {
@@ -192,6 +197,15 @@ int main(int argc, char** argv)
             std::printf(" %s>%s %d", Utf8(worst[k].second.first).c_str(),
                         worst[k].second.second ? Utf8(worst[k].second.second).c_str() : "(none)", worst[k].first);
         std::printf("\n");
+        if (g.fonts.size() > 1) {
+            std::printf("    by face:");
+            for (const char* face : g.fonts) {
+                const auto it = t.byFace.find(face);
+                if (it != t.byFace.end())
+                    std::printf(" %s %.2f%%", face, 100.0 * it->second.first / std::max(it->second.second, 1));
+            }
+            std::printf("\n");
+        }
     }
     std::printf("  by size:");
     for (const auto& [size, rt] : bySize)

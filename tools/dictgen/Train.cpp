@@ -9,15 +9,16 @@
 // NAME is an entry of the dictionary table (CharSets.cpp), which gives the characters, their class bits, the fonts,
 // the sizes, the sample counts and the model sizes; the options override the table. "--set" is the same as "--dict".
 //
-// Samples: every character of the set is rendered with FreeType from each font of its family at pixel sizes 16,
-// 16 + step, ... 64, degraded N times each (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips,
-// binarisation jitter) and cut at its ink box, tight or up to one pixel loose per side; in sets of fewer than 200
-// classes the characters that others resemble (0 O 8 B 5 S 1 I 2 Z D Q) get three times the samples and templates.
-// Sets whose plan asks for small captures (--small-captures N) also get N samples per character and font (times
-// the same weight) rendered at pixel sizes 7 .. 14 with thicker or thinner strokes, blurred and degraded at that
-// size and enlarged 3 to 6 times, as a page template enlarges a small photo. Odd sizes and other seeds are left for
-// evaluation. Each character draws from its own generator, seeded from the
-// table's seed and the character's place, so the samples and the written bytes do not depend on the thread count.
+// Samples: every character of the set is rendered with FreeType from each font of its family (or, where the family's
+// faces take turns, from one face after the other) at pixel sizes 16, 16 + step, ... 64, degraded N times each
+// (contrast, rotation up to 3 degrees, blur, noise, JPEG round trips, binarisation jitter) and cut at its ink box,
+// tight or up to one pixel loose per side; in sets of fewer than 200 classes the characters that others resemble (0 O 8
+// B 5 S 1 I 2 Z D Q) get three times the samples and templates. Sets whose plan asks for small captures
+// (--small-captures N) also get N samples per character and font (times the same weight) rendered at pixel sizes 7 ..
+// 14 with thicker or thinner strokes, blurred and degraded at that size and enlarged 3 to 6 times, as a page template
+// enlarges a small photo. Odd sizes and other seeds are left for evaluation. Each character draws from its own
+// generator, seeded from the table's seed and the character's place, so the samples and the written bytes do not depend
+// on the thread count.
 //
 // Model: the features are the engine's own (feature type 513, 392 values); K templates per class, at most M
 // projected components (fewer when the set has fewer classes). The projection is linear discriminant analysis
@@ -286,29 +287,53 @@ bool MakeSamples(const Options& o, const std::vector<CharClass>& classes, std::v
                 }
             std::seed_seq seq{o.seed, static_cast<unsigned>(label), 0x5eedu};
             std::mt19937 rng(seq);
-            for (const auto& renderer : renderers[g])
-                for (int size = 16; size <= 64; size += o.sizeStep)
-                    for (int v = 0; v < o.variations * Weight(cls.code, classes.size()); ++v) {
-                        GreyImage s;
-                        if (!MakeSample(*renderer, cls.code, size, rng, s, spec.plan.looseX, spec.plan.looseY) ||
-                            s.width > 255 || s.height > 255)
-                            continue;
-                        Sample smp;
-                        smp.label = label;
-                        if (ComputeCharFeature(s.pixels.data(), s.height, s.width, s.width, kFeatureGrid39,
-                                               smp.feature))
-                            perClass[label].push_back(std::move(smp));
-                    }
-            for (const auto& renderer : renderers[g])
-                for (int v = 0; v < o.smallCaptures * Weight(cls.code, classes.size()); ++v) {
+            auto keep = [&](const GreyImage& s) {
+                if (s.width > 255 || s.height > 255)
+                    return;
+                Sample smp;
+                smp.label = label;
+                if (ComputeCharFeature(s.pixels.data(), s.height, s.width, s.width, kFeatureGrid39, smp.feature))
+                    perClass[label].push_back(std::move(smp));
+            };
+            const int weight = Weight(cls.code, classes.size());
+            const std::vector<std::unique_ptr<GlyphRenderer>>& faces = renderers[g];
+            const int faceCount = static_cast<int>(faces.size());
+            // With faces taking turns, sample k of the character goes to face (k + label) mod faces, or to the next
+            // face that gives a sample (one that lacks the glyph gives none).
+            auto turn = [&](int k, auto make) {
+                for (int f = 0; f < faceCount; ++f) {
                     GreyImage s;
-                    if (!MakeSmallCaptureSample(*renderer, cls.code, rng, s, spec.plan.looseX, spec.plan.looseY) ||
-                        s.width > 255 || s.height > 255)
-                        continue;
-                    Sample smp;
-                    smp.label = label;
-                    if (ComputeCharFeature(s.pixels.data(), s.height, s.width, s.width, kFeatureGrid39, smp.feature))
-                        perClass[label].push_back(std::move(smp));
+                    if (make(*faces[(k + label + f) % faceCount], s)) {
+                        keep(s);
+                        return;
+                    }
+                }
+            };
+            if (cls.group->faceTurns) {
+                int k = 0;
+                for (int size = 16; size <= 64; size += o.sizeStep)
+                    for (int v = 0; v < o.variations * weight; ++v)
+                        turn(k++, [&](GlyphRenderer& r, GreyImage& s) {
+                            return MakeSample(r, cls.code, size, rng, s, spec.plan.looseX, spec.plan.looseY);
+                        });
+                for (int v = 0; v < o.smallCaptures * weight; ++v)
+                    turn(k++, [&](GlyphRenderer& r, GreyImage& s) {
+                        return MakeSmallCaptureSample(r, cls.code, rng, s, spec.plan.looseX, spec.plan.looseY);
+                    });
+                continue;
+            }
+            for (const auto& renderer : faces)
+                for (int size = 16; size <= 64; size += o.sizeStep)
+                    for (int v = 0; v < o.variations * weight; ++v) {
+                        GreyImage s;
+                        if (MakeSample(*renderer, cls.code, size, rng, s, spec.plan.looseX, spec.plan.looseY))
+                            keep(s);
+                    }
+            for (const auto& renderer : faces)
+                for (int v = 0; v < o.smallCaptures * weight; ++v) {
+                    GreyImage s;
+                    if (MakeSmallCaptureSample(*renderer, cls.code, rng, s, spec.plan.looseX, spec.plan.looseY))
+                        keep(s);
                 }
         }
     });
