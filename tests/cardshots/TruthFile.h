@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace cardshots_test {
 
 using Rows = std::map<std::string, std::map<std::string, std::string>>;
@@ -35,7 +37,9 @@ inline Rows ReadTruth(const std::string& path)
 
 inline std::string TempDir(const std::string& name)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("cardshots_test_" + name);
+    // One folder a process: two test runs on one machine do not write into each other's photos.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("cardshots_test_" + std::to_string(static_cast<long>(getpid())) + "_" + name);
     std::filesystem::remove_all(dir);
     return dir.string();
 }
