@@ -118,7 +118,7 @@ class Doc:
         return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{self.main_id}" chDocumentName="{self.name}" engDocumentName="{self.eng}" bVariableName="0" imageSizeType="2">
-{AUTO}
+{wt.auto_process(self.main_id, AUTO, W, H)}
     <vecProcessImage/>
     <vecRegion>
 {regions}

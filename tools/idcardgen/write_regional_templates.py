@@ -228,7 +228,7 @@ def template(main_id):
     return f'''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="{main_id}" chDocumentName="{name}" engDocumentName="{eng}" bVariableName="0" imageSizeType="2">
-{auto}
+{wt.auto_process(main_id, auto)}
     <vecProcessImage/>
     <vecRegion>
 {regions}

@@ -28,14 +28,22 @@ AUTO = f'''    <vecAutoProcess>
     </vecAutoProcess>'''
 
 
-def auto_process(main_id):
-    """AUTO with the still-photo mode 3 of the card of main_id."""
+# The four-corner finder's document type for a template's still-photo mode: cards of the identity card's size and
+# layout are found as its front (2) or back (3), the licences' second pages as their licences; the other types by
+# their own crop routes.
+STILL_FINDER = {31: 2, 31002: 3, 2021: 2, 2022: 2, 1031: 2, 2011: 2, 28: 5, 30: 6}
+
+
+def auto_process(main_id, auto=None, width=W, height=H):
+    """An auto-processing block (AUTO by default) with the still-photo mode 3 of the document of main_id: its four
+    corners found in the scene and the document rectified to width x height."""
+    finder = STILL_FINDER.get(main_id, main_id)
     still = (f'      <vecProcessMode nMode="3">\n'
              f'        <CAutoProcess processType="25">\n'
-             f'          <PerspectiveTransformEx nWidth="{W}" nHeight="{H}" nType="{main_id}"/>\n'
+             f'          <PerspectiveTransformEx nWidth="{width}" nHeight="{height}" nType="{finder}"/>\n'
              f'        </CAutoProcess>\n'
              f'      </vecProcessMode>\n')
-    return AUTO.replace('    </vecAutoProcess>', still + '    </vecAutoProcess>')
+    return (AUTO if auto is None else auto).replace('    </vecAutoProcess>', still + '    </vecAutoProcess>')
 
 
 BIN = '''<vecProcessImage>
