@@ -284,7 +284,8 @@ def vehicle_licence():
             follow(plate, plate + 1, plate + 2, (320, 185), right_side=(kind, -14)), MIXED_CUT)
     d.field('车辆类型', 'Vehicle type', (800, 130, 1262, 225), 2, 12, 256, TEXT, '',
             follow(kind + 1, kind + 2, kind + 3, (850, 185)), IDEOGRAPH_CUT)
-    d.field('所有人', 'Owner', (250, 215, 1000, 300), 2, 20, 256, NAME, '',
+    # The owner is a person or a company: read as plain text, the name check would split a company's name.
+    d.field('所有人', 'Owner', (250, 215, 1000, 300), 2, 20, 256, TEXT, '',
             follow(owner, owner + 1, owner + 2, (320, 262)),
             NAME_CUT)
     d.field('住址', 'Address', (250, 295, 1262, 380), 6, 40, 257, ADDRESS, '',
