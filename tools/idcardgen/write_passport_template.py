@@ -74,18 +74,7 @@ def locate_info(pad, attrs, entries):
 HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="13" chDocumentName="护照" engDocumentName="Passport" bVariableName="0" imageSizeType="3">
-    <vecAutoProcess>
-      <vecProcessMode nMode="1">
-        <CAutoProcess processType="24">
-          <PerspectiveTransform nWidth="1472" nHeight="1036" nType="0" bIs180Rotate="1" bIsValid="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-      <vecProcessMode nMode="2">
-        <CAutoProcess processType="23">
-          <CIDCardAutoProcessEx2 nCropType="4" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-    </vecAutoProcess>
+''' + wt.camera_auto(1472, 1036) + '''
     <vecProcessImage>
       <CProcessImage processType="19">
         <CReSizeImage nWidth="1280" nHeight="960"/>
