@@ -237,6 +237,14 @@ char CitizenCheckChar(const std::string& first17)
     return check == 10 ? 'X' : static_cast<char>('0' + check);
 }
 
+std::string DigitString(Rng& rng, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('0' + rng.Int(0, 9));
+    return s;
+}
+
 std::string Two(int v)
 {
     char buf[8];

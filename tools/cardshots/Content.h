@@ -95,8 +95,9 @@ BackContent DrawBack(Rng& rng, const Division& division, const Date& birth);
 std::string AuthorityOf(const Division& division);
 
 // Pieces the other documents share with the card.
-std::string Two(int v);             // "05"
-std::string DotDate(const Date& d); // "2008.03.02"
+std::string Two(int v);                   // "05"
+std::string DigitString(Rng& rng, int n); // n random digits
+std::string DotDate(const Date& d);       // "2008.03.02"
 Date RandomDate(Rng& rng, int fromYear, int toYear);
 std::string ChineseName(Rng& rng, bool male);
 // The address of place below its county (street, estate or village), short enough for a card's three lines.

@@ -34,14 +34,6 @@ char From(Rng& rng, const std::string& set)
     return set[static_cast<size_t>(rng.Int(0, static_cast<int>(set.size()) - 1))];
 }
 
-std::string DigitsOf(Rng& rng, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + rng.Int(0, 9));
-    return s;
-}
-
 Date AddYears(const Date& d, int years)
 {
     Date e{d.year + years, d.month, d.day};
@@ -341,9 +333,9 @@ VehicleContent DrawVehicleContent(Rng& rng, const EngineTables& tables)
     const char city = rng.Chance(0.5) ? 'A' : "BCDEFGHJK"[rng.Int(0, 8)];
     std::string tail;
     if (rng.Chance(0.1)) {
-        tail = std::string(1, rng.Chance(0.7) ? 'D' : 'F') + DigitsOf(rng, 5);
+        tail = std::string(1, rng.Chance(0.7) ? 'D' : 'F') + DigitString(rng, 5);
     } else {
-        tail = DigitsOf(rng, 5);
+        tail = DigitString(rng, 5);
         const int letters = rng.Int(0, 2);
         for (int i = 0; i < letters; ++i)
             tail[static_cast<size_t>(rng.Int(0, 4))] = From(rng, kPlateLetters);
@@ -380,7 +372,7 @@ VehicleContent DrawVehicleContent(Rng& rng, const EngineTables& tables)
     if (prefix.empty())
         for (int i = rng.Int(2, 3); i > 0; --i)
             prefix += From(rng, kVinLetters);
-    std::string model = prefix + std::to_string(rng.Int(1, 7)) + DigitsOf(rng, rng.Int(3, 4));
+    std::string model = prefix + std::to_string(rng.Int(1, 7)) + DigitString(rng, rng.Int(3, 4));
     for (int i = rng.Int(0, 3); i > 0; --i)
         model += rng.Chance(0.7) ? From(rng, kVinLetters) : static_cast<char>('0' + rng.Int(0, 9));
     c.brandModel = brand + model;
@@ -399,25 +391,25 @@ VehicleContent DrawVehicleContent(Rng& rng, const EngineTables& tables)
     const int modelYear = std::max(2005, c.registered.year - rng.Int(0, 1));
     vin += VinYearChar(modelYear);
     vin += rng.Chance(0.5) ? From(rng, kVinLetters) : static_cast<char>('0' + rng.Int(0, 9));
-    vin += DigitsOf(rng, 6);
+    vin += DigitString(rng, 6);
     vin[8] = VinCheckChar(vin);
     c.vin = vin;
 
     // The engine number: a type code and a serial, or digits only.
     switch (rng.Int(0, 3)) {
     case 0:
-        c.engine =
-            std::string(1, From(rng, kVinLetters)) + From(rng, kVinLetters) + From(rng, kVinLetters) + DigitsOf(rng, 6);
+        c.engine = std::string(1, From(rng, kVinLetters)) + From(rng, kVinLetters) + From(rng, kVinLetters) +
+                   DigitString(rng, 6);
         break;
     case 1:
-        c.engine = DigitsOf(rng, rng.Int(7, 8));
+        c.engine = DigitString(rng, rng.Int(7, 8));
         break;
     case 2:
-        c.engine = std::string(1, From(rng, kVinLetters)) + DigitsOf(rng, 1) + From(rng, kVinLetters) +
-                   From(rng, kVinLetters) + DigitsOf(rng, 7);
+        c.engine = std::string(1, From(rng, kVinLetters)) + DigitString(rng, 1) + From(rng, kVinLetters) +
+                   From(rng, kVinLetters) + DigitString(rng, 7);
         break;
     default:
-        c.engine = DigitsOf(rng, 2) + From(rng, kVinLetters) + DigitsOf(rng, 6);
+        c.engine = DigitString(rng, 2) + From(rng, kVinLetters) + DigitString(rng, 6);
         break;
     }
     c.seal = SealOf(place);

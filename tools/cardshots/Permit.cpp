@@ -6,14 +6,6 @@ namespace cardshots {
 
 namespace {
 
-std::string DigitString(Rng& rng, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + rng.Int(0, 9));
-    return s;
-}
-
 Date YearsLater(const Date& d, int years)
 {
     Date e{d.year + years, d.month, d.day};
@@ -156,6 +148,20 @@ struct PermitRow
     std::string value2{};
 };
 
+// A travel permit's truth: its two names, its rows in print order and its number.
+TruthRows TravelPermitTruth(const std::string& name, const std::string& latinName, const std::vector<PermitRow>& rows,
+                            const std::string& number)
+{
+    TruthRows truth = {{"姓名", name}, {"英文姓名", latinName}};
+    for (const PermitRow& r : rows) {
+        truth.emplace_back(r.label, r.value);
+        if (r.label2 != nullptr)
+            truth.emplace_back(r.label2, r.value2);
+    }
+    truth.emplace_back("证件号码", number);
+    return truth;
+}
+
 CardImage DrawTravelPermit(Rng& rng, FaceSet& faces, const std::string& title, const std::string& english,
                            const std::string& name, const std::string& latin, const std::vector<PermitRow>& rows,
                            const std::string& number, cv::Scalar paper, const std::vector<cv::Scalar>& inks, double s)
@@ -292,13 +298,7 @@ Document HongKongMacauPermit(Rng& holder, Rng& look, FaceSet& faces, const Engin
                                          {"签发机关", "公安部出入境管理局"},
                                          {"换证次数", issues}};
     Document d;
-    d.rows = {{"姓名", h.name.Simplified()}, {"英文姓名", h.name.CantoneseUpper()}};
-    for (const PermitRow& r : rows) {
-        d.rows.emplace_back(r.label, r.value);
-        if (r.label2 != nullptr)
-            d.rows.emplace_back(r.label2, r.value2);
-    }
-    d.rows.emplace_back("证件号码", number);
+    d.rows = TravelPermitTruth(h.name.Simplified(), h.name.CantoneseUpper(), rows, number);
     d.draw = [h, rows, number, &look, &faces](double s) {
         return DrawTravelPermit(look, faces, "港澳居民来往内地通行证",
                                 "MAINLAND TRAVEL PERMIT FOR HONG KONG AND MACAO RESIDENTS", h.name.Simplified(),
@@ -320,13 +320,7 @@ Document TaiwanPermit(Rng& holder, Rng& look, FaceSet& faces, const EngineTables
                                          {"签发机关", "公安部出入境管理局"},
                                          {"签发地点", Pick(holder, places), "换证次数", Two(h.passIssues)}};
     Document d;
-    d.rows = {{"姓名", h.name.Simplified()}, {"英文姓名", h.name.WadeGiles()}};
-    for (const PermitRow& r : rows) {
-        d.rows.emplace_back(r.label, r.value);
-        if (r.label2 != nullptr)
-            d.rows.emplace_back(r.label2, r.value2);
-    }
-    d.rows.emplace_back("证件号码", number);
+    d.rows = TravelPermitTruth(h.name.Simplified(), h.name.WadeGiles(), rows, number);
     d.draw = [h, rows, number, &look, &faces](double s) {
         return DrawTravelPermit(look, faces, "台湾居民来往大陆通行证", "MAINLAND TRAVEL PERMIT FOR TAIWAN RESIDENTS",
                                 h.name.Simplified(), h.name.WadeGiles(), rows, number, cv::Scalar(236, 240, 236),

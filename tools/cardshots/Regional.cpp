@@ -9,14 +9,6 @@ namespace cardshots {
 
 namespace {
 
-std::string DigitRun(Rng& rng, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>('0' + rng.Int(0, 9));
-    return s;
-}
-
 // "01-01-1990"
 std::string DayMonthYear(const Date& d)
 {
@@ -336,7 +328,7 @@ Document HongKongCard(Rng& holder, Rng& look, FaceSet& faces, const EngineTables
     std::string prefix(1, letters[static_cast<size_t>(holder.Int(0, static_cast<int>(letters.size()) - 1))]);
     if (holder.Chance(0.03))
         prefix = holder.Chance(0.5) ? "XA" : "WX";
-    const std::string body = prefix + DigitRun(holder, 6);
+    const std::string body = prefix + DigitString(holder, 6);
     c.number = body + "(" + HongKongCheckChar(body) + ")";
     Document d;
     d.rows = {{"姓名", c.name.Traditional()},
@@ -358,8 +350,8 @@ Document MacauCard(Rng& holder, Rng& look, FaceSet& faces, const EngineTables& t
     c.name = DrawRegionalName(holder, c.male, tables.codeOf);
     c.birth = RandomDate(holder, 1940, 2012);
     static const std::string firsts = "1157";
-    c.number = std::string(1, firsts[static_cast<size_t>(holder.Int(0, 3))]) + DigitRun(holder, 6) + "(" +
-               DigitRun(holder, 1) + ")";
+    c.number = std::string(1, firsts[static_cast<size_t>(holder.Int(0, 3))]) + DigitString(holder, 6) + "(" +
+               DigitString(holder, 1) + ")";
     Document d;
     d.rows = {{"姓名", c.name.Traditional()},
               {"Nome", c.name.CantoneseUpper()},
@@ -383,7 +375,7 @@ Document TaiwanCard(Rng& holder, Rng& look, FaceSet& faces, const EngineTables&)
         {'C', "基市"}, {'O', "竹市"},   {'I', "嘉市"}, {'G', "宜縣"}, {'U', "花縣"}, {'T', "屏縣"}};
     const auto& place = Pick(holder, places);
     c.office = place.second;
-    const std::string body = std::string(1, place.first) + (c.male ? "1" : "2") + DigitRun(holder, 7);
+    const std::string body = std::string(1, place.first) + (c.male ? "1" : "2") + DigitString(holder, 7);
     c.number = body + TaiwanCheckChar(body);
     Document d;
     d.rows = {{"姓名", c.name.Traditional()},
@@ -411,7 +403,7 @@ Document ThaiCard(Rng& holder, Rng& look, FaceSet& faces, const EngineTables&)
     if (c.expiry.month == 2 && c.expiry.day == 29 && !IsLeapYear(c.expiry.year))
         c.expiry.day = 28;
     const std::string first =
-        (c.birth.year >= 1984 ? "1" : "3") + std::to_string(holder.Int(1, 9)) + DigitRun(holder, 10);
+        (c.birth.year >= 1984 ? "1" : "3") + std::to_string(holder.Int(1, 9)) + DigitString(holder, 10);
     const std::string all = first + ThaiCheckChar(first);
     c.number = all.substr(0, 1) + " " + all.substr(1, 4) + " " + all.substr(5, 5) + " " + all.substr(10, 2) + " " +
                all.substr(12, 1);

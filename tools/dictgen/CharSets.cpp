@@ -29,24 +29,18 @@ const std::vector<const char*> kLatin = {"DejaVuSans.ttf",
                                          "FreeSans.ttf",
                                          "FreeMono.ttf",
                                          "OCRB.otf"};
+// The faces of first followed by those of then.
+std::vector<const char*> Joined(const std::vector<const char*>& first, const std::vector<const char*>& then)
+{
+    std::vector<const char*> faces = first;
+    faces.insert(faces.end(), then.begin(), then.end());
+    return faces;
+}
+
 // Digits printed among Chinese text: the Latin faces and the Chinese faces' own digits.
-const std::vector<const char*> kDigitFaces = {"DejaVuSans.ttf",
-                                              "DejaVuSans-Bold.ttf",
-                                              "DejaVuSansMono.ttf",
-                                              "DejaVuSerif.ttf",
-                                              "DejaVuSansCondensed.ttf",
-                                              "LiberationSans-Regular.ttf",
-                                              "LiberationSerif-Regular.ttf",
-                                              "LiberationMono-Regular.ttf",
-                                              "FreeSans.ttf",
-                                              "FreeMono.ttf",
-                                              "OCRB.otf",
-                                              "wqy-microhei.ttc",
-                                              "wqy-zenhei.ttc",
-                                              "NotoSansCJK-Regular.ttc#2",
-                                              "uming.ttc",
-                                              "NotoSerifCJK-Regular.ttc#2",
-                                              "gkai00mp.ttf"};
+const std::vector<const char*> kDigitFaces =
+    Joined(kLatin, {"wqy-microhei.ttc", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#2", "uming.ttc",
+                    "NotoSerifCJK-Regular.ttc#2", "gkai00mp.ttf"});
 // Simplified Chinese print in the four families documents use: Hei (WenQuanYi Micro Hei and Zen Hei, Noto Sans CJK
 // SC), Song/Ming (AR PL UMing CN, Noto Serif CJK SC), Kai (AR PL KaitiM GB) and FangSong (cwTeX, which draws only
 // the characters simplified and traditional text share; the others are drawn by the remaining faces). Each list puts
@@ -94,22 +88,9 @@ const std::vector<const char*> kMarks = {"wqy-microhei.ttc", "wqy-zenhei.ttc", "
 const std::vector<const char*> kTraditional = {
     "uming.ttc#2",  "wqy-zenhei.ttc", "wqy-microhei.ttc", "NotoSansCJK-Regular.ttc#3", "NotoSerifCJK-Regular.ttc#3",
     "bkai00mp.ttf", "cwfs.ttf"};
-const std::vector<const char*> kTraditionalDigits = {"DejaVuSans.ttf",
-                                                     "DejaVuSans-Bold.ttf",
-                                                     "DejaVuSansMono.ttf",
-                                                     "DejaVuSerif.ttf",
-                                                     "DejaVuSansCondensed.ttf",
-                                                     "LiberationSans-Regular.ttf",
-                                                     "LiberationSerif-Regular.ttf",
-                                                     "LiberationMono-Regular.ttf",
-                                                     "FreeSans.ttf",
-                                                     "FreeMono.ttf",
-                                                     "OCRB.otf",
-                                                     "uming.ttc#2",
-                                                     "wqy-zenhei.ttc",
-                                                     "NotoSansCJK-Regular.ttc#3",
-                                                     "NotoSerifCJK-Regular.ttc#3",
-                                                     "bkai00mp.ttf"};
+const std::vector<const char*> kTraditionalDigits =
+    Joined(kLatin, {"uming.ttc#2", "wqy-zenhei.ttc", "NotoSansCJK-Regular.ttc#3", "NotoSerifCJK-Regular.ttc#3",
+                    "bkai00mp.ttf"});
 
 // The 31 province abbreviations of plates and vehicle licences, and the characters that end special plates.
 const char kProvinces[] = "京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";

@@ -15,7 +15,7 @@ import write_templates as wt
 W, H = 1280, 873
 wt.W, wt.H = W, H  # the shared writers scale card pixels by these
 
-AUTO = wt.AUTO.replace('nWidth="%d" nHeight="%d"' % (1280, 808), 'nWidth="%d" nHeight="%d"' % (W, H))
+AUTO = wt.camera_auto(W, H)
 
 # Recognition types of the vehicle documents' fields.
 NAME = 0

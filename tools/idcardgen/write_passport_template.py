@@ -74,18 +74,7 @@ def locate_info(pad, attrs, entries):
 HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
 <IDCARD>
   <CIDCardTemplate nMainDocumentID="13" chDocumentName="护照" engDocumentName="Passport" bVariableName="0" imageSizeType="3">
-    <vecAutoProcess>
-      <vecProcessMode nMode="1">
-        <CAutoProcess processType="24">
-          <PerspectiveTransform nWidth="1472" nHeight="1036" nType="0" bIs180Rotate="1" bIsValid="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-      <vecProcessMode nMode="2">
-        <CAutoProcess processType="23">
-          <CIDCardAutoProcessEx2 nCropType="4" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-    </vecAutoProcess>
+''' + wt.camera_auto(1472, 1036) + '''
     <vecProcessImage>
       <CProcessImage processType="19">
         <CReSizeImage nWidth="1280" nHeight="960"/>
@@ -112,24 +101,29 @@ LINE_ATTRS = ('nNumType="0" nMinElementNum="%d" nMaxElementNum="%d" nMinWidth="%
               'bCheckHeight="0" nStandardHeight="0" bRemoveInValidLine="0" nSmooth="1"')
 
 
+def locate_region(p, l, t, r, b):
+    """The region's box l, t, r, b in ten-thousandths of the image, held there by the image's own edges."""
+    return f'''{p}  <CLocateRegion bAccurateLocate="0">
+{light(p + '    ')}
+{grey(p + '    ')}
+{p}    {rect(l, t, r, b)}
+{p}    <vecAnchorLocateInfo>
+{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{l}" anchorType="1"/>
+{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="{r}" anchorType="2"/>
+{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{t}" anchorType="3"/>
+{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="{b}" anchorType="4"/>
+{p}    </vecAnchorLocateInfo>
+{p}    <vecCLocateAnchor/>
+{p}  </CLocateRegion>'''
+
+
 def head_region():
     """Region 0: the upper left of the page, where the portrait is, kept as the head image."""
     p = ' ' * 6
     return f'''{p}<CRegion nIndex="0" nRegionType="0" nProcessOrder="2">
 {p}  <vecProcessImage/>
 {light(p + '  ')}
-{p}  <CLocateRegion bAccurateLocate="0">
-{light(p + '    ')}
-{grey(p + '    ')}
-{p}    {rect(300, 2000, 3300, 7300)}
-{p}    <vecAnchorLocateInfo>
-{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="300" anchorType="1"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="3300" anchorType="2"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="2000" anchorType="3"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="7300" anchorType="4"/>
-{p}    </vecAnchorLocateInfo>
-{p}    <vecCLocateAnchor/>
-{p}  </CLocateRegion>
+{locate_region(p, 300, 2000, 3300, 7300)}
 {p}  <CLocateLine>
 {p}    {rect(0, 0, 100, 100)}
 {p}    {rect(0, 0, 100, 100)}
@@ -204,18 +198,7 @@ def zone_region():
 {p}<CRegion nIndex="1" nRegionType="1" nProcessOrder="1">
 {grey(p + '  ')}
 {light(p + '  ')}
-{p}  <CLocateRegion bAccurateLocate="0">
-{light(p + '    ')}
-{grey(p + '    ')}
-{p}    {rect(200, 3500, 9800, 9900)}
-{p}    <vecAnchorLocateInfo>
-{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="200" anchorType="1"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="0" nDisToAnchor="9800" anchorType="2"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="3500" anchorType="3"/>
-{p}      <CAnchorLocateInfo nAnchorIndex="1" nDisToAnchor="9900" anchorType="4"/>
-{p}    </vecAnchorLocateInfo>
-{p}    <vecCLocateAnchor/>
-{p}  </CLocateRegion>
+{locate_region(p, 200, 3500, 9800, 9900)}
 {p}  <CLocateLine>
 {p}    {rect(0, 0, 100, 100)}
 {p}    {rect(0, 0, 100, 100)}

@@ -28,21 +28,10 @@ NAME_ENG = 11
 ADVANCE = 35  # pixels from one label character to the next at the labels' size
 
 # The Taiwan card's crop: the card cut from its text region and frame lines (auto-crop type 1031), then rectified.
-TAIWAN_AUTO = '''    <vecAutoProcess>
-      <vecProcessMode nMode="1">
-        <CAutoProcess processType="24">
-          <PerspectiveTransform nWidth="1280" nHeight="808" nType="0" bIs180Rotate="1" bIsValid="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-      <vecProcessMode nMode="2">
-        <CAutoProcess processType="23">
-          <CIDCardAutoProcessEx2 nCropType="1031" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
-        </CAutoProcess>
-      </vecProcessMode>
-    </vecAutoProcess>'''
+TAIWAN_AUTO = wt.camera_auto(crop=1031)
 
 # The Thai card turns upright by the orientation model of the engine directory, not by the corner finder.
-THAI_AUTO = wt.AUTO.replace('bIs180Rotate="1"', 'bIs180Rotate="0"')
+THAI_AUTO = wt.camera_auto(upright=0)
 
 
 # Latin lines are cut by projection first and keep their boxes' widths: widened to the mean width, a narrow letter

@@ -14,18 +14,24 @@ W, H = 1280, 808
 # Auto-processing of camera frames: mode 1 finds the card's corners and rectifies it to the card's size, mode 2
 # confirms its side lines and crops the confirmed region, turned upright. Mode 3 is for a still photo of the card in
 # a scene: the image-analysis service finds the card's four corners itself and rectifies it to the card's size.
-AUTO = f'''    <vecAutoProcess>
+def camera_auto(width=W, height=H, crop=4, upright=1):
+    """The camera modes 1 and 2 for a document of width x height, cropped by auto-crop type crop; upright 1 lets
+    the corner finder turn the document the right way up."""
+    return f'''    <vecAutoProcess>
       <vecProcessMode nMode="1">
         <CAutoProcess processType="24">
-          <PerspectiveTransform nWidth="{W}" nHeight="{H}" nType="0" bIs180Rotate="1" bIsValid="0"/>
+          <PerspectiveTransform nWidth="{width}" nHeight="{height}" nType="0" bIs180Rotate="{upright}" bIsValid="0"/>
         </CAutoProcess>
       </vecProcessMode>
       <vecProcessMode nMode="2">
         <CAutoProcess processType="23">
-          <CIDCardAutoProcessEx2 nCropType="4" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="1" bIsValid="0" bTilt="0"/>
+          <CIDCardAutoProcessEx2 nCropType="{crop}" bSameSize="1" nFilledType="0" nMinAngle="0.017" nMaxAngle="0.3" bIs180Rotate="{upright}" bIsValid="0" bTilt="0"/>
         </CAutoProcess>
       </vecProcessMode>
     </vecAutoProcess>'''
+
+
+AUTO = camera_auto()
 
 
 # The four-corner finder's document type for a template's still-photo mode: cards of the identity card's size and
