@@ -1,5 +1,6 @@
 #include "IdCardGen.h"
 
+#include "PageText.h"
 #include "base/CommanfuncIDCard.h"
 #include "postprocess/Address.h"
 #include "postprocess/CharFrequency.h"
@@ -7,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace idcardgen {
 
@@ -27,16 +26,6 @@ std::wstring Text(const DicEntry& e)
     return std::wstring(e.begin(), e.end());
 }
 
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
-}
-
-std::wstring Two(int n)
-{
-    return (n < 10 ? L"0" : L"") + std::to_wstring(n);
-}
-
 dictgen::GreyImage Blank()
 {
     dictgen::GreyImage page;
@@ -44,24 +33,6 @@ dictgen::GreyImage Blank()
     page.height = kCardHeight;
     page.pixels.assign(static_cast<size_t>(kCardWidth) * kCardHeight, kPaper);
     return page;
-}
-
-// Lines of a UTF-16LE text file with its byte-order mark; empty when it does not open.
-std::vector<std::wstring> Utf16Lines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::wstring> lines(1);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const wchar_t c =
-            static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (c == L'\n')
-            lines.emplace_back();
-        else if (c != L'\r')
-            lines.back() += c;
-    }
-    lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
-    return lines;
 }
 
 // Tints the paper from rng (a few grey levels lighter or darker, with a soft left-right gradient) and draws the
@@ -190,29 +161,6 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
     return t;
 }
 
-double CardRenderer::InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight)
-{
-    dictgen::GreyImage probe;
-    std::vector<dictgen::Box> boxes;
-    if (!font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
-        return 0;
-    const double cap = boxes.front().bottom - boxes.front().top;
-    if (!font.RenderLine(text, 100, probe, boxes) || boxes.empty())
-        return 0;
-    return (boxes.back().right - boxes.front().left) * capHeight / cap;
-}
-
-dictgen::GlyphRenderer& CardRenderer::FaceOf(Variation::Face face, std::mt19937* rng)
-{
-    if (face == Variation::Drawn)
-        face = rng != nullptr ? static_cast<Variation::Face>((*rng)() % 3) : Variation::Design;
-    if (face == Variation::Ming && m_ming.ok())
-        return m_ming;
-    if (face == Variation::ZenHei && m_zenhei.ok())
-        return m_zenhei;
-    return m_font;
-}
-
 std::vector<CardRenderer::Item> CardRenderer::FrontItems(const CardText& t) const
 {
     // A real card wraps a long address onto further lines; this card's address field is one line, so an address
@@ -250,8 +198,8 @@ dictgen::GreyImage CardRenderer::Draw(const std::vector<Item>& items, const Vari
     dictgen::GreyImage page = Blank();
     if (v.pattern && rng != nullptr)
         Pattern(page, *rng);
-    dictgen::GlyphRenderer& labelFont = FaceOf(v.labelFace, rng);
-    dictgen::GlyphRenderer& valueFont = FaceOf(v.valueFace, rng);
+    dictgen::GlyphRenderer& labelFont = PickFace(v.labelFace, rng, m_font, m_ming, m_zenhei);
+    dictgen::GlyphRenderer& valueFont = PickFace(v.valueFace, rng, m_font, m_ming, m_zenhei);
     const double printX = v.printX + jitter(v.printJitter), printY = v.printY + jitter(v.printJitter);
     if (placed != nullptr)
         placed->clear();
@@ -263,12 +211,8 @@ dictgen::GreyImage CardRenderer::Draw(const std::vector<Item>& items, const Vari
         }
         const double x = it.x + dx * kPixelsPerMm, y = it.y + dy * kPixelsPerMm;
         dictgen::GlyphRenderer& font = it.label ? labelFont : valueFont;
-        double size = it.cap;
         bool toWidth = false;
-        if (it.fit > 0 && it.x + InkWidth(font, it.text, it.cap) > it.fit) {
-            size = it.fit - it.x;
-            toWidth = true;
-        }
+        const double size = FitSize(font, it, toWidth);
         docpages::PageRenderer::DrawText(page, font, it.text, x, y, size, toWidth);
         if (placed != nullptr) {
             int w = 0, h = 0;

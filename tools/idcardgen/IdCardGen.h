@@ -51,6 +51,18 @@ struct Placed
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One text of a page: the ink top-left of its place by the design (pixels), its cap height and whether it is
+// printed matter (title, label) or a holder's value; `fit` is the right end a longer text is drawn smaller to end
+// at (0: none); `follows` moves it with the text before it (a label's English name).
+struct PageItem
+{
+    std::u32string text;
+    double x, y, cap;
+    bool label;
+    double fit = 0;
+    bool follows = false;
+};
+
 // What a card shows.
 struct CardText
 {
@@ -82,20 +94,9 @@ public:
                             std::vector<Placed>* placed = nullptr);
 
 private:
-    // One text of a side: its place by the design (ink top-left, pixels) and cap height; `fit` is the right end a
-    // longer text is drawn smaller to end at (0: none).
-    struct Item
-    {
-        std::u32string text;
-        double x, y, cap;
-        bool label;
-        double fit = 0;
-    };
+    using Item = PageItem;
     dictgen::GreyImage Draw(const std::vector<Item>& items, const Variation& v, std::mt19937* rng,
                             std::vector<Placed>* placed);
-    dictgen::GlyphRenderer& FaceOf(Variation::Face face, std::mt19937* rng);
-    // Width of a text's ink drawn at a cap height (pixels).
-    double InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight);
     std::vector<Item> FrontItems(const CardText& card) const;
     std::vector<Item> BackItems(const CardText& card) const;
 

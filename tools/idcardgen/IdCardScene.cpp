@@ -1,5 +1,6 @@
 #include "IdCardScene.h"
 
+#include "PageText.h"
 #include "PhonePhoto.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -24,11 +25,6 @@ double Mm(double mm)
     return mm * kPixelsPerMm;
 }
 
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
-}
-
 dictgen::GreyImage WhiteLayer()
 {
     dictgen::GreyImage layer;
@@ -36,19 +32,6 @@ dictgen::GreyImage WhiteLayer()
     layer.height = kCardHeight;
     layer.pixels.assign(static_cast<size_t>(kCardWidth) * kCardHeight, 255);
     return layer;
-}
-
-// Width of a text's ink at a cap height (pixels), measured on the face's "H" as docpages draws it.
-double InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double cap)
-{
-    dictgen::GreyImage probe;
-    std::vector<dictgen::Box> boxes;
-    if (!font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
-        return 0;
-    const double h = boxes.front().bottom - boxes.front().top;
-    if (!font.RenderLine(text, 100, probe, boxes) || boxes.empty())
-        return 0;
-    return (boxes.back().right - boxes.front().left) * cap / h;
 }
 
 // Draws the characters of a text one by one, each starting `pitch` pixels after the last one's start.

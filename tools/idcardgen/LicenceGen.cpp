@@ -1,5 +1,6 @@
 #include "LicenceGen.h"
 
+#include "PageText.h"
 #include "base/CommanfuncIDCard.h"
 #include "postprocess/Address.h"
 #include "postprocess/CharFrequency.h"
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
 
 namespace idcardgen {
 
@@ -46,16 +45,6 @@ std::wstring Text(const DicEntry& e)
     return std::wstring(e.begin(), e.end());
 }
 
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
-}
-
-std::wstring Two(int n)
-{
-    return (n < 10 ? L"0" : L"") + std::to_wstring(n);
-}
-
 int Pick(std::mt19937& rng, int n)
 {
     return static_cast<int>(rng() % static_cast<unsigned>(n));
@@ -72,24 +61,6 @@ std::wstring Digits(std::mt19937& rng, int n)
     for (int i = 0; i < n; ++i)
         s += static_cast<wchar_t>(L'0' + Pick(rng, 10));
     return s;
-}
-
-// Lines of a UTF-16LE text file with its byte-order mark; empty when it does not open.
-std::vector<std::wstring> Utf16Lines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::wstring> lines(1);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const wchar_t c =
-            static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (c == L'\n')
-            lines.emplace_back();
-        else if (c != L'\r' && c != L' ')
-            lines.back() += c;
-    }
-    lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
-    return lines;
 }
 
 // Paper a few grey levels lighter or darker than the card's, with a soft gradient and the fine wavy lines of a
@@ -198,8 +169,8 @@ LicenceRenderer::LicenceRenderer(const std::string& engineDir)
     : m_font(dictgen::FindFont("wqy-microhei.ttc")), m_ming(dictgen::FindFont("uming.ttc")),
       m_zenhei(dictgen::FindFont("wqy-zenhei.ttc"))
 {
-    m_brands = Utf16Lines(engineDir + "BrandModel.txt");
-    m_types = Utf16Lines(engineDir + "VehicleType.txt");
+    m_brands = Utf16Lines(engineDir + "BrandModel.txt", true);
+    m_types = Utf16Lines(engineDir + "VehicleType.txt", true);
     if (!m_types.empty())
         m_types.pop_back(); // the fallback repeats a type
     CFieldDictionaries dics;
@@ -329,29 +300,6 @@ VehicleLicenceText LicenceRenderer::DrawVehicle(std::mt19937& rng) const
     return t;
 }
 
-double LicenceRenderer::InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight)
-{
-    dictgen::GreyImage probe;
-    std::vector<dictgen::Box> boxes;
-    if (!font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
-        return 0;
-    const double cap = boxes.front().bottom - boxes.front().top;
-    if (!font.RenderLine(text, 100, probe, boxes) || boxes.empty())
-        return 0;
-    return (boxes.back().right - boxes.front().left) * capHeight / cap;
-}
-
-dictgen::GlyphRenderer& LicenceRenderer::FaceOf(Variation::Face face, std::mt19937& rng)
-{
-    if (face == Variation::Drawn)
-        face = static_cast<Variation::Face>(rng() % 3);
-    if (face == Variation::Ming && m_ming.ok())
-        return m_ming;
-    if (face == Variation::ZenHei && m_zenhei.ok())
-        return m_zenhei;
-    return m_font;
-}
-
 dictgen::GreyImage LicenceRenderer::Draw(const std::vector<Item>& items, const Marks& marks, const Variation& v,
                                          std::mt19937& rng)
 {
@@ -363,8 +311,8 @@ dictgen::GreyImage LicenceRenderer::Draw(const std::vector<Item>& items, const M
     page.pixels.assign(static_cast<size_t>(kLicenceWidth) * kLicenceHeight, kPaper);
     if (v.pattern)
         Paper(page, rng);
-    dictgen::GlyphRenderer& labelFont = FaceOf(v.labelFace, rng);
-    dictgen::GlyphRenderer& valueFont = FaceOf(v.valueFace, rng);
+    dictgen::GlyphRenderer& labelFont = PickFace(v.labelFace, &rng, m_font, m_ming, m_zenhei);
+    dictgen::GlyphRenderer& valueFont = PickFace(v.valueFace, &rng, m_font, m_ming, m_zenhei);
     const double printX = v.printX + jitter(v.printJitter), printY = v.printY + jitter(v.printJitter);
     if (marks.photoRight > marks.photoLeft)
         Photo(page, marks.photoLeft, marks.photoTop, marks.photoRight, marks.photoBottom);
@@ -376,12 +324,8 @@ dictgen::GreyImage LicenceRenderer::Draw(const std::vector<Item>& items, const M
         }
         const double vx = it.label ? 0 : v.valueX, vy = it.label ? 0 : v.valueY;
         dictgen::GlyphRenderer& font = it.label ? labelFont : valueFont;
-        double size = it.cap;
         bool toWidth = false;
-        if (it.fit > 0 && it.x + InkWidth(font, it.text, it.cap) > it.fit) {
-            size = it.fit - it.x;
-            toWidth = true;
-        }
+        const double size = FitSize(font, it, toWidth);
         docpages::PageRenderer::DrawText(page, font, it.text, it.x + (dx + vx) * kMm, it.y + (dy + vy) * kMm, size,
                                          toWidth);
     }

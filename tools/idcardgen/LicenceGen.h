@@ -61,16 +61,7 @@ public:
     dictgen::GreyImage VehicleSecondPage(const VehicleLicenceText& t, const Variation& v, std::mt19937& rng);
 
 private:
-    // One text of a page: its place by the design (ink top-left, pixels) and cap height; `fit` is the right end a
-    // longer text is drawn smaller to end at (0: none).
-    struct Item
-    {
-        std::u32string text;
-        double x, y, cap;
-        bool label;
-        double fit = 0;
-        bool follows = false; // moved with the text before it (a label's English name)
-    };
+    using Item = PageItem;
     // Where the seal and the holder's photo go (pixels; radius 0 or an empty box: none).
     struct Marks
     {
@@ -78,8 +69,6 @@ private:
         int photoLeft = 0, photoTop = 0, photoRight = 0, photoBottom = 0;
     };
     dictgen::GreyImage Draw(const std::vector<Item>& items, const Marks& marks, const Variation& v, std::mt19937& rng);
-    dictgen::GlyphRenderer& FaceOf(Variation::Face face, std::mt19937& rng);
-    double InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight);
     std::wstring Name(std::mt19937& rng) const;
     std::wstring Address(std::mt19937& rng, std::wstring* province) const;
 

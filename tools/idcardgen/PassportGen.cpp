@@ -1,12 +1,11 @@
 #include "PassportGen.h"
 
+#include "PageText.h"
 #include "Zone.h"
 #include "base/CommanfuncIDCard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace idcardgen {
 
@@ -54,19 +53,9 @@ const Authority kAuthorities[] = {
     {L"国家移民管理局", 2019},
 };
 
-std::wstring Two(int n)
-{
-    return (n < 10 ? L"0" : L"") + std::to_wstring(n);
-}
-
 std::string Two8(int n)
 {
     return (n < 10 ? "0" : "") + std::to_string(n);
-}
-
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
 }
 
 std::u32string U32(const std::string& s)
@@ -93,24 +82,6 @@ struct Date
 std::wstring Iso(const Date& t)
 {
     return std::to_wstring(t.y) + L"-" + Two(t.m) + L"-" + Two(t.d);
-}
-
-// Lines of a UTF-16LE text file with its byte-order mark; empty when it does not open.
-std::vector<std::wstring> Utf16Lines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::wstring> lines(1);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const wchar_t c =
-            static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (c == L'\n')
-            lines.emplace_back();
-        else if (c != L'\r')
-            lines.back() += c;
-    }
-    lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
-    return lines;
 }
 
 std::string Narrow(const std::wstring& s)
@@ -264,17 +235,6 @@ std::vector<PassportRenderer::Item> PassportRenderer::Items(const PassportText& 
     };
 }
 
-dictgen::GlyphRenderer& PassportRenderer::FaceOf(Variation::Face face, std::mt19937* rng)
-{
-    if (face == Variation::Drawn)
-        face = rng != nullptr ? static_cast<Variation::Face>((*rng)() % 3) : Variation::Design;
-    if (face == Variation::Ming && m_ming.ok())
-        return m_ming;
-    if (face == Variation::ZenHei && m_zenhei.ok())
-        return m_zenhei;
-    return m_hei;
-}
-
 dictgen::GreyImage PassportRenderer::DrawPage(const PassportText& t, const Variation& v, std::mt19937* rng)
 {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -296,8 +256,8 @@ dictgen::GreyImage PassportRenderer::DrawPage(const PassportText& t, const Varia
                     static_cast<uint8_t>(std::clamp(std::lround(g), 0L, 255L));
             }
     }
-    dictgen::GlyphRenderer& labelFace = FaceOf(v.labelFace, rng);
-    dictgen::GlyphRenderer& valueFace = FaceOf(v.valueFace, rng);
+    dictgen::GlyphRenderer& labelFace = PickFace(v.labelFace, rng, m_hei, m_ming, m_zenhei);
+    dictgen::GlyphRenderer& valueFace = PickFace(v.valueFace, rng, m_hei, m_ming, m_zenhei);
     const double printX = v.printX + jitter(v.printJitter), printY = v.printY + jitter(v.printJitter);
     Portrait(page, px, printX, printY);
     for (const Item& it : Items(t)) {

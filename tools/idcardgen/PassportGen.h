@@ -61,7 +61,6 @@ private:
     };
     std::vector<Item> Items(const PassportText& t) const;
     dictgen::GreyImage DrawPage(const PassportText& t, const Variation& v, std::mt19937* rng);
-    dictgen::GlyphRenderer& FaceOf(Variation::Face face, std::mt19937* rng);
 
     struct Place
     {

@@ -1,5 +1,7 @@
 #include "PermitGen.h"
 
+#include "PageText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,16 +39,6 @@ const Romanised kGiven[] = {
 const wchar_t* const kIssuePlaces[] = {L"福建", L"上海", L"北京", L"广东", L"江苏", L"浙江"};
 
 const wchar_t* const kTravelAuthority = L"公安部出入境管理局";
-
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
-}
-
-std::wstring Two(int n)
-{
-    return (n < 10 ? L"0" : L"") + std::to_wstring(n);
-}
 
 std::wstring Digits(int count, std::mt19937& rng)
 {
@@ -179,29 +171,6 @@ PermitText PermitRenderer::Draw(PermitRegion region, std::mt19937& rng)
     return t;
 }
 
-double PermitRenderer::InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight)
-{
-    dictgen::GreyImage probe;
-    std::vector<dictgen::Box> boxes;
-    if (!font.RenderLine(U"H", 100, probe, boxes) || boxes.empty() || boxes.front().bottom <= boxes.front().top)
-        return 0;
-    const double cap = boxes.front().bottom - boxes.front().top;
-    if (!font.RenderLine(text, 100, probe, boxes) || boxes.empty())
-        return 0;
-    return (boxes.back().right - boxes.front().left) * capHeight / cap;
-}
-
-dictgen::GlyphRenderer& PermitRenderer::FaceOf(Variation::Face face, std::mt19937& rng)
-{
-    if (face == Variation::Drawn)
-        face = static_cast<Variation::Face>(rng() % 3);
-    if (face == Variation::Ming && m_ming.ok())
-        return m_ming;
-    if (face == Variation::ZenHei && m_zenhei.ok())
-        return m_zenhei;
-    return m_font;
-}
-
 dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Variation& v, std::mt19937& rng,
                                         bool portrait)
 {
@@ -213,8 +182,8 @@ dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Va
     page.pixels.assign(static_cast<size_t>(kCardWidth) * kCardHeight, kPaper);
     if (v.pattern)
         Paper(page, rng);
-    dictgen::GlyphRenderer& labelFont = FaceOf(v.labelFace, rng);
-    dictgen::GlyphRenderer& valueFont = FaceOf(v.valueFace, rng);
+    dictgen::GlyphRenderer& labelFont = PickFace(v.labelFace, &rng, m_font, m_ming, m_zenhei);
+    dictgen::GlyphRenderer& valueFont = PickFace(v.valueFace, &rng, m_font, m_ming, m_zenhei);
     const double printX = v.printX + jitter(v.printJitter), printY = v.printY + jitter(v.printJitter);
     if (portrait)
         Portrait(page, static_cast<int>(60 + printX * kPixelsPerMm), static_cast<int>(170 + printY * kPixelsPerMm),
@@ -226,12 +195,8 @@ dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Va
             dy += v.valueY;
         }
         dictgen::GlyphRenderer& font = it.label ? labelFont : valueFont;
-        double size = it.cap;
         bool toWidth = false;
-        if (it.fit > 0 && it.x + InkWidth(font, it.text, it.cap) > it.fit) {
-            size = it.fit - it.x;
-            toWidth = true;
-        }
+        const double size = FitSize(font, it, toWidth);
         docpages::PageRenderer::DrawText(page, font, it.text, it.x + dx * kPixelsPerMm, it.y + dy * kPixelsPerMm, size,
                                          toWidth);
     }

@@ -54,19 +54,8 @@ public:
     dictgen::GreyImage TaiwanPermit(const PermitText& t, const Variation& v, std::mt19937& rng);
 
 private:
-    // One text of a page: the ink top-left of its place by the design (pixels), its cap height and whether it is
-    // printed matter (title, label) or a holder's value; `fit` is the right end a longer text is drawn smaller to
-    // end at (0: none).
-    struct Item
-    {
-        std::u32string text;
-        double x, y, cap;
-        bool label;
-        double fit = 0;
-    };
+    using Item = PageItem;
     dictgen::GreyImage Page(const std::vector<Item>& items, const Variation& v, std::mt19937& rng, bool portrait);
-    dictgen::GlyphRenderer& FaceOf(Variation::Face face, std::mt19937& rng);
-    double InkWidth(dictgen::GlyphRenderer& font, const std::u32string& text, double capHeight);
 
     CardRenderer m_card;
     dictgen::GlyphRenderer m_font;

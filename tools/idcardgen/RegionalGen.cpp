@@ -1,5 +1,7 @@
 #include "RegionalGen.h"
 
+#include "PageText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -64,16 +66,6 @@ const wchar_t* const kSymbols[] = {L"***AZ", L"***AO", L"***AB", L"**AZ", L"***C
 std::wstring Wide(const char* s)
 {
     return std::wstring(s, s + std::char_traits<char>::length(s));
-}
-
-std::wstring Two(int n)
-{
-    return (n < 10 ? L"0" : L"") + std::to_wstring(n);
-}
-
-std::u32string U32(const std::wstring& s)
-{
-    return std::u32string(s.begin(), s.end());
 }
 
 // Value of a Hong Kong number's character: digits 0-9, letters 10-35.
