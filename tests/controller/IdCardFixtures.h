@@ -108,6 +108,10 @@ inline CRawImage ToImage(const dictgen::GreyImage& g)
     return image;
 }
 
+// The shared photos of foreign passports, by file name (testdata::Document finds them when they are present).
+inline const char* const kSharedPassports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
+                                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
+
 // The answers of the three classification routes for a photo with every type of `types` requested: a
 // recognition's classification, ClassifyIDCard in mode 2 and GetClassifyResult; empty when the photo is not loaded.
 inline std::vector<int> Classified(CProcess& engine, const std::vector<int>& types, const std::filesystem::path& photo)

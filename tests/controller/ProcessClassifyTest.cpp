@@ -165,10 +165,8 @@ TEST(ProcessClassify, PassportsAndTheCardsSidesAmongSeveralRequests)
 {
     CProcess engine;
     ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(BuildEngine()).c_str()), 0);
-    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
-                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
     int seen = 0;
-    for (const char* name : passports) {
+    for (const char* name : idcardtest::kSharedPassports) {
         const std::string path = testdata::Document(name);
         if (path.empty())
             continue;

@@ -89,10 +89,8 @@ TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
 // card side.
 TEST_F(ShippedTypes, SharedPassportPhotosArePassports)
 {
-    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
-                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
     int seen = 0;
-    for (const char* name : passports) {
+    for (const char* name : idcardtest::kSharedPassports) {
         const std::string path = testdata::Document(name);
         if (path.empty())
             continue;
