@@ -24,30 +24,7 @@ using namespace cardshots_test;
 
 namespace {
 
-const std::string kEngine = std::string(IDCARD_BINARY_DIR) + "/engine";
-
 using Fields = std::map<std::string, std::string>;
-
-// ISO 7064 MOD 11-2 validity of a whole citizen number: sum of value * 2^(17-i) (X = 10) is 1 mod 11.
-bool ValidCitizenNumber(const std::string& n)
-{
-    if (n.size() != 18)
-        return false;
-    long long sum = 0, weight = 1;
-    for (int i = 17; i >= 0; --i) {
-        const char c = n[static_cast<size_t>(i)];
-        int v = 0;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c == 'X' && i == 17)
-            v = 10;
-        else
-            return false;
-        sum += v * weight;
-        weight = weight * 2 % 11;
-    }
-    return sum % 11 == 1;
-}
 
 std::set<std::string> EngineList(const std::string& file)
 {

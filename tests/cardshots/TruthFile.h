@@ -1,4 +1,5 @@
-// Reading a run's truth.tsv and a scratch folder for it, shared by the renderer's tests.
+// Reading a run's truth.tsv and a scratch folder for it, the build's engine directory and the check of a citizen
+// number, shared by the renderer's tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,31 @@
 #include <unistd.h>
 
 namespace cardshots_test {
+
+// The build's engine directory.
+inline const std::string kEngine = std::string(IDCARD_BINARY_DIR) + "/engine";
+
+// ISO 7064 MOD 11-2 validity of a whole citizen number, written from the criterion rather than the check
+// computation: sum of value * 2^(17-i) over all 18 places (X = 10) is 1 mod 11.
+inline bool ValidCitizenNumber(const std::string& n)
+{
+    if (n.size() != 18)
+        return false;
+    long long sum = 0, weight = 1;
+    for (int i = 17; i >= 0; --i) {
+        const char c = n[static_cast<size_t>(i)];
+        int v = 0;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c == 'X' && i == 17)
+            v = 10;
+        else
+            return false;
+        sum += v * weight;
+        weight = weight * 2 % 11;
+    }
+    return sum % 11 == 1;
+}
 
 using Rows = std::map<std::string, std::map<std::string, std::string>>;
 

@@ -26,31 +26,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using idcardtest::EngineDir;
+using idcardtest::Output;
 using idcardtest::Recognise;
+using idcardtest::Reprocess;
+using idcardtest::UnitChars;
 
 fs::path Scratch(const std::string& name)
 {
     return idcardtest::Scratch("idchecks", name);
-}
-
-// Output text of the field numbered index.
-std::wstring Output(const CIDCardTemplate& t, int index)
-{
-    for (const COutPutResult& f : t.vecOutPutResult)
-        if (f.nIndex == index)
-            return f.strResult.c_str();
-    return L"<none>";
-}
-
-// The recognised characters of the recognition unit numbered index, as post-processing receives them.
-std::vector<OCR_RESULT>* UnitChars(CIDCardTemplate& t, int index)
-{
-    for (CRegion& r : t.vecRegion)
-        for (CLine& l : r.vecLine)
-            for (CRecogUnit& u : l.vecRecogUnit)
-                if (u.nIndex == index)
-                    return &u.recogInfo.vecResult;
-    return nullptr;
 }
 
 std::wstring UnitText(const CIDCardTemplate& t, int index)
@@ -72,25 +55,6 @@ void Misread(std::vector<OCR_RESULT>& chars, size_t k, wchar_t wrong)
     uint16_t* codes = chars[k].wCode;
     std::copy_backward(codes, codes + kQuelbyCandidates - 1, codes + kQuelbyCandidates);
     codes[0] = static_cast<uint16_t>(wrong);
-}
-
-// Post-processing of a copy of the engine's last template, with the characters of one unit changed first.
-CIDCardTemplate Reprocess(CProcess& engine, const std::function<void(CIDCardTemplate&)>& change)
-{
-    CIDCardTemplate t = engine.CurrentTemplate();
-    // A derived field keeps the ends its searches found; a recognition starts from a fresh copy of the template,
-    // so the searches run again here.
-    for (CDeriveUnit& d : t.vecDeriveUnit)
-        for (const CFlagFind& f : d.vecFlagFind) {
-            if (f.nPosType == 0)
-                d.nStartCharIndex = -1;
-            if (f.nPosType == 1)
-                d.nEndCharIndex = -1;
-        }
-    change(t);
-    CPostProcess post;
-    post.RecogResultProcess(t, CCommanfuncIDCard::s2ws(EngineDir()).c_str());
-    return t;
 }
 
 // A card of a holder born on 12 March 1987 in Xuanwu, Nanjing (division 320102), whose number holds no 4 or 6:

@@ -25,6 +25,7 @@ namespace {
 
 using idcardtest::EngineDir;
 using idcardtest::Recognise;
+using idcardtest::ToImage;
 
 fs::path Scratch(const std::string& name)
 {
@@ -183,19 +184,6 @@ TEST(IdCardRender, BackGivesTheValidityPeriodAndItsDates)
         EXPECT_EQ(expected[2], Field(engine, 4)) << n;
     }
 }
-
-namespace {
-
-CRawImage ToImage(const dictgen::GreyImage& g)
-{
-    CRawImage image;
-    image.Init(g.width, g.height, 8, 300);
-    for (int y = 0; y < g.height; ++y)
-        std::copy_n(g.pixels.data() + static_cast<size_t>(y) * g.width, g.width, image.Row(y));
-    return image;
-}
-
-} // namespace
 
 // The card-side model the build trains tells fronts (1) from backs (0) on renders it has not seen.
 TEST(IdCardRender, CardSideModelTellsFrontFromBack)

@@ -26,38 +26,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using idcardtest::EngineDir;
+using idcardtest::Output;
 using idcardtest::Recognise;
+using idcardtest::Reprocess;
+using idcardtest::ToImage;
+using idcardtest::UnitChars;
 
 fs::path Scratch(const std::string& name)
 {
     return idcardtest::Scratch("licences", name);
-}
-
-std::wstring Output(const CIDCardTemplate& t, int index)
-{
-    for (const COutPutResult& f : t.vecOutPutResult)
-        if (f.nIndex == index)
-            return f.strResult.c_str();
-    return L"<none>";
-}
-
-std::wstring Output(const CIDCardTemplate& t, const std::wstring& name)
-{
-    for (const COutPutResult& f : t.vecOutPutResult)
-        if (f.cellName.c_str() == name)
-            return f.strResult.c_str();
-    return L"<none>";
-}
-
-// The recognised characters of the recognition unit numbered index, as post-processing receives them.
-std::vector<OCR_RESULT>* UnitChars(CIDCardTemplate& t, int index)
-{
-    for (CRegion& r : t.vecRegion)
-        for (CLine& l : r.vecLine)
-            for (CRecogUnit& u : l.vecRecogUnit)
-                if (u.nIndex == index)
-                    return &u.recogInfo.vecResult;
-    return nullptr;
 }
 
 // Character k read as `wrong`, its reading moved to the second candidate.
@@ -82,38 +59,12 @@ void ReadInFront(std::vector<OCR_RESULT>& chars, wchar_t code, int shift)
     chars.insert(chars.begin(), extra);
 }
 
-// Post-processing of a copy of the engine's last template, with the characters of its units changed first.
-CIDCardTemplate Reprocess(CProcess& engine, const std::function<void(CIDCardTemplate&)>& change)
-{
-    CIDCardTemplate t = engine.CurrentTemplate();
-    for (CDeriveUnit& d : t.vecDeriveUnit)
-        for (const CFlagFind& f : d.vecFlagFind) {
-            if (f.nPosType == 0)
-                d.nStartCharIndex = -1;
-            if (f.nPosType == 1)
-                d.nEndCharIndex = -1;
-        }
-    change(t);
-    CPostProcess post;
-    post.RecogResultProcess(t, CCommanfuncIDCard::s2ws(EngineDir()).c_str());
-    return t;
-}
-
 // The design's drawing with the values in the Song print the licences fill in.
 idcardgen::Variation Design()
 {
     idcardgen::Variation v;
     v.valueFace = idcardgen::Variation::Ming;
     return v;
-}
-
-CRawImage ToImage(const dictgen::GreyImage& g)
-{
-    CRawImage image;
-    image.Init(g.width, g.height, 8, 300);
-    for (int y = 0; y < g.height; ++y)
-        std::copy_n(g.pixels.data() + static_cast<size_t>(y) * g.width, g.width, image.Row(y));
-    return image;
 }
 
 // Vehicle-licence fields by nIndex.

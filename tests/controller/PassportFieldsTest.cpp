@@ -18,18 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using idcardtest::EngineDir;
+using idcardtest::Named;
 using idcardtest::Recognise;
 
 constexpr int kPassport = 13;
-
-// The text of the output field named `name` after the checks and merge rules; "<none>" when there is no such field.
-std::wstring Named(CProcess& engine, const wchar_t* name)
-{
-    for (const COutPutResult& f : engine.CurrentTemplate().vecOutPutResult)
-        if (f.cellName == name)
-            return f.strResult.c_str();
-    return L"<none>";
-}
 
 class PassportFields : public ::testing::Test
 {

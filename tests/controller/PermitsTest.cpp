@@ -23,6 +23,7 @@ using idcardgen::PermitRegion;
 using idcardgen::PermitRenderer;
 using idcardgen::PermitText;
 using idcardtest::EngineDir;
+using idcardtest::Named;
 
 fs::path Scratch(const std::string& name)
 {
@@ -46,15 +47,6 @@ int ReadAs(CProcess& engine, const dictgen::GreyImage& page, int mainId, const f
     if (engine.AddIDCardID(mainId, sub, 1) != 0 || engine.LoadImageToMemory(file.wstring().c_str(), 1) != 0)
         return -1001;
     return engine.RecogIDCard();
-}
-
-// The text of the output field of that name after the checks; "<none>" when there is no such field.
-std::wstring Field(CProcess& engine, const std::wstring& name)
-{
-    for (const COutPutResult& f : engine.CurrentTemplate().vecOutPutResult)
-        if (f.cellName == name.c_str())
-            return std::wstring(f.strResult.c_str());
-    return L"<none>";
 }
 
 // Mild photographs of the design drawing, as the identity card's read tests take them.
@@ -129,7 +121,7 @@ TEST(PermitRead, EachTypeReadsItsFields)
             const PermitText t = renderer.Draw(c.region, rng);
             ASSERT_EQ(c.mainId, ReadAs(engine, Photo(c.draw(t, rng), rng), c.mainId, dir / "permit.png"));
             for (size_t k = 0; k < c.fields.size(); ++k)
-                exact[k] += Field(engine, c.fields[k].first) == t.*(c.fields[k].second) ? 1 : 0;
+                exact[k] += Named(engine, c.fields[k].first) == t.*(c.fields[k].second) ? 1 : 0;
         }
         for (size_t k = 0; k < c.fields.size(); ++k)
             EXPECT_GE(exact[k], 2) << c.mainId << " " << CCommanfuncIDCard::ws2s(c.fields[k].first);
@@ -199,8 +191,8 @@ TEST(PermitRead, FrontRulesMendFromTheNumber)
             PermitText printed = truth;
             c.spoil(printed);
             ASSERT_EQ(31, ReadAs(engine, Photo(renderer.ResidenceFront(printed, {}, rng), rng), 31, dir / "f.png"));
-            births += Field(engine, L"出生") == truth.birth ? 1 : 0;
-            sexes += Field(engine, L"性别") == truth.sex ? 1 : 0;
+            births += Named(engine, L"出生") == truth.birth ? 1 : 0;
+            sexes += Named(engine, L"性别") == truth.sex ? 1 : 0;
         }
         EXPECT_GE(births, 2) << c.what;
         EXPECT_GE(sexes, 2) << c.what;

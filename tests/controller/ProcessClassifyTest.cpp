@@ -1,5 +1,6 @@
 // SVM classification of the controller: the "CloudClassify" table with and without its models, the half-turn
 // decision of the Thai identity card, and the classification among the passport and the identity card's sides.
+#include "IdCardFixtures.h"
 #include "IdCardGen.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
@@ -153,24 +154,7 @@ fs::path BuildEngine()
 // requested: a recognition's classification, ClassifyIDCard in mode 2 and GetClassifyResult.
 std::vector<int> Classified(CProcess& engine, const fs::path& photo)
 {
-    int any[] = {0};
-    const auto request = [&] {
-        engine.SetIDCardID(2, any, 1);
-        engine.AddIDCardID(3, any, 1);
-        engine.AddIDCardID(13, any, 1);
-        return engine.LoadImageToMemory(photo.wstring().c_str(), 1) == 0;
-    };
-    std::vector<int> answers;
-    if (!request())
-        return answers;
-    engine.RecogIDCard();
-    answers.push_back(engine.ClassifiedMainId());
-    int mainId = 0, subId = 0, turn = 0;
-    request();
-    answers.push_back(engine.ClassifyIDCard(2, mainId, subId, turn) == 0 ? mainId : 0);
-    request();
-    answers.push_back(engine.GetClassifyResult());
-    return answers;
+    return idcardtest::Classified(engine, {2, 3, 13}, photo);
 }
 
 } // namespace
@@ -181,10 +165,8 @@ TEST(ProcessClassify, PassportsAndTheCardsSidesAmongSeveralRequests)
 {
     CProcess engine;
     ASSERT_EQ(engine.InitIDCard(nullptr, 1, Wide(BuildEngine()).c_str()), 0);
-    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
-                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
     int seen = 0;
-    for (const char* name : passports) {
+    for (const char* name : idcardtest::kSharedPassports) {
         const std::string path = testdata::Document(name);
         if (path.empty())
             continue;

@@ -20,20 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using idcardtest::EngineDir;
+using idcardtest::Named;
 using Card = idcardgen::RegionalRenderer::Card;
 
 fs::path Scratch(const std::string& name)
 {
     return idcardtest::Scratch("regional", name);
-}
-
-// The value of the output field named `name`, or "<none>".
-std::wstring Named(CProcess& engine, const std::wstring& name)
-{
-    for (const COutPutResult& f : engine.CurrentTemplate().vecOutPutResult)
-        if (std::wstring(f.cellName.c_str()) == name)
-            return f.strResult.c_str();
-    return L"<none>";
 }
 
 dictgen::GreyImage HalfTurn(dictgen::GreyImage page)

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using idcardtest::Classified;
 using idcardtest::EngineDir;
 
 // The main ids of the template list whose card description is marked for automatic classification.
@@ -38,29 +39,6 @@ std::vector<int> AutomaticTypes(CProcess& engine)
             types.push_back(mainId);
     }
     return types;
-}
-
-// The answers of the three routes for a photo with every type of `types` requested.
-std::vector<int> Classified(CProcess& engine, const std::vector<int>& types, const fs::path& photo)
-{
-    int any[] = {0};
-    const auto request = [&] {
-        engine.SetIDCardID(types[0], any, 1);
-        for (size_t i = 1; i < types.size(); ++i)
-            engine.AddIDCardID(types[i], any, 1);
-        return engine.LoadImageToMemory(photo.wstring().c_str(), 1) == 0;
-    };
-    std::vector<int> answers;
-    if (!request())
-        return answers;
-    engine.RecogIDCard();
-    answers.push_back(engine.ClassifiedMainId());
-    int mainId = 0, subId = 0, turn = 0;
-    request();
-    answers.push_back(engine.ClassifyIDCard(2, mainId, subId, turn) == 0 ? mainId : 0);
-    request();
-    answers.push_back(engine.GetClassifyResult());
-    return answers;
 }
 
 class ShippedTypes : public ::testing::Test
@@ -111,10 +89,8 @@ TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
 // card side.
 TEST_F(ShippedTypes, SharedPassportPhotosArePassports)
 {
-    const char* passports[] = {"pass-chn.jpg", "pass-cze.jpg", "pass-egy.jpg", "pass-fin.png",
-                               "pass-gbr.jpg", "pass-ltu.jpg", "pass-pol.png", "passport-td3.jpg"};
     int seen = 0;
-    for (const char* name : passports) {
+    for (const char* name : idcardtest::kSharedPassports) {
         const std::string path = testdata::Document(name);
         if (path.empty())
             continue;
