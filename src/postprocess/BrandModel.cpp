@@ -213,6 +213,15 @@ int CBrandModel::FindMaxMatchModel(const CUnitChars& chars, const DicList& list,
     if (chars.size() < 2)
         return static_cast<int>(chars.size());
     const std::vector<wchar_t> text = addr::FirstCodes(chars);
+    // The longest entry the text holds whole. A partial entry that does not hold it is another brand and never
+    // replaces it: a brand read exactly is not rewritten into a different one that shares a few letters.
+    const DicEntry* whole = nullptr;
+    for (const DicEntry& entry : list) {
+        std::vector<CMatch> m;
+        if (!entry.empty() && (whole == nullptr || entry.size() > whole->size()) &&
+            MatchChars(text, 0, entry, m) / static_cast<int>(entry.size()) == 100)
+            whole = &entry;
+    }
     int longest = 0, bestR = 0, bestPer = 0;
     std::vector<int> partial;
     for (size_t e = 0; e < list.size(); ++e) {
@@ -222,6 +231,9 @@ int CBrandModel::FindMaxMatchModel(const CUnitChars& chars, const DicList& list,
         std::vector<CMatch> m;
         const int s = MatchChars(text, 0, list[e], m);
         const int per = s / len;
+        if (per != 100 && whole != nullptr &&
+            std::search(list[e].begin(), list[e].end(), whole->begin(), whole->end()) == list[e].end())
+            continue;
         if (per == 100 && len > longest) {
             found = static_cast<int>(e);
             m_vecMatch = m;

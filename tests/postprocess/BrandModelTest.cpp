@@ -231,10 +231,16 @@ TEST(BrandModel, ShippedListMendsBrandsAndSeries)
         const wchar_t* read;
         const wchar_t* expect;
     } cases[] = {
-        {L"大众汽车牌FV7152", L"大众汽车牌FV7152"}, {L"大众汽牛牌FV7152", L"大众汽车牌FV7152"},
-        {L"丰田牌TW7250", L"丰田牌TV7250"},         {L"比亚迪牌BYD7150", L"比亚迪牌BYD7150"},
-        {L"别克牌SGN7158", L"别克牌SGM7158"},       {L"奇瑞牌AB1234", L"奇瑞牌AB1234"},
-        {L"解放牌CA1250", L"解放牌CA1250"},         {L"五羊本田牌WH125", L"五羊本田牌WH125"},
+        {L"大众汽车牌FV7152", L"大众汽车牌FV7152"},
+        {L"大众汽牛牌FV7152", L"大众汽车牌FV7152"},
+        {L"丰田牌TW7250", L"丰田牌TV7250"},
+        {L"比亚迪牌BYD7150", L"比亚迪牌BYD7150"},
+        {L"别克牌SGN7158", L"别克牌SGM7158"},
+        {L"奇瑞牌AB1234", L"奇瑞牌AB1234"},
+        {L"解放牌CA1250", L"解放牌CA1250"},
+        {L"五羊本田牌WH125", L"五羊本田牌WH125"},
+        // A brand read whole keeps its model though another brand's series shares letters with it.
+        {L"蔚来牌GAF4369CQ", L"蔚来牌GAF4369CQ"},
     };
     for (const auto& c : cases) {
         COutPutResult f = Field(Chars(c.read));

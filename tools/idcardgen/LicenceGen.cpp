@@ -262,7 +262,14 @@ VehicleLicenceText LicenceRenderer::DrawVehicle(std::mt19937& rng) const
     t.use = kUses[Pick(rng, sizeof(kUses) / sizeof(kUses[0]))];
     // Brand and model: a brand of the list with its manufacturer's code (or capitals of its own), the category
     // digit, the size and the variant letters of the model number.
-    const std::wstring brand = m_brands[Pick(rng, static_cast<int>(m_brands.size()))];
+    std::wstring brand = m_brands[Pick(rng, static_cast<int>(m_brands.size()))];
+    // A brand whose series the list holds prints one of their manufacturers' codes, as real model numbers do.
+    std::vector<const std::wstring*> series;
+    for (const std::wstring& line : m_brands)
+        if (line.size() > brand.size() && line.compare(0, brand.size(), brand) == 0 && brand.back() == L'牌')
+            series.push_back(&line);
+    if (!series.empty())
+        brand = *series[static_cast<size_t>(Pick(rng, static_cast<int>(series.size())))];
     const size_t pai = brand.find(L'牌');
     std::wstring code = pai == std::wstring::npos ? std::wstring() : brand.substr(pai + 1);
     if (code.empty())
