@@ -680,6 +680,14 @@ public:
     // ---- end of classification operations
 
 private:
+    // Runs classify with these images in place of the engine's, restoring what reading them changes.
+    template <typename Classify> int WithImages(std::vector<CRawImagePlus>& images, Classify classify);
+    // The first image's card cut out of its scene by a requested card template's still-photo steps.
+    bool CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
+                               std::vector<CRawImagePlus>& card);
+    // The judging template's reading of the identity number names the residence permit.
+    bool NumberSaysPermit();
+
     // The fixed template an MRZ classification read, with its output fields (GetOcrResult reads them).
     CIDCardTemplate m_MRZResultTemplate;
     // One predictor per "CloudClassify" model in the order above; the last serves the orientation model.
