@@ -15,22 +15,21 @@ MAIN_ID = 18010
 
 # The bands in card pixels: the title's band (the top fifth: a title, or the first labels and values of a card
 # without one) and the band below it, where the identity card's back and the residence permit's back print the
-# document's name under "中华人民共和国" in characters up to 150 pixels high. The title's band is read three times:
-# with the general engine (sub type 7), the traditional set (23) for the titles of Hong Kong, Macau and Taiwan, and
-# the Latin set (11) for titles printed in Latin letters. Each read holds up to three lines, read into one field.
-GENERAL, TRADITIONAL, LATIN = 7, 23, 11
-DIGITS, CAPS, SMALL, HAN = 1, 2, 4, 256
+# document's name under "中华人民共和国" in characters up to 150 pixels high. The title's band is read twice: with
+# the general engine (sub type 7) and with the traditional set (23) for the titles of Hong Kong, Macau and Taiwan.
+# Each read holds up to three lines, read into one field. The Thai card's title is in Thai and in small Latin
+# letters under it, which these reads do not hold: the Thai card is not classified by its title.
+GENERAL, TRADITIONAL = 7, 23
+DIGITS, HAN = 1, 256
 TITLE = (40, 0, 1250, 200)
 SUBTITLE = (40, 190, 1250, 420)
 # The regional cards print their titles nearer the top edge, in Chinese over their Latin names.
 REGIONAL_TITLE = (40, 0, 1250, 160)
-LATIN_TITLE = (40, 0, 1250, 130)
 FIELDS = [
     # name, English name, band, engine, class bits, highest character (ten-thousandths of the card's height)
     ('标题', 'Title', TITLE, GENERAL, HAN | DIGITS, 1500),
     ('副标题', 'Subtitle', SUBTITLE, GENERAL, HAN | DIGITS, 2500),
     ('繁体标题', 'Traditional title', REGIONAL_TITLE, TRADITIONAL, HAN | DIGITS, 1500),
-    ('拉丁标题', 'Latin title', LATIN_TITLE, LATIN, CAPS | SMALL, 1500),
 ]
 CUT = {'bwidth': 0, 'methods': (1, 2), 'line_maxn': 3, 'lines': 3}
 
@@ -48,12 +47,11 @@ TYPES = [
     (14, '港澳居民来往内地通行证', 14, ['港澳居民来往内地通行证']),
     (25, '台湾居民来往大陆通行证', 25, ['台湾居民来往大陆通行证']),
     (5, '机动车驾驶证', 5, ['机动车驾驶证']),
-    (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页']),
-    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型']),
+    (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页', '机动车驾驶证副']),
+    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型', '行駛']),
     (30, '机动车行驶证副页', 30, ['档案编号核定载人数', '整备质量']),
-    (2011, '泰國身份證', 2011, ['ThaiNationalIDCard', 'IdentificationNumber']),
-    (2021, '香港永久性居民身份證', 2021, ['香港永久性居民身份證', 'HONGKONGPERMANENTIDENTITYCARD']),
-    (2022, '澳門永久性居民身份證', 2022, ['澳門特別行政區永久性居民身份證', 'BILHETEDEIDENTIDADEDERESIDENTEPERMANENTE']),
+    (2021, '香港永久性居民身份證', 2021, ['香港永久性居民身份證']),
+    (2022, '澳門永久性居民身份證', 2022, ['澳門特別行政區永久性居民身份證']),
     (1031, '中華民國國民身分證', 1031, ['中華民國國民身分證']),
 ]
 
