@@ -168,10 +168,6 @@ bool CProcess::CardForClassification(const std::vector<CID>& requests, const std
             return false;
     }
     card = std::move(cut);
-        static int n = 0;
-        char p[64];
-        snprintf(p, 64, "/tmp/cls/card%03d.jpg", n++);
-        card.front().srcImage.Save(p, 0);
     return true;
 }
 
