@@ -133,8 +133,9 @@ template <typename Classify> int CProcess::WithImages(std::vector<CRawImagePlus>
 
 // The card cut out of a photo of a scene for classification: the still-photo steps of the first requested card
 // template that has them (the four-corner finder, rectifying to the template's size) run over a copy of the
-// images. False, with card untouched, when the host's own auto-processing already ran before classification, when
-// no requested card template has the steps, or when the finder finds no card.
+// first image. False, with card untouched, when the host's own auto-processing already ran before classification,
+// when no requested card template has the steps, when the photo is framed to a card's proportions already, or when
+// the finder finds no card.
 bool CProcess::CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
                                      std::vector<CRawImagePlus>& card)
 {
