@@ -195,7 +195,8 @@ bool CProcess::NumberSaysPermit()
 // which for a photograph says nothing of the document: a small photo of a passport measures as a card, a card
 // photographed at 1280 pixels as a passport. So among the requests the passport is told by its zone (read with
 // the passport template over copies of the images; the engine's state comes back as it was), the identity card's back
-// from its front by the card-side model, and what is left by the general light classifier.
+// from its front by the card-side model, and what is left by the general light classifier, whose text filter reads
+// the words printed at the card's top; the last two on the card found in the photo.
 int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
                                     int& subId)
 {
