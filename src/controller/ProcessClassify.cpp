@@ -216,6 +216,28 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
     }
     if (rest.size() == 1)
         return answer(rest.front());
+    // The resident card's front and the permit's print the same labels: a front classified among requests that
+    // name the permit is the permit when its number says so.
+    const bool judge = Requested(rest, kPermitMainId) && CheckTemplateExist(kJudgeMainId) == 0;
+    const auto judged = [&](int code) {
+        if (code != 0 || !judge || mainId != kFrontMainId)
+            return code;
+        const int classifiedSub = subId;
+        const bool permit = NumberSaysPermit();
+        mainId = permit ? kPermitMainId : kFrontMainId;
+        subId = classifiedSub;
+        return code;
+    };
+    // Between these two alone, of one size and one layout, the number decides.
+    const auto front =
+        std::find_if(rest.begin(), rest.end(), [](const CID& id) { return id.GetMainID() == kFrontMainId; });
+    const bool frontOrPermit = front != rest.end() && std::all_of(rest.begin(), rest.end(), [](const CID& id) {
+                                   return id.GetMainID() == kFrontMainId || id.GetMainID() == kPermitMainId;
+                               });
+    if (frontOrPermit) {
+        answer(*front);
+        return WithImages(images, [&] { return judged(0); });
+    }
     // The card-sized documents are told apart on the card itself where it is found in the photo: the card-side
     // model and the general classifier then see the card filling the image, as they do on a camera's crop.
     std::vector<CRawImagePlus> card;
@@ -228,19 +250,8 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
     }
     if (rest.size() == 1)
         return answer(rest.front());
-    // The resident card's front and the permit's print the same labels: a front classified among requests that
-    // name the permit is the permit when its number says so.
-    const bool judge = Requested(rest, kPermitMainId) && CheckTemplateExist(kJudgeMainId) == 0;
-    return WithImages(view, [&] {
-        const int code = m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId);
-        if (code != 0 || !judge || mainId != kFrontMainId)
-            return code;
-        const int classifiedSub = subId;
-        const bool permit = NumberSaysPermit();
-        mainId = permit ? kPermitMainId : kFrontMainId;
-        subId = classifiedSub;
-        return code;
-    });
+    return WithImages(view,
+                      [&] { return judged(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)); });
 }
 
 int CProcess::classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage& image)
