@@ -668,9 +668,12 @@ public:
     // answer, -6 the classifier failed or another mode.
     int ClassifyIDCardML(int mode, int& mainId, int& subId);
     // Classifies the images among the requests for the light-classifier engine types: a page whose zone the
-    // passport template reads as a passport's is the passport (when requested with others), the card-side model
-    // tells the identity card's back from its front (when both are requested), and the general light classifier
-    // chooses among what is left. 0 with the ids written, or the light classifier's code.
+    // passport template reads as a passport's is the passport (when requested with others); the rest is judged on
+    // the card found in the photo by a requested card template's still-photo steps (the photo itself when it is
+    // framed to a card's proportions, no card is found, or the host's auto-processing already ran): the
+    // card-side model tells the identity card's back from its front (when both are requested), the general light
+    // classifier chooses among what is left, and a front so chosen is the residence permit when that is requested
+    // and its number says so. 0 with the ids written, or the light classifier's code.
     int ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
                               int& subId);
     // Score (0 to 1000) of the passport's zone patterns over the zone lines the passport template reads on the
@@ -680,6 +683,14 @@ public:
     // ---- end of classification operations
 
 private:
+    // Runs classify with these images in place of the engine's, restoring what reading them changes.
+    template <typename Classify> int WithImages(std::vector<CRawImagePlus>& images, Classify classify);
+    // The first image's card cut out of its scene by a requested card template's still-photo steps.
+    bool CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
+                               std::vector<CRawImagePlus>& card);
+    // The judging template's reading of the identity number names the residence permit.
+    bool NumberSaysPermit();
+
     // The fixed template an MRZ classification read, with its output fields (GetOcrResult reads them).
     CIDCardTemplate m_MRZResultTemplate;
     // One predictor per "CloudClassify" model in the order above; the last serves the orientation model.

@@ -7,6 +7,7 @@
 #include "locate/Recog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace idcard;
@@ -44,6 +45,15 @@ constexpr int kBackMainId = 3;
 // Least score (0 to 1000) of the passport's zone patterns over the two lines the passport template reads that
 // makes the page a passport.
 constexpr int kPassportZoneScore = 800;
+
+// The still-photo auto-processing mode of the templates: the four-corner finder cuts the document out of a scene.
+constexpr int kStillPhotoMode = 3;
+// The template size type of the card-sized documents.
+constexpr int kCardSizeType = 2;
+// Width over height of the card-sized documents: the ID-1 card (85.60 x 53.98 mm) and the licences (88 x 60 mm).
+// A photo framed to one of them within the tolerance, as a camera's guide frames a card, is taken as the card.
+constexpr double kCardAspects[] = {85.60 / 53.98, 88.0 / 60.0};
+constexpr double kFramedTolerance = 0.03;
 
 bool Requested(const std::vector<CID>& requests, int mainId)
 {
@@ -93,11 +103,100 @@ int CProcess::PassportZoneScore()
     return filter->CalcSimilarity(feature, lines, counts);
 }
 
+// Swaps these images in for the engine's while classify runs and puts back what reading them leaves behind: the
+// images, the portrait, the recognition images, the anchors to inherit and a rejection disabled for the next
+// recognition; the template units are stale afterwards.
+template <typename Classify> int CProcess::WithImages(std::vector<CRawImagePlus>& images, Classify classify)
+{
+    std::vector<CRawImagePlus> kept = images;
+    std::swap(m_vecImages, kept);
+    const CRawImage portrait = m_HeadImage;
+    const tagRECT portraitRect = m_rcHeadImage;
+    const std::vector<CRawImagePlus> recognised = m_vecRecogImages;
+    const bool anchorsReady = m_bInheritedAnchorsReady;
+    const int anchorsMainId = m_nInheritedAnchorMainId;
+    const std::vector<CAnchor> anchors = m_vecInheritedAnchor;
+    const bool rejectDisabled = m_bRejectDisabledOnce;
+    m_bRejectDisabledOnce = false;
+    const int result = classify();
+    std::swap(m_vecImages, kept);
+    m_HeadImage = portrait;
+    m_rcHeadImage = portraitRect;
+    m_vecRecogImages = recognised;
+    m_bInheritedAnchorsReady = anchorsReady;
+    m_nInheritedAnchorMainId = anchorsMainId;
+    m_vecInheritedAnchor = anchors;
+    m_bRejectDisabledOnce = rejectDisabled;
+    m_nTemplateUnitsMainId = -1;
+    return result;
+}
+
+// The card cut out of a photo of a scene for classification: the still-photo steps of the first requested card
+// template that has them (the four-corner finder, rectifying to the template's size) run over a copy of the
+// first image. False, with card untouched, when the host's own auto-processing already ran before classification,
+// when no requested card template has the steps, when the photo is framed to a card's proportions already, or when
+// the finder finds no card.
+bool CProcess::CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
+                                     std::vector<CRawImagePlus>& card)
+{
+    if ((m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0) || images.empty())
+        return false;
+    const std::vector<CAutoProcess>* steps = nullptr;
+    for (const CID& id : requests) {
+        for (const std::vector<CIDCardTemplate>& family : m_vecTemplates) {
+            if (steps != nullptr || family.empty() || family.front().nMainDocumentID != id.GetMainID() ||
+                family.front().imageSizeType != kCardSizeType)
+                continue;
+            for (const CAutoProcess::AutoProcessMode& mode : family.front().vecAutoProcess)
+                if (mode.nMode == kStillPhotoMode && !mode.vecAutoProcess.empty())
+                    steps = &mode.vecAutoProcess;
+        }
+    }
+    const CRawImage& photo = images.front().srcImage;
+    if (steps == nullptr || photo.m_nWidth < 1 || photo.m_nHeight < 1)
+        return false;
+    const double aspect = static_cast<double>(photo.m_nWidth) / photo.m_nHeight;
+    for (double card : kCardAspects)
+        if (std::fabs(aspect / card - 1.0) < kFramedTolerance)
+            return false;
+    std::vector<CRawImagePlus> cut(1, images.front());
+    cut.front().dstImage = cut.front().srcImage;
+    const CRawImage& first = cut.front().srcImage;
+    for (CAutoProcess step : *steps) {
+        step.SetResolution(cut.front().nResolutionX, cut.front().nResolutionY);
+        step.Convert(first.m_nWidth, first.m_nHeight);
+        if (step.ProcessImageALL(cut, 0) != kOk || cut.front().srcImage.IsEmpty())
+            return false;
+    }
+    card = std::move(cut);
+    return true;
+}
+
+// Reads the identity number of the current images with the judging template: true when its region code is one of
+// the permit's. The current template is the judging template's afterwards.
+bool CProcess::NumberSaysPermit()
+{
+    const std::vector<int> regionTypes = m_vecRegionType;
+    if (IsHitRegionType(1) == 0)
+        m_vecRegionType.push_back(1);
+    const int judgeSub[] = {1};
+    const int judged = RecogActual({CID(kJudgeMainId, judgeSub, 1)});
+    m_vecRegionType = regionTypes;
+    bool permit = false;
+    if (judged > 0 && !m_CurrentTemplate.vecOutPutResult.empty()) {
+        const CStdStringW head = m_CurrentTemplate.vecOutPutResult.front().strResult.substr(0, 6);
+        for (const wchar_t* prefix : kPermitPrefixes)
+            permit = permit || head == prefix;
+    }
+    return permit;
+}
+
 // The size filter of the general light classifier judges an image by its pixel size at its stated resolution,
 // which for a photograph says nothing of the document: a small photo of a passport measures as a card, a card
 // photographed at 1280 pixels as a passport. So among the requests the passport is told by its zone (read with
 // the passport template over copies of the images; the engine's state comes back as it was), the identity card's back
-// from its front by the card-side model, and what is left by the general light classifier.
+// from its front by the card-side model, and what is left by the general light classifier, whose text filter reads
+// the words printed at the card's top; the last two on the card found in the photo.
 int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
                                     int& subId)
 {
@@ -108,43 +207,51 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
         return 0;
     };
     if (rest.size() > 1 && Requested(rest, kPassportMainId) && !images.empty()) {
-        // What the reading of the zone would leave behind is put back: the images, the portrait, the recognition
-        // images, the anchors to inherit and a rejection disabled for the next recognition.
-        std::vector<CRawImagePlus> kept = images;
-        std::swap(m_vecImages, kept);
-        const CRawImage portrait = m_HeadImage;
-        const tagRECT portraitRect = m_rcHeadImage;
-        const std::vector<CRawImagePlus> recognised = m_vecRecogImages;
-        const bool anchorsReady = m_bInheritedAnchorsReady;
-        const int anchorsMainId = m_nInheritedAnchorMainId;
-        const std::vector<CAnchor> anchors = m_vecInheritedAnchor;
-        const bool rejectDisabled = m_bRejectDisabledOnce;
-        m_bRejectDisabledOnce = false;
-        const int score = PassportZoneScore();
-        std::swap(m_vecImages, kept);
-        m_HeadImage = portrait;
-        m_rcHeadImage = portraitRect;
-        m_vecRecogImages = recognised;
-        m_bInheritedAnchorsReady = anchorsReady;
-        m_nInheritedAnchorMainId = anchorsMainId;
-        m_vecInheritedAnchor = anchors;
-        m_bRejectDisabledOnce = rejectDisabled;
-        m_nTemplateUnitsMainId = -1;
+        const int score = WithImages(images, [this] { return PassportZoneScore(); });
         if (score >= kPassportZoneScore)
             for (const CID& id : rest)
                 if (id.GetMainID() == kPassportMainId)
                     return answer(id);
         Drop(rest, kPassportMainId);
     }
-    if (Requested(rest, kFrontMainId) && Requested(rest, kBackMainId) && !images.empty()) {
-        CRawImage page = images.front().srcImage;
+    if (rest.size() == 1)
+        return answer(rest.front());
+    // The resident card's front and the permit's print the same labels: a front classified among requests that
+    // name the permit is the permit when its number says so.
+    const bool judge = Requested(rest, kPermitMainId) && CheckTemplateExist(kJudgeMainId) == 0;
+    const auto judged = [&](int code) {
+        if (code != 0 || !judge || mainId != kFrontMainId)
+            return code;
+        const int classifiedSub = subId;
+        const bool permit = NumberSaysPermit();
+        mainId = permit ? kPermitMainId : kFrontMainId;
+        subId = classifiedSub;
+        return code;
+    };
+    // Between these two alone, of one size and one layout, the number decides.
+    const auto front =
+        std::find_if(rest.begin(), rest.end(), [](const CID& id) { return id.GetMainID() == kFrontMainId; });
+    const bool frontOrPermit = front != rest.end() && std::all_of(rest.begin(), rest.end(), [](const CID& id) {
+                                   return id.GetMainID() == kFrontMainId || id.GetMainID() == kPermitMainId;
+                               });
+    if (frontOrPermit) {
+        answer(*front);
+        return WithImages(images, [&] { return judged(0); });
+    }
+    // The card-sized documents are told apart on the card itself where it is found in the photo: the card-side
+    // model and the general classifier then see the card filling the image, as they do on a camera's crop.
+    std::vector<CRawImagePlus> card;
+    std::vector<CRawImagePlus>& view = CardForClassification(rest, images, card) ? card : images;
+    if (Requested(rest, kFrontMainId) && Requested(rest, kBackMainId) && !view.empty()) {
+        CRawImage page = view.front().srcImage;
         const int front[] = {1};
         if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, page) == 1)
             Drop(rest, m_nClassifiedMainId == kBackMainId ? kFrontMainId : kBackMainId);
     }
     if (rest.size() == 1)
         return answer(rest.front());
-    return m_GeneralClassifier.Classify(images, *this, rest, mainId, subId);
+    return WithImages(view,
+                      [&] { return judged(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)); });
 }
 
 int CProcess::classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage& image)
@@ -262,21 +369,9 @@ int CProcess::ClassifyIDCardML(int mode, int& mainId, int& subId)
         return kClassifyFailed;
 
     if (mode != 3) {
-        if (m_nClassifiedMainId == 2 && CheckTemplateExist(kJudgeMainId) == 0) {
+        if (m_nClassifiedMainId == kFrontMainId && CheckTemplateExist(kJudgeMainId) == 0) {
             const int classifiedSub = m_nClassifiedSubId;
-            const std::vector<int> regionTypes = m_vecRegionType;
-            if (IsHitRegionType(1) == 0)
-                m_vecRegionType.push_back(1);
-            const int judgeSub[] = {1};
-            const int judged = RecogActual({CID(kJudgeMainId, judgeSub, 1)});
-            m_vecRegionType = regionTypes;
-            bool permit = false;
-            if (judged > 0 && !m_CurrentTemplate.vecOutPutResult.empty()) {
-                const CStdStringW head = m_CurrentTemplate.vecOutPutResult.front().strResult.substr(0, 6);
-                for (const wchar_t* prefix : kPermitPrefixes)
-                    permit = permit || head == prefix;
-            }
-            m_nClassifiedMainId = permit ? kPermitMainId : 2;
+            m_nClassifiedMainId = NumberSaysPermit() ? kPermitMainId : kFrontMainId;
             m_nClassifiedSubId = classifiedSub;
         }
         int classifiedSub = m_nClassifiedSubId;
@@ -302,6 +397,9 @@ int CProcess::RecogIDCardClass(int mainId, int subId)
     if (!HasUsableImage())
         return kRecogNoImage;
     PreprocessGlobally();
+    // A classification template of the list that no request named is read on its first use.
+    if (CheckTemplateExist(mainId) == 1 && AddSingleTemplate(m_strCurrentTemplatePath) != kOk)
+        return kRecogNoMatch;
     int sub = subId;
     if (findTemplate(mainId, sub, m_MRZResultTemplate) == 0)
         return kRecogNoMatch;

@@ -1,6 +1,7 @@
 // Light classifier: CID copies, classifier file reading (good, broken, missing), the size filter's decisions, the
 // text filter's class choice and candidate order, and the template choice of the classification routes.
 #include "classify/ClassifierLight.h"
+#include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include "TestData.h"
@@ -486,18 +487,72 @@ TEST(ClassifierLightFile, ShippedFilesLoad)
 
     CClassifierLight general;
     ASSERT_EQ(general.Init(dir.c_str(), L"ZEVClassifier.xml", 1), 0);
-    ASSERT_EQ(general.m_vecFilters.size(), 1u);
+    ASSERT_EQ(general.m_vecFilters.size(), 2u);
     EXPECT_EQ(general.m_vecFilters[0]->GetType(), 1);
-    EXPECT_EQ(MainIds(general.m_vecEnabledTemplates), (std::vector<int>{2, 31, 13}));
+    auto* title = dynamic_cast<CTextClassifier*>(general.m_vecFilters[1].get());
+    ASSERT_NE(title, nullptr);
+    // Every card-sized type has its title words, so a template that failed to read would show as a missing type.
+    const std::vector<int> cardSized = {2, 3, 31, 31002, 14, 25, 5, 28, 6, 30, 2021, 2022, 1031};
+    std::vector<int> enabled = MainIds(general.m_vecEnabledTemplates);
+    std::sort(enabled.begin(), enabled.end());
+    std::vector<int> expected = cardSized;
+    expected.push_back(13);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(enabled, expected);
     int mainId = 0;
     int subId = 0;
-    auto card = CardImage();
-    EXPECT_EQ(general.Classify(card, MainProcess, Requests({13, 2}), mainId, subId), 0);
-    EXPECT_EQ(mainId, 2);
     auto passport = PassportImage();
     EXPECT_EQ(general.Classify(passport, MainProcess, Requests({13, 2}), mainId, subId), 0);
     EXPECT_EQ(mainId, 13);
     EXPECT_EQ(subId, 1);
+    // A card-sized image keeps the card-sized types for the text filter.
+    auto card = CardImage();
+    std::vector<CIDClassTemplate*> sized;
+    for (const auto& t : general.m_vecEnabledTemplates)
+        sized.push_back(t.get());
+    EXPECT_EQ(general.m_vecFilters[0]->Process(sized, card, MainProcess), 0);
+    std::vector<int> kept = MainIds(sized);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<int>{2, 3, 5, 6, 14, 25, 28, 30, 31, 1031, 2021, 2022, 31002}));
+
+    // The title words tell each card-sized type from the others on the fields the classification template reads
+    // (the title band, the band below it, the title band in traditional characters), read right and with the
+    // misreadings the engine makes of the titles it reads worst.
+    struct TitleCase
+    {
+        std::wstring title;
+        std::wstring subtitle;
+        std::wstring traditional;
+        int expected;
+    };
+    const TitleCase titles[] = {
+        {L"姓名于惠", L"性别男民族汉出生1988年7月18日", L"姓名于惠", 2},
+        {L"中华人民共和国", L"居民身份证", L"中華人民共和國", 3},
+        {L"中华人虽共和国", L"居民身份证", L"中牛人民共和囤", 3},
+        {L"中华人民共和国", L"台湾居民居住证", L"中華人民共和國", 31002},
+        {L"中华人昌共孔国", L"港澳居昌居住证", L"中牛人民共和囤", 31002},
+        {L"港澳居民来往内地通行证", L"姓名杨婷", L"港澳居民來往內地通行證", 14},
+        {L"台湾居民来往大陆通行证", L"姓名杨婷", L"臺灣居民來往大陸通行證", 25},
+        {L"中华人民共和国机动车驾驶证证号555754198403193317", L"姓名唐守惠性别男国籍中国", L"中華人民共和國", 5},
+        {L"中华人民共和国机动车驾驶证副页证号555754198403193317", L"档案编号481046919772", L"中華人民共和國", 28},
+        {L"中华人属共糠国机动车驾驶证副证号60995819880808852", L"档案编号484", L"中牛人民共和固", 28},
+        {L"中华人民共和国机动车行驶证号牌号码黑A33035", L"所有人崔开住址黑龙江省", L"中牛人民共和國祝劫午行駛怔", 6},
+        {L"中午入离普鹏刚半车酱驶证", L"所看人明兰贵州省", L"中牛入暑賠袒目祉勁事行駛怔", 6},
+        {L"号牌号码黑A33035档案编号260382334327核定载人数5人", L"整备质量1900kg", L"號牌號碼", 30},
+        {L"香冶永久性居扁身份瞪", L"出生日期", L"香港永久性居民身份證", 2021},
+        {L"澳胆特别行座永久性居虽身份瞪", L"姓名何康玉", L"澳門特別行政區永久性居民身份證", 2022},
+        {L"中华民国国民身分证姓名吴康德", L"出生年月日", L"中華民國國民身分證", 1031},
+    };
+    for (const TitleCase& c : titles) {
+        std::vector<CIDClassTemplate*> candidates;
+        for (const auto& t : general.m_vecEnabledTemplates)
+            if (t->nSizeType == 2)
+                candidates.push_back(t.get());
+        Lines lines{c.title, c.subtitle, c.traditional};
+        title->SelectByText(candidates, lines.ptrs, lines.counts);
+        ASSERT_FALSE(candidates.empty()) << c.expected;
+        EXPECT_EQ(candidates[0]->nMainID, c.expected) << CCommanfuncIDCard::ws2s(c.title);
+    }
 
     CClassifierLight mrz;
     ASSERT_EQ(mrz.Init(dir.c_str(), L"ZEVClassifierMRZ.xml", 1), 0);

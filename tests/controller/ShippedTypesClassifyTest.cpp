@@ -57,17 +57,20 @@ protected:
 
 } // namespace
 
-// Three photos of each drawn type: every route answers the type on at least two of them.
+// Three photos of each drawn type: every route answers the type on at least two of them. The identity card's
+// sides are photographed in scenes (the card is found in the photo before it is classified), the other types shot
+// filling the frame; the types below are at least among those classified.
 TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
 {
+    const int expected[] = {2, 3, 13, 31, 31002, 14, 25, 1031, 5, 28, 6, 30};
     idcardrender::Renderers renderers(EngineDir());
     ASSERT_TRUE(renderers.ok());
     const fs::path dir = idcardtest::Scratch("classify", "shipped");
-    int classified = 0;
+    std::vector<int> classified;
     for (const idcardrender::DocumentType& type : idcardrender::Types()) {
         if (std::find(m_types.begin(), m_types.end(), type.mainId) == m_types.end())
             continue; // read by its own route, not classified
-        ++classified;
+        classified.push_back(type.mainId);
         std::mt19937 rng(7000 + static_cast<unsigned>(type.mainId));
         std::vector<int> right(3, 0);
         for (int n = 0; n < 3; ++n) {
@@ -82,7 +85,8 @@ TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
         for (size_t k = 0; k < right.size(); ++k)
             EXPECT_GE(right[k], 2) << type.what << ", route " << k;
     }
-    EXPECT_GE(classified, 3);
+    for (int mainId : expected)
+        EXPECT_NE(std::find(classified.begin(), classified.end(), mainId), classified.end()) << mainId;
 }
 
 // The shared passport photos (foreign passports, not drawn by us) are passports among every shipped type, never a
