@@ -135,6 +135,12 @@ void BM_OpenCvBruteForce(benchmark::State& state, const dictgen::DictionarySpec*
     state.counters["right"] = static_cast<double>(right) / static_cast<double>(total ? total : 1);
 }
 
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
+
 } // namespace
 
 int main(int argc, char** argv)

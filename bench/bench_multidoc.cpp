@@ -4,6 +4,7 @@
 #include "multidoc/CloudGeneral.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -129,6 +130,12 @@ void BM_OpenCVMinAreaRectCentres(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenCVMinAreaRectCentres)->Arg(40)->Arg(400);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "service/ImageProcessBindings.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
@@ -319,6 +320,12 @@ BENCHMARK_CAPTURE(CornerShare, Beside, Kind::kBeside)->Iterations(1)->Unit(bench
 BENCHMARK_CAPTURE(CornerShare, Stacked, Kind::kStacked)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(CornerShare, StrongTilt, Kind::kStrongTilt)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(CornerShare, OtherCard, Kind::kOtherCard)->Iterations(1)->Unit(benchmark::kSecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 
