@@ -24,17 +24,23 @@ bool IsLightClassifierType(int engineType)
     return engineType == 1 || engineType == 2 || engineType == 7 || engineType == 8;
 }
 
-// Starts every single-character engine the templates' recognition units name.
-void StartCharacterEngines(std::vector<CIDCardTemplate>& templates)
+// The fixed templates of the zone readings (RecogMRZ, RecogMRZEx, RecogThreeLinesMRZ, RecogTwoLines36MRZ).
+bool IsZoneTemplate(int mainId)
+{
+    return mainId == 1020 || mainId == 1033 || mainId == 1034 || mainId == 1036;
+}
+
+// Starts every single-character engine the template's recognition units name. The template's own descriptions keep
+// their started flags clear, as a reading that has not yet run leaves them.
+void StartCharacterEngines(const CIDCardTemplate& t)
 {
     CRecog recog;
-    for (CIDCardTemplate& t : templates)
-        for (CRegion& region : t.vecRegion)
-            for (CLine& line : region.vecLine)
-                for (CRecogUnit& unit : line.vecRecogUnit)
-                    for (CQuelbyInfo& engine : unit.recogInfo.vecQuelby)
-                        if (engine.nRecogType == 1)
-                            recog.RecogInit(engine);
+    for (const CRegion& region : t.vecRegion)
+        for (const CLine& line : region.vecLine)
+            for (const CRecogUnit& unit : line.vecRecogUnit)
+                for (CQuelbyInfo engine : unit.recogInfo.vecQuelby)
+                    if (engine.nRecogType == 1)
+                        recog.RecogInit(engine);
 }
 
 } // namespace
@@ -163,24 +169,27 @@ int CProcess::LoadRecogTemplate(int engineType)
         m_vecRegionInfo.clear();
         if (reader.ReadRegionInfo(CStdStringW(m_strEngineDir + L"COUNTRY_REGION_INFO.xml"), m_vecRegionInfo) != 0)
             return idcard::kInitTemplateFailed;
-        // The zone readings' character engines and the letter O / digit 0 model are loaded with the zone templates
-        // rather than by the first reading, so that it costs what the next ones do. What fails to load here is
-        // tried again at its first use.
-        const size_t before = m_vecTemplates.size();
-        for (const wchar_t* name : {L"IDCMRZ2.xml", L"IDCMRZ3.xml"})
+        for (const wchar_t* name : {L"IDCMRZ2.xml", L"IDCMRZ3.xml", L"Judge2_31.xml"}) {
             if (AddSingleTemplate(CStdStringW(m_strEngineDir + name)) != 0)
                 return idcard::kInitTemplateFailed;
-        for (size_t i = before; i < m_vecTemplates.size(); ++i)
-            StartCharacterEngines(m_vecTemplates[i]);
-        // The general engine the orientation steps read with: an empty box starts it and reads nothing.
-        OCR_RESULT nothing{};
-        CRecog().RecogCharEx(nullptr, nothing, tagRECT{0, 0, 0, 0});
-        if (!m_oAnd0Processor.IsModelLoaded())
-            m_oAnd0Processor.LoadModel(CStdStringW(m_strEngineDir + CMRZ_O_0_Processor::kModelName).c_str());
-        if (AddSingleTemplate(CStdStringW(m_strEngineDir + L"Judge2_31.xml")) != 0)
-            return idcard::kInitTemplateFailed;
+        }
     }
     return idcard::kOk;
+}
+
+void CProcess::LoadFirstReadingData()
+{
+    if (!m_bInitialised)
+        return;
+    for (const std::vector<CIDCardTemplate>& templates : m_vecTemplates)
+        for (const CIDCardTemplate& t : templates)
+            if (IsZoneTemplate(t.nMainDocumentID))
+                StartCharacterEngines(t);
+    // The general engine the orientation steps read with: an empty box starts it and reads nothing.
+    OCR_RESULT nothing{};
+    CRecog().RecogCharEx(nullptr, nothing, tagRECT{0, 0, 0, 0});
+    if (!m_oAnd0Processor.IsModelLoaded())
+        m_oAnd0Processor.LoadModel(CStdStringW(m_strEngineDir + CMRZ_O_0_Processor::kModelName).c_str());
 }
 
 void CProcess::FreeClassifier(int)
