@@ -147,8 +147,8 @@ int main(int argc, char** argv)
 {
     for (const dictgen::DictionarySpec& spec : dictgen::Dictionaries()) {
         const std::string name = std::to_string(spec.subType) + "_" + spec.name;
-        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar/" + name).c_str(), BM_QuelbyRecogChar, &spec);
-        benchmark::RegisterBenchmark(("BM_OpenCvBruteForce/" + name).c_str(), BM_OpenCvBruteForce, &spec);
+        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar_Ours/" + name).c_str(), BM_QuelbyRecogChar, &spec);
+        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar_OpenCV/" + name).c_str(), BM_OpenCvBruteForce, &spec);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -61,7 +61,7 @@ struct Recogniser
     ~Recogniser() { cardtest::GlyphRecogniser::Restore(); }
 };
 
-void BM_ProcessAllIDCard_Ours(benchmark::State& state)
+void BM_ProcessAllIDCard(benchmark::State& state)
 {
     Recogniser recogniser;
     CRawImage image = matimage::FromMat(TwelveMegapixels().bgr);
@@ -74,7 +74,7 @@ void BM_ProcessAllIDCard_Ours(benchmark::State& state)
     }
     state.counters["crops"] = crops;
 }
-BENCHMARK(BM_ProcessAllIDCard_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessAllIDCard)->Unit(benchmark::kMillisecond);
 
 // The same photo through the flat image-list entry on the global service and its bound croppers: the cropper's
 // time plus the entry's checks and recogniser set-up (and the identity-card cropper when the first finds nothing).

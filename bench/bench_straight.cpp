@@ -53,7 +53,7 @@ const straighttest::TruthFrame& BenchFrame()
     return frame;
 }
 
-void BM_ProdDetectCardBorder_Ours(benchmark::State& state)
+void BM_ProdDetectCardBorder(benchmark::State& state)
 {
     cardtest::GlyphRecogniser::Install();
     const cv::Mat& grey = BenchFrame().grey;
@@ -61,7 +61,7 @@ void BM_ProdDetectCardBorder_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(Detect(grey).code);
     cardtest::GlyphRecogniser::Restore();
 }
-BENCHMARK(BM_ProdDetectCardBorder_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProdDetectCardBorder)->Unit(benchmark::kMillisecond);
 
 void BM_IntegralImage_Ours(benchmark::State& state)
 {
