@@ -1,6 +1,6 @@
 // The PCA filter and the SVM image classifier on a 12-megapixel grey page, one thread: ours beside the same steps
-// through OpenCV (area resize and a matrix product for the PCA sample; the SVM features' resize, stretch,
-// smoothing, gradients and cell sums).
+// through OpenCV (bilinear resize, smoothing, stretch and a matrix product for the PCA sample; the SVM features'
+// resize, stretch, smoothing, gradients and cell sums).
 #include "MatImage.h"
 #include "SvmTrain.h"
 
@@ -107,13 +107,17 @@ void BM_PcaFilter_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(filter.Filter(image, 300, 300, templates));
 }
 
+// The same steps through OpenCV: a bilinear reduction to 128 x 128 (four pixels a sample, as ours reads them; an
+// area reduction would read all twelve million), a 3 x 3 smoothing, the stretch to 0..1 and the projection.
 void BM_PcaFilter_OpenCV(benchmark::State& state)
 {
     cv::Mat projection(2, 128 * 128, CV_64F, cv::Scalar(0.001)), mean(128 * 128, 1, CV_64F, cv::Scalar(0.0));
     for (auto _ : state) {
         cv::Mat small, x;
-        cv::resize(BigPage(), small, cv::Size(128, 128), 0, 0, cv::INTER_AREA);
+        cv::resize(BigPage(), small, cv::Size(128, 128), 0, 0, cv::INTER_LINEAR);
+        cv::blur(small, small, cv::Size(3, 3));
         small.reshape(1, 128 * 128).convertTo(x, CV_64F);
+        cv::normalize(x, x, 0.0, 1.0, cv::NORM_MINMAX);
         benchmark::DoNotOptimize(cv::Mat(projection * (x - mean)));
     }
 }
