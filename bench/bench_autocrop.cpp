@@ -6,6 +6,7 @@
 #include "cardcrop/AutoCrop.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <random>
@@ -126,6 +127,12 @@ void BM_AutoCropIDAccuracy(benchmark::State& state)
     state.counters["direction"] = double(directOk) / count;
 }
 BENCHMARK(BM_AutoCropIDAccuracy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

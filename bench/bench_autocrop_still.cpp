@@ -10,6 +10,7 @@
 #include "cardcrop/ServiceSources.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
@@ -79,7 +80,10 @@ void BM_AutoCropStill_OpenCV(benchmark::State& state)
 }
 BENCHMARK(BM_AutoCropStill_OpenCV)->Unit(benchmark::kMillisecond);
 
-void BM_CloudPTIDCard_Ours(benchmark::State& state)
+// The two 12-megapixel crops and their references are figures side by side, not pairs: the cropper and the passport
+// finder run a whole line-based card search, where the reference only thresholds a reduced copy once and warps the
+// text box out.
+void BM_CloudPTIDCardSearch(benchmark::State& state)
 {
     const cv::Mat grey = Photo(cardgen::StillKind::kIDFront, {4000, 3000});
     CQZLineSource lines;
@@ -93,17 +97,17 @@ void BM_CloudPTIDCard_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(cropper.m_vecResult.size());
     }
 }
-BENCHMARK(BM_CloudPTIDCard_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPTIDCardSearch)->Unit(benchmark::kMillisecond);
 
-void BM_CloudPTIDCard_OpenCV(benchmark::State& state)
+void BM_CloudPTIDCardCvTextBoxWarp(benchmark::State& state)
 {
     const cv::Mat grey = Photo(cardgen::StillKind::kIDFront, {4000, 3000});
     for (auto _ : state)
         benchmark::DoNotOptimize(LocateAndWarp(grey, {856, 540}).data);
 }
-BENCHMARK(BM_CloudPTIDCard_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPTIDCardCvTextBoxWarp)->Unit(benchmark::kMillisecond);
 
-void BM_PassportCorners_Ours(benchmark::State& state)
+void BM_PassportCornersSearch(benchmark::State& state)
 {
     const cv::Mat grey = Photo(cardgen::StillKind::kPassport, {4000, 3000});
     CQZLineSource lines;
@@ -116,15 +120,21 @@ void BM_PassportCorners_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(finder.FindCornersCloudOrMBPassport(image, 1000, 704));
     }
 }
-BENCHMARK(BM_PassportCorners_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassportCornersSearch)->Unit(benchmark::kMillisecond);
 
-void BM_PassportCorners_OpenCV(benchmark::State& state)
+void BM_PassportCornersCvTextBoxWarp(benchmark::State& state)
 {
     const cv::Mat grey = Photo(cardgen::StillKind::kPassport, {4000, 3000});
     for (auto _ : state)
         benchmark::DoNotOptimize(LocateAndWarp(grey, {1000, 704}).data);
 }
-BENCHMARK(BM_PassportCorners_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassportCornersCvTextBoxWarp)->Unit(benchmark::kMillisecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

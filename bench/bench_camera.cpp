@@ -7,6 +7,7 @@
 #include "image/NV21.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -64,16 +65,18 @@ void PreviewCalls(CProcess& engine, std::vector<unsigned char>& frame)
     benchmark::DoNotOptimize(engine.DetectLightspot());
 }
 
-void BM_PreviewFrameCalls_Ours(benchmark::State& state)
+// The preview calls and OpenCV's corner search are figures side by side, not a pair: the calls compute the
+// signals, side lines, corners, clarity and glare of the frame, the reference only edges and contours.
+void BM_PreviewFrameCalls(benchmark::State& state)
 {
     std::vector<unsigned char> frame = Frame();
     CProcess& engine = Engine();
     for (auto _ : state)
         PreviewCalls(engine, frame);
 }
-BENCHMARK(BM_PreviewFrameCalls_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrameCalls)->Unit(benchmark::kMillisecond);
 
-void BM_PreviewFrameCorners_OpenCV(benchmark::State& state)
+void BM_PreviewFrameCvCorners(benchmark::State& state)
 {
     std::vector<unsigned char> frame = Frame();
     cv::Mat yuv(kHeight * 3 / 2, kWidth, CV_8UC1, frame.data()), bgr, grey, edges;
@@ -86,10 +89,10 @@ void BM_PreviewFrameCorners_OpenCV(benchmark::State& state)
         benchmark::DoNotOptimize(contours.size());
     }
 }
-BENCHMARK(BM_PreviewFrameCorners_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrameCvCorners)->Unit(benchmark::kMillisecond);
 
 // Each call alone, the frame loaded once before.
-void BM_PreviewCall_Ours(benchmark::State& state)
+void BM_PreviewCall(benchmark::State& state)
 {
     std::vector<unsigned char> frame = Frame();
     CProcess& engine = Engine();
@@ -123,7 +126,13 @@ void BM_PreviewCall_Ours(benchmark::State& state)
 }
 // 0 LoadBufferImageEx, 1 GetAcquireSignalType, 2 ConfirmSideLine, 3 ConfirmSideLineEx, 4 GetRealTimeFourConersEx,
 // 5 CheckPicIsClear, 6 DetectLightspot.
-BENCHMARK(BM_PreviewCall_Ours)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewCall)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

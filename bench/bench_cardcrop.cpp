@@ -16,6 +16,7 @@
 #include "service/ImageProcess.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -646,6 +647,12 @@ void BM_Service_CheckDirect2017(benchmark::State& state)
     state.counters["halfTurned"] = answers[1];
     state.SetItemsProcessed(runs);
 }
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

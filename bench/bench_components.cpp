@@ -1,4 +1,4 @@
-// Connected components of a 12-megapixel binary page (argument 0) and of dense noise (argument 1): ours against
+// Connected components of a 12-megapixel binary page (argument 0) and of dense noise (argument 1): ours beside
 // OpenCV's connectedComponentsWithStats, one thread.
 #include "MatImage.h"
 #include "image/RawImage.h"
@@ -46,7 +46,10 @@ const cv::Mat& Input(const benchmark::State& state)
     return state.range(0) == 0 ? Mask() : Noise();
 }
 
-void BM_ConnectedComponents_Ours(benchmark::State& state)
+// Figures side by side, not a pair: ours gives the boxes of the components of a 1-bit image, while OpenCV's
+// labelling (it has no call that gives boxes alone) writes a 32-bit label per pixel of an 8-bit mask besides its
+// stats and centroids.
+void BM_ConnectedComponentsBoxes(benchmark::State& state)
 {
     CRawImage image = matimage::BinaryFromMat(Input(state));
     // A caller sizes the box array to what it expects: the page's own count with a quarter more (the operator
@@ -61,9 +64,9 @@ void BM_ConnectedComponents_Ours(benchmark::State& state)
         state.counters["components"] = count;
     }
 }
-BENCHMARK(BM_ConnectedComponents_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectedComponentsBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ConnectedComponents_OpenCV(benchmark::State& state)
+void BM_ConnectedComponentsCvLabelImage(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat& mask = Input(state);
@@ -74,7 +77,7 @@ void BM_ConnectedComponents_OpenCV(benchmark::State& state)
         state.counters["components"] = n - 1;
     }
 }
-BENCHMARK(BM_ConnectedComponents_OpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectedComponentsCvLabelImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

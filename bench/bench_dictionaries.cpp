@@ -135,14 +135,20 @@ void BM_OpenCvBruteForce(benchmark::State& state, const dictgen::DictionarySpec*
     state.counters["right"] = static_cast<double>(right) / static_cast<double>(total ? total : 1);
 }
 
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     for (const dictgen::DictionarySpec& spec : dictgen::Dictionaries()) {
         const std::string name = std::to_string(spec.subType) + "_" + spec.name;
-        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar/" + name).c_str(), BM_QuelbyRecogChar, &spec);
-        benchmark::RegisterBenchmark(("BM_OpenCvBruteForce/" + name).c_str(), BM_OpenCvBruteForce, &spec);
+        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar_Ours/" + name).c_str(), BM_QuelbyRecogChar, &spec);
+        benchmark::RegisterBenchmark(("BM_QuelbyRecogChar_OpenCV/" + name).c_str(), BM_OpenCvBruteForce, &spec);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

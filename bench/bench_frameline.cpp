@@ -112,7 +112,8 @@ void BM_FrameLines_OpenCV(benchmark::State& state)
 }
 BENCHMARK(BM_FrameLines_OpenCV)->Unit(benchmark::kMillisecond);
 
-void BM_HoughLinesP_OpenCV(benchmark::State& state)
+// A figure beside the pair: OpenCV's probabilistic Hough transform on the same ink, another way to the ruled lines.
+void BM_FrameLinesCvHoughLinesP(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat ink = ThePage() < 128;
@@ -123,7 +124,7 @@ void BM_HoughLinesP_OpenCV(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_HoughLinesP_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLinesCvHoughLinesP)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

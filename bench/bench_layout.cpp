@@ -96,8 +96,10 @@ void BM_Analyze(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
 }
 
-// Our labelling with the character filter, as Analyze runs it.
-void BM_Label_Ours(benchmark::State& state)
+// Our labelling with the character filter, as Analyze runs it. It and OpenCV's labelling below are figures side by
+// side, not a pair: ours gives the blocks of a 1-bit image, OpenCV's writes a 32-bit label image of an 8-bit mask
+// besides its stats and centroids.
+void BM_LabelBlocks(benchmark::State& state)
 {
     CRawImage image = Input(state);
     libIPLayout::CAutoLayout layout;
@@ -109,7 +111,7 @@ void BM_Label_Ours(benchmark::State& state)
     }
 }
 
-void BM_Label_OpenCV(benchmark::State& state)
+void BM_LabelCvLabelImage(benchmark::State& state)
 {
     cv::setNumThreads(1);
     const cv::Mat ink = InkOf(Input(state));
@@ -150,8 +152,8 @@ void BM_RowAccuracy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Analyze)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Label_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Label_OpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelCvLabelImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowAccuracy)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -51,6 +51,12 @@ void BM_GlareNV21_OpenCV(benchmark::State& state)
 }
 BENCHMARK(BM_GlareNV21_OpenCV)->Unit(benchmark::kMillisecond);
 
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "ipservice/SkewCalculate.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/ximgproc.hpp>
 
@@ -338,6 +339,12 @@ void BM_SkewError(benchmark::State& state)
     state.counters["max_err_rad"] = worst;
 }
 BENCHMARK(BM_SkewError)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "multidoc/CloudGeneral.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -105,7 +106,7 @@ std::vector<tagRECT> SkewedLine(int n)
     return boxes;
 }
 
-void BM_CalTextAngle(benchmark::State& state)
+void BM_CalTextAngle_Ours(benchmark::State& state)
 {
     const std::vector<tagRECT> line = SkewedLine(static_cast<int>(state.range(0)));
     CCloudGeneral cg;
@@ -115,9 +116,10 @@ void BM_CalTextAngle(benchmark::State& state)
         benchmark::DoNotOptimize(cg.CalTextAngle(boxes, true, angle));
     }
 }
-BENCHMARK(BM_CalTextAngle)->Arg(40)->Arg(400);
+BENCHMARK(BM_CalTextAngle_Ours)->Arg(40)->Arg(400);
 
-void BM_OpenCVMinAreaRectCentres(benchmark::State& state)
+// OpenCV's closest call: the angle of the smallest rectangle around the same box centres.
+void BM_CalTextAngle_OpenCV(benchmark::State& state)
 {
     const std::vector<tagRECT> line = SkewedLine(static_cast<int>(state.range(0)));
     std::vector<cv::Point2f> centres;
@@ -128,7 +130,13 @@ void BM_OpenCVMinAreaRectCentres(benchmark::State& state)
         benchmark::DoNotOptimize(cv::minAreaRect(centres).angle);
     }
 }
-BENCHMARK(BM_OpenCVMinAreaRectCentres)->Arg(40)->Arg(400);
+BENCHMARK(BM_CalTextAngle_OpenCV)->Arg(40)->Arg(400);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

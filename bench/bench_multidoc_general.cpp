@@ -10,6 +10,7 @@
 #include "multidoc/CloudVAT.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -279,6 +280,12 @@ void BM_ShareInvoices(benchmark::State& state)
     }
     state.counters["within"] = double(within) / kSetSize;
 }
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "multidoc/CloudGeneralLicence.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -241,6 +242,12 @@ void BM_LicenceShares(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LicenceShares)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "service/ImageProcessBindings.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
@@ -60,7 +61,7 @@ struct Recogniser
     ~Recogniser() { cardtest::GlyphRecogniser::Restore(); }
 };
 
-void BM_ProcessAllIDCard_Ours(benchmark::State& state)
+void BM_ProcessAllIDCard(benchmark::State& state)
 {
     Recogniser recogniser;
     CRawImage image = matimage::FromMat(TwelveMegapixels().bgr);
@@ -73,7 +74,7 @@ void BM_ProcessAllIDCard_Ours(benchmark::State& state)
     }
     state.counters["crops"] = crops;
 }
-BENCHMARK(BM_ProcessAllIDCard_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessAllIDCard)->Unit(benchmark::kMillisecond);
 
 // The same photo through the flat image-list entry on the global service and its bound croppers: the cropper's
 // time plus the entry's checks and recogniser set-up (and the identity-card cropper when the first finds nothing).
@@ -319,6 +320,12 @@ BENCHMARK_CAPTURE(CornerShare, Beside, Kind::kBeside)->Iterations(1)->Unit(bench
 BENCHMARK_CAPTURE(CornerShare, Stacked, Kind::kStacked)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(CornerShare, StrongTilt, Kind::kStrongTilt)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(CornerShare, OtherCard, Kind::kOtherCard)->Iterations(1)->Unit(benchmark::kSecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

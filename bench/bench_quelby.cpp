@@ -143,7 +143,10 @@ void BM_QuelbyRecogChar_MrzGlyph(benchmark::State& state)
 }
 BENCHMARK(BM_QuelbyRecogChar_MrzGlyph);
 
-void BM_MrzLines_Ours(benchmark::State& state)
+// The two line readings are figures side by side, not a pair: our engine is handed the true character boxes and
+// reads glyph by glyph, while the Tesseract recogniser segments the whole line itself. Their times do not compare
+// the same work.
+void BM_MrzLinesOnTrueBoxes(benchmark::State& state)
 {
     if (!StartMrzEngine(state))
         return;
@@ -168,9 +171,9 @@ void BM_MrzLines_Ours(benchmark::State& state)
     state.counters["chars/s"] = benchmark::Counter(static_cast<double>(chars), benchmark::Counter::kIsRate);
     state.counters["exact_lines"] = read ? static_cast<double>(exact) / read : 0.0;
 }
-BENCHMARK(BM_MrzLines_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MrzLinesOnTrueBoxes)->Unit(benchmark::kMillisecond);
 
-void BM_MrzLines_Tesseract(benchmark::State& state)
+void BM_MrzLinesTesseractWholeLine(benchmark::State& state)
 {
     // The project's librecog.so: beside libidcard.so in the build's library folder.
     const std::string lib = std::string(IDCARD_BINARY_DIR) + "/lib/librecog.so";
@@ -206,7 +209,7 @@ void BM_MrzLines_Tesseract(benchmark::State& state)
     state.counters["exact_lines"] = read ? static_cast<double>(exact) / read : 0.0;
     QuelbyFree(4, 0);
 }
-BENCHMARK(BM_MrzLines_Tesseract)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MrzLinesTesseractWholeLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "cardcrop/ServiceSources.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -52,7 +53,7 @@ const straighttest::TruthFrame& BenchFrame()
     return frame;
 }
 
-void BM_ProdDetectCardBorder_Ours(benchmark::State& state)
+void BM_ProdDetectCardBorder(benchmark::State& state)
 {
     cardtest::GlyphRecogniser::Install();
     const cv::Mat& grey = BenchFrame().grey;
@@ -60,7 +61,7 @@ void BM_ProdDetectCardBorder_Ours(benchmark::State& state)
         benchmark::DoNotOptimize(Detect(grey).code);
     cardtest::GlyphRecogniser::Restore();
 }
-BENCHMARK(BM_ProdDetectCardBorder_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProdDetectCardBorder)->Unit(benchmark::kMillisecond);
 
 void BM_IntegralImage_Ours(benchmark::State& state)
 {
@@ -221,6 +222,12 @@ void BM_StraightAccuracy(benchmark::State& state)
 // Routes: 0 upright cards, 1 upside-down cards, 2 portrait licences, 3 passport pages, 4 turned inputs, 5 no document,
 // 6 military cards, 7 police cards.
 BENCHMARK(BM_StraightAccuracy)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "cardcrop/ServiceSources.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
@@ -164,6 +165,12 @@ void BM_Accuracy_Kind6(benchmark::State& s)
 {
     Accuracy(s, {cardgen::CardKind::kLicence, 6, 0, 6});
 }
+
+// OpenCV on one thread, as ours runs.
+const bool kOneThread = [] {
+    cv::setNumThreads(1);
+    return true;
+}();
 
 } // namespace
 

@@ -21,8 +21,10 @@ int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir
     bInitIDCard = false;
     return ExportGuard(kInitTemplateFailed, [&] {
         int code = MainProcess.InitIDCard(userText, engineType, engineDir);
-        if (code == kOk)
+        if (code == kOk) {
             bInitIDCard = true;
+            MainProcess.LoadFirstReadingData();
+        }
         return code;
     });
 }

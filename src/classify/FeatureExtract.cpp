@@ -39,13 +39,11 @@ CFeatureExtract::CFeatureExtract()
 {
     m_max.fill(-DBL_MAX);
     m_min.fill(DBL_MAX);
-    for (auto& map : m_maps)
-        map.assign(static_cast<size_t>(kSide) * kSide, 0u);
 }
 
 CFeatureExtract::~CFeatureExtract() = default;
 
-int CFeatureExtract::Predict(CRawImage& image, CStdStr<wchar_t>& modelPath, CStdStr<wchar_t>& rangePath)
+int CFeatureExtract::Predict(const CRawImage& image, CStdStr<wchar_t>& modelPath, CStdStr<wchar_t>& rangePath)
 {
     if (!m_model) {
         const std::string model = CCommanfuncIDCard::ws2s(std::wstring(modelPath.c_str()));
@@ -53,17 +51,44 @@ int CFeatureExtract::Predict(CRawImage& image, CStdStr<wchar_t>& modelPath, CStd
         if (!svm_init(model.c_str(), range.c_str()))
             return -3;
     }
-    if (image.IsEmpty() || image.Rows() == nullptr || image.Bits() == nullptr)
-        return -1;
-    CRawImage grey(image);
-    if (grey.m_nBitCount == 24)
-        grey.TrueColorToGray(nullptr, 0);
-    if (grey.m_nBitCount != 8 || grey.Rows() == nullptr)
-        return -1;
+    unsigned short features[kSvmFeatures] = {0};
+    const int code = ImageFeatures(image, features);
+    if (code != 0)
+        return code;
     int label = -1;
     double probability = 0.0;
-    const int code = svm_classify(grey.Rows(), grey.m_nWidth, grey.m_nHeight, label, probability);
-    return code != 0 ? code : label;
+    ClassifyFeatures(features, label, probability);
+    return label;
+}
+
+int CFeatureExtract::ImageFeatures(const CRawImage& image, unsigned short* features)
+{
+    if (image.IsEmpty() || (image.m_nBitCount != 8 && image.m_nBitCount != 24))
+        return -1;
+    if (image.m_nWidth < 2 || image.m_nHeight < 2)
+        return -2;
+    // The nearest-neighbour picture is taken straight from the page, at its depth. The grey conversion works
+    // pixel by pixel, so converting the sampled pixels gives the picture that sampling the converted page gives;
+    // and the features' own resample of a 192 x 192 picture takes every pixel where it is.
+    const int bytes = image.m_nBitCount / 8;
+    CRawImage picture;
+    if (!picture.InitForWriting(kSide, kSide, image.m_nBitCount, image.m_nResolutionX))
+        return -1;
+    int columns[kSide];
+    for (int x = 0; x < kSide; ++x)
+        columns[x] = SourceIndex(image.m_nWidth, x) * bytes;
+    for (int y = 0; y < kSide; ++y) {
+        const unsigned char* row = image.Row(SourceIndex(image.m_nHeight, y));
+        unsigned char* out = picture.Row(y);
+        for (int x = 0; x < kSide; ++x)
+            for (int c = 0; c < bytes; ++c)
+                out[x * bytes + c] = row[columns[x] + c];
+    }
+    if (bytes == 3)
+        picture.TrueColorToGray(nullptr, 0);
+    if (picture.m_nBitCount != 8 || picture.Rows() == nullptr)
+        return -1;
+    return extract_feat(picture.Rows(), kSide, kSide, features) == 0 ? 0 : -2;
 }
 
 int CFeatureExtract::svm_init(const char* modelPath, const char* rangePath)
@@ -130,6 +155,13 @@ int CFeatureExtract::svm_classify(unsigned char** rows, int width, int height, i
     unsigned short features[kSvmFeatures] = {0};
     if (extract_feat(rows, width, height, features) != 0)
         return -2;
+    return ClassifyFeatures(features, label, probability);
+}
+
+int CFeatureExtract::ClassifyFeatures(const unsigned short* features, int& label, double& probability) const
+{
+    label = -1;
+    probability = 0.0;
     if (!m_model)
         return -3;
     const std::vector<svm_node> nodes = ScaleFeatures(features);
@@ -345,25 +377,21 @@ unsigned CFeatureExtract::FeaturePower(uint64_t v)
 
 void CFeatureExtract::ExtractGradFeature(const std::vector<uint8_t>& picture, unsigned short* features)
 {
-    for (auto& map : m_maps)
-        std::fill(map.begin(), map.end(), 0u);
+    // Each pixel's gradient magnitude goes straight into the cell sum of its direction map: the maps themselves are
+    // never needed whole.
+    std::array<std::array<uint64_t, 144>, 8> sums{};
     for (int y = 1; y <= kSide - 2; ++y)
         for (int x = 1; x <= kSide - 2; ++x) {
             int gx = 0, gy = 0;
             Gradient(picture, y, x, gx, gy);
             if (gx == 0 && gy == 0)
                 continue;
-            m_maps[static_cast<size_t>(DirectionMap(gx, gy))][static_cast<size_t>(y) * kSide + static_cast<size_t>(x)] =
+            sums[static_cast<size_t>(DirectionMap(gx, gy))][static_cast<size_t>((y / kCell) * kCells + x / kCell)] +=
                 static_cast<uint32_t>(std::abs(gx) + std::abs(gy));
         }
-    for (size_t m = 0; m < m_maps.size(); ++m) {
-        std::array<uint64_t, 144> sums{};
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                sums[static_cast<size_t>((y / kCell) * kCells + x / kCell)] +=
-                    m_maps[m][static_cast<size_t>(y) * kSide + static_cast<size_t>(x)];
+    for (size_t m = 0; m < sums.size(); ++m) {
         std::array<uint64_t, 36> values{};
-        SubSampling(sums, values);
+        SubSampling(sums[m], values);
         for (size_t k = 0; k < 36; ++k)
             features[m * 36 + k] =
                 static_cast<unsigned short>(std::min<unsigned>(FeaturePower(values[k] / 10000), 65535u));

@@ -24,6 +24,25 @@ bool IsLightClassifierType(int engineType)
     return engineType == 1 || engineType == 2 || engineType == 7 || engineType == 8;
 }
 
+// The fixed templates of the zone readings (RecogMRZ, RecogMRZEx, RecogThreeLinesMRZ, RecogTwoLines36MRZ).
+bool IsZoneTemplate(int mainId)
+{
+    return mainId == 1020 || mainId == 1033 || mainId == 1034 || mainId == 1036;
+}
+
+// Starts every single-character engine the template's recognition units name. The template's own descriptions keep
+// their started flags clear, as a reading that has not yet run leaves them.
+void StartCharacterEngines(const CIDCardTemplate& t)
+{
+    CRecog recog;
+    for (const CRegion& region : t.vecRegion)
+        for (const CLine& line : region.vecLine)
+            for (const CRecogUnit& unit : line.vecRecogUnit)
+                for (CQuelbyInfo engine : unit.recogInfo.vecQuelby)
+                    if (engine.nRecogType == 1)
+                        recog.RecogInit(engine);
+}
+
 } // namespace
 
 CProcess::CProcess()
@@ -156,6 +175,21 @@ int CProcess::LoadRecogTemplate(int engineType)
         }
     }
     return idcard::kOk;
+}
+
+void CProcess::LoadFirstReadingData()
+{
+    if (!m_bInitialised)
+        return;
+    for (const std::vector<CIDCardTemplate>& templates : m_vecTemplates)
+        for (const CIDCardTemplate& t : templates)
+            if (IsZoneTemplate(t.nMainDocumentID))
+                StartCharacterEngines(t);
+    // The general engine the orientation steps read with: an empty box starts it and reads nothing.
+    OCR_RESULT nothing{};
+    CRecog().RecogCharEx(nullptr, nothing, tagRECT{0, 0, 0, 0});
+    if (!m_oAnd0Processor.IsModelLoaded())
+        m_oAnd0Processor.LoadModel(CStdStringW(m_strEngineDir + CMRZ_O_0_Processor::kModelName).c_str());
 }
 
 void CProcess::FreeClassifier(int)

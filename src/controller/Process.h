@@ -50,6 +50,11 @@ public:
     // template failed.
     int InitIDCard(const wchar_t* userText, int engineType, const wchar_t* engineDir);
     int InitIDCardEx(const wchar_t* userText, int engineType, const wchar_t* engineDir);
+    // After a start-up, loads what the first zone reading would load: the character engines of the fixed zone
+    // templates, the general engine and the letter O / digit 0 model. The engines are process-wide (FreeIDCard
+    // releases them), so the flat start-up calls this for the one engine object; a load that fails is tried again
+    // at first use.
+    void LoadFirstReadingData();
     void FreeIDCard();
     void FreeIDCardEx();
     int ResetInit();

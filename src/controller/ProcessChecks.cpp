@@ -152,9 +152,8 @@ int CProcess::PredictPicture(libIDCardQuelby::CFeatureExtract& predictor, int op
         return kPredictNoPicture;
     if (option < 1)
         return kPredictBadOption;
-    CRawImage picture = *processed;
     CStdStringW model(m_strEngineDir + modelFile), range(m_strEngineDir + rangeFile);
-    return predictor.Predict(picture, model, range);
+    return predictor.Predict(*processed, model, range);
 }
 
 int CProcess::CompleteDetect(int option)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -183,6 +184,51 @@ TEST(FeatureExtract, ResampleAgreesWithRemap)
     // Source column (int)(width / 192 * (x + 0.5) - 0.5): a 384-wide row takes every second column.
     EXPECT_EQ(CFeatureExtract::SourceIndex(384, 10), 20);
     EXPECT_EQ(CFeatureExtract::SourceIndex(96, 0), 0);
+}
+
+// The features of an image read in place equal those of the grey page the conversion makes, at sizes that sample
+// every column, skip columns or repeat them, with coloured pixels that the ink conversion treats apart (red stamps
+// keep their red); the image is left as it was.
+TEST(FeatureExtract, FeaturesReadInPlaceEqualThoseOfTheGreyPage)
+{
+    const int sizes[][2] = {{2, 2}, {3, 7}, {191, 193}, {193, 191}, {1001, 37}, {640, 481}};
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const auto& s : sizes) {
+        CRawImage colour;
+        ASSERT_EQ(colour.Init(s[0], s[1], 24, 300), 1);
+        for (int y = 0; y < s[1]; ++y)
+            for (int x = 0; x < s[0]; ++x) {
+                unsigned char* p = colour.Row(y) + 3 * x;
+                const bool stamp = (x / 7 + y / 5) % 4 == 0;
+                p[0] = static_cast<unsigned char>(stamp ? 40 : byte(rng));
+                p[1] = static_cast<unsigned char>(stamp ? 50 : byte(rng));
+                p[2] = static_cast<unsigned char>(stamp ? 230 : byte(rng));
+            }
+        const CRawImage before = colour;
+        CRawImage grey;
+        colour.TrueColorToGray(&grey, 0);
+        unsigned short fromGrey[libIDCardQuelby::kSvmFeatures] = {0}, inPlace[libIDCardQuelby::kSvmFeatures] = {0},
+                       greyInPlace[libIDCardQuelby::kSvmFeatures] = {0};
+        ASSERT_EQ(CFeatureExtract::extract_feat(grey.Rows(), s[0], s[1], fromGrey), 0);
+        EXPECT_EQ(CFeatureExtract::ImageFeatures(colour, inPlace), 0);
+        EXPECT_EQ(CFeatureExtract::ImageFeatures(grey, greyInPlace), 0);
+        const std::vector<unsigned short> expected(fromGrey, fromGrey + libIDCardQuelby::kSvmFeatures);
+        EXPECT_EQ(std::vector<unsigned short>(inPlace, inPlace + libIDCardQuelby::kSvmFeatures), expected)
+            << s[0] << "x" << s[1];
+        EXPECT_EQ(std::vector<unsigned short>(greyInPlace, greyInPlace + libIDCardQuelby::kSvmFeatures), expected)
+            << s[0] << "x" << s[1];
+        for (int y = 0; y < s[1]; ++y)
+            ASSERT_EQ(std::memcmp(colour.Row(y), before.Row(y), 3 * static_cast<size_t>(s[0])), 0);
+    }
+    // Depths other than 8 and 24 bits, and sizes under 2 x 2, give no features.
+    unsigned short features[libIDCardQuelby::kSvmFeatures] = {0};
+    CRawImage binary, thin;
+    binary.Init(64, 64, 1, 300);
+    thin.Init(1, 50, 24, 300);
+    EXPECT_EQ(CFeatureExtract::ImageFeatures(binary, features), -1);
+    EXPECT_EQ(CFeatureExtract::ImageFeatures(CRawImage(), features), -1);
+    EXPECT_EQ(CFeatureExtract::ImageFeatures(thin, features), -2);
 }
 
 TEST(FeatureExtract, ScaledVectorAndPredictionsAgreeWithLibsvmTools)
