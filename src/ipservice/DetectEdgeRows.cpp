@@ -256,24 +256,36 @@ void Canny(const unsigned char* const* rows, int w, int h, double lowRatio, doub
     for (int y = 0; y < h; ++y)
         MagnitudeRow(S(std::max(y - 1, 0)), S(y), S(std::min(y + 1, h - 1)), w, M(y));
 
-    // Candidates (128) and the histogram of their magnitudes; the outermost rows and columns stay 0. Pixels that
-    // are not candidates are counted in 64 spare bins in turn, so that the loop has no branch and no run of
-    // increments waits on one counter.
-    std::vector<unsigned char> label(static_cast<size_t>(w) * h, 0);
-    uint32_t bins[1024 + 64] = {0};
+    // Candidates (128) and the histogram of their magnitudes (at most 361); the outermost rows and columns stay
+    // 0. Eight tables take the pixels in turn, the pixels that are not candidates in bin 0, so that the loop has no
+    // branch and no run of increments waits on one counter.
+    std::vector<unsigned char> label(static_cast<size_t>(w) * h + 8, 0);
+    std::vector<uint32_t> tables(8 * 1024, 0);
     for (int y = 1; y < h - 1; ++y) {
         unsigned char* l = label.data() + static_cast<size_t>(y) * w;
         NonmaxRow(M(y - 1), M(y), M(y + 1), S(y - 1), S(y), S(y + 1), w, l);
         const uint16_t* m = M(y);
-        for (int x = 1; x < w - 1; ++x) {
-            const unsigned candidate = l[x] >> 7;
-            ++bins[candidate * std::min<unsigned>(m[x], 1023) + (1 - candidate) * (1024 + (x & 63))];
+        uint32_t* t = tables.data();
+        auto bin = [&](int x) { return std::min<unsigned>(m[x], 1023) & (0u - (l[x] >> 7)); };
+        int x = 1;
+        for (; x + 8 <= w - 1; x += 8) {
+            ++t[bin(x)];
+            ++t[1024 + bin(x + 1)];
+            ++t[2048 + bin(x + 2)];
+            ++t[3072 + bin(x + 3)];
+            ++t[4096 + bin(x + 4)];
+            ++t[5120 + bin(x + 5)];
+            ++t[6144 + bin(x + 6)];
+            ++t[7168 + bin(x + 7)];
         }
+        for (; x < w - 1; ++x)
+            ++t[bin(x)];
     }
     int64_t hist[1024] = {0};
     int64_t n = 0;
     for (int k = 1; k < 1024; ++k) {
-        hist[k] = bins[k];
+        for (int t = 0; t < 8; ++t)
+            hist[k] += tables[static_cast<size_t>(t * 1024 + k)];
         n += hist[k];
     }
 
@@ -299,7 +311,7 @@ void Canny(const unsigned char* const* rows, int w, int h, double lowRatio, doub
         const uint16_t* m = mag.data();
         const int limit = std::max(std::min(low, 65535), 0);
         const uint16_t below = static_cast<uint16_t>(limit);
-        const size_t count = label.size();
+        const size_t count = mag.size();
         for (size_t i = 0; i < count; ++i)
             l[i] = static_cast<unsigned char>(l[i] - (((l[i] >> 7) & static_cast<unsigned char>(m[i] < below)) << 6));
     }
@@ -312,21 +324,24 @@ void Canny(const unsigned char* const* rows, int w, int h, double lowRatio, doub
         const uint16_t* m = M(y);
         for (int x = 1; x < w - 1; ++x)
             strong[static_cast<size_t>(x)] = static_cast<unsigned char>(((l[x] & 192) != 0) & (m[x] >= high));
-        for (int x = 1; x < w - 1; ++x) {
-            if (x + 8 <= w - 1) {
-                uint64_t word;
-                std::memcpy(&word, strong.data() + x, sizeof(word));
-                if (word == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
+        auto start = [&](int x) {
             const size_t i = base + static_cast<size_t>(x);
-            if (strong[static_cast<size_t>(x)] != 0 && (label[i] == 128 || label[i] == 64)) {
+            if (label[i] == 128 || label[i] == 64) {
                 label[i] = 255;
                 Walk(i, w, label.data());
             }
+        };
+        int x = 1;
+        for (; x + 8 <= w - 1; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, strong.data() + x, sizeof(word));
+            // The flags are bytes of 0 or 1: each set bit is one start, lowest first.
+            for (; word != 0; word &= word - 1)
+                start(x + __builtin_ctzll(word) / 8);
         }
+        for (; x < w - 1; ++x)
+            if (strong[static_cast<size_t>(x)] != 0)
+                start(x);
     }
     for (int y = 0; y < h; ++y) {
         const unsigned char* l = label.data() + static_cast<size_t>(y) * w;
