@@ -65,39 +65,108 @@ std::vector<FixedSample> FixedSamples(int outLength, int inLength, double f)
     return samples;
 }
 
-// Fixed-point bilinear resampling of rows of bytes per pixel bpp (1 or 3) into rows of the output size.
+// One output row of bytes from source bytes at offsets o0 (and o1) with the weights wx of the next: the source
+// bytes themselves when every weight is 0 (scale 1), else (2048 - wx) * p[o0] + wx * p[o1] (scale 2048). A step of
+// two whole pixels, the halving, copies without the offset table.
+struct ColumnMap
+{
+    std::vector<int> o0, o1, wx;
+    bool whole = false;   // every weight 0
+    bool halving = false; // o0 picks every second pixel, from the first
+    int bpp = 1;
+
+    void Row(const unsigned char* src, uint32_t* dst) const
+    {
+        const size_t n = o0.size();
+        if (!whole) {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] =
+                    (2048u - static_cast<uint32_t>(wx[i])) * src[o0[i]] + static_cast<uint32_t>(wx[i]) * src[o1[i]];
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = src[o0[i]];
+    }
+
+    void Bytes(const unsigned char* src, unsigned char* dst) const
+    {
+        const size_t n = o0.size();
+        if (halving && bpp == 1) {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[2 * i];
+        } else if (halving) {
+            for (size_t i = 0; i + 3 <= n; i += 3) {
+                dst[i] = src[2 * i];
+                dst[i + 1] = src[2 * i + 1];
+                dst[i + 2] = src[2 * i + 2];
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[o0[i]];
+        }
+    }
+};
+
+// Fixed-point bilinear resampling of rows of bytes per pixel bpp (1 or 3) into rows of the output size. Each output
+// byte is ((2048 - wy) * ((2048 - wx) * a0 + wx * a1) + wy * ((2048 - wx) * b0 + wx * b1)) >> 22 of the bytes a of
+// the upper and b of the lower source row (at most 255 x 2^22 < 2^30, so it never saturates). The columns are
+// resampled first, once per source row used, and a weight of 0 drops its factor of 2048 exactly.
 void FixedResample(unsigned char* const* src, int w, int h, int bpp, unsigned char* const* dst, int ow, int oh,
                    const std::vector<FixedSample>& cols, const std::vector<FixedSample>& rows)
 {
+    (void)h;
     // Byte offsets per output byte, each limited to the last byte of a row.
     const int lastByte = bpp * w - 1;
-    std::vector<int> o0(static_cast<size_t>(ow) * bpp), o1(o0.size()), wx(o0.size());
+    ColumnMap map;
+    map.bpp = bpp;
+    const size_t rowBytes = static_cast<size_t>(ow) * bpp;
+    map.o0.resize(rowBytes);
+    map.o1.resize(rowBytes);
+    map.wx.resize(rowBytes);
+    map.whole = true;
+    map.halving = rowBytes % static_cast<size_t>(bpp) == 0;
     for (int i = 0; i < ow; ++i)
         for (int k = 0; k < bpp; ++k) {
             size_t n = static_cast<size_t>(i) * bpp + k;
             const FixedSample& c = cols[static_cast<size_t>(i)];
-            o0[n] = std::min(bpp * c.i0 + k, lastByte);
-            o1[n] = std::min(bpp * c.i1 + k, lastByte);
-            wx[n] = c.w;
+            map.o0[n] = std::min(bpp * c.i0 + k, lastByte);
+            map.o1[n] = std::min(bpp * c.i1 + k, lastByte);
+            map.wx[n] = c.w;
+            map.whole = map.whole && c.w == 0;
+            map.halving = map.halving && map.o0[n] == 2 * bpp * i + k;
         }
-    const size_t rowBytes = static_cast<size_t>(ow) * bpp;
-    (void)h;
-    // The two source rows are blended first (the weights distribute, so the result is the same integer), then
-    // the columns.
-    std::vector<uint32_t> blend(static_cast<size_t>(bpp) * w);
+    map.halving = map.halving && map.whole;
+    // The resampled columns of the last two source rows used.
+    std::vector<uint32_t> lines[2] = {std::vector<uint32_t>(rowBytes), std::vector<uint32_t>(rowBytes)};
+    int lineOf[2] = {-1, -1};
+    auto line = [&](int r) -> const uint32_t* {
+        for (int k = 0; k < 2; ++k)
+            if (lineOf[k] == r)
+                return lines[k].data();
+        // Replace the line that the current output row does not use.
+        const int k = lineOf[0] < lineOf[1] ? 0 : 1;
+        map.Row(src[r], lines[k].data());
+        lineOf[k] = r;
+        return lines[k].data();
+    };
+    const unsigned shift = map.whole ? 11 : 22;
     for (int y = 0; y < oh; ++y) {
         const FixedSample& r = rows[static_cast<size_t>(y)];
-        const unsigned char* a = src[r.i0];
-        const unsigned char* b = src[r.i1];
-        const uint32_t wy = static_cast<uint32_t>(r.w), gy = 2048u - wy;
-        for (size_t n = 0; n < blend.size(); ++n)
-            blend[n] = gy * a[n] + wy * b[n];
         unsigned char* out = dst[y];
-        for (size_t n = 0; n < rowBytes; ++n) {
-            const uint32_t sum = (2048u - static_cast<uint32_t>(wx[n])) * blend[static_cast<size_t>(o0[n])] +
-                                 static_cast<uint32_t>(wx[n]) * blend[static_cast<size_t>(o1[n])];
-            out[n] = sum >= (1u << 30) ? 255 : static_cast<unsigned char>(sum >> 22);
+        if (r.w == 0 && map.whole) {
+            map.Bytes(src[r.i0], out);
+            continue;
         }
+        const uint32_t* a = line(r.i0);
+        if (r.w == 0) {
+            for (size_t n = 0; n < rowBytes; ++n)
+                out[n] = static_cast<unsigned char>(a[n] >> 11);
+            continue;
+        }
+        const uint32_t* b = line(r.i1);
+        const uint32_t wy = static_cast<uint32_t>(r.w), gy = 2048u - wy;
+        for (size_t n = 0; n < rowBytes; ++n)
+            out[n] = static_cast<unsigned char>((gy * a[n] + wy * b[n]) >> shift);
     }
 }
 
@@ -219,7 +288,7 @@ int CImageScale::ResizeImage(CRawImage& image, float f)
     if (w <= 0 || h <= 0)
         return 0;
     CRawImage out;
-    if (out.Init(w, h, image.m_nBitCount, CDib::kDefaultResolution) != 1)
+    if (out.InitForWriting(w, h, image.m_nBitCount, CDib::kDefaultResolution) != 1)
         return 0;
     FixedResample(image.Rows(), image.m_nWidth, image.m_nHeight, image.m_nBitCount / 8, out.Rows(), w, h,
                   FixedSamples(w, image.m_nWidth, f), FixedSamples(h, image.m_nHeight, f));
