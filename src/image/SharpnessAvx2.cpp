@@ -1,0 +1,56 @@
+// Built with -mavx2 on x86 only (image/simd.cmake). Only intrinsics and C headers are included, so no inline
+// function shared with the rest of the library is compiled here with AVX2.
+#include "image/SharpnessAvx2.h"
+#include "image/Cpu.h"
+
+#if IDCARD_AVX2_KERNELS
+#include <immintrin.h>
+
+namespace avx2 {
+
+namespace {
+
+inline __m256i Bytes8(const unsigned char* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+} // namespace
+
+int SobelRootRow(const unsigned char* u, const unsigned char* p, const unsigned char* d, int from, int to, int64_t& sum)
+{
+    __m256i acc = _mm256_setzero_si256();
+    int x = from;
+    // Each lane adds at most 1,443 per block; 2^20 blocks stay below 2^31.
+    int blocks = 0;
+    int64_t total = 0;
+    for (; x + 8 <= to; x += 8) {
+        const __m256i ul = Bytes8(u + x - 1), um = Bytes8(u + x), ur = Bytes8(u + x + 1);
+        const __m256i pl = Bytes8(p + x - 1), pr = Bytes8(p + x + 1);
+        const __m256i dl = Bytes8(d + x - 1), dm = Bytes8(d + x), dr = Bytes8(d + x + 1);
+        const __m256i gx = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(ur, dr), _mm256_slli_epi32(pr, 1)),
+                                            _mm256_add_epi32(_mm256_add_epi32(ul, dl), _mm256_slli_epi32(pl, 1)));
+        const __m256i gy = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(dl, dr), _mm256_slli_epi32(dm, 1)),
+                                            _mm256_add_epi32(_mm256_add_epi32(ul, ur), _mm256_slli_epi32(um, 1)));
+        const __m256i s = _mm256_add_epi32(_mm256_mullo_epi32(gx, gx), _mm256_mullo_epi32(gy, gy));
+        acc = _mm256_add_epi32(acc, _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(s))));
+        if (++blocks == (1 << 20)) {
+            alignas(32) int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+            for (int32_t v : lanes)
+                total += v;
+            acc = _mm256_setzero_si256();
+            blocks = 0;
+        }
+    }
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    for (int32_t v : lanes)
+        total += v;
+    sum += total;
+    return x;
+}
+
+} // namespace avx2
+
+#endif
