@@ -1,6 +1,8 @@
 #include "ipservice/ImageScale.h"
 
 #include "image/BitRow.h"
+#include "image/Cpu.h"
+#include "image/ImageScaleAvx2.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -221,34 +223,88 @@ int CImageScale::BinnaryImgScale(CRawImage& src, CRawImage& dst, double sx, doub
 namespace {
 
 // Bilinear (or nearest) scaling of 8-bit (bpp 1) and 24-bit (bpp 3) images, each byte of a pixel on its own and
-// truncated.
+// truncated: gy * ((1 - fx) * a0 + fx * a1) + fy * ((1 - fx) * b0 + fx * b1) of the bytes a of the upper and b of
+// the lower source row. The bracketed column mixes are made once per source row used and kept for the next output
+// row, which often reads the same source row.
 int ByteImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate, int bpp)
 {
     int w = 0, h = 0;
     if (src.m_nBitCount != 8 * bpp || !ScaledSize(src, sx, sy, w, h))
         return 0;
     CRawImage out;
-    if (out.Init(w, h, 8 * bpp, CDib::kDefaultResolution) != 1)
+    if (out.InitForWriting(w, h, 8 * bpp, CDib::kDefaultResolution) != 1)
         return 0;
     std::vector<AxisSample> cols = AxisSamples(w, src.m_nWidth, sx), rows = AxisSamples(h, src.m_nHeight, sy);
+    const size_t rowBytes = static_cast<size_t>(w) * bpp;
+    if (interpolate == 0) {
+        for (int i = 0; i < h; ++i) {
+            const unsigned char* a = src.Row(rows[static_cast<size_t>(i)].i0);
+            unsigned char* o = out.Row(i);
+            for (int j = 0; j < w; ++j) {
+                const int x0 = bpp * cols[static_cast<size_t>(j)].i0;
+                for (int k = 0; k < bpp; ++k)
+                    o[bpp * j + k] = a[x0 + k];
+            }
+        }
+        dst = out;
+        return 1;
+    }
+    // Per output byte: the two source byte offsets and the weights of the first and the second.
+    std::vector<int> o0(rowBytes), o1(rowBytes);
+    std::vector<double> g0(rowBytes), g1(rowBytes);
+    for (int j = 0; j < w; ++j) {
+        const AxisSample& c = cols[static_cast<size_t>(j)];
+        for (int k = 0; k < bpp; ++k) {
+            const size_t n = static_cast<size_t>(bpp) * j + k;
+            o0[n] = bpp * c.i0 + k;
+            o1[n] = bpp * c.i1 + k;
+            g0[n] = 1 - c.f;
+            g1[n] = c.f;
+        }
+    }
+    // The vector kernel reads each 24-bit pixel as four bytes: it takes the pixels before the first whose second
+    // source pixel is the last of the row (the source pixels only grow from output pixel to output pixel).
+    std::vector<int> p0(static_cast<size_t>(w)), p1(p0.size());
+    std::vector<double> w0(p0.size()), w1(p0.size());
+    int safe = 0;
+    for (int j = 0; j < w; ++j) {
+        const AxisSample& c = cols[static_cast<size_t>(j)];
+        p0[static_cast<size_t>(j)] = c.i0;
+        p1[static_cast<size_t>(j)] = c.i1;
+        w0[static_cast<size_t>(j)] = 1 - c.f;
+        w1[static_cast<size_t>(j)] = c.f;
+        if (c.i1 <= src.m_nWidth - 2 && safe == j)
+            safe = j + 1;
+    }
+    std::vector<double> lines[2] = {std::vector<double>(rowBytes + 1), std::vector<double>(rowBytes + 1)};
+    int lineOf[2] = {-1, -1};
+    auto line = [&](int r) -> const double* {
+        for (int k = 0; k < 2; ++k)
+            if (lineOf[k] == r)
+                return lines[k].data();
+        const int k = lineOf[0] < lineOf[1] ? 0 : 1;
+        const unsigned char* p = src.Row(r);
+        double* mix = lines[k].data();
+        size_t n = 0;
+#if IDCARD_AVX2_KERNELS
+        if (bpp == 3 && imagecpu::UseAvx2())
+            n = 3 *
+                static_cast<size_t>(avx2::ScaleMixRow3(p, p0.data(), p1.data(), w0.data(), w1.data(), 0, safe, mix));
+#endif
+        for (; n < rowBytes; ++n)
+            mix[n] = g0[n] * p[o0[n]] + g1[n] * p[o1[n]];
+        lineOf[k] = r;
+        return mix;
+    };
     for (int i = 0; i < h; ++i) {
         const AxisSample& r = rows[static_cast<size_t>(i)];
-        const unsigned char* a = src.Row(r.i0);
-        const unsigned char* b = src.Row(r.i1);
+        const double* a = line(r.i0);
+        const double* b = line(r.i1);
         unsigned char* o = out.Row(i);
         const double fy = r.f, gy = 1 - r.f;
-        for (int j = 0; j < w; ++j) {
-            const AxisSample& c = cols[static_cast<size_t>(j)];
-            const int x0 = bpp * c.i0, x1 = bpp * c.i1;
-            for (int k = 0; k < bpp; ++k) {
-                if (interpolate == 0) {
-                    o[bpp * j + k] = a[x0 + k];
-                    continue;
-                }
-                double v =
-                    gy * ((1 - c.f) * a[x0 + k] + c.f * a[x1 + k]) + fy * ((1 - c.f) * b[x0 + k] + c.f * b[x1 + k]);
-                o[bpp * j + k] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
-            }
+        for (size_t n = 0; n < rowBytes; ++n) {
+            const double v = gy * a[n] + fy * b[n];
+            o[n] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
         }
     }
     dst = out;
