@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace libIDCardQuelby {
 
@@ -309,7 +310,19 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
 {
     const int rows = t.m_nHeight;
     const int cols = t.m_nWidth;
-    auto I = [&](int r, int c) { return static_cast<float>(out.at(r, c)); };
+    // The distance weight 1 / |r|^3 of every offset inside the radius, 0 marking those outside.
+    const int side = 2 * range + 1;
+    std::vector<float> distance(static_cast<size_t>(side) * side, 0.0f);
+    for (int dy = -range; dy <= range; ++dy)
+        for (int dx = -range; dx <= range; ++dx) {
+            if (dx * dx + dy * dy > range * range || (dx == 0 && dy == 0))
+                continue;
+            const float ry = static_cast<float>(-dy);
+            const float rx = static_cast<float>(-dx);
+            const float len2 = rx * rx + ry * ry;
+            distance[static_cast<size_t>(dy + range) * side + (dx + range)] =
+                static_cast<float>(1.0 / (len2 * std::sqrt(static_cast<double>(len2))));
+        }
     int ii = 0;
     int jj = 0;
     while (queue.Pop(&ii, &jj)) {
@@ -336,41 +349,49 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
                     f.at(i - 1, j) != kInside ? (t.at(i + 1, j) - t.at(i - 1, j)) * 0.5f : t.at(i + 1, j) - t.at(i, j);
             else
                 gradTy = f.at(i - 1, j) != kInside ? t.at(i, j) - t.at(i - 1, j) : 0.0f;
+            const float tij = t.at(i, j);
             float Ia = 0.0f, Jx = 0.0f, Jy = 0.0f, s = 1.0e-20f;
-            for (int k = i - range; k <= i + range; ++k) {
-                if (k < 1 || k > rows - 2)
-                    continue;
+            const int kFrom = std::max(i - range, 1), kTo = std::min(i + range, rows - 2);
+            const int lFrom = std::max(j - range, 1), lTo = std::min(j + range, cols - 2);
+            for (int k = kFrom; k <= kTo; ++k) {
                 const int km = k - 1 + (k == 1 ? 1 : 0);
                 const int kp = k - 1 - (k == rows - 2 ? 1 : 0);
-                for (int l = j - range; l <= j + range; ++l) {
-                    if (l < 1 || l > cols - 2)
-                        continue;
-                    if (f.at(k, l) == kInside || (l - j) * (l - j) + (k - i) * (k - i) > range * range)
+                const unsigned char* fk = f.Row(k);
+                const unsigned char* fUp = f.Row(k - 1);
+                const unsigned char* fDown = f.Row(k + 1);
+                const float* tk = t.Row(k);
+                const unsigned char* om = out.Row(km);
+                const unsigned char* omUp = out.Row(km - 1);
+                const unsigned char* opDown = out.Row(kp + 1);
+                const unsigned char* op = out.Row(kp);
+                const float* weights = distance.data() + static_cast<size_t>(k - i + range) * side + range - j;
+                const float ry = static_cast<float>(i - k);
+                for (int l = lFrom; l <= lTo; ++l) {
+                    const float dst = weights[l];
+                    if (fk[l] == kInside || dst == 0.0f)
                         continue;
                     const int lm = l - 1 + (l == 1 ? 1 : 0);
                     const int lp = l - 1 - (l == cols - 2 ? 1 : 0);
-                    const float ry = static_cast<float>(i - k);
                     const float rx = static_cast<float>(j - l);
-                    const float len2 = rx * rx + ry * ry;
-                    const float dst = static_cast<float>(1.0 / (len2 * std::sqrt(static_cast<double>(len2))));
-                    const float lev = static_cast<float>(1.0 / (1 + std::fabs(t.at(k, l) - t.at(i, j))));
+                    const float lev = static_cast<float>(1.0 / (1 + std::fabs(tk[l] - tij)));
                     float dir = rx * gradTx + ry * gradTy;
                     if (std::fabs(dir) <= 0.01f)
                         dir = 0.000001f;
                     const float w = std::fabs(dst * lev * dir);
                     float gx = 0.0f;
                     float gy = 0.0f;
-                    if (f.at(k, l + 1) != kInside)
-                        gx = f.at(k, l - 1) != kInside ? (I(km, lp + 1) - I(km, lm - 1)) * 2.0f
-                                                       : I(km, lp + 1) - I(km, lm);
+                    if (fk[l + 1] != kInside)
+                        gx = fk[l - 1] != kInside
+                                 ? (static_cast<float>(om[lp + 1]) - static_cast<float>(om[lm - 1])) * 2.0f
+                                 : static_cast<float>(om[lp + 1]) - static_cast<float>(om[lm]);
                     else
-                        gx = f.at(k, l - 1) != kInside ? I(km, lp) - I(km, lm - 1) : 0.0f;
-                    if (f.at(k + 1, l) != kInside)
-                        gy = f.at(k - 1, l) != kInside ? (I(kp + 1, lm) - I(km - 1, lm)) * 2.0f
-                                                       : I(kp + 1, lm) - I(km, lm);
+                        gx = fk[l - 1] != kInside ? static_cast<float>(om[lp]) - static_cast<float>(om[lm - 1]) : 0.0f;
+                    if (fDown[l] != kInside)
+                        gy = fUp[l] != kInside ? (static_cast<float>(opDown[lm]) - static_cast<float>(omUp[lm])) * 2.0f
+                                               : static_cast<float>(opDown[lm]) - static_cast<float>(om[lm]);
                     else
-                        gy = f.at(k - 1, l) != kInside ? I(kp, lm) - I(km - 1, lm) : 0.0f;
-                    Ia += w * I(km, lm);
+                        gy = fUp[l] != kInside ? static_cast<float>(op[lm]) - static_cast<float>(omUp[lm]) : 0.0f;
+                    Ia += w * static_cast<float>(om[lm]);
                     Jx -= w * (gx * rx);
                     Jy -= w * (gy * ry);
                     s += w;
