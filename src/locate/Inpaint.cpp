@@ -17,9 +17,11 @@ constexpr unsigned char kChange = 3;
 
 int CountNonZero(const CImgDataIDCard<unsigned char>& cells)
 {
+    const unsigned char* p = cells.m_data.data();
+    const size_t count = cells.m_data.size();
     int n = 0;
-    for (unsigned char v : cells.m_data)
-        n += v != 0 ? 1 : 0;
+    for (size_t i = 0; i < count; ++i)
+        n += p[i] != 0 ? 1 : 0;
     return n;
 }
 
@@ -137,10 +139,13 @@ int CInpaint_::setBorder1Uchar(CImgDataIDCard<unsigned char>& m, unsigned char v
 
 int CInpaint_::copyMaskBorder1Uchar(const CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& bordered)
 {
-    for (int i = 0; i < mask.m_nHeight && i + 1 < bordered.m_nHeight; ++i)
-        for (int j = 0; j < mask.m_nWidth && j + 1 < bordered.m_nWidth; ++j)
-            if (mask.at(i, j) != 0)
-                bordered.at(i + 1, j + 1) = kInside;
+    const int width = std::min(mask.m_nWidth, bordered.m_nWidth - 1);
+    for (int i = 0; i < mask.m_nHeight && i + 1 < bordered.m_nHeight; ++i) {
+        const unsigned char* from = mask.Row(i);
+        unsigned char* to = bordered.Row(i + 1) + 1;
+        for (int j = 0; j < width; ++j)
+            to[j] = from[j] != 0 ? kInside : to[j];
+    }
     return 1;
 }
 
@@ -166,10 +171,20 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     const int eh = element.m_nHeight;
     const int ew = element.m_nWidth;
     const size_t stride = static_cast<size_t>(W) + 1;
+    // Rows without a non-zero cell (most of a mask's) are skipped; only the others get their table.
+    std::vector<unsigned char> rowAny(static_cast<size_t>(H), 0);
     std::vector<int> nextOf(static_cast<size_t>(H) * stride);
     for (int r = 0; r < H; ++r) {
-        int* next = nextOf.data() + static_cast<size_t>(r) * stride;
         const unsigned char* row = source.Row(r);
+        unsigned char any = 0;
+        for (int x = 0; x < W; ++x)
+            any |= row[x];
+        rowAny[static_cast<size_t>(r)] = any;
+        int* next = nextOf.data() + static_cast<size_t>(r) * stride;
+        if (any == 0) {
+            std::fill(next, next + stride, W);
+            continue;
+        }
         next[W] = W;
         for (int x = W - 1; x >= 0; --x)
             next[x] = row[x] != 0 ? x : next[x + 1];
@@ -181,6 +196,8 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
         // one, found through a table of the next such row of every column.
         std::vector<unsigned char> first(static_cast<size_t>(H) * static_cast<size_t>(TW), 0);
         for (int r = 0; r < H; ++r) {
+            if (rowAny[static_cast<size_t>(r)] == 0)
+                continue;
             const int* next = nextOf.data() + static_cast<size_t>(r) * stride;
             for (int ts = 0; ts < TW; ++ts) {
                 const int s = ts - anchor.x;
@@ -208,6 +225,13 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     }
     for (int tr = 0; tr < TH; ++tr) {
         const int r = tr - anchor.y;
+        bool any = false;
+        for (int a = std::max(0, -r); a < eh && r + a < H; ++a)
+            any = any || rowAny[static_cast<size_t>(r + a)] != 0;
+        if (!any) {
+            std::fill(target.Row(tr), target.Row(tr) + TW, 0);
+            continue;
+        }
         for (int ts = 0; ts < TW; ++ts) {
             const int s = ts - anchor.x;
             const int from = std::max(s, 0);
@@ -234,8 +258,12 @@ int CInpaint_::subMat(const CImgDataIDCard<unsigned char>& a, const CImgDataIDCa
     if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_nWidth != result.m_nWidth ||
         a.m_nHeight != result.m_nHeight)
         return 0;
-    for (size_t i = 0; i < a.m_data.size(); ++i)
-        result.m_data[i] = static_cast<unsigned char>(std::max(a.m_data[i] - b.m_data[i], 0));
+    const unsigned char* pa = a.m_data.data();
+    const unsigned char* pb = b.m_data.data();
+    unsigned char* out = result.m_data.data();
+    const size_t count = a.m_data.size();
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<unsigned char>(std::max(pa[i] - pb[i], 0));
     return 1;
 }
 
