@@ -51,6 +51,21 @@ int SobelRootRow(const unsigned char* u, const unsigned char* p, const unsigned 
     return x;
 }
 
+void MeanOfSums8(const uint16_t* const* h, int i, double inverse, unsigned char* out)
+{
+    const __m256d c = _mm256_set1_pd(inverse);
+    __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+    for (int k = 0; k < 7; ++k) {
+        const __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h[k] + i)));
+        lo = _mm256_add_pd(lo, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), c));
+        hi = _mm256_add_pd(hi, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), c));
+    }
+    const __m128i a = _mm256_cvttpd_epi32(_mm256_mul_pd(lo, c));
+    const __m128i b = _mm256_cvttpd_epi32(_mm256_mul_pd(hi, c));
+    const __m128i words = _mm_packus_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
 } // namespace avx2
 
 #endif

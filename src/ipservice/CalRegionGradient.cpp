@@ -155,6 +155,17 @@ public:
         for (; i + 8 <= n; i += 8) {
             uint64_t word;
             std::memcpy(&word, flag + i, sizeof(word));
+            if (word == 0)
+                continue;
+#if IDCARD_AVX2_KERNELS
+            if (imagecpu::UseAvx2()) {
+                unsigned char exact[8];
+                avx2::MeanOfSums8(h, i, kInverse[7], exact);
+                for (; word != 0; word &= word - 1)
+                    o[i + __builtin_ctzll(word) / 8] = exact[__builtin_ctzll(word) / 8];
+                continue;
+            }
+#endif
             for (; word != 0; word &= word - 1)
                 o[i + __builtin_ctzll(word) / 8] = Exact(h, 7, i + __builtin_ctzll(word) / 8);
         }
