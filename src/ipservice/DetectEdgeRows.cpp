@@ -318,30 +318,33 @@ void Canny(const unsigned char* const* rows, int w, int h, double lowRatio, doub
     // Strong starts row by row in scan order. A row's flags are taken before its walks and checked again at each
     // start: walks only turn candidates into edges, so a pixel not flagged cannot become a start.
     std::vector<unsigned char> strong(static_cast<size_t>(w) + 8, 0);
+    std::vector<int> starts(static_cast<size_t>(w));
     for (int y = 1; y < h - 1; ++y) {
         const size_t base = static_cast<size_t>(y) * w;
         const unsigned char* l = label.data() + base;
         const uint16_t* m = M(y);
         for (int x = 1; x < w - 1; ++x)
-            strong[static_cast<size_t>(x)] = static_cast<unsigned char>(((l[x] & 192) != 0) & (m[x] >= high));
-        auto start = [&](int x) {
-            const size_t i = base + static_cast<size_t>(x);
-            if (label[i] == 128 || label[i] == 64) {
-                label[i] = 255;
-                Walk(i, w, label.data());
-            }
-        };
+            strong[static_cast<size_t>(x)] =
+                static_cast<unsigned char>(((l[x] == 128) | (l[x] == 64)) & (m[x] >= high));
+        // The flags are bytes of 0 or 1: each set bit is one start, lowest first.
+        size_t count = 0;
         int x = 1;
         for (; x + 8 <= w - 1; x += 8) {
             uint64_t word;
             std::memcpy(&word, strong.data() + x, sizeof(word));
-            // The flags are bytes of 0 or 1: each set bit is one start, lowest first.
             for (; word != 0; word &= word - 1)
-                start(x + __builtin_ctzll(word) / 8);
+                starts[count++] = x + __builtin_ctzll(word) / 8;
         }
         for (; x < w - 1; ++x)
             if (strong[static_cast<size_t>(x)] != 0)
-                start(x);
+                starts[count++] = x;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = base + static_cast<size_t>(starts[k]);
+            if (label[i] == 128 || label[i] == 64) {
+                label[i] = 255;
+                Walk(i, w, label.data());
+            }
+        }
     }
     for (int y = 0; y < h; ++y) {
         const unsigned char* l = label.data() + static_cast<size_t>(y) * w;
