@@ -1,5 +1,6 @@
 // Built with -mavx2 on x86 only (image/simd.cmake). Only intrinsics and C headers are included, so no inline
-// function shared with the rest of the library is compiled here with AVX2.
+// function shared with the rest of the library is compiled here with AVX2. The integer row loops are the plain ones,
+// left to the compiler to vectorise with AVX2.
 #include "image/SharpnessAvx2.h"
 #include "image/Cpu.h"
 
@@ -64,6 +65,41 @@ void MeanOfSums8(const uint16_t* const* h, int i, double inverse, unsigned char*
     const __m128i b = _mm256_cvttpd_epi32(_mm256_mul_pd(hi, c));
     const __m128i words = _mm_packus_epi32(a, b);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+void SevenSumsRow(const unsigned char* p, int n, uint16_t* sums)
+{
+    const unsigned char* __restrict in = p;
+    uint16_t* __restrict out = sums;
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<uint16_t>(in[i - 3] + in[i - 2] + in[i - 1] + in[i] + in[i + 1] + in[i + 2] + in[i + 3]);
+}
+
+void SevenMeansRow(const uint16_t* const* h, int n, unsigned char* mean, unsigned char* flag)
+{
+    const uint16_t* __restrict h0 = h[0];
+    const uint16_t* __restrict h1 = h[1];
+    const uint16_t* __restrict h2 = h[2];
+    const uint16_t* __restrict h3 = h[3];
+    const uint16_t* __restrict h4 = h[4];
+    const uint16_t* __restrict h5 = h[5];
+    const uint16_t* __restrict h6 = h[6];
+    // In chunks, the sums first and then their quotients: two simple loops the compiler vectorises.
+    for (int from = 0; from < n; from += 256) {
+        const int count = n - from < 256 ? n - from : 256;
+        uint16_t total[256];
+        for (int i = 0; i < count; ++i) {
+            const int k = from + i;
+            total[i] = static_cast<uint16_t>(h0[k] + h1[k] + h2[k] + h3[k] + h4[k] + h5[k] + h6[k]);
+        }
+        unsigned char* __restrict m = mean + from;
+        unsigned char* __restrict f = flag + from;
+        for (int i = 0; i < count; ++i) {
+            const uint16_t q = static_cast<uint16_t>(total[i] / 49);
+            m[i] = static_cast<unsigned char>(q);
+            f[i] = static_cast<unsigned char>(total[i] == static_cast<uint16_t>(49 * q));
+        }
+    }
 }
 
 } // namespace avx2

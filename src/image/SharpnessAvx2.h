@@ -15,4 +15,11 @@ int SobelRootRow(const unsigned char* u, const unsigned char* p, const unsigned 
 // truncated.
 void MeanOfSums8(const uint16_t* const* h, int i, double inverse, unsigned char* out);
 
+// The horizontal 7-tap sums of bytes: sums[i] = p[i - 3] + .. + p[i + 3] for i = 0 .. n - 1.
+void SevenSumsRow(const unsigned char* p, int n, uint16_t* sums);
+
+// The integer means of seven rows of 7-tap sums: mean[i] = S / 49 of S = h[0][i] + .. + h[6][i], and flag[i] = 1
+// where S is a multiple of 49, else 0.
+void SevenMeansRow(const uint16_t* const* h, int n, unsigned char* mean, unsigned char* flag);
+
 } // namespace avx2

@@ -130,27 +130,12 @@ public:
         const int n = m_to - m_from;
         unsigned char* o = out + (m_from - m_left);
         unsigned char* flag = m_flags.data();
-        uint16_t* __restrict total = m_total.data();
-        {
-            const uint16_t* __restrict h0 = h[0];
-            const uint16_t* __restrict h1 = h[1];
-            const uint16_t* __restrict h2 = h[2];
-            const uint16_t* __restrict h3 = h[3];
-            const uint16_t* __restrict h4 = h[4];
-            const uint16_t* __restrict h5 = h[5];
-            const uint16_t* __restrict h6 = h[6];
-            for (int i = 0; i < n; ++i)
-                total[i] = static_cast<uint16_t>(h0[i] + h1[i] + h2[i] + h3[i] + h4[i] + h5[i] + h6[i]);
-        }
-        {
-            unsigned char* __restrict mean = o;
-            unsigned char* __restrict multiple = flag;
-            for (int i = 0; i < n; ++i) {
-                const uint16_t q = static_cast<uint16_t>(total[i] / 49);
-                mean[i] = static_cast<unsigned char>(q);
-                multiple[i] = static_cast<unsigned char>(total[i] == static_cast<uint16_t>(49 * q));
-            }
-        }
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2())
+            avx2::SevenMeansRow(h, n, o, flag);
+        else
+#endif
+            MeansOfSums(h, n, m_total.data(), o, flag);
         int i = 0;
         for (; i + 8 <= n; i += 8) {
             uint64_t word;
@@ -175,6 +160,30 @@ public:
     }
 
 private:
+    // The integer means of the seven rows' sums into o, and flags 1 where the sum is a multiple of 49.
+    static void MeansOfSums(const uint16_t* const* h, int n, uint16_t* __restrict total, unsigned char* o,
+                            unsigned char* flag)
+    {
+        {
+            const uint16_t* __restrict h0 = h[0];
+            const uint16_t* __restrict h1 = h[1];
+            const uint16_t* __restrict h2 = h[2];
+            const uint16_t* __restrict h3 = h[3];
+            const uint16_t* __restrict h4 = h[4];
+            const uint16_t* __restrict h5 = h[5];
+            const uint16_t* __restrict h6 = h[6];
+            for (int i = 0; i < n; ++i)
+                total[i] = static_cast<uint16_t>(h0[i] + h1[i] + h2[i] + h3[i] + h4[i] + h5[i] + h6[i]);
+        }
+        unsigned char* __restrict mean = o;
+        unsigned char* __restrict multiple = flag;
+        for (int i = 0; i < n; ++i) {
+            const uint16_t q = static_cast<uint16_t>(total[i] / 49);
+            mean[i] = static_cast<unsigned char>(q);
+            multiple[i] = static_cast<unsigned char>(total[i] == static_cast<uint16_t>(49 * q));
+        }
+    }
+
     // The double operations of MeanOfRegion on the horizontal sums of the count rows of the window at index i.
     static unsigned char Exact(const uint16_t* const* h, int count, int i)
     {
@@ -193,9 +202,14 @@ private:
             const unsigned char* row = m_rows[r];
             const int n = m_to - m_from;
             const unsigned char* p = row + m_from;
-            for (int i = 0; i < n; ++i)
-                sums[static_cast<size_t>(i)] =
-                    static_cast<uint16_t>(p[i - 3] + p[i - 2] + p[i - 1] + p[i] + p[i + 1] + p[i + 2] + p[i + 3]);
+#if IDCARD_AVX2_KERNELS
+            if (imagecpu::UseAvx2())
+                avx2::SevenSumsRow(p, n, sums.data());
+            else
+#endif
+                for (int i = 0; i < n; ++i)
+                    sums[static_cast<size_t>(i)] =
+                        static_cast<uint16_t>(p[i - 3] + p[i - 2] + p[i - 1] + p[i] + p[i + 1] + p[i + 2] + p[i + 3]);
             m_rowOf[slot] = r;
         }
         return sums.data();
