@@ -121,16 +121,22 @@ TEST(CalRegionGradient, BlurDifferenceFollowsABoxMean)
             EXPECT_EQ(g.GetRegionGradient(source, r, 4), static_cast<int>(10 * sum / n)) << r.left << "," << r.top;
         }
     }
-    // Rows of eight pixels, where one mean off by one changes the measure: each window inside and at the edges.
+    // Rows of eight pixels, where one mean off by one changes the measure: each window inside and at the edges,
+    // on the vector and the plain path.
     CRawImage source = matimage::FromMat(noise);
     g.GaussianSmooth(source, 200, 150, 1.0, blurred.data());
-    for (int y = 0; y < 150; y += 2)
-        for (int x = 0; x + 8 <= 200; ++x) {
-            int sum = 0;
-            for (int k = x; k < x + 8; ++k)
-                sum += std::abs(noise.at<unsigned char>(y, k) - blurred[static_cast<size_t>(y) * 200 + k]);
-            ASSERT_EQ(g.GetRegionGradient(source, tagRECT{x, y, x + 8, y + 1}, 4), 10 * sum / 8) << x << "," << y;
-        }
+    for (bool plain : {false, true}) {
+        imagecpu::ForcePlainPath(plain);
+        for (int y = 0; y < 150; y += 2)
+            for (int x = 0; x + 8 <= 200; ++x) {
+                int sum = 0;
+                for (int k = x; k < x + 8; ++k)
+                    sum += std::abs(noise.at<unsigned char>(y, k) - blurred[static_cast<size_t>(y) * 200 + k]);
+                ASSERT_EQ(g.GetRegionGradient(source, tagRECT{x, y, x + 8, y + 1}, 4), 10 * sum / 8)
+                    << x << "," << y << " plain " << plain;
+            }
+    }
+    imagecpu::ForcePlainPath(false);
 }
 
 TEST(CalRegionGradient, SharpnessFallsUnderGaussianBlur)
