@@ -30,6 +30,33 @@ int ScaleMixRow3(const unsigned char* p, const int* i0, const int* i1, const dou
     return to;
 }
 
+int ScaleMixRow1(const unsigned char* p, const int* i0, const int* i1, const double* g0, const double* g1, int from,
+                 int to, double* mix)
+{
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const __m128i a = _mm_setr_epi32(p[i0[j]], p[i0[j + 1]], p[i0[j + 2]], p[i0[j + 3]]);
+        const __m128i b = _mm_setr_epi32(p[i1[j]], p[i1[j + 1]], p[i1[j + 2]], p[i1[j + 3]]);
+        const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(g0 + j), _mm256_cvtepi32_pd(a)),
+                                        _mm256_mul_pd(_mm256_loadu_pd(g1 + j), _mm256_cvtepi32_pd(b)));
+        _mm256_storeu_pd(mix + j, m);
+    }
+    for (; j < to; ++j)
+        mix[j] = g0[j] * p[i0[j]] + g1[j] * p[i1[j]];
+    return to;
+}
+
+void ScaleBlendRow(const double* a, const double* b, double gy, double fy, int count, unsigned char* out)
+{
+    const double* __restrict upper = a;
+    const double* __restrict lower = b;
+    unsigned char* __restrict o = out;
+    for (int n = 0; n < count; ++n) {
+        const int v = static_cast<int>(gy * upper[n] + fy * lower[n]);
+        o[n] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
 } // namespace avx2
 
 #endif

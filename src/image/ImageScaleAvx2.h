@@ -9,4 +9,11 @@ namespace avx2 {
 int ScaleMixRow3(const unsigned char* p, const int* i0, const int* i1, const double* g0, const double* g1, int from,
                  int to, double* mix);
 
+// The same for 8-bit pixels: mix[j] = g0[j] * p[i0[j]] + g1[j] * p[i1[j]] for j = from .. to - 1. Returns to.
+int ScaleMixRow1(const unsigned char* p, const int* i0, const int* i1, const double* g0, const double* g1, int from,
+                 int to, double* mix);
+
+// The row blend: out[n] = int(gy * a[n] + fy * b[n]) limited to 0 .. 255, for n = 0 .. count - 1.
+void ScaleBlendRow(const double* a, const double* b, double gy, double fy, int count, unsigned char* out);
+
 } // namespace avx2

@@ -290,6 +290,8 @@ int ByteImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int inter
         if (bpp == 3 && imagecpu::UseAvx2())
             n = 3 *
                 static_cast<size_t>(avx2::ScaleMixRow3(p, p0.data(), p1.data(), w0.data(), w1.data(), 0, safe, mix));
+        else if (imagecpu::UseAvx2())
+            n = static_cast<size_t>(avx2::ScaleMixRow1(p, p0.data(), p1.data(), w0.data(), w1.data(), 0, w, mix));
 #endif
         for (; n < rowBytes; ++n)
             mix[n] = g0[n] * p[o0[n]] + g1[n] * p[o1[n]];
@@ -302,6 +304,12 @@ int ByteImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int inter
         const double* b = line(r.i1);
         unsigned char* o = out.Row(i);
         const double fy = r.f, gy = 1 - r.f;
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2()) {
+            avx2::ScaleBlendRow(a, b, gy, fy, static_cast<int>(rowBytes), o);
+            continue;
+        }
+#endif
         for (size_t n = 0; n < rowBytes; ++n) {
             const double v = gy * a[n] + fy * b[n];
             o[n] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
