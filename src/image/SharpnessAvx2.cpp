@@ -102,6 +102,24 @@ void SevenMeansRow(const uint16_t* const* h, int n, unsigned char* mean, unsigne
     }
 }
 
+int32_t AbsDiffSum(const unsigned char* a, const unsigned char* b, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i acc = zero;
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        acc = _mm256_add_epi64(acc, _mm256_sad_epu8(x, y));
+    }
+    alignas(32) int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+    int32_t sum = static_cast<int32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+    for (; i < n; ++i)
+        sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    return sum;
+}
+
 } // namespace avx2
 
 #endif

@@ -22,4 +22,7 @@ void SevenSumsRow(const unsigned char* p, int n, uint16_t* sums);
 // where S is a multiple of 49, else 0.
 void SevenMeansRow(const uint16_t* const* h, int n, unsigned char* mean, unsigned char* flag);
 
+// The sum of |a[i] - b[i]| over i = 0 .. n - 1 (n below 2^23).
+int32_t AbsDiffSum(const unsigned char* a, const unsigned char* b, int n);
+
 } // namespace avx2

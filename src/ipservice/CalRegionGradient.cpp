@@ -236,6 +236,12 @@ int TwiceBlurRows(const unsigned char* const* rows, int width, int height, tagRE
         const unsigned char* row = rows[y] + r.left;
         const unsigned char* b = blurred.data();
         int32_t line = 0; // at most 255 per pixel
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2()) {
+            sum += avx2::AbsDiffSum(row, b, w);
+            continue;
+        }
+#endif
         for (int x = 0; x < w; ++x)
             line += std::abs(row[x] - b[x]);
         sum += line;
