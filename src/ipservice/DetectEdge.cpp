@@ -1,5 +1,7 @@
 #include "ipservice/DetectEdge.h"
 
+#include "ipservice/DetectEdgeRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +36,29 @@ bool Unpack(const std::vector<unsigned char>& p, int w, int h, CRawImage& target
     return true;
 }
 
-// The whole ratio Canny over a packed plane; labels end 255 on edges and 0 elsewhere.
+std::vector<const unsigned char*> RowsOf(const CRawImage& image)
+{
+    std::vector<const unsigned char*> rows(static_cast<size_t>(image.m_nHeight));
+    for (int y = 0; y < image.m_nHeight; ++y)
+        rows[static_cast<size_t>(y)] = image.Row(y);
+    return rows;
+}
+
+// The edge map of an image at least 7 x 7 by the row pipeline, into target (which may be the source itself).
+bool CannyRows(const CRawImage& source, double lowRatio, double highRatio, CRawImage& target)
+{
+    if (&source == &target) {
+        const CRawImage copy(source);
+        return CannyRows(copy, lowRatio, highRatio, target);
+    }
+    const int w = source.m_nWidth, h = source.m_nHeight;
+    if (target.Init(w, h, 8, CDib::kDefaultResolution) != 1)
+        return false;
+    edgerows::Canny(RowsOf(source).data(), w, h, lowRatio, highRatio, target.Rows());
+    return true;
+}
+
+// The reference steps over a packed plane; labels end 255 on edges and 0 elsewhere.
 void RunCanny(const std::vector<unsigned char>& grey, int w, int h, int half, double lowRatio, double highRatio,
               std::vector<unsigned char>& label)
 {
@@ -53,6 +77,13 @@ void RunCanny(const std::vector<unsigned char>& grey, int w, int h, int half, do
 // weights of the taps they have.
 void CCanny::GaussianSmooth(const unsigned char* src, int w, int h, int half, std::vector<unsigned char>& out)
 {
+    if (half == 3 && w >= 7 && h >= 7) {
+        std::vector<const unsigned char*> rows(static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            rows[static_cast<size_t>(y)] = src + static_cast<size_t>(y) * w;
+        edgerows::BoxMean7(rows.data(), w, h, out);
+        return;
+    }
     const double weight = 1.0 / 7.0;
     std::vector<double> weights(static_cast<size_t>(2 * half + 2), 0.0);
     for (size_t k = 1; k < weights.size(); ++k)
@@ -237,10 +268,7 @@ int CCanny::Canny(const CRawImage& source, double /*sigma*/, double lowRatio, do
 {
     if (!IsGrey(source) || source.m_nWidth <= 9 || source.m_nHeight <= 9)
         return 0;
-    const int w = source.m_nWidth, h = source.m_nHeight;
-    std::vector<unsigned char> label;
-    RunCanny(Pack(source), w, h, 3, lowRatio, highRatio, label);
-    return Unpack(label, w, h, target, true) ? 1 : 0;
+    return CannyRows(source, lowRatio, highRatio, target) ? 1 : 0;
 }
 
 int CDetectEdge::GetEdgeResult(const CRawImage& source, tagRECT rect, double lowRatio, double highRatio,
@@ -267,6 +295,10 @@ int CDetectEdge::GetEdgeBase(const CRawImage& /*unused*/, const CRawImage& image
     if (!IsGrey(image))
         return 1;
     const int w = image.m_nWidth, h = image.m_nHeight;
+    if (w >= 7 && h >= 7) {
+        CannyRows(image, lowRatio, highRatio, target);
+        return 0;
+    }
     std::vector<unsigned char> label;
     RunCanny(Pack(image), w, h, 3, lowRatio, highRatio, label);
     Unpack(label, w, h, target, true);

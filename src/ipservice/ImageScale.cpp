@@ -1,6 +1,8 @@
 #include "ipservice/ImageScale.h"
 
 #include "image/BitRow.h"
+#include "image/Cpu.h"
+#include "image/ImageScaleAvx2.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,39 +67,108 @@ std::vector<FixedSample> FixedSamples(int outLength, int inLength, double f)
     return samples;
 }
 
-// Fixed-point bilinear resampling of rows of bytes per pixel bpp (1 or 3) into rows of the output size.
+// One output row of bytes from source bytes at offsets o0 (and o1) with the weights wx of the next: the source
+// bytes themselves when every weight is 0 (scale 1), else (2048 - wx) * p[o0] + wx * p[o1] (scale 2048). A step of
+// two whole pixels, the halving, copies without the offset table.
+struct ColumnMap
+{
+    std::vector<int> o0, o1, wx;
+    bool whole = false;   // every weight 0
+    bool halving = false; // o0 picks every second pixel, from the first
+    int bpp = 1;
+
+    void Row(const unsigned char* src, uint32_t* dst) const
+    {
+        const size_t n = o0.size();
+        if (!whole) {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] =
+                    (2048u - static_cast<uint32_t>(wx[i])) * src[o0[i]] + static_cast<uint32_t>(wx[i]) * src[o1[i]];
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = src[o0[i]];
+    }
+
+    void Bytes(const unsigned char* src, unsigned char* dst) const
+    {
+        const size_t n = o0.size();
+        if (halving && bpp == 1) {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[2 * i];
+        } else if (halving) {
+            for (size_t i = 0; i + 3 <= n; i += 3) {
+                dst[i] = src[2 * i];
+                dst[i + 1] = src[2 * i + 1];
+                dst[i + 2] = src[2 * i + 2];
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[o0[i]];
+        }
+    }
+};
+
+// Fixed-point bilinear resampling of rows of bytes per pixel bpp (1 or 3) into rows of the output size. Each output
+// byte is ((2048 - wy) * ((2048 - wx) * a0 + wx * a1) + wy * ((2048 - wx) * b0 + wx * b1)) >> 22 of the bytes a of
+// the upper and b of the lower source row (at most 255 x 2^22 < 2^30, so it never saturates). The columns are
+// resampled first, once per source row used, and a weight of 0 drops its factor of 2048 exactly.
 void FixedResample(unsigned char* const* src, int w, int h, int bpp, unsigned char* const* dst, int ow, int oh,
                    const std::vector<FixedSample>& cols, const std::vector<FixedSample>& rows)
 {
+    (void)h;
     // Byte offsets per output byte, each limited to the last byte of a row.
     const int lastByte = bpp * w - 1;
-    std::vector<int> o0(static_cast<size_t>(ow) * bpp), o1(o0.size()), wx(o0.size());
+    ColumnMap map;
+    map.bpp = bpp;
+    const size_t rowBytes = static_cast<size_t>(ow) * bpp;
+    map.o0.resize(rowBytes);
+    map.o1.resize(rowBytes);
+    map.wx.resize(rowBytes);
+    map.whole = true;
+    map.halving = rowBytes % static_cast<size_t>(bpp) == 0;
     for (int i = 0; i < ow; ++i)
         for (int k = 0; k < bpp; ++k) {
             size_t n = static_cast<size_t>(i) * bpp + k;
             const FixedSample& c = cols[static_cast<size_t>(i)];
-            o0[n] = std::min(bpp * c.i0 + k, lastByte);
-            o1[n] = std::min(bpp * c.i1 + k, lastByte);
-            wx[n] = c.w;
+            map.o0[n] = std::min(bpp * c.i0 + k, lastByte);
+            map.o1[n] = std::min(bpp * c.i1 + k, lastByte);
+            map.wx[n] = c.w;
+            map.whole = map.whole && c.w == 0;
+            map.halving = map.halving && map.o0[n] == 2 * bpp * i + k;
         }
-    const size_t rowBytes = static_cast<size_t>(ow) * bpp;
-    (void)h;
-    // The two source rows are blended first (the weights distribute, so the result is the same integer), then
-    // the columns.
-    std::vector<uint32_t> blend(static_cast<size_t>(bpp) * w);
+    map.halving = map.halving && map.whole;
+    // The resampled columns of the last two source rows used.
+    std::vector<uint32_t> lines[2] = {std::vector<uint32_t>(rowBytes), std::vector<uint32_t>(rowBytes)};
+    int lineOf[2] = {-1, -1};
+    auto line = [&](int r) -> const uint32_t* {
+        for (int k = 0; k < 2; ++k)
+            if (lineOf[k] == r)
+                return lines[k].data();
+        // Replace the line that the current output row does not use.
+        const int k = lineOf[0] < lineOf[1] ? 0 : 1;
+        map.Row(src[r], lines[k].data());
+        lineOf[k] = r;
+        return lines[k].data();
+    };
+    const unsigned shift = map.whole ? 11 : 22;
     for (int y = 0; y < oh; ++y) {
         const FixedSample& r = rows[static_cast<size_t>(y)];
-        const unsigned char* a = src[r.i0];
-        const unsigned char* b = src[r.i1];
-        const uint32_t wy = static_cast<uint32_t>(r.w), gy = 2048u - wy;
-        for (size_t n = 0; n < blend.size(); ++n)
-            blend[n] = gy * a[n] + wy * b[n];
         unsigned char* out = dst[y];
-        for (size_t n = 0; n < rowBytes; ++n) {
-            const uint32_t sum = (2048u - static_cast<uint32_t>(wx[n])) * blend[static_cast<size_t>(o0[n])] +
-                                 static_cast<uint32_t>(wx[n]) * blend[static_cast<size_t>(o1[n])];
-            out[n] = sum >= (1u << 30) ? 255 : static_cast<unsigned char>(sum >> 22);
+        if (r.w == 0 && map.whole) {
+            map.Bytes(src[r.i0], out);
+            continue;
         }
+        const uint32_t* a = line(r.i0);
+        if (r.w == 0) {
+            for (size_t n = 0; n < rowBytes; ++n)
+                out[n] = static_cast<unsigned char>(a[n] >> 11);
+            continue;
+        }
+        const uint32_t* b = line(r.i1);
+        const uint32_t wy = static_cast<uint32_t>(r.w), gy = 2048u - wy;
+        for (size_t n = 0; n < rowBytes; ++n)
+            out[n] = static_cast<unsigned char>((gy * a[n] + wy * b[n]) >> shift);
     }
 }
 
@@ -152,34 +223,96 @@ int CImageScale::BinnaryImgScale(CRawImage& src, CRawImage& dst, double sx, doub
 namespace {
 
 // Bilinear (or nearest) scaling of 8-bit (bpp 1) and 24-bit (bpp 3) images, each byte of a pixel on its own and
-// truncated.
+// truncated: gy * ((1 - fx) * a0 + fx * a1) + fy * ((1 - fx) * b0 + fx * b1) of the bytes a of the upper and b of
+// the lower source row. The bracketed column mixes are made once per source row used and kept for the next output
+// row, which often reads the same source row.
 int ByteImgScale(CRawImage& src, CRawImage& dst, double sx, double sy, int interpolate, int bpp)
 {
     int w = 0, h = 0;
     if (src.m_nBitCount != 8 * bpp || !ScaledSize(src, sx, sy, w, h))
         return 0;
     CRawImage out;
-    if (out.Init(w, h, 8 * bpp, CDib::kDefaultResolution) != 1)
+    if (out.InitForWriting(w, h, 8 * bpp, CDib::kDefaultResolution) != 1)
         return 0;
     std::vector<AxisSample> cols = AxisSamples(w, src.m_nWidth, sx), rows = AxisSamples(h, src.m_nHeight, sy);
+    const size_t rowBytes = static_cast<size_t>(w) * bpp;
+    if (interpolate == 0) {
+        for (int i = 0; i < h; ++i) {
+            const unsigned char* a = src.Row(rows[static_cast<size_t>(i)].i0);
+            unsigned char* o = out.Row(i);
+            for (int j = 0; j < w; ++j) {
+                const int x0 = bpp * cols[static_cast<size_t>(j)].i0;
+                for (int k = 0; k < bpp; ++k)
+                    o[bpp * j + k] = a[x0 + k];
+            }
+        }
+        dst = out;
+        return 1;
+    }
+    // Per output byte: the two source byte offsets and the weights of the first and the second.
+    std::vector<int> o0(rowBytes), o1(rowBytes);
+    std::vector<double> g0(rowBytes), g1(rowBytes);
+    for (int j = 0; j < w; ++j) {
+        const AxisSample& c = cols[static_cast<size_t>(j)];
+        for (int k = 0; k < bpp; ++k) {
+            const size_t n = static_cast<size_t>(bpp) * j + k;
+            o0[n] = bpp * c.i0 + k;
+            o1[n] = bpp * c.i1 + k;
+            g0[n] = 1 - c.f;
+            g1[n] = c.f;
+        }
+    }
+    // The vector kernel reads each 24-bit pixel as four bytes: it takes the pixels before the first whose second
+    // source pixel is the last of the row (the source pixels only grow from output pixel to output pixel).
+    std::vector<int> p0(static_cast<size_t>(w)), p1(p0.size());
+    std::vector<double> w0(p0.size()), w1(p0.size());
+    int safe = 0;
+    for (int j = 0; j < w; ++j) {
+        const AxisSample& c = cols[static_cast<size_t>(j)];
+        p0[static_cast<size_t>(j)] = c.i0;
+        p1[static_cast<size_t>(j)] = c.i1;
+        w0[static_cast<size_t>(j)] = 1 - c.f;
+        w1[static_cast<size_t>(j)] = c.f;
+        if (c.i1 <= src.m_nWidth - 2 && safe == j)
+            safe = j + 1;
+    }
+    std::vector<double> lines[2] = {std::vector<double>(rowBytes + 1), std::vector<double>(rowBytes + 1)};
+    int lineOf[2] = {-1, -1};
+    auto line = [&](int r) -> const double* {
+        for (int k = 0; k < 2; ++k)
+            if (lineOf[k] == r)
+                return lines[k].data();
+        const int k = lineOf[0] < lineOf[1] ? 0 : 1;
+        const unsigned char* p = src.Row(r);
+        double* mix = lines[k].data();
+        size_t n = 0;
+#if IDCARD_AVX2_KERNELS
+        if (bpp == 3 && imagecpu::UseAvx2())
+            n = 3 *
+                static_cast<size_t>(avx2::ScaleMixRow3(p, p0.data(), p1.data(), w0.data(), w1.data(), 0, safe, mix));
+        else if (imagecpu::UseAvx2())
+            n = static_cast<size_t>(avx2::ScaleMixRow1(p, p0.data(), p1.data(), w0.data(), w1.data(), 0, w, mix));
+#endif
+        for (; n < rowBytes; ++n)
+            mix[n] = g0[n] * p[o0[n]] + g1[n] * p[o1[n]];
+        lineOf[k] = r;
+        return mix;
+    };
     for (int i = 0; i < h; ++i) {
         const AxisSample& r = rows[static_cast<size_t>(i)];
-        const unsigned char* a = src.Row(r.i0);
-        const unsigned char* b = src.Row(r.i1);
+        const double* a = line(r.i0);
+        const double* b = line(r.i1);
         unsigned char* o = out.Row(i);
         const double fy = r.f, gy = 1 - r.f;
-        for (int j = 0; j < w; ++j) {
-            const AxisSample& c = cols[static_cast<size_t>(j)];
-            const int x0 = bpp * c.i0, x1 = bpp * c.i1;
-            for (int k = 0; k < bpp; ++k) {
-                if (interpolate == 0) {
-                    o[bpp * j + k] = a[x0 + k];
-                    continue;
-                }
-                double v =
-                    gy * ((1 - c.f) * a[x0 + k] + c.f * a[x1 + k]) + fy * ((1 - c.f) * b[x0 + k] + c.f * b[x1 + k]);
-                o[bpp * j + k] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
-            }
+#if IDCARD_AVX2_KERNELS
+        if (imagecpu::UseAvx2()) {
+            avx2::ScaleBlendRow(a, b, gy, fy, static_cast<int>(rowBytes), o);
+            continue;
+        }
+#endif
+        for (size_t n = 0; n < rowBytes; ++n) {
+            const double v = gy * a[n] + fy * b[n];
+            o[n] = static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255));
         }
     }
     dst = out;
@@ -219,7 +352,7 @@ int CImageScale::ResizeImage(CRawImage& image, float f)
     if (w <= 0 || h <= 0)
         return 0;
     CRawImage out;
-    if (out.Init(w, h, image.m_nBitCount, CDib::kDefaultResolution) != 1)
+    if (out.InitForWriting(w, h, image.m_nBitCount, CDib::kDefaultResolution) != 1)
         return 0;
     FixedResample(image.Rows(), image.m_nWidth, image.m_nHeight, image.m_nBitCount / 8, out.Rows(), w, h,
                   FixedSamples(w, image.m_nWidth, f), FixedSamples(h, image.m_nHeight, f));

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace libIDCardQuelby {
 
@@ -16,9 +17,11 @@ constexpr unsigned char kChange = 3;
 
 int CountNonZero(const CImgDataIDCard<unsigned char>& cells)
 {
+    const unsigned char* p = cells.m_data.data();
+    const size_t count = cells.m_data.size();
     int n = 0;
-    for (unsigned char v : cells.m_data)
-        n += v != 0 ? 1 : 0;
+    for (size_t i = 0; i < count; ++i)
+        n += p[i] != 0 ? 1 : 0;
     return n;
 }
 
@@ -136,10 +139,13 @@ int CInpaint_::setBorder1Uchar(CImgDataIDCard<unsigned char>& m, unsigned char v
 
 int CInpaint_::copyMaskBorder1Uchar(const CImgDataIDCard<unsigned char>& mask, CImgDataIDCard<unsigned char>& bordered)
 {
-    for (int i = 0; i < mask.m_nHeight && i + 1 < bordered.m_nHeight; ++i)
-        for (int j = 0; j < mask.m_nWidth && j + 1 < bordered.m_nWidth; ++j)
-            if (mask.at(i, j) != 0)
-                bordered.at(i + 1, j + 1) = kInside;
+    const int width = std::min(mask.m_nWidth, bordered.m_nWidth - 1);
+    for (int i = 0; i < mask.m_nHeight && i + 1 < bordered.m_nHeight; ++i) {
+        const unsigned char* from = mask.Row(i);
+        unsigned char* to = bordered.Row(i + 1) + 1;
+        for (int j = 0; j < width; ++j)
+            to[j] = from[j] != 0 ? kInside : to[j];
+    }
     return 1;
 }
 
@@ -165,10 +171,20 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     const int eh = element.m_nHeight;
     const int ew = element.m_nWidth;
     const size_t stride = static_cast<size_t>(W) + 1;
+    // Rows without a non-zero cell (most of a mask's) are skipped; only the others get their table.
+    std::vector<unsigned char> rowAny(static_cast<size_t>(H), 0);
     std::vector<int> nextOf(static_cast<size_t>(H) * stride);
     for (int r = 0; r < H; ++r) {
-        int* next = nextOf.data() + static_cast<size_t>(r) * stride;
         const unsigned char* row = source.Row(r);
+        unsigned char any = 0;
+        for (int x = 0; x < W; ++x)
+            any |= row[x];
+        rowAny[static_cast<size_t>(r)] = any;
+        int* next = nextOf.data() + static_cast<size_t>(r) * stride;
+        if (any == 0) {
+            std::fill(next, next + stride, W);
+            continue;
+        }
         next[W] = W;
         for (int x = W - 1; x >= 0; --x)
             next[x] = row[x] != 0 ? x : next[x + 1];
@@ -180,6 +196,8 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
         // one, found through a table of the next such row of every column.
         std::vector<unsigned char> first(static_cast<size_t>(H) * static_cast<size_t>(TW), 0);
         for (int r = 0; r < H; ++r) {
+            if (rowAny[static_cast<size_t>(r)] == 0)
+                continue;
             const int* next = nextOf.data() + static_cast<size_t>(r) * stride;
             for (int ts = 0; ts < TW; ++ts) {
                 const int s = ts - anchor.x;
@@ -207,6 +225,13 @@ int CInpaint_::dilate(const CImgDataIDCard<unsigned char>& source, CImgDataIDCar
     }
     for (int tr = 0; tr < TH; ++tr) {
         const int r = tr - anchor.y;
+        bool any = false;
+        for (int a = std::max(0, -r); a < eh && r + a < H; ++a)
+            any = any || rowAny[static_cast<size_t>(r + a)] != 0;
+        if (!any) {
+            std::fill(target.Row(tr), target.Row(tr) + TW, 0);
+            continue;
+        }
         for (int ts = 0; ts < TW; ++ts) {
             const int s = ts - anchor.x;
             const int from = std::max(s, 0);
@@ -233,8 +258,12 @@ int CInpaint_::subMat(const CImgDataIDCard<unsigned char>& a, const CImgDataIDCa
     if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_nWidth != result.m_nWidth ||
         a.m_nHeight != result.m_nHeight)
         return 0;
-    for (size_t i = 0; i < a.m_data.size(); ++i)
-        result.m_data[i] = static_cast<unsigned char>(std::max(a.m_data[i] - b.m_data[i], 0));
+    const unsigned char* pa = a.m_data.data();
+    const unsigned char* pb = b.m_data.data();
+    unsigned char* out = result.m_data.data();
+    const size_t count = a.m_data.size();
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<unsigned char>(std::max(pa[i] - pb[i], 0));
     return 1;
 }
 
@@ -309,7 +338,19 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
 {
     const int rows = t.m_nHeight;
     const int cols = t.m_nWidth;
-    auto I = [&](int r, int c) { return static_cast<float>(out.at(r, c)); };
+    // The distance weight 1 / |r|^3 of every offset inside the radius, 0 marking those outside.
+    const int side = 2 * range + 1;
+    std::vector<float> distance(static_cast<size_t>(side) * side, 0.0f);
+    for (int dy = -range; dy <= range; ++dy)
+        for (int dx = -range; dx <= range; ++dx) {
+            if (dx * dx + dy * dy > range * range || (dx == 0 && dy == 0))
+                continue;
+            const float ry = static_cast<float>(-dy);
+            const float rx = static_cast<float>(-dx);
+            const float len2 = rx * rx + ry * ry;
+            distance[static_cast<size_t>(dy + range) * side + (dx + range)] =
+                static_cast<float>(1.0 / (len2 * std::sqrt(static_cast<double>(len2))));
+        }
     int ii = 0;
     int jj = 0;
     while (queue.Pop(&ii, &jj)) {
@@ -336,41 +377,49 @@ int CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& f, CImgDataIDCard<
                     f.at(i - 1, j) != kInside ? (t.at(i + 1, j) - t.at(i - 1, j)) * 0.5f : t.at(i + 1, j) - t.at(i, j);
             else
                 gradTy = f.at(i - 1, j) != kInside ? t.at(i, j) - t.at(i - 1, j) : 0.0f;
+            const float tij = t.at(i, j);
             float Ia = 0.0f, Jx = 0.0f, Jy = 0.0f, s = 1.0e-20f;
-            for (int k = i - range; k <= i + range; ++k) {
-                if (k < 1 || k > rows - 2)
-                    continue;
+            const int kFrom = std::max(i - range, 1), kTo = std::min(i + range, rows - 2);
+            const int lFrom = std::max(j - range, 1), lTo = std::min(j + range, cols - 2);
+            for (int k = kFrom; k <= kTo; ++k) {
                 const int km = k - 1 + (k == 1 ? 1 : 0);
                 const int kp = k - 1 - (k == rows - 2 ? 1 : 0);
-                for (int l = j - range; l <= j + range; ++l) {
-                    if (l < 1 || l > cols - 2)
-                        continue;
-                    if (f.at(k, l) == kInside || (l - j) * (l - j) + (k - i) * (k - i) > range * range)
+                const unsigned char* fk = f.Row(k);
+                const unsigned char* fUp = f.Row(k - 1);
+                const unsigned char* fDown = f.Row(k + 1);
+                const float* tk = t.Row(k);
+                const unsigned char* om = out.Row(km);
+                const unsigned char* omUp = out.Row(km - 1);
+                const unsigned char* opDown = out.Row(kp + 1);
+                const unsigned char* op = out.Row(kp);
+                const float* weights = distance.data() + static_cast<size_t>(k - i + range) * side + range - j;
+                const float ry = static_cast<float>(i - k);
+                for (int l = lFrom; l <= lTo; ++l) {
+                    const float dst = weights[l];
+                    if (fk[l] == kInside || dst == 0.0f)
                         continue;
                     const int lm = l - 1 + (l == 1 ? 1 : 0);
                     const int lp = l - 1 - (l == cols - 2 ? 1 : 0);
-                    const float ry = static_cast<float>(i - k);
                     const float rx = static_cast<float>(j - l);
-                    const float len2 = rx * rx + ry * ry;
-                    const float dst = static_cast<float>(1.0 / (len2 * std::sqrt(static_cast<double>(len2))));
-                    const float lev = static_cast<float>(1.0 / (1 + std::fabs(t.at(k, l) - t.at(i, j))));
+                    const float lev = static_cast<float>(1.0 / (1 + std::fabs(tk[l] - tij)));
                     float dir = rx * gradTx + ry * gradTy;
                     if (std::fabs(dir) <= 0.01f)
                         dir = 0.000001f;
                     const float w = std::fabs(dst * lev * dir);
                     float gx = 0.0f;
                     float gy = 0.0f;
-                    if (f.at(k, l + 1) != kInside)
-                        gx = f.at(k, l - 1) != kInside ? (I(km, lp + 1) - I(km, lm - 1)) * 2.0f
-                                                       : I(km, lp + 1) - I(km, lm);
+                    if (fk[l + 1] != kInside)
+                        gx = fk[l - 1] != kInside
+                                 ? (static_cast<float>(om[lp + 1]) - static_cast<float>(om[lm - 1])) * 2.0f
+                                 : static_cast<float>(om[lp + 1]) - static_cast<float>(om[lm]);
                     else
-                        gx = f.at(k, l - 1) != kInside ? I(km, lp) - I(km, lm - 1) : 0.0f;
-                    if (f.at(k + 1, l) != kInside)
-                        gy = f.at(k - 1, l) != kInside ? (I(kp + 1, lm) - I(km - 1, lm)) * 2.0f
-                                                       : I(kp + 1, lm) - I(km, lm);
+                        gx = fk[l - 1] != kInside ? static_cast<float>(om[lp]) - static_cast<float>(om[lm - 1]) : 0.0f;
+                    if (fDown[l] != kInside)
+                        gy = fUp[l] != kInside ? (static_cast<float>(opDown[lm]) - static_cast<float>(omUp[lm])) * 2.0f
+                                               : static_cast<float>(opDown[lm]) - static_cast<float>(om[lm]);
                     else
-                        gy = f.at(k - 1, l) != kInside ? I(kp, lm) - I(km - 1, lm) : 0.0f;
-                    Ia += w * I(km, lm);
+                        gy = fUp[l] != kInside ? static_cast<float>(op[lm]) - static_cast<float>(omUp[lm]) : 0.0f;
+                    Ia += w * static_cast<float>(om[lm]);
                     Jx -= w * (gx * rx);
                     Jy -= w * (gy * ry);
                     s += w;

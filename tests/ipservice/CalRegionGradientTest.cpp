@@ -1,5 +1,7 @@
 #include "ipservice/CalRegionGradient.h"
 
+#include "image/Cpu.h"
+
 #include "MatImage.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +72,17 @@ TEST(CalRegionGradient, DirectMeasuresMatchOpenCV)
     cv::Mat m = Texture(320, 240, 1);
     CRawImage image = matimage::FromMat(m);
     CCalRegionGradient g;
-    const tagRECT regions[] = {{0, 0, 320, 240}, {17, 9, 300, 233}, {40, 40, 43, 43}};
-    for (const tagRECT& r : regions)
-        for (int mode : {0, 1, 2, 3, 5}) {
-            EXPECT_EQ(g.GetRegionGradient(image, r, mode), Reference(m, r, mode == 5 ? 0 : mode))
-                << "mode " << mode << " region " << r.left << "," << r.top;
-        }
+    // Widths that leave every tail of the 8-pixel vector blocks, on the vector and the plain path.
+    const tagRECT regions[] = {{0, 0, 320, 240}, {17, 9, 300, 233}, {40, 40, 43, 43}, {5, 5, 16, 30}, {1, 2, 12, 9}};
+    for (bool plain : {false, true}) {
+        imagecpu::ForcePlainPath(plain);
+        for (const tagRECT& r : regions)
+            for (int mode : {0, 1, 2, 3, 5}) {
+                EXPECT_EQ(g.GetRegionGradient(image, r, mode), Reference(m, r, mode == 5 ? 0 : mode))
+                    << "mode " << mode << " region " << r.left << "," << r.top << " plain " << plain;
+            }
+    }
+    imagecpu::ForcePlainPath(false);
 }
 
 TEST(CalRegionGradient, BlurDifferenceFollowsABoxMean)
@@ -95,13 +102,41 @@ TEST(CalRegionGradient, BlurDifferenceFollowsABoxMean)
     double corner = cv::mean(m(cv::Rect(0, 0, 4, 4)))[0];
     EXPECT_EQ(blurred[0], static_cast<unsigned char>(corner));
 
-    // 10 x the mean difference from the blurred image over the region.
-    const tagRECT r{10, 10, 190, 140};
-    long long sum = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            sum += std::abs(m.at<unsigned char>(y, x) - blurred[static_cast<size_t>(y) * 200 + x]);
-    EXPECT_EQ(g.GetRegionGradient(image, r, 4), static_cast<int>(10 * sum / (180 * 130)));
+    // 10 x the mean difference from the blurred image over the region. The flat blocks give many windows whose sum
+    // is a multiple of 49, the noise such windows that are not flat, the regions at the edges windows cut by the
+    // image.
+    cv::Mat noise(150, 200, CV_8UC1);
+    cv::RNG(5).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const tagRECT regions[] = {{10, 10, 190, 140},   {0, 0, 200, 150}, {0, 5, 7, 150},
+                               {194, 143, 200, 150}, {3, 2, 197, 148}, {2, 0, 9, 4}};
+    for (const cv::Mat& picture : {m, noise}) {
+        CRawImage source = matimage::FromMat(picture);
+        g.GaussianSmooth(source, 200, 150, 1.0, blurred.data());
+        for (const tagRECT& r : regions) {
+            long long sum = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    sum += std::abs(picture.at<unsigned char>(y, x) - blurred[static_cast<size_t>(y) * 200 + x]);
+            const long long n = static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+            EXPECT_EQ(g.GetRegionGradient(source, r, 4), static_cast<int>(10 * sum / n)) << r.left << "," << r.top;
+        }
+    }
+    // Rows of eight pixels, where one mean off by one changes the measure: each window inside and at the edges,
+    // on the vector and the plain path.
+    CRawImage source = matimage::FromMat(noise);
+    g.GaussianSmooth(source, 200, 150, 1.0, blurred.data());
+    for (bool plain : {false, true}) {
+        imagecpu::ForcePlainPath(plain);
+        for (int y = 0; y < 150; y += 2)
+            for (int x = 0; x + 8 <= 200; ++x) {
+                int sum = 0;
+                for (int k = x; k < x + 8; ++k)
+                    sum += std::abs(noise.at<unsigned char>(y, k) - blurred[static_cast<size_t>(y) * 200 + k]);
+                ASSERT_EQ(g.GetRegionGradient(source, tagRECT{x, y, x + 8, y + 1}, 4), 10 * sum / 8)
+                    << x << "," << y << " plain " << plain;
+            }
+    }
+    imagecpu::ForcePlainPath(false);
 }
 
 TEST(CalRegionGradient, SharpnessFallsUnderGaussianBlur)

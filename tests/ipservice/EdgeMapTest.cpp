@@ -3,11 +3,14 @@
 #include "ipservice/CannyPLV.h"
 #include "ipservice/DetectEdge.h"
 
+#include "image/Cpu.h"
+
 #include "MatImage.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -329,35 +332,99 @@ TEST(EdgeMap, OtherOperators)
 TEST(EdgeMap, BoxMeanAgainstPerPixelSums)
 {
     // Each output: taps inside the image added in order with weight 1/7, the horizontal pass divided by its weight
-    // sum, the vertical sum truncated, divided in single precision and truncated again.
-    const cv::Mat scene = TestScene(37, 23, 4);
-    for (int half : {2, 3}) {
-        std::vector<unsigned char> out;
-        CCanny::GaussianSmooth(scene.data, scene.cols, scene.rows, half, out);
-        const int w = scene.cols, h = scene.rows;
-        const double weight = 1.0 / 7.0;
-        std::vector<double> horizontal(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                double sum = 0, weights = 0;
-                for (int k = -half; k <= half; ++k)
-                    if (x + k >= 0 && x + k < w) {
-                        sum += weight * scene.at<unsigned char>(y, x + k);
-                        weights += weight;
-                    }
-                horizontal[static_cast<size_t>(y) * w + x] = sum / weights;
-            }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                double sum = 0, weights = 0;
-                for (int k = -half; k <= half; ++k)
-                    if (y + k >= 0 && y + k < h) {
-                        sum += weight * horizontal[static_cast<size_t>(y + k) * w + x];
-                        weights += weight;
-                    }
-                const int want =
-                    static_cast<int>(static_cast<float>(static_cast<int>(sum)) / static_cast<float>(weights));
-                ASSERT_EQ(out[static_cast<size_t>(y) * w + x], want) << half << " " << x << " " << y;
-            }
+    // sum, the vertical sum truncated, divided in single precision and truncated again. The flat scene has a sum
+    // that is a multiple of 49 in every window.
+    const cv::Mat scenes[] = {TestScene(37, 23, 4), cv::Mat(9, 12, CV_8UC1, cv::Scalar(200)), TestScene(7, 7, 2)};
+    for (const cv::Mat& scene : scenes) {
+        for (int half : {2, 3}) {
+            std::vector<unsigned char> out;
+            CCanny::GaussianSmooth(scene.data, scene.cols, scene.rows, half, out);
+            const int w = scene.cols, h = scene.rows;
+            const double weight = 1.0 / 7.0;
+            std::vector<double> horizontal(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    double sum = 0, weights = 0;
+                    for (int k = -half; k <= half; ++k)
+                        if (x + k >= 0 && x + k < w) {
+                            sum += weight * scene.at<unsigned char>(y, x + k);
+                            weights += weight;
+                        }
+                    horizontal[static_cast<size_t>(y) * w + x] = sum / weights;
+                }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    double sum = 0, weights = 0;
+                    for (int k = -half; k <= half; ++k)
+                        if (y + k >= 0 && y + k < h) {
+                            sum += weight * horizontal[static_cast<size_t>(y + k) * w + x];
+                            weights += weight;
+                        }
+                    const int want =
+                        static_cast<int>(static_cast<float>(static_cast<int>(sum)) / static_cast<float>(weights));
+                    ASSERT_EQ(out[static_cast<size_t>(y) * w + x], want) << half << " " << x << " " << y;
+                }
+        }
     }
+}
+
+// The edge map of CCanny::Canny equals the one its step functions make (the box mean, central differences,
+// rounded magnitudes, suppression and the single-walk hysteresis over int planes), on the vector and the plain
+// path, for widths around the 8-pixel blocks and for flat, noisy and saturated pictures.
+TEST(EdgeMap, CannyEqualsItsSteps)
+{
+    struct Case
+    {
+        int w, h;
+        unsigned seed;
+        double low, high;
+    };
+    const Case cases[] = {{10, 10, 1, 0.4, 0.79}, {17, 12, 2, 0.4, 0.79},  {64, 33, 3, 0.5, 0.9},
+                          {65, 40, 4, 0.4, 0.79}, {203, 151, 5, 0.3, 0.6}, {200, 150, 6, 1.2, 0.95}};
+    for (const Case& c : cases) {
+        cv::Mat scene = TestScene(c.w, c.h, c.seed);
+        cv::Mat noise(scene.size(), CV_8UC1);
+        cv::theRNG().state = c.seed + 100;
+        cv::randu(noise, 0, 40);
+        scene(cv::Rect(0, 0, c.w / 2, c.h)) += noise(cv::Rect(0, 0, c.w / 2, c.h));
+        scene(cv::Rect(c.w * 3 / 4, 0, c.w - c.w * 3 / 4, c.h / 2)).setTo(255);
+        std::vector<unsigned char> smooth, label;
+        CCanny::GaussianSmooth(scene.data, c.w, c.h, 3, smooth);
+        std::vector<int> gx, gy, mag;
+        CCanny::DirGrad(smooth, c.w, c.h, gx, gy);
+        CCanny::GradMagnitude(gx, gy, mag);
+        CCanny::NonmaxSuppress(mag, gx, gy, c.w, c.h, label);
+        CCanny::Hysteresis(mag, c.w, c.h, c.low, c.high, label);
+        const CRawImage source = matimage::FromMat(scene);
+        for (bool plain : {false, true}) {
+            imagecpu::ForcePlainPath(plain);
+            CRawImage map;
+            ASSERT_EQ(CCanny().Canny(source, 1.0, c.low, c.high, map), 1);
+            int edges = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const unsigned char want = label[static_cast<size_t>(y) * c.w + x] == 255 ? 0 : 255;
+                    ASSERT_EQ(map.Row(y)[x], want)
+                        << c.w << "x" << c.h << " at " << x << "," << y << " plain " << plain;
+                    edges += want == 0 ? 1 : 0;
+                }
+            if (c.w > 60) {
+                EXPECT_GT(edges, 20) << c.w << "x" << c.h;
+            }
+        }
+        imagecpu::ForcePlainPath(false);
+    }
+}
+
+// The magnitudes are rounded square roots taken in float: they equal the double ones for every sum of two squared
+// byte differences.
+TEST(EdgeMap, FloatRootsRoundAsDoubleRoots)
+{
+    for (int a = 0; a <= 255; ++a)
+        for (int b = 0; b <= a; ++b) {
+            const int s = a * a + b * b;
+            ASSERT_EQ(static_cast<int>(std::sqrt(static_cast<float>(s)) + 0.5f),
+                      static_cast<int>(std::sqrt(static_cast<double>(s)) + 0.5))
+                << a << "," << b;
+        }
 }

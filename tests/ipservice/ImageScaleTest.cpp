@@ -2,6 +2,7 @@
 
 #include "MatImage.h"
 #include "image/BitRow.h"
+#include "image/Cpu.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -235,4 +236,45 @@ TEST(ImageScale, AreaAveragingResamplers)
     vscale(column, halved, 1, 4, 0.5f);
     EXPECT_EQ(halved[0], 15);
     EXPECT_EQ(halved[1], 35);
+}
+
+// The scaler's vector kernels give the bytes of its plain loops, and both the bytes of the bilinear formula itself,
+// in 8 and 24 bits, for widths whose last pixels the 24-bit kernel leaves to the loop, down- and upscaling.
+TEST(ImageScale, KernelsMatchTheFormula)
+{
+    const int widths[] = {1, 2, 3, 5, 17, 64, 101};
+    const double scales[] = {0.6, 0.33, 1.0, 1.3, 2.5};
+    for (int bpp : {1, 3}) {
+        for (int width : widths)
+            for (double s : scales) {
+                if (static_cast<int>(width * s) < 1)
+                    continue;
+                CRawImage source =
+                    matimage::FromMat(RandomMat(width, 9, bpp == 3 ? CV_8UC3 : CV_8UC1, static_cast<unsigned>(width)));
+                CRawImage vector, plain;
+                ASSERT_EQ(CImageScale::ImageScale(source, vector, s, s, 1), 1);
+                imagecpu::ForcePlainPath(true);
+                ASSERT_EQ(CImageScale::ImageScale(source, plain, s, s, 1), 1);
+                imagecpu::ForcePlainPath(false);
+                ASSERT_EQ(vector.m_nWidth, plain.m_nWidth);
+                ASSERT_EQ(vector.m_nHeight, plain.m_nHeight);
+                for (int i = 0; i < plain.m_nHeight; ++i)
+                    for (int j = 0; j < plain.m_nWidth; ++j) {
+                        const double cy = i / s, cx = j / s;
+                        const int y0 = std::min(static_cast<int>(cy), source.m_nHeight - 1);
+                        const int x0 = std::min(static_cast<int>(cx), source.m_nWidth - 1);
+                        const int y1 = std::min(y0 + 1, source.m_nHeight - 1),
+                                  x1 = std::min(x0 + 1, source.m_nWidth - 1);
+                        const double fy = cy - y0, fx = cx - x0;
+                        for (int k = 0; k < bpp; ++k) {
+                            auto at = [&](int y, int x) { return source.Row(y)[bpp * x + k]; };
+                            const double v = (1 - fy) * ((1 - fx) * at(y0, x0) + fx * at(y0, x1)) +
+                                             fy * ((1 - fx) * at(y1, x0) + fx * at(y1, x1));
+                            const int want = std::clamp(static_cast<int>(v), 0, 255);
+                            ASSERT_EQ(plain.Row(i)[bpp * j + k], want) << width << " " << s << " " << j << "," << i;
+                            ASSERT_EQ(vector.Row(i)[bpp * j + k], want) << width << " " << s << " " << j << "," << i;
+                        }
+                    }
+            }
+    }
 }
