@@ -77,7 +77,23 @@ struct Plane
     int ysize = 0;
     double& at(int x, int y) { return data[static_cast<size_t>(y) * xsize + x]; }
     double at(int x, int y) const { return data[static_cast<size_t>(y) * xsize + x]; }
+    double* row(int y) { return data.data() + static_cast<size_t>(y) * xsize; }
+    const double* row(int y) const { return data.data() + static_cast<size_t>(y) * xsize; }
 };
+
+// A caller's row-major plane, read in place.
+struct PlaneView
+{
+    const double* data = nullptr;
+    int xsize = 0;
+    int ysize = 0;
+    const double* row(int y) const { return data + static_cast<size_t>(y) * xsize; }
+};
+
+PlaneView ViewOf(const Plane& p)
+{
+    return PlaneView{p.data.data(), p.xsize, p.ysize};
+}
 
 struct RectInfo
 {
@@ -184,15 +200,36 @@ bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
     return a <= prec;
 }
 
+// The pixels of the rectangle inside the image, counted column by column as RiIni and RiInc visit them: in column
+// x the rows from ceil(ys) up to ye, where an empty column is passed over.
 double RectNfa(const RectInfo& rec, const Plane& angles, double logNT)
 {
     int pts = 0, alg = 0;
-    for (RectIter i = RiIni(rec); !RiEnd(i); RiInc(i))
-        if (i.x >= 0 && i.y >= 0 && i.x < angles.xsize && i.y < angles.ysize) {
-            ++pts;
-            if (IsAligned(angles, i.x, i.y, rec.theta, rec.prec))
-                ++alg;
+    RectIter it = RiIni(rec);
+    const double lastRow = angles.ysize - 1;
+    for (int x = it.x; !(static_cast<double>(x) > it.vx[2]); ++x) {
+        if (x != it.x) {
+            const double xd = x;
+            it.ys = xd < it.vx[3] ? InterLow(xd, it.vx[0], it.vy[0], it.vx[3], it.vy[3])
+                                  : InterLow(xd, it.vx[3], it.vy[3], it.vx[2], it.vy[2]);
+            it.ye = xd < it.vx[1] ? InterHi(xd, it.vx[0], it.vy[0], it.vx[1], it.vy[1])
+                                  : InterHi(xd, it.vx[1], it.vy[1], it.vx[2], it.vy[2]);
+            const double start = std::ceil(it.ys);
+            it.y = start > -2147483648.0 && start < 2147483647.0 ? static_cast<int>(start)
+                                                                 : std::numeric_limits<int>::max();
         }
+        if (x < 0 || x >= angles.xsize)
+            continue;
+        const int y0 = std::max(it.y, 0);
+        const double top = std::min(std::floor(it.ye), lastRow);
+        if (!(top >= static_cast<double>(y0)))
+            continue;
+        const int y1 = static_cast<int>(top);
+        pts += y1 - y0 + 1;
+        for (int y = y0; y <= y1; ++y)
+            if (IsAligned(angles, x, y, rec.theta, rec.prec))
+                ++alg;
+    }
     return CLineDectorOnLSD::nfa(pts, alg, rec.p, logNT);
 }
 
@@ -209,69 +246,80 @@ void GaussianKernel(std::vector<double>& kernel, double sigma, double mean)
             k /= sum;
 }
 
-// Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored.
-Plane GaussianSampler(const Plane& in, double scale, double sigmaScale)
+// Mirrored index of tap j of a line of n samples (period 2n).
+int Mirror(int j, int n)
+{
+    const int d = 2 * n;
+    while (j < 0)
+        j += d;
+    while (j >= d)
+        j -= d;
+    return j >= n ? d - 1 - j : j;
+}
+
+// Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored. Each output
+// sample sums its taps in kernel order; the kernels and mirrored tap positions of the x pass are made once per
+// column so that both passes run along rows.
+Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
 {
     const double sigma = scale < 1.0 ? sigmaScale / scale : sigmaScale;
     const double prec = 3.0;
     const int h = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * prec * std::log(10.0))));
     const int n = 1 + 2 * h;
-    std::vector<double> kernel(static_cast<size_t>(n));
+    const size_t taps = static_cast<size_t>(n);
+    std::vector<double> kernel(taps);
     const int N = static_cast<int>(std::ceil(in.xsize * scale));
     const int M = static_cast<int>(std::ceil(in.ysize * scale));
-    Plane aux;
-    aux.xsize = N;
-    aux.ysize = in.ysize;
-    aux.data.assign(static_cast<size_t>(N) * in.ysize, 0.0);
-    Plane out;
-    out.xsize = N;
-    out.ysize = M;
-    out.data.assign(static_cast<size_t>(N) * M, 0.0);
-    const int dx = 2 * in.xsize, dy = 2 * in.ysize;
+    std::vector<double> xKernels(static_cast<size_t>(N) * taps);
+    std::vector<int> xTaps(static_cast<size_t>(N) * taps);
     for (int x = 0; x < N; ++x) {
         const double xx = x / scale;
         const int xc = static_cast<int>(std::floor(xx + 0.5));
         GaussianKernel(kernel, sigma, h + xx - xc);
-        for (int y = 0; y < in.ysize; ++y) {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i) {
-                int j = xc - h + i;
-                while (j < 0)
-                    j += dx;
-                while (j >= dx)
-                    j -= dx;
-                if (j >= in.xsize)
-                    j = dx - 1 - j;
-                sum += in.at(j, y) * kernel[i];
-            }
-            aux.at(x, y) = sum;
+        for (int i = 0; i < n; ++i) {
+            xKernels[static_cast<size_t>(x) * taps + i] = kernel[static_cast<size_t>(i)];
+            xTaps[static_cast<size_t>(x) * taps + i] = Mirror(xc - h + i, in.xsize);
         }
     }
+    Plane aux;
+    aux.xsize = N;
+    aux.ysize = in.ysize;
+    aux.data.resize(static_cast<size_t>(N) * in.ysize);
+    for (int y = 0; y < in.ysize; ++y) {
+        const double* src = in.row(y);
+        double* dst = aux.row(y);
+        for (int x = 0; x < N; ++x) {
+            const double* k = &xKernels[static_cast<size_t>(x) * taps];
+            const int* t = &xTaps[static_cast<size_t>(x) * taps];
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += src[t[i]] * k[i];
+            dst[x] = sum;
+        }
+    }
+    Plane out;
+    out.xsize = N;
+    out.ysize = M;
+    out.data.resize(static_cast<size_t>(N) * M);
     for (int y = 0; y < M; ++y) {
         const double yy = y / scale;
         const int yc = static_cast<int>(std::floor(yy + 0.5));
         GaussianKernel(kernel, sigma, h + yy - yc);
-        for (int x = 0; x < N; ++x) {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i) {
-                int j = yc - h + i;
-                while (j < 0)
-                    j += dy;
-                while (j >= dy)
-                    j -= dy;
-                if (j >= in.ysize)
-                    j = dy - 1 - j;
-                sum += aux.at(x, j) * kernel[i];
-            }
-            out.at(x, y) = sum;
+        double* dst = out.row(y);
+        std::fill(dst, dst + N, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double* src = aux.row(Mirror(yc - h + i, in.ysize));
+            const double k = kernel[static_cast<size_t>(i)];
+            for (int x = 0; x < N; ++x)
+                dst[x] += src[x] * k;
         }
     }
     return out;
 }
 
 // Level-line angles (radians, 0..2pi) and gradient norms from 2 x 2 differences, and the pixels in pseudo-order of
-// decreasing norm.
-void LlAngle(const Plane& in, double threshold, int nBins, Plane& angles, Plane& modgrad, std::vector<Point>& order)
+// decreasing norm: bins of the norm from the largest down, each bin in raster order.
+void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Plane& modgrad, std::vector<Point>& order)
 {
     const int p = in.xsize, ny = in.ysize;
     angles.xsize = modgrad.xsize = p;
@@ -279,31 +327,53 @@ void LlAngle(const Plane& in, double threshold, int nBins, Plane& angles, Plane&
     angles.data.assign(static_cast<size_t>(p) * ny, kNotDef);
     modgrad.data.assign(static_cast<size_t>(p) * ny, 0.0);
     double maxGrad = 0.0;
-    for (int y = 0; y + 1 < ny; ++y)
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* r0 = in.row(y);
+        const double* r1 = in.row(y + 1);
+        double* mrow = modgrad.row(y);
+        double* arow = angles.row(y);
         for (int x = 0; x + 1 < p; ++x) {
-            const double com1 = in.at(x + 1, y + 1) - in.at(x, y);
-            const double com2 = in.at(x + 1, y) - in.at(x, y + 1);
+            const double com1 = r1[x + 1] - r0[x];
+            const double com2 = r0[x + 1] - r1[x];
             const double gx = com1 + com2, gy = com1 - com2;
             const double norm = std::sqrt((gx * gx + gy * gy) / 4.0);
-            modgrad.at(x, y) = norm;
+            mrow[x] = norm;
             if (norm > threshold)
-                angles.at(x, y) = FastAtan2Rad(gx, -gy);
+                arow[x] = FastAtan2Rad(gx, -gy);
             maxGrad = std::max(maxGrad, norm);
         }
-    std::vector<std::vector<Point>> bins(static_cast<size_t>(nBins));
-    for (int y = 0; y + 1 < ny; ++y)
-        for (int x = 0; x + 1 < p; ++x) {
+    }
+    order.clear();
+    if (p < 2 || ny < 2)
+        return;
+    // A counting sort: the bin of each pixel, the start of each bin in the order, then the pixels placed.
+    const size_t pixels = static_cast<size_t>(p - 1) * static_cast<size_t>(ny - 1);
+    std::vector<int> binOf(pixels);
+    std::vector<size_t> start(static_cast<size_t>(nBins) + 1, 0);
+    size_t at = 0;
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* mrow = modgrad.row(y);
+        for (int x = 0; x + 1 < p; ++x, ++at) {
             int b = 0;
             if (maxGrad > 0.0) {
-                const double v = modgrad.at(x, y) * nBins / maxGrad;
+                const double v = mrow[x] * nBins / maxGrad;
                 b = v >= nBins ? nBins - 1 : static_cast<int>(v);
             }
-            bins[static_cast<size_t>(b)].push_back(Point{x, y});
+            binOf[at] = b;
+            ++start[static_cast<size_t>(b)];
         }
-    order.clear();
-    order.reserve(static_cast<size_t>(std::max(p - 1, 0)) * std::max(ny - 1, 0));
-    for (int b = nBins - 1; b >= 0; --b)
-        order.insert(order.end(), bins[static_cast<size_t>(b)].begin(), bins[static_cast<size_t>(b)].end());
+    }
+    size_t offset = 0;
+    for (int b = nBins - 1; b >= 0; --b) {
+        const size_t count = start[static_cast<size_t>(b)];
+        start[static_cast<size_t>(b)] = offset;
+        offset += count;
+    }
+    order.resize(pixels);
+    at = 0;
+    for (int y = 0; y + 1 < ny; ++y)
+        for (int x = 0; x + 1 < p; ++x, ++at)
+            order[start[static_cast<size_t>(binOf[at])]++] = Point{x, y};
 }
 
 class Detection
@@ -670,18 +740,15 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
         const double prec = kPi * angTh / 180.0;
         const double p = angTh / 180.0;
         const double rho = quant / std::sin(prec);
-        Plane in;
-        in.xsize = X;
-        in.ysize = Y;
-        in.data.assign(image, image + static_cast<size_t>(X) * Y);
+        const PlaneView in{image, X, Y};
         Plane angles, modgrad;
         std::vector<Point> order;
-        if (scale != 1.0)
-            LlAngle(GaussianSampler(in, scale, sigmaScale), rho, nBins, angles, modgrad, order);
-        else
+        if (scale != 1.0) {
+            const Plane scaled = GaussianSampler(in, scale, sigmaScale);
+            LlAngle(ViewOf(scaled), rho, nBins, angles, modgrad, order);
+        } else {
             LlAngle(in, rho, nBins, angles, modgrad, order);
-        in.data.clear();
-        in.data.shrink_to_fit();
+        }
         const int xsize = angles.xsize, ysize = angles.ysize;
         const double logNT =
             5.0 * (std::log10(static_cast<double>(xsize)) + std::log10(static_cast<double>(ysize))) / 2.0 +
