@@ -29,31 +29,57 @@ RNFAEdge::RNFAEdge(int threshold) : m_dThreshold(threshold)
     m_dy.assign(kWalkDy, kWalkDy + 8);
 }
 
-bool RNFAEdge::Preprocess()
+// The 3 x 3 mean of the image's grey form; the caller's image is read, not changed.
+bool RNFAEdge::Preprocess(CRawImage& image)
 {
-    CRawImage grey(m_input);
-    if (grey.m_nBitCount == 24)
-        grey.TrueColorToGray(nullptr, 0);
+    if (image.m_nBitCount == 8)
+        return !image.IsEmpty() && MeanBlurEX(m_smooth, image, 3, 0) == 1;
+    if (image.m_nBitCount != 24)
+        return false;
+    CRawImage grey;
+    image.TrueColorToGray(&grey, 0);
     if (grey.m_nBitCount != 8 || grey.IsEmpty())
         return false;
     return MeanBlurEX(m_smooth, grey, 3, 0) == 1;
 }
 
+// Sobel magnitudes (|dx| + |dy|), directions and 16-sector codes. Most pixels have small derivatives, so the
+// direction of each small (dx, dy) pair is worked out once per image and looked up after.
 void RNFAEdge::CalGradientAndOrientation()
 {
     MatData<int> gx(m_nHeight, m_nWidth), gy(m_nHeight, m_nWidth);
     Sobel(gx, gy, &m_smooth);
+    constexpr int kRange = 64, kSide = 2 * kRange + 1;
+    std::vector<double> known(static_cast<size_t>(kSide) * kSide, 0.0);
+    std::vector<unsigned char> done(known.size(), 0);
+    const auto direction = [](int dx, int dy) { return std::atan2(static_cast<double>(dx), static_cast<double>(-dy)); };
     m_dLargest = 1.1754943508222875e-38;
-    for (int y = 0; y < m_nHeight; ++y)
+    for (int y = 0; y < m_nHeight; ++y) {
+        const int* rx = gx[y];
+        const int* ry = gy[y];
+        double* mag = m_magnitude[y];
+        double* ang = m_angle[y];
+        unsigned char* code = m_code[y];
         for (int x = 0; x < m_nWidth; ++x) {
-            const int dx = gx[y][x], dy = gy[y][x];
-            const double mag = std::abs(dx) + std::abs(dy);
-            const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
-            m_magnitude[y][x] = mag;
-            m_angle[y][x] = angle;
-            m_code[y][x] = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
-            m_dLargest = std::max(m_dLargest, mag);
+            const int dx = rx[x], dy = ry[x];
+            const double m = std::abs(dx) + std::abs(dy);
+            double angle;
+            if (dx >= -kRange && dx <= kRange && dy >= -kRange && dy <= kRange) {
+                const size_t k = static_cast<size_t>(dy + kRange) * kSide + static_cast<size_t>(dx + kRange);
+                if (!done[k]) {
+                    known[k] = direction(dx, dy);
+                    done[k] = 1;
+                }
+                angle = known[k];
+            } else {
+                angle = direction(dx, dy);
+            }
+            mag[x] = m;
+            ang[x] = angle;
+            code[x] = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
+            m_dLargest = std::max(m_dLargest, m);
         }
+    }
 }
 
 // Tail probabilities of the magnitudes and the Canny pixels in buckets of 20, strongest bucket first.
@@ -158,9 +184,8 @@ void RNFAEdge::Process(CRawImage* image, std::vector<RNFAChain>& chains)
     m_tail.clear();
     if (image == nullptr || image->IsEmpty() || image->m_nWidth < 1 || image->m_nHeight < 1)
         return;
-    m_input = *image;
-    m_nHeight = m_input.m_nHeight;
-    m_nWidth = m_input.m_nWidth;
+    m_nHeight = image->m_nHeight;
+    m_nWidth = image->m_nWidth;
     m_angle.init(m_nHeight, m_nWidth);
     m_magnitude.init(m_nHeight, m_nWidth);
     m_code.init(m_nHeight, m_nWidth);
@@ -169,7 +194,7 @@ void RNFAEdge::Process(CRawImage* image, std::vector<RNFAChain>& chains)
     for (int k = 0; k < 8; ++k)
         m_offsets.push_back(kWalkDy[k] * step + kWalkDx[k]);
     m_nMinChain = static_cast<int>(2.5 * std::log(static_cast<double>(m_nWidth) * m_nHeight) / std::log(8.0) + 0.5);
-    if (!Preprocess())
+    if (!Preprocess(*image))
         return;
     CalGradientAndOrientation();
     std::vector<MyPoint> seeds;
@@ -302,6 +327,7 @@ double RNFALines::BinProbability(int n, int k, double p)
 void RNFALines::CheckLineValidity()
 {
     const int L = m_nMinLineLength;
+    const MatData<double>& angles = m_edge.Angles();
     std::vector<MyLine> kept;
     for (MyLine& line : m_vecLines) {
         const int n = static_cast<int>(line.vecPoints.size());
@@ -315,7 +341,7 @@ void RNFALines::CheckLineValidity()
         const double theta = dx == 0.0 ? kPi / 2 : std::atan(dy / dx);
         int aligned = 0, opposite = 0;
         for (const MyPoint& p : line.vecPoints) {
-            const double d = m_angle[p.y][p.x] - theta;
+            const double d = angles[p.y][p.x] - theta;
             if (std::fabs(d) < kPi / 8)
                 ++aligned;
             else if (std::fabs(kPi - std::fabs(d)) < kPi / 8)
@@ -341,8 +367,6 @@ bool RNFALines::Process(CRawImage* image)
     const double area = static_cast<double>(m_nWidth) * m_nHeight;
     m_dTests = area * area;
     m_nMinLineLength = static_cast<int>(2.0 * std::log(area) / std::log(8.0) + 0.5);
-    m_smooth = m_edge.Smoothed();
-    m_angle = m_edge.Angles();
     for (const RNFAChain& chain : m_chains)
         LineFit(chain);
     CheckLineValidity();

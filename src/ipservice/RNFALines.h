@@ -55,7 +55,7 @@ public:
     int MinChainLength() const { return m_nMinChain; }
 
 private:
-    bool Preprocess();
+    bool Preprocess(CRawImage& image);
     void CalGradientAndOrientation();
     void ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned char>& edges);
     void ExtractEdgeChain(const std::vector<MyPoint>& seeds, MatData<unsigned char>& edges,
@@ -69,7 +69,6 @@ private:
     CRawImage m_smooth;
     MatData<double> m_angle;
     double m_dThreshold = 0.0;
-    CRawImage m_input;
     MatData<double> m_magnitude;
     MatData<unsigned char> m_code;
     std::vector<double> m_tail;
@@ -112,8 +111,6 @@ private:
 
     std::vector<MyLine> m_vecLines;
     RNFAEdge m_edge;
-    CRawImage m_smooth;
-    MatData<double> m_angle;
     std::vector<RNFAChain> m_chains;
     int m_nHeight = 0;
     int m_nWidth = 0;
