@@ -23,11 +23,7 @@ int SafeTrunc(double v)
 
 } // namespace
 
-RNFAEdge::RNFAEdge(int threshold) : m_dThreshold(threshold)
-{
-    m_dx.assign(kWalkDx, kWalkDx + 8);
-    m_dy.assign(kWalkDy, kWalkDy + 8);
-}
+RNFAEdge::RNFAEdge(int threshold) : m_dThreshold(threshold) {}
 
 // The 3 x 3 mean of the image's grey form; the caller's image is read, not changed.
 bool RNFAEdge::Preprocess(CRawImage& image)
@@ -43,46 +39,67 @@ bool RNFAEdge::Preprocess(CRawImage& image)
     return MeanBlurEX(m_smooth, grey, 3, 0) == 1;
 }
 
-// Sobel magnitudes (|dx| + |dy|), directions and 16-sector codes. Most pixels have small derivatives, so the
-// direction of each small (dx, dy) pair is worked out once per image and looked up after.
+// Sobel derivatives of the smoothed image (borders replicated) and their magnitudes |dx| + |dy|. Directions and
+// sector codes are left to the pixels the chain walk and the line test read (Code, Angle).
 void RNFAEdge::CalGradientAndOrientation()
 {
-    MatData<int> gx(m_nHeight, m_nWidth), gy(m_nHeight, m_nWidth);
-    Sobel(gx, gy, &m_smooth);
-    constexpr int kRange = 64, kSide = 2 * kRange + 1;
-    std::vector<double> known(static_cast<size_t>(kSide) * kSide, 0.0);
-    std::vector<unsigned char> done(known.size(), 0);
-    const auto direction = [](int dx, int dy) { return std::atan2(static_cast<double>(dx), static_cast<double>(-dy)); };
-    m_dLargest = 1.1754943508222875e-38;
-    for (int y = 0; y < m_nHeight; ++y) {
-        const int* rx = gx[y];
-        const int* ry = gy[y];
-        double* mag = m_magnitude[y];
-        double* ang = m_angle[y];
-        unsigned char* code = m_code[y];
-        for (int x = 0; x < m_nWidth; ++x) {
-            const int dx = rx[x], dy = ry[x];
-            const double m = std::abs(dx) + std::abs(dy);
-            double angle;
-            if (dx >= -kRange && dx <= kRange && dy >= -kRange && dy <= kRange) {
-                const size_t k = static_cast<size_t>(dy + kRange) * kSide + static_cast<size_t>(dx + kRange);
-                if (!done[k]) {
-                    known[k] = direction(dx, dy);
-                    done[k] = 1;
-                }
-                angle = known[k];
-            } else {
-                angle = direction(dx, dy);
-            }
-            mag[x] = m;
-            ang[x] = angle;
-            code[x] = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
-            m_dLargest = std::max(m_dLargest, m);
+    const int w = m_nWidth, h = m_nHeight;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    m_gx.resize(pixels);
+    m_gy.resize(pixels);
+    m_magnitude.resize(pixels);
+    m_code.assign(pixels, kNoCode);
+    m_known.assign(static_cast<size_t>(kPairSide) * kPairSide, kNoCode);
+    int largest = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* up = m_smooth.Row(std::max(y - 1, 0));
+        const unsigned char* mid = m_smooth.Row(y);
+        const unsigned char* down = m_smooth.Row(std::min(y + 1, h - 1));
+        const size_t base = static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int l = std::max(x - 1, 0), r = std::min(x + 1, w - 1);
+            const int dx = (up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]);
+            const int dy = (down[l] + 2 * down[x] + down[r]) - (up[l] + 2 * up[x] + up[r]);
+            const int m = std::abs(dx) + std::abs(dy);
+            m_gx[base + x] = static_cast<int16_t>(dx);
+            m_gy[base + x] = static_cast<int16_t>(dy);
+            m_magnitude[base + x] = static_cast<uint16_t>(m);
+            largest = std::max(largest, m);
         }
     }
+    m_dLargest = std::max(1.1754943508222875e-38, static_cast<double>(largest));
 }
 
-// Tail probabilities of the magnitudes and the Canny pixels in buckets of 20, strongest bucket first.
+double RNFAEdge::Angle(int x, int y) const
+{
+    const size_t k = static_cast<size_t>(y) * m_nWidth + x;
+    return std::atan2(static_cast<double>(m_gx[k]), static_cast<double>(-m_gy[k]));
+}
+
+// The 16-sector code of the direction at (x, y), worked out on first use; small derivative pairs, the most
+// frequent, share one code per pair.
+int RNFAEdge::Code(int x, int y)
+{
+    const size_t k = static_cast<size_t>(y) * m_nWidth + x;
+    unsigned char& code = m_code[k];
+    if (code != kNoCode)
+        return code;
+    const int dx = m_gx[k], dy = m_gy[k];
+    unsigned char* shared = nullptr;
+    if (dx >= -kPairRange && dx <= kPairRange && dy >= -kPairRange && dy <= kPairRange) {
+        shared = &m_known[static_cast<size_t>(dy + kPairRange) * kPairSide + static_cast<size_t>(dx + kPairRange)];
+        if (*shared != kNoCode)
+            return code = *shared;
+    }
+    const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
+    code = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
+    if (shared != nullptr)
+        *shared = code;
+    return code;
+}
+
+// Tail probabilities of the magnitudes and the Canny pixels in buckets of 20, strongest bucket first, each bucket
+// in raster order.
 void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned char>& edges)
 {
     CRawImage canny;
@@ -91,12 +108,10 @@ void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned ch
         return;
     const int bins = static_cast<int>(m_dLargest + 1.5);
     std::vector<int64_t> hist(static_cast<size_t>(std::max(bins, 1)), 0);
-    for (int y = 0; y < m_nHeight; ++y)
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double m = m_magnitude[y][x];
-            if (m > 0)
-                ++hist[std::min(static_cast<size_t>(m + 0.5), hist.size() - 1)];
-        }
+    const size_t lastBin = hist.size() - 1;
+    for (const uint16_t m : m_magnitude)
+        if (m > 0)
+            ++hist[std::min(static_cast<size_t>(m), lastBin)];
     m_tail.assign(hist.size(), 0.0);
     const double total = static_cast<double>(m_nWidth) * m_nHeight;
     int64_t above = 0;
@@ -105,27 +120,42 @@ void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned ch
         m_tail[i] = static_cast<double>(above) / total;
     }
     const size_t bucketCount = static_cast<size_t>(m_dLargest / 20 + 1);
-    std::vector<std::vector<MyPoint>> buckets(bucketCount);
-    for (int y = 0; y < m_nHeight; ++y)
+    const auto bucketOf = [&](int x, int y) {
+        return std::min(static_cast<size_t>(m_magnitude[static_cast<size_t>(y) * m_nWidth + x] / 20), bucketCount - 1);
+    };
+    std::vector<size_t> start(bucketCount + 1, 0);
+    for (int y = 0; y < m_nHeight; ++y) {
+        const unsigned char* row = canny.Row(y);
         for (int x = 0; x < m_nWidth; ++x)
-            if (canny.Row(y)[x] == 255) {
+            if (row[x] == 255) {
                 edges[y][x] = 1;
-                buckets[std::min(static_cast<size_t>(m_magnitude[y][x] / 20), bucketCount - 1)].push_back(
-                    MyPoint{x, y});
+                ++start[bucketOf(x, y)];
             }
-    for (size_t b = bucketCount; b-- > 0;)
-        seeds.insert(seeds.end(), buckets[b].begin(), buckets[b].end());
+    }
+    size_t offset = seeds.size();
+    for (size_t b = bucketCount; b-- > 0;) {
+        const size_t count = start[b];
+        start[b] = offset;
+        offset += count;
+    }
+    seeds.resize(offset);
+    for (int y = 0; y < m_nHeight; ++y) {
+        const unsigned char* row = canny.Row(y);
+        for (int x = 0; x < m_nWidth; ++x)
+            if (row[x] == 255)
+                seeds[start[bucketOf(x, y)]++] = MyPoint{x, y};
+    }
 }
 
-bool RNFAEdge::Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges) const
+bool RNFAEdge::Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges)
 {
     if (x <= 0 || x >= m_nWidth - 1 || y <= 0 || y >= m_nHeight - 1)
         return false;
-    const int g = m_code[y][x];
+    const int g = Code(x, y);
     bool aligned = false;
     for (int k = 0; k < 8; ++k) {
-        const int nx = x + m_dx[static_cast<size_t>(k)], ny = y + m_dy[static_cast<size_t>(k)];
-        const int c = m_code[ny][nx];
+        const int nx = x + kWalkDx[k], ny = y + kWalkDy[k];
+        const int c = Code(nx, ny);
         aligned = c == g || c == (g + 1) % 16 || c == (g + 15) % 16;
         if (edges[ny][nx] && (aligned || flag)) {
             flag = aligned;
@@ -147,7 +177,7 @@ bool RNFAEdge::ValidateEdgeChain(const RNFAChain& chain) const
         std::pow(m_tail[std::min(static_cast<size_t>(std::max(m_dThreshold + 0.5, 0.0)), last)], m_nMinChain);
     double weakest = DBL_MAX;
     for (const MyPoint& p : chain)
-        weakest = std::min(weakest, m_magnitude[p.y][p.x]);
+        weakest = std::min(weakest, static_cast<double>(m_magnitude[static_cast<size_t>(p.y) * m_nWidth + p.x]));
     const double pm = m_tail[std::min(static_cast<size_t>(weakest + 0.5), last)];
     return std::pow(pm, static_cast<double>(chain.size())) < t;
 }
@@ -186,13 +216,6 @@ void RNFAEdge::Process(CRawImage* image, std::vector<RNFAChain>& chains)
         return;
     m_nHeight = image->m_nHeight;
     m_nWidth = image->m_nWidth;
-    m_angle.init(m_nHeight, m_nWidth);
-    m_magnitude.init(m_nHeight, m_nWidth);
-    m_code.init(m_nHeight, m_nWidth);
-    const int step = m_nWidth;
-    m_offsets.clear();
-    for (int k = 0; k < 8; ++k)
-        m_offsets.push_back(kWalkDy[k] * step + kWalkDx[k]);
     m_nMinChain = static_cast<int>(2.5 * std::log(static_cast<double>(m_nWidth) * m_nHeight) / std::log(8.0) + 0.5);
     if (!Preprocess(*image))
         return;
@@ -327,7 +350,6 @@ double RNFALines::BinProbability(int n, int k, double p)
 void RNFALines::CheckLineValidity()
 {
     const int L = m_nMinLineLength;
-    const MatData<double>& angles = m_edge.Angles();
     std::vector<MyLine> kept;
     for (MyLine& line : m_vecLines) {
         const int n = static_cast<int>(line.vecPoints.size());
@@ -341,7 +363,7 @@ void RNFALines::CheckLineValidity()
         const double theta = dx == 0.0 ? kPi / 2 : std::atan(dy / dx);
         int aligned = 0, opposite = 0;
         for (const MyPoint& p : line.vecPoints) {
-            const double d = angles[p.y][p.x] - theta;
+            const double d = m_edge.Angle(p.x, p.y) - theta;
             if (std::fabs(d) < kPi / 8)
                 ++aligned;
             else if (std::fabs(kPi - std::fabs(d)) < kPi / 8)

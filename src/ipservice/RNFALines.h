@@ -9,6 +9,7 @@
 #include "ipservice/LiineInfo.h"
 #include "ipservice/MatData.h"
 
+#include <cstdint>
 #include <vector>
 
 struct MyPoint
@@ -50,7 +51,8 @@ public:
     int DrawRNFAEdge(const std::vector<RNFAChain>& chains, const wchar_t* path) const;
 
     const CRawImage& Smoothed() const { return m_smooth; }
-    const MatData<double>& Angles() const { return m_angle; }
+    // Gradient direction at a pixel of the last image, atan2(dx, -dy) of its Sobel derivatives.
+    double Angle(int x, int y) const;
     const std::vector<double>& TailProbabilities() const { return m_tail; }
     int MinChainLength() const { return m_nMinChain; }
 
@@ -60,21 +62,26 @@ private:
     void ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned char>& edges);
     void ExtractEdgeChain(const std::vector<MyPoint>& seeds, MatData<unsigned char>& edges,
                           std::vector<RNFAChain>& chains);
-    bool Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges) const;
+    bool Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges);
+    int Code(int x, int y);
     bool ValidateEdgeChain(const RNFAChain& chain) const;
+
+    static constexpr unsigned char kNoCode = 0xFF;
+    static constexpr int kPairRange = 64;
+    static constexpr int kPairSide = 2 * kPairRange + 1;
 
     int m_nHeight = 0;
     int m_nWidth = 0;
     int m_nMinChain = 0;
     CRawImage m_smooth;
-    MatData<double> m_angle;
     double m_dThreshold = 0.0;
-    MatData<double> m_magnitude;
-    MatData<unsigned char> m_code;
+    // Row-major planes of the last image: derivatives, magnitudes and sector codes (kNoCode until read).
+    std::vector<int16_t> m_gx;
+    std::vector<int16_t> m_gy;
+    std::vector<uint16_t> m_magnitude;
+    std::vector<unsigned char> m_code;
+    std::vector<unsigned char> m_known; // code of each small derivative pair, kNoCode until met
     std::vector<double> m_tail;
-    std::vector<int> m_offsets;
-    std::vector<int> m_dx;
-    std::vector<int> m_dy;
     double m_dLargest = 0.0;
 };
 
