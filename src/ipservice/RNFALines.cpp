@@ -50,20 +50,33 @@ void RNFAEdge::CalGradientAndOrientation()
     m_magnitude.resize(pixels);
     m_code.assign(pixels, kNoCode);
     m_known.assign(static_cast<size_t>(kPairSide) * kPairSide, kNoCode);
+    m_counts.assign(kMaxMagnitude + 1, 0);
     int largest = 0;
     for (int y = 0; y < h; ++y) {
         const unsigned char* up = m_smooth.Row(std::max(y - 1, 0));
         const unsigned char* mid = m_smooth.Row(y);
         const unsigned char* down = m_smooth.Row(std::min(y + 1, h - 1));
         const size_t base = static_cast<size_t>(y) * w;
+        int16_t* gx = m_gx.data() + base;
+        int16_t* gy = m_gy.data() + base;
+        uint16_t* mag = m_magnitude.data() + base;
+        const auto at = [&](int x, int l, int r) {
+            gx[x] = static_cast<int16_t>((up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]));
+            gy[x] = static_cast<int16_t>((down[l] + 2 * down[x] + down[r]) - (up[l] + 2 * up[x] + up[r]));
+        };
+        at(0, 0, std::min(1, w - 1));
+        for (int x = 1; x < w - 1; ++x) {
+            gx[x] = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
+                                         (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
+            gy[x] =
+                static_cast<int16_t>((down[x - 1] + 2 * down[x] + down[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]));
+        }
+        if (w > 1)
+            at(w - 1, w - 2, w - 1);
         for (int x = 0; x < w; ++x) {
-            const int l = std::max(x - 1, 0), r = std::min(x + 1, w - 1);
-            const int dx = (up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]);
-            const int dy = (down[l] + 2 * down[x] + down[r]) - (up[l] + 2 * up[x] + up[r]);
-            const int m = std::abs(dx) + std::abs(dy);
-            m_gx[base + x] = static_cast<int16_t>(dx);
-            m_gy[base + x] = static_cast<int16_t>(dy);
-            m_magnitude[base + x] = static_cast<uint16_t>(m);
+            const int m = std::abs(gx[x]) + std::abs(gy[x]);
+            mag[x] = static_cast<uint16_t>(m);
+            ++m_counts[static_cast<size_t>(m)];
             largest = std::max(largest, m);
         }
     }
@@ -108,10 +121,9 @@ void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned ch
         return;
     const int bins = static_cast<int>(m_dLargest + 1.5);
     std::vector<int64_t> hist(static_cast<size_t>(std::max(bins, 1)), 0);
-    const size_t lastBin = hist.size() - 1;
-    for (const uint16_t m : m_magnitude)
-        if (m > 0)
-            ++hist[std::min(static_cast<size_t>(m), lastBin)];
+    // Every magnitude is at most the largest, whose bin is the last: the bins are the counts of the gradient pass.
+    for (size_t i = 1; i < hist.size() && i < m_counts.size(); ++i)
+        hist[i] = m_counts[i];
     m_tail.assign(hist.size(), 0.0);
     const double total = static_cast<double>(m_nWidth) * m_nHeight;
     int64_t above = 0;

@@ -69,6 +69,7 @@ private:
     static constexpr unsigned char kNoCode = 0xFF;
     static constexpr int kPairRange = 64;
     static constexpr int kPairSide = 2 * kPairRange + 1;
+    static constexpr int kMaxMagnitude = 2040; // |dx| + |dy| of the 3 x 3 Sobel on 8-bit levels
 
     int m_nHeight = 0;
     int m_nWidth = 0;
@@ -81,6 +82,7 @@ private:
     std::vector<uint16_t> m_magnitude;
     std::vector<unsigned char> m_code;
     std::vector<unsigned char> m_known; // code of each small derivative pair, kNoCode until met
+    std::vector<int64_t> m_counts;      // pixels of each magnitude
     std::vector<double> m_tail;
     double m_dLargest = 0.0;
 };
