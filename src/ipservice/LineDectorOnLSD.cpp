@@ -15,6 +15,7 @@ constexpr double k3Pi2 = 4.71238898038;
 constexpr double kNotDef = -1024.0;
 constexpr unsigned char kNotUsed = 0;
 constexpr unsigned char kUsed = 1;
+constexpr unsigned char kNoAngle = 2; // a pixel without a level-line angle, never part of a region
 constexpr int kInvTableSize = 100000;
 
 // 1/i for i < kInvTableSize, filled whole on first use.
@@ -184,11 +185,9 @@ RectIter RiIni(const RectInfo& r)
     return it;
 }
 
-bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
+// Whether a defined level-line angle lies within prec of theta.
+bool AngleAligned(double a, double theta, double prec)
 {
-    double a = angles.at(x, y);
-    if (a == kNotDef)
-        return false;
     a = theta - a;
     if (a < 0)
         a = -a;
@@ -198,6 +197,12 @@ bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
             a = -a;
     }
     return a <= prec;
+}
+
+bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
+{
+    const double a = angles.at(x, y);
+    return a != kNotDef && AngleAligned(a, theta, prec);
 }
 
 // The pixels of the rectangle inside the image, counted column by column as RiIni and RiInc visit them: in column
@@ -258,8 +263,8 @@ int Mirror(int j, int n)
 }
 
 // Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored. Each output
-// sample sums its taps in kernel order; the kernels and mirrored tap positions of the x pass are made once per
-// column so that both passes run along rows.
+// sample sums its taps in kernel order; both passes add one tap to a whole row at a time, so that the sums of a
+// row are independent chains, and the kernels and mirrored tap positions of the x pass are made once per column.
 Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
 {
     const double sigma = scale < 1.0 ? sigmaScale / scale : sigmaScale;
@@ -270,6 +275,7 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
     std::vector<double> kernel(taps);
     const int N = static_cast<int>(std::ceil(in.xsize * scale));
     const int M = static_cast<int>(std::ceil(in.ysize * scale));
+    // Kernel weights and mirrored source columns of the x pass, tap-major: [i][x].
     std::vector<double> xKernels(static_cast<size_t>(N) * taps);
     std::vector<int> xTaps(static_cast<size_t>(N) * taps);
     for (int x = 0; x < N; ++x) {
@@ -277,8 +283,8 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
         const int xc = static_cast<int>(std::floor(xx + 0.5));
         GaussianKernel(kernel, sigma, h + xx - xc);
         for (int i = 0; i < n; ++i) {
-            xKernels[static_cast<size_t>(x) * taps + i] = kernel[static_cast<size_t>(i)];
-            xTaps[static_cast<size_t>(x) * taps + i] = Mirror(xc - h + i, in.xsize);
+            xKernels[static_cast<size_t>(i) * N + x] = kernel[static_cast<size_t>(i)];
+            xTaps[static_cast<size_t>(i) * N + x] = Mirror(xc - h + i, in.xsize);
         }
     }
     Plane aux;
@@ -288,13 +294,12 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
     for (int y = 0; y < in.ysize; ++y) {
         const double* src = in.row(y);
         double* dst = aux.row(y);
-        for (int x = 0; x < N; ++x) {
-            const double* k = &xKernels[static_cast<size_t>(x) * taps];
-            const int* t = &xTaps[static_cast<size_t>(x) * taps];
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-                sum += src[t[i]] * k[i];
-            dst[x] = sum;
+        std::fill(dst, dst + N, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double* k = &xKernels[static_cast<size_t>(i) * N];
+            const int* t = &xTaps[static_cast<size_t>(i) * N];
+            for (int x = 0; x < N; ++x)
+                dst[x] += src[t[x]] * k[x];
         }
     }
     Plane out;
@@ -317,8 +322,9 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
     return out;
 }
 
-// Level-line angles (radians, 0..2pi) and gradient norms from 2 x 2 differences, and the pixels in pseudo-order of
-// decreasing norm: bins of the norm from the largest down, each bin in raster order.
+// Level-line angles (radians, 0..2pi) and gradient norms from 2 x 2 differences, and the pixels with an angle in
+// pseudo-order of decreasing norm: bins of the norm from the largest down, each bin in raster order. Pixels
+// without an angle never seed a region and are left out of the order.
 void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Plane& modgrad, std::vector<Point>& order)
 {
     const int p = in.xsize, ny = in.ysize;
@@ -353,6 +359,7 @@ void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Pl
     size_t at = 0;
     for (int y = 0; y + 1 < ny; ++y) {
         const double* mrow = modgrad.row(y);
+        const double* arow = angles.row(y);
         for (int x = 0; x + 1 < p; ++x, ++at) {
             int b = 0;
             if (maxGrad > 0.0) {
@@ -360,7 +367,8 @@ void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Pl
                 b = v >= nBins ? nBins - 1 : static_cast<int>(v);
             }
             binOf[at] = b;
-            ++start[static_cast<size_t>(b)];
+            if (arow[x] != kNotDef)
+                ++start[static_cast<size_t>(b)];
         }
     }
     size_t offset = 0;
@@ -369,11 +377,14 @@ void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Pl
         start[static_cast<size_t>(b)] = offset;
         offset += count;
     }
-    order.resize(pixels);
+    order.resize(offset);
     at = 0;
-    for (int y = 0; y + 1 < ny; ++y)
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* arow = angles.row(y);
         for (int x = 0; x + 1 < p; ++x, ++at)
-            order[start[static_cast<size_t>(binOf[at])]++] = Point{x, y};
+            if (arow[x] != kNotDef)
+                order[start[static_cast<size_t>(binOf[at])]++] = Point{x, y};
+    }
 }
 
 class Detection
@@ -381,7 +392,9 @@ class Detection
 public:
     Detection(Plane& angles, Plane& modgrad) : m_angles(angles), m_modgrad(modgrad)
     {
-        m_used.assign(angles.data.size(), kNotUsed);
+        m_used.resize(angles.data.size());
+        for (size_t i = 0; i < m_used.size(); ++i)
+            m_used[i] = angles.data[i] == kNotDef ? kNoAngle : kNotUsed;
         m_reg.reserve(angles.data.size());
     }
 
@@ -395,21 +408,26 @@ public:
         regAngle = m_angles.at(x, y);
         double sumdx = std::cos(regAngle), sumdy = std::sin(regAngle);
         Used(x, y) = kUsed;
+        const int xs = m_angles.xsize, ys = m_angles.ysize;
         for (size_t i = 0; i < m_reg.size(); ++i) {
             const Point c = m_reg[i];
-            for (int yy = c.y - 1; yy <= c.y + 1; ++yy)
-                for (int xx = c.x - 1; xx <= c.x + 1; ++xx) {
-                    if (xx < 0 || yy < 0 || xx >= m_angles.xsize || yy >= m_angles.ysize)
+            const int x0 = std::max(c.x - 1, 0), x1 = std::min(c.x + 1, xs - 1);
+            const int y0 = std::max(c.y - 1, 0), y1 = std::min(c.y + 1, ys - 1);
+            for (int yy = y0; yy <= y1; ++yy) {
+                unsigned char* used = &m_used[static_cast<size_t>(yy) * xs];
+                const double* arow = m_angles.row(yy);
+                for (int xx = x0; xx <= x1; ++xx) {
+                    // Pixels in use and pixels without an angle are not kNotUsed.
+                    if (used[xx] != kNotUsed || !AngleAligned(arow[xx], regAngle, prec))
                         continue;
-                    if (Used(xx, yy) == kUsed || !IsAligned(m_angles, xx, yy, regAngle, prec))
-                        continue;
-                    Used(xx, yy) = kUsed;
+                    used[xx] = kUsed;
                     m_reg.push_back(Point{xx, yy});
-                    const double a = m_angles.at(xx, yy);
+                    const double a = arow[xx];
                     sumdx += std::cos(a);
                     sumdy += std::sin(a);
                     regAngle = FastAtan2Rad(sumdy, sumdx);
                 }
+            }
         }
     }
 
@@ -761,7 +779,7 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
         std::vector<line_raw_data> found;
         Detection det(angles, modgrad);
         for (const Point& seed : order) {
-            if (det.Used(seed.x, seed.y) != kNotUsed || angles.at(seed.x, seed.y) == kNotDef)
+            if (det.Used(seed.x, seed.y) != kNotUsed)
                 continue;
             double regAngle = 0.0;
             det.RegionGrow(seed.x, seed.y, regAngle, prec);
