@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -205,9 +206,99 @@ bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
     return a != kNotDef && AngleAligned(a, theta, prec);
 }
 
+// The number of false alarms of CLineDectorOnLSD::nfa, with lnFactorial(m) giving log_gamma(m + 1.0).
+template <class LnFactorial> double BinomialNfa(int n, int k, double p, double logNT, LnFactorial lnFactorial)
+{
+    std::call_once(g_inverseOnce, FillInverse);
+    if (n < 0 || k < 0 || k > n || p <= 0.0 || p >= 1.0)
+        return -logNT;
+    if (n == 0 || k == 0)
+        return -logNT;
+    if (n == k)
+        return -logNT - n * std::log10(p);
+    const double tolerance = 0.1;
+    const double pTerm = p / (1.0 - p);
+    const double log1term =
+        lnFactorial(n) - lnFactorial(k) - lnFactorial(n - k) + k * std::log(p) + (n - k) * std::log(1.0 - p);
+    double term = std::exp(log1term);
+    if (DoubleEqual(term, 0.0)) {
+        if (k > n * p)
+            return -log1term / std::log(10.0) - logNT;
+        return -logNT;
+    }
+    double binTail = term;
+    for (int i = k + 1; i <= n; ++i) {
+        const double binTerm = (n - i + 1) * (i < kInvTableSize ? g_inverse[i] : 1.0 / i);
+        const double multTerm = binTerm * pTerm;
+        term *= multTerm;
+        binTail += term;
+        if (binTerm < 1.0) {
+            const double err = term * ((1.0 - std::pow(multTerm, n - i + 1)) / (1.0 - multTerm) - 1.0);
+            if (err < tolerance * std::fabs(-std::log10(binTail) - logNT) * binTail)
+                break;
+        }
+    }
+    return -std::log10(binTail) - logNT;
+}
+
+// The false-alarm test of one detection run. logNT is fixed for the run and the rectangles of one image ask for the
+// same (n, k, p) again and again, so the answers and the log-factorials of the counts are kept.
+class NfaCache
+{
+public:
+    explicit NfaCache(double logNT) : m_logNT(logNT) {}
+
+    double Nfa(int n, int k, double p)
+    {
+        if (n < 0 || k < 0)
+            return CLineDectorOnLSD::nfa(n, k, p, m_logNT);
+        Level* level = nullptr;
+        for (Level& l : m_levels)
+            if (l.p == p)
+                level = &l;
+        if (level == nullptr) {
+            m_levels.push_back(Level{p, {}});
+            level = &m_levels.back();
+        }
+        const uint64_t key = static_cast<uint64_t>(n) << 32 | static_cast<uint32_t>(k);
+        const auto found = level->answers.find(key);
+        if (found != level->answers.end())
+            return found->second;
+        const double v = BinomialNfa(n, k, p, m_logNT, [this](int m) { return LnFactorial(m); });
+        level->answers.emplace(key, v);
+        return v;
+    }
+
+private:
+    struct Level
+    {
+        double p;
+        std::unordered_map<uint64_t, double> answers;
+    };
+
+    double LnFactorial(int m)
+    {
+        const size_t i = static_cast<size_t>(m);
+        if (i >= m_known.size()) {
+            m_known.resize(i + 1, 0);
+            m_lnFactorial.resize(i + 1, 0.0);
+        }
+        if (!m_known[i]) {
+            m_lnFactorial[i] = CLineDectorOnLSD::log_gamma(static_cast<double>(m) + 1.0);
+            m_known[i] = 1;
+        }
+        return m_lnFactorial[i];
+    }
+
+    double m_logNT;
+    std::vector<Level> m_levels;
+    std::vector<char> m_known;
+    std::vector<double> m_lnFactorial;
+};
+
 // The pixels of the rectangle inside the image, counted column by column as RiIni and RiInc visit them: in column
 // x the rows from ceil(ys) up to ye, where an empty column is passed over.
-double RectNfa(const RectInfo& rec, const Plane& angles, double logNT)
+double RectNfa(const RectInfo& rec, const Plane& angles, NfaCache& nfa)
 {
     int pts = 0, alg = 0;
     RectIter it = RiIni(rec);
@@ -235,7 +326,7 @@ double RectNfa(const RectInfo& rec, const Plane& angles, double logNT)
             if (IsAligned(angles, x, y, rec.theta, rec.prec))
                 ++alg;
     }
-    return CLineDectorOnLSD::nfa(pts, alg, rec.p, logNT);
+    return nfa.Nfa(pts, alg, rec.p);
 }
 
 void GaussianKernel(std::vector<double>& kernel, double sigma, double mean)
@@ -574,14 +665,14 @@ private:
 };
 
 // Tries finer precisions, thinner rectangles and each side moved in, keeping whichever lowers the NFA.
-double RectImprove(RectInfo& rec, const Plane& angles, double logNT, double logEps)
+double RectImprove(RectInfo& rec, const Plane& angles, NfaCache& nfa, double logEps)
 {
     const double delta = 0.5, delta2 = delta / 2.0;
-    double logNfa = RectNfa(rec, angles, logNT);
+    double logNfa = RectNfa(rec, angles, nfa);
     if (logNfa > logEps)
         return logNfa;
     auto attempt = [&](RectInfo& r) {
-        const double v = RectNfa(r, angles, logNT);
+        const double v = RectNfa(r, angles, nfa);
         if (v > logNfa) {
             logNfa = v;
             rec = r;
@@ -677,36 +768,7 @@ double CLineDectorOnLSD::log_gamma(double x)
 // Binomial tail summed from its first term until the rest is below a tenth of the result's precision.
 double CLineDectorOnLSD::nfa(int n, int k, double p, double logNT)
 {
-    std::call_once(g_inverseOnce, FillInverse);
-    if (n < 0 || k < 0 || k > n || p <= 0.0 || p >= 1.0)
-        return -logNT;
-    if (n == 0 || k == 0)
-        return -logNT;
-    if (n == k)
-        return -logNT - n * std::log10(p);
-    const double tolerance = 0.1;
-    const double pTerm = p / (1.0 - p);
-    const double log1term = log_gamma(n + 1.0) - log_gamma(k + 1.0) - log_gamma(static_cast<double>(n - k) + 1.0) +
-                            k * std::log(p) + (n - k) * std::log(1.0 - p);
-    double term = std::exp(log1term);
-    if (DoubleEqual(term, 0.0)) {
-        if (k > n * p)
-            return -log1term / std::log(10.0) - logNT;
-        return -logNT;
-    }
-    double binTail = term;
-    for (int i = k + 1; i <= n; ++i) {
-        const double binTerm = (n - i + 1) * (i < kInvTableSize ? g_inverse[i] : 1.0 / i);
-        const double multTerm = binTerm * pTerm;
-        term *= multTerm;
-        binTail += term;
-        if (binTerm < 1.0) {
-            const double err = term * ((1.0 - std::pow(multTerm, n - i + 1)) / (1.0 - multTerm) - 1.0);
-            if (err < tolerance * std::fabs(-std::log10(binTail) - logNT) * binTail)
-                break;
-        }
-    }
-    return -std::log10(binTail) - logNT;
+    return BinomialNfa(n, k, p, logNT, [](int m) { return log_gamma(static_cast<double>(m) + 1.0); });
 }
 
 CLineDectorOnLSD::~CLineDectorOnLSD() = default;
@@ -778,6 +840,7 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
             labels.assign(static_cast<size_t>(xsize) * ysize, 0);
         std::vector<line_raw_data> found;
         Detection det(angles, modgrad);
+        NfaCache nfa(logNT);
         for (const Point& seed : order) {
             if (det.Used(seed.x, seed.y) != kNotUsed)
                 continue;
@@ -790,7 +853,7 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
                 continue;
             if (!det.Refine(regAngle, p, rec, densityTh))
                 continue;
-            const double logNfa = RectImprove(rec, angles, logNT, logEps);
+            const double logNfa = RectImprove(rec, angles, nfa, logEps);
             if (!(logNfa > logEps))
                 continue;
             if (found.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
