@@ -673,10 +673,12 @@ int CEdgeDrawing::Run(CRawImage& image, tagRECT rect, float scale, int gradThres
     p.dir = &dir;
     p.visited.assign(static_cast<size_t>(w) * h, 0);
     std::vector<Chain> chains;
-    for (int y = 1; y < h - 1; ++y)
+    for (int y = 1; y < h - 1; ++y) {
+        const uint16_t* g = mag.data() + static_cast<size_t>(y) * w;
         for (int x = 1; x < w - 1; ++x)
-            if (p.G(x, y) > 0 && !p.Visited(x, y) && IsAnchor(p, x, y, 8))
+            if (g[x] > 0 && !p.Visited(x, y) && IsAnchor(p, x, y, 8))
                 TraceEdge(p, x, y, minChainLength, chains);
+    }
     FitChains(chains);
     if (!ex) {
         MergeBase(m_vecHorLines, true);
