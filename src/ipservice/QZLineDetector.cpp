@@ -62,7 +62,8 @@ namespace ipservice {
 bool GreyFromRows(unsigned char* const* rows, int w, int h, CRawImage& image)
 {
     image.Unload();
-    if (rows == nullptr || w < 1 || h < 1 || image.Init(w, h, 8, CDib::kDefaultResolution) != 1) {
+    // Every pixel is copied in, so the block is not cleared first.
+    if (rows == nullptr || w < 1 || h < 1 || image.InitForWriting(w, h, 8, CDib::kDefaultResolution) != 1) {
         image.Unload();
         return false;
     }
