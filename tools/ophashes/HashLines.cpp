@@ -138,6 +138,12 @@ uint64_t HashEd(const CRawImage& grey, int mode)
     int r;
     if (mode == 0)
         r = ed.EdgeDrawing(image, all, 1.0f, 36, 10);
+    else if (mode == 4)
+        r = ed.EdgeDrawing(image, all, 1.0f, 0, 10);
+    else if (mode == 5)
+        r = ed.EdgeDrawingEX(image, all, 0.5f, -3, 10, true);
+    else if (mode == 6)
+        r = ed.EdgeDrawing(image, all, 1.0f, 1500, 10);
     else if (mode == 1)
         r = ed.EdgeDrawing(image, tagRECT{all.right / 8, all.bottom / 6, all.right * 7 / 8, all.bottom}, 0.5f, 20, 8);
     else
@@ -322,6 +328,9 @@ const ophashes::Registrar kLines([](const std::vector<ophashes::Source>& sources
         add(*set, "ed band", [](CRawImage g) { return HashEd(g, 1); });
         add(*set, "ed ex hor", [](CRawImage g) { return HashEd(g, 2); });
         add(*set, "ed ex ver", [](CRawImage g) { return HashEd(g, 3); });
+        add(*set, "ed t0", [](CRawImage g) { return HashEd(g, 4); });
+        add(*set, "ed t-3", [](CRawImage g) { return HashEd(g, 5); });
+        add(*set, "ed t1500", [](CRawImage g) { return HashEd(g, 6); });
         add(*set, "rnfa 120", [](CRawImage g) { return HashRnfa(g, 120); });
         add(*set, "rnfa 40", [](CRawImage g) { return HashRnfa(g, 40); });
         add(*set, "hough", [](CRawImage g) { return HashHough(g); });
