@@ -49,7 +49,6 @@ void RNFAEdge::CalGradientAndOrientation()
     m_gy.resize(pixels);
     m_magnitude.resize(pixels);
     m_code.assign(pixels, kNoCode);
-    m_known.assign(static_cast<size_t>(kPairSide) * kPairSide, kNoCode);
     m_counts.assign(kMaxMagnitude + 1, 0);
     int largest = 0;
     for (int y = 0; y < h; ++y) {
@@ -89,25 +88,35 @@ double RNFAEdge::Angle(int x, int y) const
     return std::atan2(static_cast<double>(m_gx[k]), static_cast<double>(-m_gy[k]));
 }
 
-// The 16-sector code of the direction at (x, y), worked out on first use; small derivative pairs, the most
-// frequent, share one code per pair.
+// The sector of atan2(dx, -dy) + pi in sixteenths of a turn. Off the axes and diagonals no pair of Sobel
+// derivatives lies within 1e-7 of a sector boundary, so comparing |dx| with |dy| times tan(pi / 8) and tan(3 pi / 8)
+// decides the sector as the rounded arctangent does; pairs on the axes and diagonals, and any beyond the Sobel
+// range, take the arctangent itself.
+int RNFAEdge::DirectionCode(int dx, int dy)
+{
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    if (dx == 0 || dy == 0 || ax == ay || ax > kMaxDerivative || ay > kMaxDerivative) {
+        const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
+        return static_cast<int>((angle + kPi) / (kPi / 8)) % 16;
+    }
+    // The direction turned by pi is (dy, -dx); its angle in [0, 2 pi) is found by quadrant and quarter of quadrant.
+    const double across = ax, along = ay;
+    const int quarter = across < along * 0.41421356237309503  ? 0
+                        : across < along                      ? 1
+                        : across < along * 2.4142135623730949 ? 2
+                                                              : 3;
+    if (dy > 0)
+        return dx < 0 ? quarter : 15 - quarter;
+    return dx < 0 ? 7 - quarter : 8 + quarter;
+}
+
+// The sector code of the pixel, worked out on first use.
 int RNFAEdge::Code(int x, int y)
 {
     const size_t k = static_cast<size_t>(y) * m_nWidth + x;
     unsigned char& code = m_code[k];
-    if (code != kNoCode)
-        return code;
-    const int dx = m_gx[k], dy = m_gy[k];
-    unsigned char* shared = nullptr;
-    if (dx >= -kPairRange && dx <= kPairRange && dy >= -kPairRange && dy <= kPairRange) {
-        shared = &m_known[static_cast<size_t>(dy + kPairRange) * kPairSide + static_cast<size_t>(dx + kPairRange)];
-        if (*shared != kNoCode)
-            return code = *shared;
-    }
-    const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
-    code = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
-    if (shared != nullptr)
-        *shared = code;
+    if (code == kNoCode)
+        code = static_cast<unsigned char>(DirectionCode(m_gx[k], m_gy[k]));
     return code;
 }
 

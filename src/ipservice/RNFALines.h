@@ -56,6 +56,11 @@ public:
     const std::vector<double>& TailProbabilities() const { return m_tail; }
     int MinChainLength() const { return m_nMinChain; }
 
+    // The chain walk's direction code of Sobel derivatives dx, dy: the sixteenth of a turn that holds
+    // atan2(dx, -dy) + pi, 0..15.
+    static int DirectionCode(int dx, int dy);
+    static constexpr int kMaxDerivative = 1020; // largest |dx| or |dy| of the 3 x 3 Sobel on 8-bit levels
+
 private:
     bool Preprocess(CRawImage& image);
     void CalGradientAndOrientation();
@@ -67,8 +72,6 @@ private:
     bool ValidateEdgeChain(const RNFAChain& chain) const;
 
     static constexpr unsigned char kNoCode = 0xFF;
-    static constexpr int kPairRange = 64;
-    static constexpr int kPairSide = 2 * kPairRange + 1;
     static constexpr int kMaxMagnitude = 2040; // |dx| + |dy| of the 3 x 3 Sobel on 8-bit levels
 
     int m_nHeight = 0;
@@ -81,8 +84,7 @@ private:
     std::vector<int16_t> m_gy;
     std::vector<uint16_t> m_magnitude;
     std::vector<unsigned char> m_code;
-    std::vector<unsigned char> m_known; // code of each small derivative pair, kNoCode until met
-    std::vector<int64_t> m_counts;      // pixels of each magnitude
+    std::vector<int64_t> m_counts; // pixels of each magnitude
     std::vector<double> m_tail;
     double m_dLargest = 0.0;
 };
