@@ -354,8 +354,9 @@ int Mirror(int j, int n)
 }
 
 // Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored. Each output
-// sample sums its taps in kernel order; both passes add one tap to a whole row at a time, so that the sums of a
-// row are independent chains, and the kernels and mirrored tap positions of the x pass are made once per column.
+// sample sums its taps in kernel order. The x pass works four columns at a time and the y pass adds one tap to a
+// whole row at a time, so that the sums run as independent chains; the kernels and mirrored tap positions of the x
+// pass are made once per column.
 Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
 {
     const double sigma = scale < 1.0 ? sigmaScale / scale : sigmaScale;
@@ -366,7 +367,7 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
     std::vector<double> kernel(taps);
     const int N = static_cast<int>(std::ceil(in.xsize * scale));
     const int M = static_cast<int>(std::ceil(in.ysize * scale));
-    // Kernel weights and mirrored source columns of the x pass, tap-major: [i][x].
+    // Kernel weights and mirrored source columns of the x pass, column by column.
     std::vector<double> xKernels(static_cast<size_t>(N) * taps);
     std::vector<int> xTaps(static_cast<size_t>(N) * taps);
     for (int x = 0; x < N; ++x) {
@@ -374,8 +375,8 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
         const int xc = static_cast<int>(std::floor(xx + 0.5));
         GaussianKernel(kernel, sigma, h + xx - xc);
         for (int i = 0; i < n; ++i) {
-            xKernels[static_cast<size_t>(i) * N + x] = kernel[static_cast<size_t>(i)];
-            xTaps[static_cast<size_t>(i) * N + x] = Mirror(xc - h + i, in.xsize);
+            xKernels[static_cast<size_t>(x) * taps + i] = kernel[static_cast<size_t>(i)];
+            xTaps[static_cast<size_t>(x) * taps + i] = Mirror(xc - h + i, in.xsize);
         }
     }
     Plane aux;
@@ -385,12 +386,30 @@ Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
     for (int y = 0; y < in.ysize; ++y) {
         const double* src = in.row(y);
         double* dst = aux.row(y);
-        std::fill(dst, dst + N, 0.0);
-        for (int i = 0; i < n; ++i) {
-            const double* k = &xKernels[static_cast<size_t>(i) * N];
-            const int* t = &xTaps[static_cast<size_t>(i) * N];
-            for (int x = 0; x < N; ++x)
-                dst[x] += src[t[x]] * k[x];
+        int x = 0;
+        // Four columns at a time, each summing its own taps in order.
+        for (; x + 4 <= N; x += 4) {
+            const double* k = &xKernels[static_cast<size_t>(x) * taps];
+            const int* t = &xTaps[static_cast<size_t>(x) * taps];
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (int i = 0; i < n; ++i) {
+                s0 += src[t[i]] * k[i];
+                s1 += src[t[taps + i]] * k[taps + i];
+                s2 += src[t[2 * taps + i]] * k[2 * taps + i];
+                s3 += src[t[3 * taps + i]] * k[3 * taps + i];
+            }
+            dst[x] = s0;
+            dst[x + 1] = s1;
+            dst[x + 2] = s2;
+            dst[x + 3] = s3;
+        }
+        for (; x < N; ++x) {
+            const double* k = &xKernels[static_cast<size_t>(x) * taps];
+            const int* t = &xTaps[static_cast<size_t>(x) * taps];
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += src[t[i]] * k[i];
+            dst[x] = sum;
         }
     }
     Plane out;
