@@ -516,7 +516,10 @@ public:
         m_reg.clear();
         m_reg.push_back(Point{x, y});
         regAngle = m_angles.at(x, y);
-        double sumdx = std::cos(regAngle), sumdy = std::sin(regAngle);
+        // The direction sums start from the seed's; most seeds gain no neighbour, so they are made with the first.
+        const double seedAngle = regAngle;
+        bool summed = false;
+        double sumdx = 0.0, sumdy = 0.0;
         Used(x, y) = kUsed;
         const int xs = m_angles.xsize, ys = m_angles.ysize;
         for (size_t i = 0; i < m_reg.size(); ++i) {
@@ -533,6 +536,11 @@ public:
                     used[xx] = kUsed;
                     m_reg.push_back(Point{xx, yy});
                     const double a = arow[xx];
+                    if (!summed) {
+                        sumdx = std::cos(seedAngle);
+                        sumdy = std::sin(seedAngle);
+                        summed = true;
+                    }
                     sumdx += std::cos(a);
                     sumdy += std::sin(a);
                     regAngle = FastAtan2Rad(sumdy, sumdx);
