@@ -94,26 +94,33 @@ bool IsAnchor(const Planes& p, int x, int y, int threshold)
     return g - p.G(x - 1, y) >= threshold && g - p.G(x + 1, y) >= threshold;
 }
 
-// Sobel magnitudes (kept whole) and edge directions over the inner pixels more than margin from the border.
+// Sobel magnitudes (kept whole) and edge directions over the inner pixels more than margin from the border. The
+// truncated root of a whole number exceeds the threshold exactly when the number reaches (threshold + 1)^2, so
+// the root is taken only for the pixels kept.
 void Gradient(const std::vector<unsigned char>& s, int w, int h, int margin, int threshold, std::vector<uint16_t>& mag,
               std::vector<unsigned char>& dir)
 {
     mag.assign(static_cast<size_t>(w) * h, 0);
     dir.assign(static_cast<size_t>(w) * h, 0);
-    auto P = [&](int x, int y) { return static_cast<int>(s[static_cast<size_t>(y) * w + x]); };
-    for (int y = margin; y < h - margin; ++y)
+    const int64_t least =
+        threshold < 0 ? 0 : (static_cast<int64_t>(threshold) + 1) * (static_cast<int64_t>(threshold) + 1);
+    for (int y = margin; y < h - margin; ++y) {
+        const unsigned char* a = &s[static_cast<size_t>(y - 1) * w];
+        const unsigned char* b = &s[static_cast<size_t>(y) * w];
+        const unsigned char* c = &s[static_cast<size_t>(y + 1) * w];
+        uint16_t* mrow = &mag[static_cast<size_t>(y) * w];
+        unsigned char* drow = &dir[static_cast<size_t>(y) * w];
         for (int x = margin; x < w - margin; ++x) {
-            const int gx = (P(x + 1, y - 1) + 2 * P(x + 1, y) + P(x + 1, y + 1)) -
-                           (P(x - 1, y - 1) + 2 * P(x - 1, y) + P(x - 1, y + 1));
-            const int gy = (P(x - 1, y + 1) + 2 * P(x, y + 1) + P(x + 1, y + 1)) -
-                           (P(x - 1, y - 1) + 2 * P(x, y - 1) + P(x + 1, y - 1));
-            const int m = static_cast<int>(std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy));
-            if (m <= threshold)
+            const int gx = (a[x + 1] + 2 * b[x + 1] + c[x + 1]) - (a[x - 1] + 2 * b[x - 1] + c[x - 1]);
+            const int gy = (c[x - 1] + 2 * c[x] + c[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
+            const int sq = gx * gx + gy * gy;
+            if (sq < least)
                 continue;
-            const size_t i = static_cast<size_t>(y) * w + x;
-            mag[i] = static_cast<uint16_t>(std::min(m, 65535));
-            dir[i] = std::abs(gx) < std::abs(gy) ? 1 : 2;
+            const int m = static_cast<int>(std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy));
+            mrow[x] = static_cast<uint16_t>(std::min(m, 65535));
+            drow[x] = std::abs(gx) < std::abs(gy) ? 1 : 2;
         }
+    }
 }
 
 // 3 x 3 Gaussian with sigma 1 over zero padding, sums truncated.
@@ -666,10 +673,12 @@ int CEdgeDrawing::Run(CRawImage& image, tagRECT rect, float scale, int gradThres
     p.dir = &dir;
     p.visited.assign(static_cast<size_t>(w) * h, 0);
     std::vector<Chain> chains;
-    for (int y = 1; y < h - 1; ++y)
+    for (int y = 1; y < h - 1; ++y) {
+        const uint16_t* g = mag.data() + static_cast<size_t>(y) * w;
         for (int x = 1; x < w - 1; ++x)
-            if (p.G(x, y) > 0 && !p.Visited(x, y) && IsAnchor(p, x, y, 8))
+            if (g[x] > 0 && !p.Visited(x, y) && IsAnchor(p, x, y, 8))
                 TraceEdge(p, x, y, minChainLength, chains);
+    }
     FitChains(chains);
     if (!ex) {
         MergeBase(m_vecHorLines, true);

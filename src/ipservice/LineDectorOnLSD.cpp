@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr double k3Pi2 = 4.71238898038;
 constexpr double kNotDef = -1024.0;
 constexpr unsigned char kNotUsed = 0;
 constexpr unsigned char kUsed = 1;
+constexpr unsigned char kNoAngle = 2; // a pixel without a level-line angle, never part of a region
 constexpr int kInvTableSize = 100000;
 
 // 1/i for i < kInvTableSize, filled whole on first use.
@@ -77,7 +79,23 @@ struct Plane
     int ysize = 0;
     double& at(int x, int y) { return data[static_cast<size_t>(y) * xsize + x]; }
     double at(int x, int y) const { return data[static_cast<size_t>(y) * xsize + x]; }
+    double* row(int y) { return data.data() + static_cast<size_t>(y) * xsize; }
+    const double* row(int y) const { return data.data() + static_cast<size_t>(y) * xsize; }
 };
+
+// A caller's row-major plane, read in place.
+struct PlaneView
+{
+    const double* data = nullptr;
+    int xsize = 0;
+    int ysize = 0;
+    const double* row(int y) const { return data + static_cast<size_t>(y) * xsize; }
+};
+
+PlaneView ViewOf(const Plane& p)
+{
+    return PlaneView{p.data.data(), p.xsize, p.ysize};
+}
 
 struct RectInfo
 {
@@ -168,11 +186,9 @@ RectIter RiIni(const RectInfo& r)
     return it;
 }
 
-bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
+// Whether a defined level-line angle lies within prec of theta.
+bool AngleAligned(double a, double theta, double prec)
 {
-    double a = angles.at(x, y);
-    if (a == kNotDef)
-        return false;
     a = theta - a;
     if (a < 0)
         a = -a;
@@ -184,16 +200,133 @@ bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
     return a <= prec;
 }
 
-double RectNfa(const RectInfo& rec, const Plane& angles, double logNT)
+bool IsAligned(const Plane& angles, int x, int y, double theta, double prec)
+{
+    const double a = angles.at(x, y);
+    return a != kNotDef && AngleAligned(a, theta, prec);
+}
+
+// The number of false alarms of CLineDectorOnLSD::nfa, with lnFactorial(m) giving log_gamma(m + 1.0).
+template <class LnFactorial> double BinomialNfa(int n, int k, double p, double logNT, LnFactorial lnFactorial)
+{
+    std::call_once(g_inverseOnce, FillInverse);
+    if (n < 0 || k < 0 || k > n || p <= 0.0 || p >= 1.0)
+        return -logNT;
+    if (n == 0 || k == 0)
+        return -logNT;
+    if (n == k)
+        return -logNT - n * std::log10(p);
+    const double tolerance = 0.1;
+    const double pTerm = p / (1.0 - p);
+    const double log1term =
+        lnFactorial(n) - lnFactorial(k) - lnFactorial(n - k) + k * std::log(p) + (n - k) * std::log(1.0 - p);
+    double term = std::exp(log1term);
+    if (DoubleEqual(term, 0.0)) {
+        if (k > n * p)
+            return -log1term / std::log(10.0) - logNT;
+        return -logNT;
+    }
+    double binTail = term;
+    for (int i = k + 1; i <= n; ++i) {
+        const double binTerm = (n - i + 1) * (i < kInvTableSize ? g_inverse[i] : 1.0 / i);
+        const double multTerm = binTerm * pTerm;
+        term *= multTerm;
+        binTail += term;
+        if (binTerm < 1.0) {
+            const double err = term * ((1.0 - std::pow(multTerm, n - i + 1)) / (1.0 - multTerm) - 1.0);
+            if (err < tolerance * std::fabs(-std::log10(binTail) - logNT) * binTail)
+                break;
+        }
+    }
+    return -std::log10(binTail) - logNT;
+}
+
+// The false-alarm test of one detection run. logNT is fixed for the run and the rectangles of one image ask for the
+// same (n, k, p) again and again, so the answers and the log-factorials of the counts are kept.
+class NfaCache
+{
+public:
+    explicit NfaCache(double logNT) : m_logNT(logNT) {}
+
+    double Nfa(int n, int k, double p)
+    {
+        if (n < 0 || k < 0)
+            return CLineDectorOnLSD::nfa(n, k, p, m_logNT);
+        Level* level = nullptr;
+        for (Level& l : m_levels)
+            if (l.p == p)
+                level = &l;
+        if (level == nullptr) {
+            m_levels.push_back(Level{p, {}});
+            level = &m_levels.back();
+        }
+        const uint64_t key = static_cast<uint64_t>(n) << 32 | static_cast<uint32_t>(k);
+        const auto found = level->answers.find(key);
+        if (found != level->answers.end())
+            return found->second;
+        const double v = BinomialNfa(n, k, p, m_logNT, [this](int m) { return LnFactorial(m); });
+        level->answers.emplace(key, v);
+        return v;
+    }
+
+private:
+    struct Level
+    {
+        double p;
+        std::unordered_map<uint64_t, double> answers;
+    };
+
+    double LnFactorial(int m)
+    {
+        const size_t i = static_cast<size_t>(m);
+        if (i >= m_known.size()) {
+            m_known.resize(i + 1, 0);
+            m_lnFactorial.resize(i + 1, 0.0);
+        }
+        if (!m_known[i]) {
+            m_lnFactorial[i] = CLineDectorOnLSD::log_gamma(static_cast<double>(m) + 1.0);
+            m_known[i] = 1;
+        }
+        return m_lnFactorial[i];
+    }
+
+    double m_logNT;
+    std::vector<Level> m_levels;
+    std::vector<char> m_known;
+    std::vector<double> m_lnFactorial;
+};
+
+// The pixels of the rectangle inside the image, counted column by column as RiIni and RiInc visit them: in column
+// x the rows from ceil(ys) up to ye, where an empty column is passed over.
+double RectNfa(const RectInfo& rec, const Plane& angles, NfaCache& nfa)
 {
     int pts = 0, alg = 0;
-    for (RectIter i = RiIni(rec); !RiEnd(i); RiInc(i))
-        if (i.x >= 0 && i.y >= 0 && i.x < angles.xsize && i.y < angles.ysize) {
-            ++pts;
-            if (IsAligned(angles, i.x, i.y, rec.theta, rec.prec))
-                ++alg;
+    RectIter it = RiIni(rec);
+    const double lastRow = angles.ysize - 1;
+    for (int x = it.x; !(static_cast<double>(x) > it.vx[2]); ++x) {
+        if (x != it.x) {
+            const double xd = x;
+            it.ys = xd < it.vx[3] ? InterLow(xd, it.vx[0], it.vy[0], it.vx[3], it.vy[3])
+                                  : InterLow(xd, it.vx[3], it.vy[3], it.vx[2], it.vy[2]);
+            it.ye = xd < it.vx[1] ? InterHi(xd, it.vx[0], it.vy[0], it.vx[1], it.vy[1])
+                                  : InterHi(xd, it.vx[1], it.vy[1], it.vx[2], it.vy[2]);
+            const double start = std::ceil(it.ys);
+            it.y = start > -2147483648.0 && start < 2147483647.0 ? static_cast<int>(start)
+                                                                 : std::numeric_limits<int>::max();
         }
-    return CLineDectorOnLSD::nfa(pts, alg, rec.p, logNT);
+        if (x < 0 || x >= angles.xsize)
+            continue;
+        const int y0 = std::max(it.y, 0);
+        const double top = std::min(std::floor(it.ye), lastRow);
+        if (!(top >= static_cast<double>(y0)))
+            continue;
+        const int y1 = static_cast<int>(top);
+        pts += y1 - y0 + 1;
+        for (int y = y0; y <= y1; ++y)
+            if (IsAligned(angles, x, y, rec.theta, rec.prec))
+                ++alg;
+    }
+    return nfa.Nfa(pts, alg, rec.p);
 }
 
 void GaussianKernel(std::vector<double>& kernel, double sigma, double mean)
@@ -209,69 +342,100 @@ void GaussianKernel(std::vector<double>& kernel, double sigma, double mean)
             k /= sum;
 }
 
-// Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored.
-Plane GaussianSampler(const Plane& in, double scale, double sigmaScale)
+// Mirrored index of tap j of a line of n samples (period 2n).
+int Mirror(int j, int n)
+{
+    const int d = 2 * n;
+    while (j < 0)
+        j += d;
+    while (j >= d)
+        j -= d;
+    return j >= n ? d - 1 - j : j;
+}
+
+// Resampling by scale with a Gaussian anti-aliasing kernel, x first, then y; borders are mirrored. Each output
+// sample sums its taps in kernel order. The x pass works four columns at a time and the y pass adds one tap to a
+// whole row at a time, so that the sums run as independent chains; the kernels and mirrored tap positions of the x
+// pass are made once per column.
+Plane GaussianSampler(const PlaneView& in, double scale, double sigmaScale)
 {
     const double sigma = scale < 1.0 ? sigmaScale / scale : sigmaScale;
     const double prec = 3.0;
     const int h = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * prec * std::log(10.0))));
     const int n = 1 + 2 * h;
-    std::vector<double> kernel(static_cast<size_t>(n));
+    const size_t taps = static_cast<size_t>(n);
+    std::vector<double> kernel(taps);
     const int N = static_cast<int>(std::ceil(in.xsize * scale));
     const int M = static_cast<int>(std::ceil(in.ysize * scale));
-    Plane aux;
-    aux.xsize = N;
-    aux.ysize = in.ysize;
-    aux.data.assign(static_cast<size_t>(N) * in.ysize, 0.0);
-    Plane out;
-    out.xsize = N;
-    out.ysize = M;
-    out.data.assign(static_cast<size_t>(N) * M, 0.0);
-    const int dx = 2 * in.xsize, dy = 2 * in.ysize;
+    // Kernel weights and mirrored source columns of the x pass, column by column.
+    std::vector<double> xKernels(static_cast<size_t>(N) * taps);
+    std::vector<int> xTaps(static_cast<size_t>(N) * taps);
     for (int x = 0; x < N; ++x) {
         const double xx = x / scale;
         const int xc = static_cast<int>(std::floor(xx + 0.5));
         GaussianKernel(kernel, sigma, h + xx - xc);
-        for (int y = 0; y < in.ysize; ++y) {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i) {
-                int j = xc - h + i;
-                while (j < 0)
-                    j += dx;
-                while (j >= dx)
-                    j -= dx;
-                if (j >= in.xsize)
-                    j = dx - 1 - j;
-                sum += in.at(j, y) * kernel[i];
-            }
-            aux.at(x, y) = sum;
+        for (int i = 0; i < n; ++i) {
+            xKernels[static_cast<size_t>(x) * taps + i] = kernel[static_cast<size_t>(i)];
+            xTaps[static_cast<size_t>(x) * taps + i] = Mirror(xc - h + i, in.xsize);
         }
     }
+    Plane aux;
+    aux.xsize = N;
+    aux.ysize = in.ysize;
+    aux.data.resize(static_cast<size_t>(N) * in.ysize);
+    for (int y = 0; y < in.ysize; ++y) {
+        const double* src = in.row(y);
+        double* dst = aux.row(y);
+        int x = 0;
+        // Four columns at a time, each summing its own taps in order.
+        for (; x + 4 <= N; x += 4) {
+            const double* k = &xKernels[static_cast<size_t>(x) * taps];
+            const int* t = &xTaps[static_cast<size_t>(x) * taps];
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (int i = 0; i < n; ++i) {
+                s0 += src[t[i]] * k[i];
+                s1 += src[t[taps + i]] * k[taps + i];
+                s2 += src[t[2 * taps + i]] * k[2 * taps + i];
+                s3 += src[t[3 * taps + i]] * k[3 * taps + i];
+            }
+            dst[x] = s0;
+            dst[x + 1] = s1;
+            dst[x + 2] = s2;
+            dst[x + 3] = s3;
+        }
+        for (; x < N; ++x) {
+            const double* k = &xKernels[static_cast<size_t>(x) * taps];
+            const int* t = &xTaps[static_cast<size_t>(x) * taps];
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += src[t[i]] * k[i];
+            dst[x] = sum;
+        }
+    }
+    Plane out;
+    out.xsize = N;
+    out.ysize = M;
+    out.data.resize(static_cast<size_t>(N) * M);
     for (int y = 0; y < M; ++y) {
         const double yy = y / scale;
         const int yc = static_cast<int>(std::floor(yy + 0.5));
         GaussianKernel(kernel, sigma, h + yy - yc);
-        for (int x = 0; x < N; ++x) {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i) {
-                int j = yc - h + i;
-                while (j < 0)
-                    j += dy;
-                while (j >= dy)
-                    j -= dy;
-                if (j >= in.ysize)
-                    j = dy - 1 - j;
-                sum += aux.at(x, j) * kernel[i];
-            }
-            out.at(x, y) = sum;
+        double* dst = out.row(y);
+        std::fill(dst, dst + N, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double* src = aux.row(Mirror(yc - h + i, in.ysize));
+            const double k = kernel[static_cast<size_t>(i)];
+            for (int x = 0; x < N; ++x)
+                dst[x] += src[x] * k;
         }
     }
     return out;
 }
 
-// Level-line angles (radians, 0..2pi) and gradient norms from 2 x 2 differences, and the pixels in pseudo-order of
-// decreasing norm.
-void LlAngle(const Plane& in, double threshold, int nBins, Plane& angles, Plane& modgrad, std::vector<Point>& order)
+// Level-line angles (radians, 0..2pi) and gradient norms from 2 x 2 differences, and the pixels with an angle in
+// pseudo-order of decreasing norm: bins of the norm from the largest down, each bin in raster order. Pixels
+// without an angle never seed a region and are left out of the order.
+void LlAngle(const PlaneView& in, double threshold, int nBins, Plane& angles, Plane& modgrad, std::vector<Point>& order)
 {
     const int p = in.xsize, ny = in.ysize;
     angles.xsize = modgrad.xsize = p;
@@ -279,31 +443,58 @@ void LlAngle(const Plane& in, double threshold, int nBins, Plane& angles, Plane&
     angles.data.assign(static_cast<size_t>(p) * ny, kNotDef);
     modgrad.data.assign(static_cast<size_t>(p) * ny, 0.0);
     double maxGrad = 0.0;
-    for (int y = 0; y + 1 < ny; ++y)
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* r0 = in.row(y);
+        const double* r1 = in.row(y + 1);
+        double* mrow = modgrad.row(y);
+        double* arow = angles.row(y);
         for (int x = 0; x + 1 < p; ++x) {
-            const double com1 = in.at(x + 1, y + 1) - in.at(x, y);
-            const double com2 = in.at(x + 1, y) - in.at(x, y + 1);
+            const double com1 = r1[x + 1] - r0[x];
+            const double com2 = r0[x + 1] - r1[x];
             const double gx = com1 + com2, gy = com1 - com2;
             const double norm = std::sqrt((gx * gx + gy * gy) / 4.0);
-            modgrad.at(x, y) = norm;
+            mrow[x] = norm;
             if (norm > threshold)
-                angles.at(x, y) = FastAtan2Rad(gx, -gy);
+                arow[x] = FastAtan2Rad(gx, -gy);
             maxGrad = std::max(maxGrad, norm);
         }
-    std::vector<std::vector<Point>> bins(static_cast<size_t>(nBins));
-    for (int y = 0; y + 1 < ny; ++y)
-        for (int x = 0; x + 1 < p; ++x) {
+    }
+    order.clear();
+    if (p < 2 || ny < 2)
+        return;
+    // A counting sort: the bin of each pixel, the start of each bin in the order, then the pixels placed.
+    const size_t pixels = static_cast<size_t>(p - 1) * static_cast<size_t>(ny - 1);
+    std::vector<int> binOf(pixels);
+    std::vector<size_t> start(static_cast<size_t>(nBins) + 1, 0);
+    size_t at = 0;
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* mrow = modgrad.row(y);
+        const double* arow = angles.row(y);
+        for (int x = 0; x + 1 < p; ++x, ++at) {
             int b = 0;
             if (maxGrad > 0.0) {
-                const double v = modgrad.at(x, y) * nBins / maxGrad;
+                const double v = mrow[x] * nBins / maxGrad;
                 b = v >= nBins ? nBins - 1 : static_cast<int>(v);
             }
-            bins[static_cast<size_t>(b)].push_back(Point{x, y});
+            binOf[at] = b;
+            if (arow[x] != kNotDef)
+                ++start[static_cast<size_t>(b)];
         }
-    order.clear();
-    order.reserve(static_cast<size_t>(std::max(p - 1, 0)) * std::max(ny - 1, 0));
-    for (int b = nBins - 1; b >= 0; --b)
-        order.insert(order.end(), bins[static_cast<size_t>(b)].begin(), bins[static_cast<size_t>(b)].end());
+    }
+    size_t offset = 0;
+    for (int b = nBins - 1; b >= 0; --b) {
+        const size_t count = start[static_cast<size_t>(b)];
+        start[static_cast<size_t>(b)] = offset;
+        offset += count;
+    }
+    order.resize(offset);
+    at = 0;
+    for (int y = 0; y + 1 < ny; ++y) {
+        const double* arow = angles.row(y);
+        for (int x = 0; x + 1 < p; ++x, ++at)
+            if (arow[x] != kNotDef)
+                order[start[static_cast<size_t>(binOf[at])]++] = Point{x, y};
+    }
 }
 
 class Detection
@@ -311,7 +502,9 @@ class Detection
 public:
     Detection(Plane& angles, Plane& modgrad) : m_angles(angles), m_modgrad(modgrad)
     {
-        m_used.assign(angles.data.size(), kNotUsed);
+        m_used.resize(angles.data.size());
+        for (size_t i = 0; i < m_used.size(); ++i)
+            m_used[i] = angles.data[i] == kNotDef ? kNoAngle : kNotUsed;
         m_reg.reserve(angles.data.size());
     }
 
@@ -323,23 +516,36 @@ public:
         m_reg.clear();
         m_reg.push_back(Point{x, y});
         regAngle = m_angles.at(x, y);
-        double sumdx = std::cos(regAngle), sumdy = std::sin(regAngle);
+        // The direction sums start from the seed's; most seeds gain no neighbour, so they are made with the first.
+        const double seedAngle = regAngle;
+        bool summed = false;
+        double sumdx = 0.0, sumdy = 0.0;
         Used(x, y) = kUsed;
+        const int xs = m_angles.xsize, ys = m_angles.ysize;
         for (size_t i = 0; i < m_reg.size(); ++i) {
             const Point c = m_reg[i];
-            for (int yy = c.y - 1; yy <= c.y + 1; ++yy)
-                for (int xx = c.x - 1; xx <= c.x + 1; ++xx) {
-                    if (xx < 0 || yy < 0 || xx >= m_angles.xsize || yy >= m_angles.ysize)
+            const int x0 = std::max(c.x - 1, 0), x1 = std::min(c.x + 1, xs - 1);
+            const int y0 = std::max(c.y - 1, 0), y1 = std::min(c.y + 1, ys - 1);
+            for (int yy = y0; yy <= y1; ++yy) {
+                unsigned char* used = &m_used[static_cast<size_t>(yy) * xs];
+                const double* arow = m_angles.row(yy);
+                for (int xx = x0; xx <= x1; ++xx) {
+                    // Pixels in use and pixels without an angle are not kNotUsed.
+                    if (used[xx] != kNotUsed || !AngleAligned(arow[xx], regAngle, prec))
                         continue;
-                    if (Used(xx, yy) == kUsed || !IsAligned(m_angles, xx, yy, regAngle, prec))
-                        continue;
-                    Used(xx, yy) = kUsed;
+                    used[xx] = kUsed;
                     m_reg.push_back(Point{xx, yy});
-                    const double a = m_angles.at(xx, yy);
+                    const double a = arow[xx];
+                    if (!summed) {
+                        sumdx = std::cos(seedAngle);
+                        sumdy = std::sin(seedAngle);
+                        summed = true;
+                    }
                     sumdx += std::cos(a);
                     sumdy += std::sin(a);
                     regAngle = FastAtan2Rad(sumdy, sumdx);
                 }
+            }
         }
     }
 
@@ -486,14 +692,14 @@ private:
 };
 
 // Tries finer precisions, thinner rectangles and each side moved in, keeping whichever lowers the NFA.
-double RectImprove(RectInfo& rec, const Plane& angles, double logNT, double logEps)
+double RectImprove(RectInfo& rec, const Plane& angles, NfaCache& nfa, double logEps)
 {
     const double delta = 0.5, delta2 = delta / 2.0;
-    double logNfa = RectNfa(rec, angles, logNT);
+    double logNfa = RectNfa(rec, angles, nfa);
     if (logNfa > logEps)
         return logNfa;
     auto attempt = [&](RectInfo& r) {
-        const double v = RectNfa(r, angles, logNT);
+        const double v = RectNfa(r, angles, nfa);
         if (v > logNfa) {
             logNfa = v;
             rec = r;
@@ -589,36 +795,7 @@ double CLineDectorOnLSD::log_gamma(double x)
 // Binomial tail summed from its first term until the rest is below a tenth of the result's precision.
 double CLineDectorOnLSD::nfa(int n, int k, double p, double logNT)
 {
-    std::call_once(g_inverseOnce, FillInverse);
-    if (n < 0 || k < 0 || k > n || p <= 0.0 || p >= 1.0)
-        return -logNT;
-    if (n == 0 || k == 0)
-        return -logNT;
-    if (n == k)
-        return -logNT - n * std::log10(p);
-    const double tolerance = 0.1;
-    const double pTerm = p / (1.0 - p);
-    const double log1term = log_gamma(n + 1.0) - log_gamma(k + 1.0) - log_gamma(static_cast<double>(n - k) + 1.0) +
-                            k * std::log(p) + (n - k) * std::log(1.0 - p);
-    double term = std::exp(log1term);
-    if (DoubleEqual(term, 0.0)) {
-        if (k > n * p)
-            return -log1term / std::log(10.0) - logNT;
-        return -logNT;
-    }
-    double binTail = term;
-    for (int i = k + 1; i <= n; ++i) {
-        const double binTerm = (n - i + 1) * (i < kInvTableSize ? g_inverse[i] : 1.0 / i);
-        const double multTerm = binTerm * pTerm;
-        term *= multTerm;
-        binTail += term;
-        if (binTerm < 1.0) {
-            const double err = term * ((1.0 - std::pow(multTerm, n - i + 1)) / (1.0 - multTerm) - 1.0);
-            if (err < tolerance * std::fabs(-std::log10(binTail) - logNT) * binTail)
-                break;
-        }
-    }
-    return -std::log10(binTail) - logNT;
+    return BinomialNfa(n, k, p, logNT, [](int m) { return log_gamma(static_cast<double>(m) + 1.0); });
 }
 
 CLineDectorOnLSD::~CLineDectorOnLSD() = default;
@@ -670,18 +847,15 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
         const double prec = kPi * angTh / 180.0;
         const double p = angTh / 180.0;
         const double rho = quant / std::sin(prec);
-        Plane in;
-        in.xsize = X;
-        in.ysize = Y;
-        in.data.assign(image, image + static_cast<size_t>(X) * Y);
+        const PlaneView in{image, X, Y};
         Plane angles, modgrad;
         std::vector<Point> order;
-        if (scale != 1.0)
-            LlAngle(GaussianSampler(in, scale, sigmaScale), rho, nBins, angles, modgrad, order);
-        else
+        if (scale != 1.0) {
+            const Plane scaled = GaussianSampler(in, scale, sigmaScale);
+            LlAngle(ViewOf(scaled), rho, nBins, angles, modgrad, order);
+        } else {
             LlAngle(in, rho, nBins, angles, modgrad, order);
-        in.data.clear();
-        in.data.shrink_to_fit();
+        }
         const int xsize = angles.xsize, ysize = angles.ysize;
         const double logNT =
             5.0 * (std::log10(static_cast<double>(xsize)) + std::log10(static_cast<double>(ysize))) / 2.0 +
@@ -693,8 +867,9 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
             labels.assign(static_cast<size_t>(xsize) * ysize, 0);
         std::vector<line_raw_data> found;
         Detection det(angles, modgrad);
+        NfaCache nfa(logNT);
         for (const Point& seed : order) {
-            if (det.Used(seed.x, seed.y) != kNotUsed || angles.at(seed.x, seed.y) == kNotDef)
+            if (det.Used(seed.x, seed.y) != kNotUsed)
                 continue;
             double regAngle = 0.0;
             det.RegionGrow(seed.x, seed.y, regAngle, prec);
@@ -705,7 +880,7 @@ void CLineDectorOnLSD::LineSegmentDetection(int* count, const double* image, int
                 continue;
             if (!det.Refine(regAngle, p, rec, densityTh))
                 continue;
-            const double logNfa = RectImprove(rec, angles, logNT, logEps);
+            const double logNfa = RectImprove(rec, angles, nfa, logEps);
             if (!(logNfa > logEps))
                 continue;
             if (found.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))

@@ -62,7 +62,8 @@ namespace ipservice {
 bool GreyFromRows(unsigned char* const* rows, int w, int h, CRawImage& image)
 {
     image.Unload();
-    if (rows == nullptr || w < 1 || h < 1 || image.Init(w, h, 8, CDib::kDefaultResolution) != 1) {
+    // Every pixel is copied in, so the block is not cleared first.
+    if (rows == nullptr || w < 1 || h < 1 || image.InitForWriting(w, h, 8, CDib::kDefaultResolution) != 1) {
         image.Unload();
         return false;
     }
@@ -272,21 +273,30 @@ void CQZLineDetector::qzGrayEnhance(unsigned char** rows, int w, int h, int mode
 {
     if (rows == nullptr || w < 3 || h < 3 || (mode != 0 && mode != 1))
         return;
-    std::vector<unsigned char> copy(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&copy[static_cast<size_t>(y) * w], rows[y], static_cast<size_t>(w));
-    auto P = [&](int y, int x) { return static_cast<int>(copy[static_cast<size_t>(y) * w + x]); };
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x) {
-            int v = P(y, x);
-            if (mode == 0)
-                v += (P(y + 1, x - 1) - P(y - 1, x - 1)) + 2 * (P(y + 1, x) - P(y - 1, x)) +
-                     (P(y + 1, x + 1) - P(y - 1, x + 1));
-            else
-                v += (P(y - 1, x + 1) - P(y - 1, x - 1)) + 2 * (P(y, x + 1) - P(y, x - 1)) +
-                     (P(y + 1, x + 1) - P(y + 1, x - 1));
-            rows[y][x] = static_cast<unsigned char>(std::clamp(v, 0, 255));
-        }
+    // The responses read the original levels: the rows above and at the one written are kept as they were, the
+    // row below is not written yet.
+    std::vector<unsigned char> saved(2 * static_cast<size_t>(w));
+    unsigned char* above = saved.data();
+    unsigned char* at = saved.data() + w;
+    std::memcpy(above, rows[0], static_cast<size_t>(w));
+    for (int y = 1; y < h - 1; ++y) {
+        std::memcpy(at, rows[y], static_cast<size_t>(w));
+        const unsigned char* a = above;
+        const unsigned char* b = at;
+        const unsigned char* c = rows[y + 1];
+        unsigned char* out = rows[y];
+        if (mode == 0)
+            for (int x = 1; x < w - 1; ++x) {
+                const int v = b[x] + (c[x - 1] - a[x - 1]) + 2 * (c[x] - a[x]) + (c[x + 1] - a[x + 1]);
+                out[x] = static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
+        else
+            for (int x = 1; x < w - 1; ++x) {
+                const int v = b[x] + (a[x + 1] - a[x - 1]) + 2 * (b[x + 1] - b[x - 1]) + (c[x + 1] - c[x - 1]);
+                out[x] = static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
+        std::swap(above, at);
+    }
 }
 
 // Square-law stretch of a small bright 8-bit image (at most 400 x 300, mean above 139) into dst; any other image

@@ -23,40 +23,105 @@ int SafeTrunc(double v)
 
 } // namespace
 
-RNFAEdge::RNFAEdge(int threshold) : m_dThreshold(threshold)
-{
-    m_dx.assign(kWalkDx, kWalkDx + 8);
-    m_dy.assign(kWalkDy, kWalkDy + 8);
-}
+RNFAEdge::RNFAEdge(int threshold) : m_dThreshold(threshold) {}
 
-bool RNFAEdge::Preprocess()
+// The 3 x 3 mean of the image's grey form; the caller's image is read, not changed.
+bool RNFAEdge::Preprocess(CRawImage& image)
 {
-    CRawImage grey(m_input);
-    if (grey.m_nBitCount == 24)
-        grey.TrueColorToGray(nullptr, 0);
+    if (image.m_nBitCount == 8)
+        return !image.IsEmpty() && MeanBlurEX(m_smooth, image, 3, 0) == 1;
+    if (image.m_nBitCount != 24)
+        return false;
+    CRawImage grey;
+    image.TrueColorToGray(&grey, 0);
     if (grey.m_nBitCount != 8 || grey.IsEmpty())
         return false;
     return MeanBlurEX(m_smooth, grey, 3, 0) == 1;
 }
 
+// Sobel derivatives of the smoothed image (borders replicated) and their magnitudes |dx| + |dy|. Directions and
+// sector codes are left to the pixels the chain walk and the line test read (Code, Angle).
 void RNFAEdge::CalGradientAndOrientation()
 {
-    MatData<int> gx(m_nHeight, m_nWidth), gy(m_nHeight, m_nWidth);
-    Sobel(gx, gy, &m_smooth);
-    m_dLargest = 1.1754943508222875e-38;
-    for (int y = 0; y < m_nHeight; ++y)
-        for (int x = 0; x < m_nWidth; ++x) {
-            const int dx = gx[y][x], dy = gy[y][x];
-            const double mag = std::abs(dx) + std::abs(dy);
-            const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
-            m_magnitude[y][x] = mag;
-            m_angle[y][x] = angle;
-            m_code[y][x] = static_cast<unsigned char>(static_cast<int>((angle + kPi) / (kPi / 8)) % 16);
-            m_dLargest = std::max(m_dLargest, mag);
+    const int w = m_nWidth, h = m_nHeight;
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    m_gx.resize(pixels);
+    m_gy.resize(pixels);
+    m_magnitude.resize(pixels);
+    m_code.assign(pixels, kNoCode);
+    m_counts.assign(kMaxMagnitude + 1, 0);
+    int largest = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* up = m_smooth.Row(std::max(y - 1, 0));
+        const unsigned char* mid = m_smooth.Row(y);
+        const unsigned char* down = m_smooth.Row(std::min(y + 1, h - 1));
+        const size_t base = static_cast<size_t>(y) * w;
+        int16_t* gx = m_gx.data() + base;
+        int16_t* gy = m_gy.data() + base;
+        uint16_t* mag = m_magnitude.data() + base;
+        const auto at = [&](int x, int l, int r) {
+            gx[x] = static_cast<int16_t>((up[r] + 2 * mid[r] + down[r]) - (up[l] + 2 * mid[l] + down[l]));
+            gy[x] = static_cast<int16_t>((down[l] + 2 * down[x] + down[r]) - (up[l] + 2 * up[x] + up[r]));
+        };
+        at(0, 0, std::min(1, w - 1));
+        for (int x = 1; x < w - 1; ++x) {
+            gx[x] = static_cast<int16_t>((up[x + 1] + 2 * mid[x + 1] + down[x + 1]) -
+                                         (up[x - 1] + 2 * mid[x - 1] + down[x - 1]));
+            gy[x] =
+                static_cast<int16_t>((down[x - 1] + 2 * down[x] + down[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]));
         }
+        if (w > 1)
+            at(w - 1, w - 2, w - 1);
+        for (int x = 0; x < w; ++x) {
+            const int m = std::abs(gx[x]) + std::abs(gy[x]);
+            mag[x] = static_cast<uint16_t>(m);
+            ++m_counts[static_cast<size_t>(m)];
+            largest = std::max(largest, m);
+        }
+    }
+    m_dLargest = std::max(1.1754943508222875e-38, static_cast<double>(largest));
 }
 
-// Tail probabilities of the magnitudes and the Canny pixels in buckets of 20, strongest bucket first.
+double RNFAEdge::Angle(int x, int y) const
+{
+    const size_t k = static_cast<size_t>(y) * m_nWidth + x;
+    return std::atan2(static_cast<double>(m_gx[k]), static_cast<double>(-m_gy[k]));
+}
+
+// The sector of atan2(dx, -dy) + pi in sixteenths of a turn. Off the axes and diagonals no pair of Sobel
+// derivatives lies within 1e-7 of a sector boundary, so comparing |dx| with |dy| times tan(pi / 8) and tan(3 pi / 8)
+// decides the sector as the rounded arctangent does; pairs on the axes and diagonals, and any beyond the Sobel
+// range, take the arctangent itself.
+int RNFAEdge::DirectionCode(int dx, int dy)
+{
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    if (dx == 0 || dy == 0 || ax == ay || ax > kMaxDerivative || ay > kMaxDerivative) {
+        const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
+        return static_cast<int>((angle + kPi) / (kPi / 8)) % 16;
+    }
+    // The direction turned by pi is (dy, -dx); its angle in [0, 2 pi) is found by quadrant and quarter of quadrant.
+    const double across = ax, along = ay;
+    const int quarter = across < along * 0.41421356237309503  ? 0
+                        : across < along                      ? 1
+                        : across < along * 2.4142135623730949 ? 2
+                                                              : 3;
+    if (dy > 0)
+        return dx < 0 ? quarter : 15 - quarter;
+    return dx < 0 ? 7 - quarter : 8 + quarter;
+}
+
+// The sector code of the pixel, worked out on first use.
+int RNFAEdge::Code(int x, int y)
+{
+    const size_t k = static_cast<size_t>(y) * m_nWidth + x;
+    unsigned char& code = m_code[k];
+    if (code == kNoCode)
+        code = static_cast<unsigned char>(DirectionCode(m_gx[k], m_gy[k]));
+    return code;
+}
+
+// Tail probabilities of the magnitudes and the Canny pixels in buckets of 20, strongest bucket first, each bucket
+// in raster order.
 void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned char>& edges)
 {
     CRawImage canny;
@@ -65,12 +130,9 @@ void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned ch
         return;
     const int bins = static_cast<int>(m_dLargest + 1.5);
     std::vector<int64_t> hist(static_cast<size_t>(std::max(bins, 1)), 0);
-    for (int y = 0; y < m_nHeight; ++y)
-        for (int x = 0; x < m_nWidth; ++x) {
-            const double m = m_magnitude[y][x];
-            if (m > 0)
-                ++hist[std::min(static_cast<size_t>(m + 0.5), hist.size() - 1)];
-        }
+    // Every magnitude is at most the largest, whose bin is the last: the bins are the counts of the gradient pass.
+    for (size_t i = 1; i < hist.size() && i < m_counts.size(); ++i)
+        hist[i] = m_counts[i];
     m_tail.assign(hist.size(), 0.0);
     const double total = static_cast<double>(m_nWidth) * m_nHeight;
     int64_t above = 0;
@@ -79,27 +141,42 @@ void RNFAEdge::ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned ch
         m_tail[i] = static_cast<double>(above) / total;
     }
     const size_t bucketCount = static_cast<size_t>(m_dLargest / 20 + 1);
-    std::vector<std::vector<MyPoint>> buckets(bucketCount);
-    for (int y = 0; y < m_nHeight; ++y)
+    const auto bucketOf = [&](int x, int y) {
+        return std::min(static_cast<size_t>(m_magnitude[static_cast<size_t>(y) * m_nWidth + x] / 20), bucketCount - 1);
+    };
+    std::vector<size_t> start(bucketCount + 1, 0);
+    for (int y = 0; y < m_nHeight; ++y) {
+        const unsigned char* row = canny.Row(y);
         for (int x = 0; x < m_nWidth; ++x)
-            if (canny.Row(y)[x] == 255) {
+            if (row[x] == 255) {
                 edges[y][x] = 1;
-                buckets[std::min(static_cast<size_t>(m_magnitude[y][x] / 20), bucketCount - 1)].push_back(
-                    MyPoint{x, y});
+                ++start[bucketOf(x, y)];
             }
-    for (size_t b = bucketCount; b-- > 0;)
-        seeds.insert(seeds.end(), buckets[b].begin(), buckets[b].end());
+    }
+    size_t offset = seeds.size();
+    for (size_t b = bucketCount; b-- > 0;) {
+        const size_t count = start[b];
+        start[b] = offset;
+        offset += count;
+    }
+    seeds.resize(offset);
+    for (int y = 0; y < m_nHeight; ++y) {
+        const unsigned char* row = canny.Row(y);
+        for (int x = 0; x < m_nWidth; ++x)
+            if (row[x] == 255)
+                seeds[start[bucketOf(x, y)]++] = MyPoint{x, y};
+    }
 }
 
-bool RNFAEdge::Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges) const
+bool RNFAEdge::Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges)
 {
     if (x <= 0 || x >= m_nWidth - 1 || y <= 0 || y >= m_nHeight - 1)
         return false;
-    const int g = m_code[y][x];
+    const int g = Code(x, y);
     bool aligned = false;
     for (int k = 0; k < 8; ++k) {
-        const int nx = x + m_dx[static_cast<size_t>(k)], ny = y + m_dy[static_cast<size_t>(k)];
-        const int c = m_code[ny][nx];
+        const int nx = x + kWalkDx[k], ny = y + kWalkDy[k];
+        const int c = Code(nx, ny);
         aligned = c == g || c == (g + 1) % 16 || c == (g + 15) % 16;
         if (edges[ny][nx] && (aligned || flag)) {
             flag = aligned;
@@ -121,7 +198,7 @@ bool RNFAEdge::ValidateEdgeChain(const RNFAChain& chain) const
         std::pow(m_tail[std::min(static_cast<size_t>(std::max(m_dThreshold + 0.5, 0.0)), last)], m_nMinChain);
     double weakest = DBL_MAX;
     for (const MyPoint& p : chain)
-        weakest = std::min(weakest, m_magnitude[p.y][p.x]);
+        weakest = std::min(weakest, static_cast<double>(m_magnitude[static_cast<size_t>(p.y) * m_nWidth + p.x]));
     const double pm = m_tail[std::min(static_cast<size_t>(weakest + 0.5), last)];
     return std::pow(pm, static_cast<double>(chain.size())) < t;
 }
@@ -158,18 +235,10 @@ void RNFAEdge::Process(CRawImage* image, std::vector<RNFAChain>& chains)
     m_tail.clear();
     if (image == nullptr || image->IsEmpty() || image->m_nWidth < 1 || image->m_nHeight < 1)
         return;
-    m_input = *image;
-    m_nHeight = m_input.m_nHeight;
-    m_nWidth = m_input.m_nWidth;
-    m_angle.init(m_nHeight, m_nWidth);
-    m_magnitude.init(m_nHeight, m_nWidth);
-    m_code.init(m_nHeight, m_nWidth);
-    const int step = m_nWidth;
-    m_offsets.clear();
-    for (int k = 0; k < 8; ++k)
-        m_offsets.push_back(kWalkDy[k] * step + kWalkDx[k]);
+    m_nHeight = image->m_nHeight;
+    m_nWidth = image->m_nWidth;
     m_nMinChain = static_cast<int>(2.5 * std::log(static_cast<double>(m_nWidth) * m_nHeight) / std::log(8.0) + 0.5);
-    if (!Preprocess())
+    if (!Preprocess(*image))
         return;
     CalGradientAndOrientation();
     std::vector<MyPoint> seeds;
@@ -315,7 +384,7 @@ void RNFALines::CheckLineValidity()
         const double theta = dx == 0.0 ? kPi / 2 : std::atan(dy / dx);
         int aligned = 0, opposite = 0;
         for (const MyPoint& p : line.vecPoints) {
-            const double d = m_angle[p.y][p.x] - theta;
+            const double d = m_edge.Angle(p.x, p.y) - theta;
             if (std::fabs(d) < kPi / 8)
                 ++aligned;
             else if (std::fabs(kPi - std::fabs(d)) < kPi / 8)
@@ -341,8 +410,6 @@ bool RNFALines::Process(CRawImage* image)
     const double area = static_cast<double>(m_nWidth) * m_nHeight;
     m_dTests = area * area;
     m_nMinLineLength = static_cast<int>(2.0 * std::log(area) / std::log(8.0) + 0.5);
-    m_smooth = m_edge.Smoothed();
-    m_angle = m_edge.Angles();
     for (const RNFAChain& chain : m_chains)
         LineFit(chain);
     CheckLineValidity();

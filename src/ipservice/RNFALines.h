@@ -9,6 +9,7 @@
 #include "ipservice/LiineInfo.h"
 #include "ipservice/MatData.h"
 
+#include <cstdint>
 #include <vector>
 
 struct MyPoint
@@ -50,32 +51,41 @@ public:
     int DrawRNFAEdge(const std::vector<RNFAChain>& chains, const wchar_t* path) const;
 
     const CRawImage& Smoothed() const { return m_smooth; }
-    const MatData<double>& Angles() const { return m_angle; }
+    // Gradient direction at a pixel of the last image, atan2(dx, -dy) of its Sobel derivatives.
+    double Angle(int x, int y) const;
     const std::vector<double>& TailProbabilities() const { return m_tail; }
     int MinChainLength() const { return m_nMinChain; }
 
+    // The chain walk's direction code of Sobel derivatives dx, dy: the sixteenth of a turn that holds
+    // atan2(dx, -dy) + pi, 0..15.
+    static int DirectionCode(int dx, int dy);
+    static constexpr int kMaxDerivative = 1020; // largest |dx| or |dy| of the 3 x 3 Sobel on 8-bit levels
+
 private:
-    bool Preprocess();
+    bool Preprocess(CRawImage& image);
     void CalGradientAndOrientation();
     void ExtractEdgePixel(std::vector<MyPoint>& seeds, MatData<unsigned char>& edges);
     void ExtractEdgeChain(const std::vector<MyPoint>& seeds, MatData<unsigned char>& edges,
                           std::vector<RNFAChain>& chains);
-    bool Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges) const;
+    bool Search(int& x, int& y, bool& flag, MatData<unsigned char>& edges);
+    int Code(int x, int y);
     bool ValidateEdgeChain(const RNFAChain& chain) const;
+
+    static constexpr unsigned char kNoCode = 0xFF;
+    static constexpr int kMaxMagnitude = 2040; // |dx| + |dy| of the 3 x 3 Sobel on 8-bit levels
 
     int m_nHeight = 0;
     int m_nWidth = 0;
     int m_nMinChain = 0;
     CRawImage m_smooth;
-    MatData<double> m_angle;
     double m_dThreshold = 0.0;
-    CRawImage m_input;
-    MatData<double> m_magnitude;
-    MatData<unsigned char> m_code;
+    // Row-major planes of the last image: derivatives, magnitudes and sector codes (kNoCode until read).
+    std::vector<int16_t> m_gx;
+    std::vector<int16_t> m_gy;
+    std::vector<uint16_t> m_magnitude;
+    std::vector<unsigned char> m_code;
+    std::vector<int64_t> m_counts; // pixels of each magnitude
     std::vector<double> m_tail;
-    std::vector<int> m_offsets;
-    std::vector<int> m_dx;
-    std::vector<int> m_dy;
     double m_dLargest = 0.0;
 };
 
@@ -112,8 +122,6 @@ private:
 
     std::vector<MyLine> m_vecLines;
     RNFAEdge m_edge;
-    CRawImage m_smooth;
-    MatData<double> m_angle;
     std::vector<RNFAChain> m_chains;
     int m_nHeight = 0;
     int m_nWidth = 0;

@@ -166,7 +166,8 @@ int CImageProcess::LoadImageData(const unsigned char* data, int w, int h, int bi
     m_imgSource.Unload();
     if (data == nullptr || w <= 0 || h <= 0)
         return 0;
-    if (m_imgSource.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+    // Whole lines are copied in, so the block is not cleared first.
+    if (m_imgSource.InitForWriting(w, h, bits, CDib::kDefaultResolution) != 1) {
         m_imgSource.Unload();
         return 0;
     }

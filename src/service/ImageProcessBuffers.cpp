@@ -12,11 +12,12 @@ size_t PixelRowBytes(int w, int bits)
 namespace {
 
 // w x h at bits from a buffer of h rows lying stride bytes apart (the image's line length when stride is 0); each
-// row's pixels land at the start of an image row, whose padding stays clear.
+// row's pixels land at the start of an image row, whose padding stays clear. Every pixel byte is written, so the
+// block is not cleared first.
 bool ImageFromBuffer(const unsigned char* data, int w, int h, int bits, size_t stride, CRawImage& image)
 {
     image.Unload();
-    if (data == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+    if (data == nullptr || w < 1 || h < 1 || image.InitForWriting(w, h, bits, CDib::kDefaultResolution) != 1) {
         image.Unload();
         return false;
     }
@@ -42,7 +43,7 @@ bool ImageFromLines(const unsigned char* data, int w, int h, int bits, CRawImage
 bool ImageFromPixelRows(unsigned char* const* rows, int w, int h, int bits, CRawImage& image)
 {
     image.Unload();
-    if (rows == nullptr || w < 1 || h < 1 || image.Init(w, h, bits, CDib::kDefaultResolution) != 1) {
+    if (rows == nullptr || w < 1 || h < 1 || image.InitForWriting(w, h, bits, CDib::kDefaultResolution) != 1) {
         image.Unload();
         return false;
     }

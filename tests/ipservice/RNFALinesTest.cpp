@@ -1,4 +1,5 @@
-// RNFA segments on a bright rectangle, the binomial tail against std::lgamma, line conversion and masks.
+// RNFA segments on a bright rectangle, the binomial tail against std::lgamma, line conversion and masks, and the
+// direction codes of the chain walk against the arctangent.
 #include "ipservice/RNFALines.h"
 
 #include "BinomialTail.h"
@@ -164,4 +165,21 @@ TEST(RNFALines, DrawWritesOnlyWhereAsked)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     std::remove(path.c_str());
+}
+
+// The walk's direction codes are decided by comparisons, not by the arctangent; over every pair of derivatives a
+// 3 x 3 Sobel can give (and a few beyond) they must be the arctangent's sectors, boundaries and axes included.
+TEST(RNFALines, DirectionCodeMatchesArctangentSectors)
+{
+    const double pi = 3.14159265358979323846;
+    const int range = RNFAEdge::kMaxDerivative + 3;
+    int wrong = 0;
+    for (int dx = -range; dx <= range; ++dx)
+        for (int dy = -range; dy <= range; ++dy) {
+            const double angle = std::atan2(static_cast<double>(dx), static_cast<double>(-dy));
+            const int expected = static_cast<int>((angle + pi) / (pi / 8)) % 16;
+            if (RNFAEdge::DirectionCode(dx, dy) != expected && ++wrong <= 5)
+                ADD_FAILURE() << dx << ", " << dy << ": " << RNFAEdge::DirectionCode(dx, dy) << " not " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
