@@ -355,8 +355,10 @@ VALIDITY_DOT = 6
 # and a turn of 2 degrees about the centre), so each place reaches halfway from the text's drawn place towards its
 # label on the left and the line above, and stops short of the card's right edge, whose dark surround would be cut
 # into characters. The portrait fills the right third of the front from about 54 mm (807 pixels): the name, the
-# ethnic group, the birth date and the address stop before it, since the portrait's large dark parts would join
-# their lines or be read as characters; the address wraps before it.
+# ethnic group and the birth date stop before it, since the portrait's large dark parts would join their lines or be
+# read as characters; the address keeps the card's width, as an address printed small on one line needs. On the
+# back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
+# card's edge.
 FRONT = [
     ((175, 40, 820, 170), 2, 4, 256, '姓名', 'Name', 0),
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
@@ -367,7 +369,7 @@ FRONT = [
 ]
 BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
-    ((413, 645, 1100, 760), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
+    ((413, 645, 1240, 760), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
 ]
 CHINESE_RATIOS = [(1, 100), (2, 55)]
 
