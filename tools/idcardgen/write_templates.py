@@ -422,6 +422,10 @@ for name in ('住址', '签发机关'):
 # where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
 # within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
 LABEL_ADVANCE = 35  # pixels from one label character to the next
+# The front's labels of two characters are set wide apart, a character's width or more between them: 55 pixels from
+# one to the next, so that a label of which one character was read places the value's side no further left than
+# the label's other character.
+PAIR_ADVANCE = 55
 
 # Anchors after the card's origin, numbered from 1: (anchor type, lowest and highest position in card pixels).
 FRONT_ANCHORS = [
@@ -441,11 +445,11 @@ BACK_ANCHORS = [
 
 # Label regions: (region index, process order, box in card pixels, labels with their anchors, place).
 FRONT_LABELS = [
-    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, LABEL_ADVANCE),
-                                 label_key_words('性别', 4, 5, 6, LABEL_ADVANCE),
-                                 label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
-                                 label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
-    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
+    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, PAIR_ADVANCE),
+                                 label_key_words('性别', 4, 5, 6, PAIR_ADVANCE),
+                                 label_key_words('出生', 11, 12, 13, PAIR_ADVANCE),
+                                 label_key_words('住址', 14, 15, 16, PAIR_ADVANCE)], None),
+    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, PAIR_ADVANCE, left=7)],
      {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}, [(20, 1, 0)]),
     (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None,
      [(21, 2, 0), (22, 3, 0), (23, 4, 0)]),
