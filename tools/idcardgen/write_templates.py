@@ -410,6 +410,9 @@ CARD_CUTS = {name: dict(CHAR_CUTS.get(name, {}), sub_types=(CARD_SUB_TYPE,))
 CARD_CUTS['姓名']['maxw'] = 560
 for name in ('住址', '签发机关'):
     CARD_CUTS[name]['sub_types'] = (CARD_SUB_TYPE, 7)
+# The address's lines are found from components of 12 pixels' height up (20 by default): a wrapped line may hold a
+# single 号, whose upper part is smaller than that, and a line needs two overlapping components to be found.
+CARD_CUTS['住址']['line_minh'] = 150
 
 # Where the fields are found from the card itself. The labels are read first, in regions of their own that hold no
 # values: the front's column of 姓名, 性别, 出生 and 住址 at the card's left, 民族 in the row of 性别, and 公民身份号码
