@@ -413,6 +413,9 @@ for name in ('住址', '签发机关'):
 # The address's lines are found from components of 12 pixels' height up (20 by default): a wrapped line may hold a
 # single 号, whose upper part is smaller than that, and a line needs two overlapping components to be found.
 CARD_CUTS['住址']['line_minh'] = 150
+# A validity box more than 1.12 times as wide as high is split: two digits that touch ("00", "20") are wider than
+# that, the 长 and 期 of a long-term card are not.
+CARD_CUTS['有效期限']['splitratio'] = 112
 
 # Where the fields are found from the card itself. The labels are read first, in regions of their own that hold no
 # values: the front's column of 姓名, 性别, 出生 and 住址 at the card's left, 民族 in the row of 性别, and 公民身份号码
