@@ -358,14 +358,16 @@ VALIDITY_DOT = 6
 # ethnic group and the birth date stop before it, since the portrait's large dark parts would join their lines or be
 # read as characters; the address keeps the card's width, as an address printed small on one line needs. On the
 # back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
-# card's edge.
+# card's edge. The number is printed well apart from its label (about 7 mm on the design): its place starts 40
+# pixels right of the label, or at 355 where the label is not read, so that the label's last character 码, read in
+# part or set wide, is not cut into the number's first digit.
 FRONT = [
     ((175, 40, 820, 170), 2, 4, 256, '姓名', 'Name', 0),
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 810, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 820, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
     ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
+    ((355, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
@@ -473,7 +475,7 @@ PLACES = {
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
     '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
     '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 190), 'core': (215, 440)},
-    '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
+    '公民身份号码': {'left': [(17, 40), (21, 40)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
     '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
     '有效期限': {'left': (4, 14), 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
