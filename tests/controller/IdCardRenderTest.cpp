@@ -149,6 +149,62 @@ TEST(IdCardRender, NamesAndAddressesOfComposedCharactersAreRead)
     }
 }
 
+// Values printed in another face than the design's (AR PL UMing, WenQuanYi Zen Hei) are read by the card's own
+// dictionary: on most cards of each face the name, the birth date and the number are read exactly.
+TEST(IdCardRender, ValuesInOtherFacesAreRead)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    using Face = idcardgen::Variation::Face;
+    const struct
+    {
+        const char* what;
+        Face face;
+    } cases[] = {{"AR PL UMing", Face::Ming}, {"WenQuanYi Zen Hei", Face::ZenHei}};
+    std::mt19937 rng(4611);
+    const fs::path dir = Scratch("faces");
+    const int cards = 4;
+    for (const auto& c : cases) {
+        idcardgen::Variation variation;
+        variation.labelFace = c.face;
+        variation.valueFace = c.face;
+        int names = 0, births = 0, numbers = 0;
+        for (int n = 0; n < cards; ++n) {
+            const idcardgen::CardText card = renderer.Draw(rng);
+            ASSERT_EQ(2, Recognise(engine, idcardgen::Shoot(renderer.Front(card, variation, rng), true, rng), 2,
+                                   dir / "front.png"));
+            names += card.name == Field(engine, 0) ? 1 : 0;
+            births += card.birth == Field(engine, 3) ? 1 : 0;
+            numbers += card.number == Field(engine, 5) ? 1 : 0;
+        }
+        EXPECT_GE(names, cards - 1) << c.what;
+        EXPECT_GE(births, cards - 1) << c.what;
+        EXPECT_GE(numbers, cards - 1) << c.what;
+    }
+}
+
+// A district's bureau is printed under the district's short name or its full name; the authority check keeps
+// either form as read.
+TEST(IdCardRender, AuthorityOfEitherFormIsKept)
+{
+    idcardgen::CardRenderer renderer(EngineDir());
+    ASSERT_TRUE(renderer.ok());
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const wchar_t* const authorities[] = {L"铜陵市公安局狮子山区分局", L"铜陵市公安局狮子山分局",
+                                          L"太原市公安局杏花岭区分局", L"太原市公安局杏花岭分局"};
+    std::mt19937 rng(4612);
+    const fs::path dir = Scratch("authority");
+    for (const wchar_t* authority : authorities) {
+        idcardgen::CardText card = renderer.Draw(rng);
+        card.authority = authority;
+        ASSERT_EQ(3, Recognise(engine, idcardgen::Shoot(renderer.Back(card), true, rng), 3, dir / "back.png"));
+        EXPECT_EQ(card.authority, Field(engine, 0)) << "read as " << testing::PrintToString(RawField(engine, 0));
+    }
+}
+
 namespace {
 
 // What the back's validity fields hold for a printed period "2008.03.02-2028.03.02": the period the date check

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,4 +128,37 @@ TEST(IdCardScene, StillPhotoModeCutsTheCardOut)
     const SceneReads still = ReadScenes(engine, 4511, 6, view, true);
     EXPECT_GT(still.sexes + still.nations + still.numbers, plain.sexes + plain.nations + plain.numbers + 6);
     EXPECT_GT(still.authorities + still.periods, plain.authorities + plain.periods);
+}
+
+// An address wraps before the portrait onto a line that may hold one to three characters ("号", "2号", "路8号"):
+// that line is read into the address, which then ends with its 号, and the name beside the portrait is read whole.
+// Each address is printed on a few cards (faces, scenes and views drawn per card); two in three addresses read keep
+// their last line.
+TEST(IdCardScene, WrappedAddressKeepsItsLastLine)
+{
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    idcardgen::CardRenderer texts(EngineDir());
+    idcardgen::SceneCardRenderer scene;
+    ASSERT_TRUE(texts.ok() && scene.ok()) << "the scene card's faces are missing";
+    const wchar_t* const addresses[] = {L"北京市东城区和平路12号", L"江苏省南京市玄武区中山路8号",
+                                        L"河南省郑州市金水区人民路3号"};
+    const idcardgen::SceneView view{8.0, 4.0};
+    std::mt19937 rng(4621);
+    const fs::path dir = idcardtest::Scratch("idcard", "wrapped");
+    const int cards = 5;
+    int names = 0, kept = 0;
+    for (const wchar_t* address : addresses)
+        for (int n = 0; n < cards; ++n) {
+            idcardgen::CardText card = texts.Draw(rng);
+            card.address = address;
+            const std::vector<uint8_t> front = idcardgen::PhotographInScene(scene.Front(card, rng), rng, nullptr, view);
+            ASSERT_EQ(2, ReadPhoto(engine, front, 2, true, dir / "front.jpg"));
+            const std::wstring read = Field(engine, 4);
+            kept += !read.empty() && read.back() == L'号' ? 1 : 0;
+            names += Field(engine, 0) == card.name ? 1 : 0;
+        }
+    const int total = cards * static_cast<int>(std::size(addresses));
+    EXPECT_GE(3 * kept, 2 * total) << kept << " of " << total;
+    EXPECT_GT(2 * names, total) << names << " of " << total;
 }

@@ -79,7 +79,9 @@ def tree_lines(tree, which):
 
 
 def authorities(tree):
-    """"<county>公安局" for counties, county-level cities and banners; "<city>公安局<district>分局" for districts."""
+    """"<county>公安局" for counties, county-level cities and banners; "<city>公安局<district>分局" for districts,
+    where a district of more than two characters is named without its 区 and, after that, in full, as cards print
+    either ("铜陵市公安局狮子山分局", "铜陵市公安局狮子山区分局")."""
     out, seen = [], set()
     for _, _, cities in tree:
         for _, cname, counties in cities:
@@ -90,12 +92,13 @@ def authorities(tree):
                     if cname.endswith('行政区划'):
                         continue
                     stem = xname[:-1] if len(xname) > 2 else xname
-                    name = cname + '公安局' + stem + '分局'
+                    names = [cname + '公安局' + stem + '分局', cname + '公安局' + xname + '分局']
                 else:
-                    name = xname + '公安局'
-                if name not in seen:
-                    seen.add(name)
-                    out.append(name)
+                    names = [xname + '公安局']
+                for name in names:
+                    if name not in seen:
+                        seen.add(name)
+                        out.append(name)
     return out
 
 

@@ -123,7 +123,8 @@ def region(index, field, order, point=0, cut=None, place=None):
     # components split a character of stacked parts. That projection is of the filled component boxes (method 3),
     # whose runs of rows closer than a third of the min space are one line: the 田 and the 力 of 男 are two runs.
     # The region's one line is required and counted from the top, so that a line the projection finds is placed on
-    # it. A field's entry of CHAR_CUTS may choose other line methods, min height and min space.
+    # it. A field's entry of CHAR_CUTS may choose other line methods, min height and min space, and the
+    # dictionaries that read it ('sub_types', with the field's class mask).
     cut = cut or {}
     line_info = (locate_info(10, 1, 1, 1, 10000, 150, 2000, 10000, 0, (3, 4), SHORT_LINE_MIN_SPACE) if maxc <= 2 else
                  locate_info(10, 1, cut.get('line_maxn', 1), 150, 10000, cut.get('line_minh', 250), 1500, 10000, 0,
@@ -135,6 +136,12 @@ def region(index, field, order, point=0, cut=None, place=None):
     ratios = cut.get('ratios', CHINESE_RATIOS if classes >= 256 else DIGIT_RATIOS)
     ratio_lines = '\n'.join(pad + '              <CCharRatio charType="%d" nWHRatio="%d" strChars=""/>' % c
                             for c in ratios)
+    engines = '\n'.join(
+        f'''{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="{sub}" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}            <vecCharRatio>
+{ratio_lines}
+{pad}            </vecCharRatio>
+{pad}          </CQuelbyInfo>''' for sub in cut.get('sub_types', (7,)))
     xml = f'''{pad}<CRegion nIndex="{index}" nRegionType="1" nProcessOrder="{index + 11}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
@@ -161,11 +168,7 @@ def region(index, field, order, point=0, cut=None, place=None):
 {pad}        {ind(LIGHT, 14)}
 {char_locate(minc, maxc, cut or {})}
 {pad}        <vecQuelby>
-{pad}          <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="{classes}" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
-{pad}            <vecCharRatio>
-{ratio_lines}
-{pad}            </vecCharRatio>
-{pad}          </CQuelbyInfo>
+{engines}
 {pad}        </vecQuelby>
 {pad}      </CRecogInfo>
 {pad}      <vecRecogUnit>
@@ -179,12 +182,14 @@ def region(index, field, order, point=0, cut=None, place=None):
 {pad}  </vecLine>
 {pad}</CRegion>'''
     # A field of several lines (cut 'lines') repeats its line; the lines after the first are optional, and each
-    # reads into the field's recognition unit.
+    # reads into the field's recognition unit. A wrapped line may hold the last character or two alone, so the
+    # lines after the first take one character at least.
     extra = cut.get('lines', 1)
     if extra > 1:
         start = xml.index(pad + '    <CLine nIndex="0"')
         end = xml.index(pad + '  </vecLine>')
-        line = xml[start:end]
+        line = xml[start:end].replace('<CLocateInfo nNumType="0" nMinElementNum="%d"' % minc,
+                                      '<CLocateInfo nNumType="0" nMinElementNum="1"')
         more = ''.join(line.replace('<CLine nIndex="0" bExist="1"', '<CLine nIndex="%d" bExist="0"' % n)
                        for n in range(1, extra))
         xml = xml[:end] + more + xml[end:]
@@ -231,9 +236,9 @@ def locate_anchors_xml(refs, pad):
                      % (sx(dis) if kind in (1, 2, 6) else sy(dis), anchor, kind) for anchor, kind, dis in refs)
 
 
-def label_line(n, box, key_words, pad, line_refs=()):
-    """One label line of a label region: read as ideographs, with its key words and the anchors they place, and
-    the anchors the line itself places from where it was found (line_refs)."""
+def label_line(n, box, key_words, pad, line_refs=(), sub_type=7):
+    """One label line of a label region: read as ideographs by the dictionary of sub_type, with its key words and
+    the anchors they place, and the anchors the line itself places from where it was found (line_refs)."""
     kws = []
     for content, refs in key_words:
         anchors = locate_anchors_xml(refs, pad + '          ')
@@ -250,7 +255,7 @@ def label_line(n, box, key_words, pad, line_refs=()):
 {pad}      {ind(LIGHT, len(pad) + 6)}
 {locate_info(len(pad) + 6, 1, 16, 5, 10000, 100, 1000, 1500, 1, (1, 2))}
 {pad}      <vecQuelby>
-{pad}        <CQuelbyInfo quelbyMainType="1" nQuelbySubType="7" nFilterType="256" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
+{pad}        <CQuelbyInfo quelbyMainType="1" nQuelbySubType="{sub_type}" nFilterType="256" nFillingMethod="1" strFilterPlus="" nRecogType="1" nRecogImgeType="0">
 {pad}          <vecCharRatio>
 {pad}            <CCharRatio charType="1" nWHRatio="100" strChars=""/>
 {pad}          </vecCharRatio>
@@ -265,7 +270,7 @@ def label_line(n, box, key_words, pad, line_refs=()):
 {pad}  </CLine>'''
 
 
-def label_region(index, order, box, lines, place=None, line_refs=None):
+def label_region(index, order, box, lines, place=None, line_refs=None, sub_type=7):
     """A region that only reads printed labels: box (card pixels) is searched for lines by their components, each
     line is read as ideographs and its key words (label texts) place anchors from where they were read. A region
     of several labels is of type 2, so that a line found in another label's place still places that label's
@@ -273,7 +278,7 @@ def label_region(index, order, box, lines, place=None, line_refs=None):
     from its line as found (line_refs: (anchor, anchor type, distance in pixels)); it is of type 1, where the line's
     anchors are placed first and the first key word found places the key words' anchors, so its key words stand in
     the reverse order. lines: one list of key words per label (see label_key_words). place: sides that follow
-    other labels, as a field's (see PLACES)."""
+    other labels, as a field's (see PLACES). sub_type: the dictionary that reads the labels."""
     l, t, r, b = box
     pad = ' ' * 6
     place = place or {}
@@ -282,7 +287,7 @@ def label_region(index, order, box, lines, place=None, line_refs=None):
         lines = [list(reversed(kw)) for kw in lines]
     sides = side_anchors(place, (sx(l), sx(r), sy(t), sy(b)), pad + '      ')
     line_info = locate_info(10, 1, len(lines), 150, 10000, 150, 800, 10000, 0, (4, 1))
-    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ', line_refs or ()) for n, kw in enumerate(lines))
+    lines_xml = '\n'.join(label_line(n, box, kw, pad + '  ', line_refs or (), sub_type) for n, kw in enumerate(lines))
     return f'''{pad}<CRegion nIndex="{index}" nRegionType="{kind}" nProcessOrder="{order}">
 {pad}  {ind(GREY, 8)}
 {pad}  {ind(LIGHT, 8)}
@@ -349,18 +354,24 @@ VALIDITY_DOT = 6
 # is read as photographed: a shot moves a field by up to about 46 pixels across and 37 up or down (shift, scale
 # and a turn of 2 degrees about the centre), so each place reaches halfway from the text's drawn place towards its
 # label on the left and the line above, and stops short of the card's right edge, whose dark surround would be cut
-# into characters.
+# into characters. The portrait fills the right third of the front from about 54 mm (807 pixels): the name, the
+# ethnic group and the birth date stop before it, since the portrait's large dark parts would join their lines or be
+# read as characters; the address keeps the card's width, as an address printed small on one line needs. On the
+# back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
+# card's edge. The number is printed well apart from its label (about 7 mm on the design): its place starts 40
+# pixels right of the label, or at 355 where the label is not read, so that the label's last character 码, read in
+# part or set wide, is not cut into the number's first digit.
 FRONT = [
-    ((175, 40, 1000, 170), 2, 4, 256, '姓名', 'Name', 0),
+    ((175, 40, 820, 170), 2, 4, 256, '姓名', 'Name', 0),
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
-    ((549, 163, 900, 268), 1, 2, 257, '民族', 'Nationality', 20),
-    ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
+    ((549, 163, 810, 268), 1, 2, 257, '民族', 'Nationality', 20),
+    ((175, 272, 820, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
     ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
+    ((355, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
     ((413, 520, 1260, 628), 3, 20, 257, '签发机关', 'Issuing authority', 16),
-    ((413, 645, 1100, 760), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
+    ((413, 645, 1240, 760), 16, 18, 1, '有效期限', 'Validity', 20, r'\D{16}', VALIDITY_DOT),
 ]
 CHINESE_RATIOS = [(1, 100), (2, 55)]
 
@@ -388,6 +399,26 @@ CHAR_CUTS = {
 }
 DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 
+# The identity card's fields and labels are read by the card's own dictionary (sub type 18: the number's digits and
+# X, and the ideographs of names, addresses and authorities, trained on the Hei, Ming, Kai and FangSong faces cards
+# are printed in), not by the general one, which knows the Micro Hei print alone; that dictionary reads every class
+# whatever the filter, so each line's expression and the checks keep a field to what it holds. A name's boxes and
+# joined pieces reach 72 pixels: a large name in a broad face is up to about 62 pixels wide, and two characters
+# side by side are over 90. Addresses and authorities are read by the general dictionary too, each character by
+# the one that reads it more surely: the card's dictionary leaves out the rarer characters of place names (亳, 綦).
+CARD_SUB_TYPE = 18
+CARD_CUTS = {name: dict(CHAR_CUTS.get(name, {}), sub_types=(CARD_SUB_TYPE,))
+             for name in ('姓名', '性别', '民族', '出生', '住址', '公民身份号码', '签发机关', '有效期限')}
+CARD_CUTS['姓名']['maxw'] = 560
+for name in ('住址', '签发机关'):
+    CARD_CUTS[name]['sub_types'] = (CARD_SUB_TYPE, 7)
+# The address's lines are found from components of 12 pixels' height up (20 by default): a wrapped line may hold a
+# single 号, whose upper part is smaller than that, and a line needs two overlapping components to be found.
+CARD_CUTS['住址']['line_minh'] = 150
+# A validity box more than 1.12 times as wide as high is split: two digits that touch ("00", "20") are wider than
+# that, the 长 and 期 of a long-term card are not.
+CARD_CUTS['有效期限']['splitratio'] = 112
+
 # Where the fields are found from the card itself. The labels are read first, in regions of their own that hold no
 # values: the front's column of 姓名, 性别, 出生 and 住址 at the card's left, 民族 in the row of 性别, and 公民身份号码
 # at the left of the bottom row; the back's column of 签发机关 and 有效期限. Each label found places anchors at its
@@ -399,6 +430,10 @@ DIGIT_RATIOS = [(2, 55), (3, 60), (10, 30)]
 # where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
 # within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
 LABEL_ADVANCE = 35  # pixels from one label character to the next
+# The front's labels of two characters are set wide apart, a character's width or more between them: 55 pixels from
+# one to the next, so that a label of which one character was read places the value's side no further left than
+# the label's other character.
+PAIR_ADVANCE = 55
 
 # Anchors after the card's origin, numbered from 1: (anchor type, lowest and highest position in card pixels).
 FRONT_ANCHORS = [
@@ -418,11 +453,11 @@ BACK_ANCHORS = [
 
 # Label regions: (region index, process order, box in card pixels, labels with their anchors, place).
 FRONT_LABELS = [
-    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, LABEL_ADVANCE),
-                                 label_key_words('性别', 4, 5, 6, LABEL_ADVANCE),
-                                 label_key_words('出生', 11, 12, 13, LABEL_ADVANCE),
-                                 label_key_words('住址', 14, 15, 16, LABEL_ADVANCE)], None),
-    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, LABEL_ADVANCE, left=7)],
+    (10, 1, (15, 30, 200, 580), [label_key_words('姓名', 1, 2, 3, PAIR_ADVANCE),
+                                 label_key_words('性别', 4, 5, 6, PAIR_ADVANCE),
+                                 label_key_words('出生', 11, 12, 13, PAIR_ADVANCE),
+                                 label_key_words('住址', 14, 15, 16, PAIR_ADVANCE)], None),
+    (11, 2, (330, 150, 580, 262), [label_key_words('民族', 8, 9, 10, PAIR_ADVANCE, left=7)],
      {'top': (5, -50), 'bottom': (6, 50), 'core': (450, 210)}, [(20, 1, 0)]),
     (12, 3, (15, 590, 370, 795), [label_key_words('公民身份号码', 17, 18, 19, LABEL_ADVANCE)], None,
      [(21, 2, 0), (22, 3, 0), (23, 4, 0)]),
@@ -440,7 +475,7 @@ PLACES = {
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
     '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
     '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 190), 'core': (215, 440)},
-    '公民身份号码': {'left': [(17, 14), (21, 14)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
+    '公民身份号码': {'left': [(17, 40), (21, 40)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
     '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
     '有效期限': {'left': (4, 14), 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
@@ -448,14 +483,17 @@ PLACES = {
 LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
 
 
-def template(main_id, name, eng, fields, derived=()):
+def template(main_id, name, eng, fields, derived=(), cuts=None, label_sub_type=7):
+    """A template of main_id: its label regions (read by the dictionary of label_sub_type), one region per field
+    with the character cutting of cuts (CHAR_CUTS when not given), the derived fields, outputs and merge rules."""
     labels, anchors = LABELS[main_id]
-    regions = [label_region(*lr) for lr in labels]
+    cuts = CHAR_CUTS if cuts is None else cuts
+    regions = [label_region(*lr, sub_type=label_sub_type) for lr in labels]
     for i, f in enumerate(fields):
         line = template_outputs.LINES.get(f[4], {})
         place = (f[0], line.get('minc', f[1]), f[2], line.get('classes', f[3]))
         order = line.get('order', f[7] if len(f) > 7 else '')
-        cut = dict(CHAR_CUTS.get(f[4]) or {}, **line.get('cut', {})) or None
+        cut = dict(cuts.get(f[4]) or {}, **line.get('cut', {})) or None
         xml = region(i, place, order, f[8] if len(f) > 8 else 0, cut, PLACES.get(f[4]))
         regions.append(xml.replace('<vecCInsertChar/>', template_outputs.insert_chars(f[4])))
     regions = '\n'.join(regions)
@@ -490,7 +528,8 @@ def template(main_id, name, eng, fields, derived=()):
 if __name__ == '__main__':
     out = sys.argv[1] if len(sys.argv) > 1 else 'data/engine'
     with open(out + '/2.xml', 'w', encoding='utf-8') as f:
-        f.write(template(2, '居民身份证', 'Resident identity card', FRONT))
+        f.write(template(2, '居民身份证', 'Resident identity card', FRONT, cuts=CARD_CUTS,
+                         label_sub_type=CARD_SUB_TYPE))
     with open(out + '/3.xml', 'w', encoding='utf-8') as f:
-        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK,
-                         template_outputs.BACK_DERIVED))
+        f.write(template(3, '居民身份证背面', 'Resident identity card back', BACK, template_outputs.BACK_DERIVED,
+                         cuts=CARD_CUTS, label_sub_type=CARD_SUB_TYPE))
