@@ -413,7 +413,11 @@ bool CConfirmIDCardCorners::RTCheck4LinesValid(FOUR_LIINES& outline) const
 
 namespace {
 
-// Index pairs (i, j), i < j, of lines at least minGap apart (by mid coordinate) and within 10 degrees.
+// Opposite sides of a pair may lean by up to this many degrees apart: as far as the corner test lets a corner
+// open (70 to 110 degrees), which a document seen in perspective needs; the corner test then judges the outline.
+constexpr int kMaxPairLeanDifference = 20;
+
+// Index pairs (i, j), i < j, of lines at least minGap apart (by mid coordinate) and within kMaxPairLeanDifference.
 std::vector<std::pair<size_t, size_t>> ParallelPairs(const std::vector<LIINE_INFO>& lines, int minGap, bool byX)
 {
     std::vector<std::pair<size_t, size_t>> pairs;
@@ -421,7 +425,7 @@ std::vector<std::pair<size_t, size_t>> ParallelPairs(const std::vector<LIINE_INF
         for (size_t j = i + 1; j < lines.size(); ++j) {
             const tagPOINT a = Mid(lines[i]), b = Mid(lines[j]);
             const int gap = byX ? b.x - a.x : b.y - a.y;
-            if (gap >= minGap && std::abs(lines[i].nAngle - lines[j].nAngle) < 11)
+            if (gap >= minGap && std::abs(lines[i].nAngle - lines[j].nAngle) <= kMaxPairLeanDifference)
                 pairs.emplace_back(i, j);
         }
     return pairs;
@@ -507,11 +511,23 @@ bool CConfirmIDCardCorners::RTSelectBestLines(std::vector<FOUR_LIINES>& outlines
     }
     std::vector<tagPOINT> centres;
     cardcrop::RECT2XYPoint(components, centres);
+    // The share of the text is taken over the components that lie inside some scored outline: the grain of a desk
+    // or the weave of a cloth around a card lying on it is not text of any card, and must not outvote the print on
+    // it. When the card fills the frame, as a held card does, that is the frame's text as before.
+    std::vector<tagPOINT> onOutlines;
+    for (const tagPOINT& p : centres)
+        for (const FOUR_LIINES& o : outlines) {
+            const FOUR_POINTS& c = o.corners;
+            if (o.fScore >= 40.0f && cardcrop::PtInRect(p, c.ptLT, c.ptLB, c.ptRB, c.ptRT)) {
+                onOutlines.push_back(p);
+                break;
+            }
+        }
     for (FOUR_LIINES& o : outlines) {
-        if (o.fScore < 40.0f || centres.empty())
+        if (o.fScore < 40.0f || onOutlines.empty())
             continue;
-        const int n = cardcrop::GetNumOfInRect(o, centres);
-        const float p = static_cast<float>(100.0 * n / static_cast<double>(centres.size()));
+        const int n = cardcrop::GetNumOfInRect(o, onOutlines);
+        const float p = static_cast<float>(100.0 * n / static_cast<double>(onOutlines.size()));
         if (type == 2 || p >= 50.0f)
             o.fScore += p;
     }
