@@ -34,6 +34,80 @@ tagPOINT Pt(int x, int y)
     return p;
 }
 
+// Moves a side line onto the strongest grey step of the frame within 4 px across it. The line was found on a band
+// whose edges the signed boost sharpened: the boost splits an edge that darkens outward (the right and bottom sides
+// of a bright card) into an inner and an outer step, and the working scale adds its own steps, so the line may lie
+// a few pixels off the card's border. Along the middle four fifths of the line, every 4 px, the peak of the grey
+// difference across it (over three rows or columns, placed between pixels by a parabola) is taken; a least-squares
+// line through the peaks, fitted again without those more than 1.5 px off, replaces the line's position, its ends
+// kept at their along-line coordinates. Fewer than eight peaks leave the line as it was.
+void SnapToEdge(const CRawImage& grey, LIINE_INFO& line, bool vertical)
+{
+    constexpr int kReach = 4;
+    const int w = grey.m_nWidth, h = grey.m_nHeight;
+    // along: y for a vertical line, x for a level one; across the other.
+    const double a0 = vertical ? line.ptStart.y : line.ptStart.x, a1 = vertical ? line.ptEnd.y : line.ptEnd.x;
+    const double c0 = vertical ? line.ptStart.x : line.ptStart.y, c1 = vertical ? line.ptEnd.x : line.ptEnd.y;
+    if (std::fabs(a1 - a0) < 20.0)
+        return;
+    const double slope = (c1 - c0) / (a1 - a0);
+    const auto pixel = [&](int along, int across) -> int {
+        const int x = vertical ? across : along, y = vertical ? along : across;
+        return grey.Row(y)[x];
+    };
+    const int limitAlong = vertical ? h : w, limitAcross = vertical ? w : h;
+    std::vector<double> as, cs;
+    const double lo = std::min(a0, a1), hi = std::max(a0, a1), margin = (hi - lo) / 10.0;
+    for (double a = lo + margin; a <= hi - margin; a += 4.0) {
+        const int ai = static_cast<int>(std::lround(a));
+        const int ci = static_cast<int>(std::lround(c0 + slope * (a - a0)));
+        if (ai < 1 || ai >= limitAlong - 1 || ci - kReach - 2 < 0 || ci + kReach + 2 >= limitAcross)
+            continue;
+        double diff[2 * kReach + 1];
+        for (int k = -kReach; k <= kReach; ++k) {
+            int d = 0;
+            for (int t = -1; t <= 1; ++t)
+                d += pixel(ai + t, ci + k + 1) - pixel(ai + t, ci + k - 1);
+            diff[k + kReach] = std::abs(d);
+        }
+        int best = 0;
+        for (int k = 1; k < 2 * kReach + 1; ++k)
+            if (diff[k] > diff[best])
+                best = k;
+        if (diff[best] < 3 * 12 || best == 0 || best == 2 * kReach)
+            continue; // no step, or the step lies beyond the reach
+        const double l = diff[best - 1], m = diff[best], r = diff[best + 1];
+        const double den = l - 2 * m + r;
+        const double offset = den != 0.0 ? 0.5 * (l - r) / den : 0.0;
+        as.push_back(a);
+        cs.push_back(ci + best - kReach + offset);
+    }
+    double k = 0.0, b = 0.0;
+    std::vector<char> use(as.size(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        double n = 0, sa = 0, sc = 0, saa = 0, sac = 0;
+        for (size_t i = 0; i < as.size(); ++i)
+            if (use[i]) {
+                n += 1, sa += as[i], sc += cs[i], saa += as[i] * as[i], sac += as[i] * cs[i];
+            }
+        const double den = n * saa - sa * sa;
+        if (n < 8 || den <= 0.0)
+            return;
+        k = (n * sac - sa * sc) / den;
+        b = (sc - k * sa) / n;
+        for (size_t i = 0; i < as.size(); ++i)
+            use[i] = std::fabs(k * as[i] + b - cs[i]) <= 1.5 ? 1 : 0;
+    }
+    const int n0 = static_cast<int>(std::lround(k * a0 + b)), n1 = static_cast<int>(std::lround(k * a1 + b));
+    if (vertical) {
+        line.ptStart.x = n0;
+        line.ptEnd.x = n1;
+    } else {
+        line.ptStart.y = n0;
+        line.ptEnd.y = n1;
+    }
+}
+
 } // namespace
 
 // Crops band (exclusive) of grey; false for an empty band.
@@ -300,6 +374,8 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
             continue;
         found[s] = 1;
         lines[s] = list[static_cast<size_t>(best)];
+        if (!licence)
+            SnapToEdge(grey, lines[s], IsVertical(s));
         if (!SideTiltOk(lines[s], IsVertical(s)))
             return 0;
     }
