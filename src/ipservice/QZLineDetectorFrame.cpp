@@ -34,7 +34,7 @@ tagPOINT Pt(int x, int y)
     return p;
 }
 
-// Moves a side line onto the strongest grey step of the frame within 4 px across it. The line was found on a band
+// Moves a side line onto the strongest grey step of the frame within 6 px across it. The line was found on a band
 // whose edges the signed boost sharpened: the boost splits an edge that darkens outward (the right and bottom sides
 // of a bright card) into an inner and an outer step, and the working scale adds its own steps, so the line may lie
 // a few pixels off the card's border. Along the middle four fifths of the line, every 4 px, the peak of the grey
@@ -43,7 +43,7 @@ tagPOINT Pt(int x, int y)
 // kept at their along-line coordinates. Fewer than eight peaks leave the line as it was.
 void SnapToEdge(const CRawImage& grey, LIINE_INFO& line, bool vertical)
 {
-    constexpr int kReach = 4;
+    constexpr int kReach = 6;
     const int w = grey.m_nWidth, h = grey.m_nHeight;
     // along: y for a vertical line, x for a level one; across the other.
     const double a0 = vertical ? line.ptStart.y : line.ptStart.x, a1 = vertical ? line.ptEnd.y : line.ptEnd.x;
@@ -382,6 +382,41 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
     return 1;
 }
 
+namespace {
+
+// A line found in a side band that is not the card's border: shorter than 3/8 of the region's side (a speck of the
+// desk's grain or a piece of print), as the licence search also requires.
+bool TooShortForSide(const LIINE_INFO& line, const tagRECT& region, int side)
+{
+    const int size = IsVertical(side) ? region.bottom - region.top : region.right - region.left;
+    return 8 * std::hypot(line.ptEnd.x - line.ptStart.x, line.ptEnd.y - line.ptStart.y) < 3.0 * size;
+}
+
+// True when a found side runs on past a corner where it crosses another found side (by more than a fiftieth of the
+// region's side) to the end of its band: the card goes on beyond the band, so the crossing line is an edge of the
+// print inside a card that lies beside the region. A card's border ends near its corners; the line detector may
+// carry it some way on, but not out to the band's end. Corners completed from the proportions are not tested.
+// Corners TL, TR, BR, BL; use marks the sides found.
+bool RunsPastCorner(const LIINE_INFO& line, int side, const int (*corners)[2], const tagRECT& band,
+                    const tagRECT& region, const bool* use)
+{
+    static constexpr int kEnds[4][2] = {{0, 3}, {0, 1}, {1, 2}, {3, 2}}; // left, top, right, bottom
+    static constexpr int kCrossing[4][2] = {{kTop, kBottom}, {kLeft, kRight}, {kTop, kBottom}, {kLeft, kRight}};
+    constexpr int kBandEndReach = 10; // the detector's ends stop short of the band by a few working-scale pixels
+    const bool vertical = IsVertical(side);
+    const int axis = vertical ? 1 : 0;
+    const int size = vertical ? region.bottom - region.top : region.right - region.left;
+    const int tolerance = size / 50;
+    const int lo = std::min(vertical ? line.ptStart.y : line.ptStart.x, vertical ? line.ptEnd.y : line.ptEnd.x);
+    const int hi = std::max(vertical ? line.ptStart.y : line.ptStart.x, vertical ? line.ptEnd.y : line.ptEnd.x);
+    const int bandLo = vertical ? band.top : band.left, bandHi = vertical ? band.bottom : band.right;
+    return (use[kCrossing[side][0]] && lo < corners[kEnds[side][0]][axis] - tolerance &&
+            lo <= bandLo + kBandEndReach) ||
+           (use[kCrossing[side][1]] && hi > corners[kEnds[side][1]][axis] + tolerance && hi >= bandHi - kBandEndReach);
+}
+
+} // namespace
+
 int CQZLineDetector::qzdetectFrameLine3(unsigned char** rows, int w, int h, tagRECT region, double scale, int nDivisor,
                                         int* found, LIINE_INFO* lines, int (*corners)[2])
 {
@@ -389,9 +424,19 @@ int CQZLineDetector::qzdetectFrameLine3(unsigned char** rows, int w, int h, tagR
         return 0;
     if (!FrameSearch(rows, w, h, region, scale, nDivisor, found, lines, false))
         return 0;
+    bool use[4];
+    for (int s = 0; s < 4; ++s)
+        use[s] = found[s] == 1 && !TooShortForSide(lines[s], region, s);
     std::vector<LIINE_INFO> horPair{lines[kTop], lines[kBottom]}, verPair{lines[kLeft], lines[kRight]};
-    return qzfindFramelineCorners(horPair, verPair, w, h, found[kLeft] == 1 ? 0 : -1, found[kRight] == 1 ? 1 : -1,
-                                  found[kTop] == 1 ? 0 : -1, found[kBottom] == 1 ? 1 : -1, nDivisor, corners);
+    int out[4][2];
+    if (!qzfindFramelineCorners(horPair, verPair, w, h, use[kLeft] ? 0 : -1, use[kRight] ? 1 : -1, use[kTop] ? 0 : -1,
+                                use[kBottom] ? 1 : -1, nDivisor, out))
+        return 0;
+    for (int s = 0; s < 4; ++s)
+        if (use[s] && RunsPastCorner(lines[s], s, out, ipservice::FrameBand(region, w, h, nDivisor, s), region, use))
+            return 0;
+    std::copy(&out[0][0], &out[0][0] + 8, &corners[0][0]);
+    return 1;
 }
 
 int CQZLineDetector::qzdetectFrameLineDrivingLicense(unsigned char** rows, int w, int h, tagRECT region, double scale,
