@@ -1,6 +1,7 @@
 // camera-corners MODE KIND IMAGE [ENGINE]: the camera path's corner searches of the image-analysis service on one
 // photo, printed as "corners x1 y1 x2 y2 x3 y3 x4 y4" (the document's own top-left, top-right, bottom-left,
-// bottom-right) for tools/cardgen/measure_corners.py, and the service's code as "code N" on stderr.
+// bottom-right) for tools/cardgen/measure_corners.py, and on stderr the service's code as "code N" and the time
+// of the search calls as "search T ms".
 //   rt: the real-time search (IPGetFourCornersRT) with card kind KIND, the photo given as three frames in a row,
 //       so that its outline stays put from one to the next.
 //   vs: the video-stream search (IPGetFourCorners) with card kind KIND inside a region of interest: the box of the
@@ -11,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,7 @@ int main(int argc, char** argv)
         return 1;
     int c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int code = 0;
+    const auto start = std::chrono::steady_clock::now();
     if (mode == "rt") {
         for (int frame = 0; frame < 3; ++frame) {
             code = IPGetFourCornersRT(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
@@ -84,7 +87,8 @@ int main(int argc, char** argv)
         IPSetROI(box[0], box[1], box[2], box[3]);
         code = IPGetFourCorners(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
     }
-    std::fprintf(stderr, "code %d\n", code);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "code %d\nsearch %.1f ms\n", code, ms);
     if (code < 1)
         return 2;
     std::printf("corners %d %d %d %d %d %d %d %d\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
