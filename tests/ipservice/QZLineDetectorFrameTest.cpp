@@ -429,9 +429,10 @@ void ExpectInclinations(CQZLineDetector& d, double tilt, const std::string& name
 
 const double kIdRatio = 85.6 / 54.0;
 // The identity-card search boosts each band with a signed Sobel response: edges that darken outward (the right and
-// bottom sides of a bright card) split into a stronger inner and a weaker outer edge 3 px apart, the joins may link
-// pieces of both, and the 0.4 working scale adds its 1.25 px steps. The bounds below hold that; the licence search,
-// without the boost, is held to 3 px and 0.5 degree.
+// bottom sides of a bright card) split into a stronger inner and a weaker outer edge 3 px apart, and the 0.4 working
+// scale adds its 1.25 px steps; each side is then moved back onto the frame's own step. The bounds below are the
+// loose ones of the whole-search cases; CornersOnTheBorder holds the corners to 3 px. The licence search, without
+// the boost, is held to 3 px and 0.5 degree.
 const double kIdCornerTolerance = 10.0;
 const double kIdTiltTolerance = 1.5;
 
