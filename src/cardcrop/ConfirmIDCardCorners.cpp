@@ -413,15 +413,21 @@ bool CConfirmIDCardCorners::RTCheck4LinesValid(FOUR_LIINES& outline) const
 
 namespace {
 
-// Index pairs (i, j), i < j, of lines at least minGap apart (by mid coordinate) and within 10 degrees.
-std::vector<std::pair<size_t, size_t>> ParallelPairs(const std::vector<LIINE_INFO>& lines, int minGap, bool byX)
+// Opposite sides of a pair differ in lean by less than 11 degrees, as sides of a card held up to the camera do;
+// a document seen in perspective by up to 20 (RTSelectLines).
+constexpr int kMaxPairLeanDifference = 10;
+constexpr int kMaxPerspectiveLeanDifference = 20;
+
+// Index pairs (i, j), i < j, of lines at least minGap apart (by mid coordinate) and within maxLeanDifference.
+std::vector<std::pair<size_t, size_t>> ParallelPairs(const std::vector<LIINE_INFO>& lines, int minGap, bool byX,
+                                                     int maxLeanDifference)
 {
     std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t i = 0; i < lines.size(); ++i)
         for (size_t j = i + 1; j < lines.size(); ++j) {
             const tagPOINT a = Mid(lines[i]), b = Mid(lines[j]);
             const int gap = byX ? b.x - a.x : b.y - a.y;
-            if (gap >= minGap && std::abs(lines[i].nAngle - lines[j].nAngle) < 11)
+            if (gap >= minGap && std::abs(lines[i].nAngle - lines[j].nAngle) <= maxLeanDifference)
                 pairs.emplace_back(i, j);
         }
     return pairs;
@@ -431,7 +437,7 @@ std::vector<std::pair<size_t, size_t>> ParallelPairs(const std::vector<LIINE_INF
 
 void CConfirmIDCardCorners::RTSelectByParallelLines(std::vector<LIINE_INFO>& vertical,
                                                     std::vector<LIINE_INFO>& horizontal,
-                                                    std::vector<FOUR_LIINES>& outlines) const
+                                                    std::vector<FOUR_LIINES>& outlines, int maxLeanDifference) const
 {
     outlines.clear();
     if (vertical.size() < 2 || horizontal.size() < 2)
@@ -441,8 +447,8 @@ void CConfirmIDCardCorners::RTSelectByParallelLines(std::vector<LIINE_INFO>& ver
     const bool portrait = m_nImgWidth < m_nImgHeight;
     const int dx = portrait ? m_nImgWidth / 3 : m_nImgWidth / 5;
     const int dy = portrait ? m_nImgHeight / 5 : m_nImgHeight / 3;
-    const auto vPairs = ParallelPairs(vertical, dx, true);
-    const auto hPairs = ParallelPairs(horizontal, dy, false);
+    const auto vPairs = ParallelPairs(vertical, dx, true, maxLeanDifference);
+    const auto hPairs = ParallelPairs(horizontal, dy, false, maxLeanDifference);
     FOUR_LIINES outline;
     for (const auto& v : vPairs)
         for (const auto& h : hPairs) {
@@ -471,7 +477,15 @@ bool CConfirmIDCardCorners::RTSelectLines(std::vector<LIINE_INFO>& vertical, std
     else
         RTSelectFilterLines(vertical, horizontal);
     std::vector<FOUR_LIINES> outlines;
-    RTSelectByParallelLines(vertical, horizontal, outlines);
+    RTSelectByParallelLines(vertical, horizontal, outlines, kMaxPairLeanDifference);
+    const bool selected = RTSelectBestLines(outlines, candidates, type, components);
+    if (!candidates.empty())
+        return selected;
+    // No outline of near-parallel sides: a document lying on a table and photographed at a slant shows its
+    // opposite sides converging by up to 20 degrees. Those pairs are formed only now, so that they never displace
+    // an outline of parallel sides (such as one side of each of two cards lying side by side); the corner test
+    // (70 to 110 degrees) then judges each outline.
+    RTSelectByParallelLines(vertical, horizontal, outlines, kMaxPerspectiveLeanDifference);
     return RTSelectBestLines(outlines, candidates, type, components);
 }
 
@@ -507,19 +521,41 @@ bool CConfirmIDCardCorners::RTSelectBestLines(std::vector<FOUR_LIINES>& outlines
     }
     std::vector<tagPOINT> centres;
     cardcrop::RECT2XYPoint(components, centres);
-    for (FOUR_LIINES& o : outlines) {
-        if (o.fScore < 40.0f || centres.empty())
-            continue;
-        const int n = cardcrop::GetNumOfInRect(o, centres);
-        const float p = static_cast<float>(100.0 * n / static_cast<double>(centres.size()));
-        if (type == 2 || p >= 50.0f)
-            o.fScore += p;
-    }
-    std::stable_sort(outlines.begin(), outlines.end(), sort_score);
-    const float limit = type == 2 ? 60.0f : 110.0f;
-    for (const FOUR_LIINES& o : outlines)
-        if (o.fScore > limit)
-            candidates.push_back(o.corners);
+    const std::vector<FOUR_LIINES> scored = outlines;
+    // Adds the share of the text inside each outline to its score and hands out the outlines over the limit.
+    const auto select = [&](const std::vector<tagPOINT>& text) {
+        outlines = scored;
+        for (FOUR_LIINES& o : outlines) {
+            if (o.fScore < 40.0f || text.empty())
+                continue;
+            const int n = cardcrop::GetNumOfInRect(o, text);
+            const float p = static_cast<float>(100.0 * n / static_cast<double>(text.size()));
+            if (type == 2 || p >= 50.0f)
+                o.fScore += p;
+        }
+        std::stable_sort(outlines.begin(), outlines.end(), sort_score);
+        const float limit = type == 2 ? 60.0f : 110.0f;
+        for (const FOUR_LIINES& o : outlines)
+            if (o.fScore > limit)
+                candidates.push_back(o.corners);
+    };
+    select(centres);
+    if (!candidates.empty())
+        return true;
+    // No outline holds enough of the frame's text. When the card lies on a desk or a cloth, their grain is text to
+    // the component test and outvotes the print on the card: the share is then taken again over the components
+    // inside some outline, which leaves out the grain around every outline.
+    std::vector<tagPOINT> onOutlines;
+    for (const tagPOINT& p : centres)
+        for (const FOUR_LIINES& o : scored) {
+            const FOUR_POINTS& c = o.corners;
+            if (o.fScore >= 40.0f && cardcrop::PtInRect(p, c.ptLT, c.ptLB, c.ptRB, c.ptRT)) {
+                onOutlines.push_back(p);
+                break;
+            }
+        }
+    if (onOutlines.size() < centres.size())
+        select(onOutlines);
     return true;
 }
 

@@ -83,9 +83,10 @@ public:
     void RTSelectFilterLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
     void RTSelectFilterLinesEx(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
     void Get4RECT(tagRECT rects[4]) const;
-    // Pairs the lines into outlines and keeps the ones that pass RTCheck4LinesValid as they are formed.
+    // Pairs the lines into outlines and keeps the ones that pass RTCheck4LinesValid as they are formed; opposite
+    // sides may differ in lean (degrees off their axis) by at most maxLeanDifference.
     void RTSelectByParallelLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
-                                 std::vector<FOUR_LIINES>& outlines) const;
+                                 std::vector<FOUR_LIINES>& outlines, int maxLeanDifference = 10) const;
     bool RTCheck4LinesValid(FOUR_LIINES& outline) const;
     bool RTCheckAngle(const FOUR_POINTS& c) const;
     bool RTSelectBestLines(std::vector<FOUR_LIINES>& outlines, std::vector<FOUR_POINTS>& candidates, int type,

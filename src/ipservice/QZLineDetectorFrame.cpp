@@ -34,6 +34,80 @@ tagPOINT Pt(int x, int y)
     return p;
 }
 
+// Moves a side line onto the strongest grey step of the frame within 6 px across it. The line was found on a band
+// whose edges the signed boost sharpened: the boost splits an edge that darkens outward (the right and bottom sides
+// of a bright card) into an inner and an outer step, and the working scale adds its own steps, so the line may lie
+// a few pixels off the card's border. Along the middle four fifths of the line, every 4 px, the peak of the grey
+// difference across it (over three rows or columns, placed between pixels by a parabola) is taken; a least-squares
+// line through the peaks, fitted again without those more than 1.5 px off, replaces the line's position, its ends
+// kept at their along-line coordinates. Fewer than eight peaks leave the line as it was.
+void SnapToEdge(const CRawImage& grey, LIINE_INFO& line, bool vertical)
+{
+    constexpr int kReach = 6;
+    const int w = grey.m_nWidth, h = grey.m_nHeight;
+    // along: y for a vertical line, x for a level one; across the other.
+    const double a0 = vertical ? line.ptStart.y : line.ptStart.x, a1 = vertical ? line.ptEnd.y : line.ptEnd.x;
+    const double c0 = vertical ? line.ptStart.x : line.ptStart.y, c1 = vertical ? line.ptEnd.x : line.ptEnd.y;
+    if (std::fabs(a1 - a0) < 20.0)
+        return;
+    const double slope = (c1 - c0) / (a1 - a0);
+    const auto pixel = [&](int along, int across) -> int {
+        const int x = vertical ? across : along, y = vertical ? along : across;
+        return grey.Row(y)[x];
+    };
+    const int limitAlong = vertical ? h : w, limitAcross = vertical ? w : h;
+    std::vector<double> as, cs;
+    const double lo = std::min(a0, a1), hi = std::max(a0, a1), margin = (hi - lo) / 10.0;
+    for (double a = lo + margin; a <= hi - margin; a += 4.0) {
+        const int ai = static_cast<int>(std::lround(a));
+        const int ci = static_cast<int>(std::lround(c0 + slope * (a - a0)));
+        if (ai < 1 || ai >= limitAlong - 1 || ci - kReach - 2 < 0 || ci + kReach + 2 >= limitAcross)
+            continue;
+        double diff[2 * kReach + 1];
+        for (int k = -kReach; k <= kReach; ++k) {
+            int d = 0;
+            for (int t = -1; t <= 1; ++t)
+                d += pixel(ai + t, ci + k + 1) - pixel(ai + t, ci + k - 1);
+            diff[k + kReach] = std::abs(d);
+        }
+        int best = 0;
+        for (int k = 1; k < 2 * kReach + 1; ++k)
+            if (diff[k] > diff[best])
+                best = k;
+        if (diff[best] < 3 * 12 || best == 0 || best == 2 * kReach)
+            continue; // no step, or the step lies beyond the reach
+        const double l = diff[best - 1], m = diff[best], r = diff[best + 1];
+        const double den = l - 2 * m + r;
+        const double offset = den != 0.0 ? 0.5 * (l - r) / den : 0.0;
+        as.push_back(a);
+        cs.push_back(ci + best - kReach + offset);
+    }
+    double k = 0.0, b = 0.0;
+    std::vector<char> use(as.size(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        double n = 0, sa = 0, sc = 0, saa = 0, sac = 0;
+        for (size_t i = 0; i < as.size(); ++i)
+            if (use[i]) {
+                n += 1, sa += as[i], sc += cs[i], saa += as[i] * as[i], sac += as[i] * cs[i];
+            }
+        const double den = n * saa - sa * sa;
+        if (n < 8 || den <= 0.0)
+            return;
+        k = (n * sac - sa * sc) / den;
+        b = (sc - k * sa) / n;
+        for (size_t i = 0; i < as.size(); ++i)
+            use[i] = std::fabs(k * as[i] + b - cs[i]) <= 1.5 ? 1 : 0;
+    }
+    const int n0 = static_cast<int>(std::lround(k * a0 + b)), n1 = static_cast<int>(std::lround(k * a1 + b));
+    if (vertical) {
+        line.ptStart.x = n0;
+        line.ptEnd.x = n1;
+    } else {
+        line.ptStart.y = n0;
+        line.ptEnd.y = n1;
+    }
+}
+
 } // namespace
 
 // Crops band (exclusive) of grey; false for an empty band.
@@ -300,11 +374,48 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
             continue;
         found[s] = 1;
         lines[s] = list[static_cast<size_t>(best)];
+        if (!licence)
+            SnapToEdge(grey, lines[s], IsVertical(s));
         if (!SideTiltOk(lines[s], IsVertical(s)))
             return 0;
     }
     return 1;
 }
+
+namespace {
+
+// A line found in a side band that is not the card's border: shorter than 3/8 of the region's side (a speck of the
+// desk's grain or a piece of print), as the licence search also requires.
+bool TooShortForSide(const LIINE_INFO& line, const tagRECT& region, int side)
+{
+    const int size = IsVertical(side) ? region.bottom - region.top : region.right - region.left;
+    return 8 * std::hypot(line.ptEnd.x - line.ptStart.x, line.ptEnd.y - line.ptStart.y) < 3.0 * size;
+}
+
+// True when a found side runs on past a corner where it crosses another found side (by more than a fiftieth of the
+// region's side) to the end of its band: the card goes on beyond the band, so the crossing line is an edge of the
+// print inside a card that lies beside the region. A card's border ends near its corners; the line detector may
+// carry it some way on, but not out to the band's end. Corners completed from the proportions are not tested.
+// Corners TL, TR, BR, BL; use marks the sides found.
+bool RunsPastCorner(const LIINE_INFO& line, int side, const int (*corners)[2], const tagRECT& band,
+                    const tagRECT& region, const bool* use)
+{
+    static constexpr int kEnds[4][2] = {{0, 3}, {0, 1}, {1, 2}, {3, 2}}; // left, top, right, bottom
+    static constexpr int kCrossing[4][2] = {{kTop, kBottom}, {kLeft, kRight}, {kTop, kBottom}, {kLeft, kRight}};
+    constexpr int kBandEndReach = 10; // the detector's ends stop short of the band by a few working-scale pixels
+    const bool vertical = IsVertical(side);
+    const int axis = vertical ? 1 : 0;
+    const int size = vertical ? region.bottom - region.top : region.right - region.left;
+    const int tolerance = size / 50;
+    const int lo = std::min(vertical ? line.ptStart.y : line.ptStart.x, vertical ? line.ptEnd.y : line.ptEnd.x);
+    const int hi = std::max(vertical ? line.ptStart.y : line.ptStart.x, vertical ? line.ptEnd.y : line.ptEnd.x);
+    const int bandLo = vertical ? band.top : band.left, bandHi = vertical ? band.bottom : band.right;
+    return (use[kCrossing[side][0]] && lo < corners[kEnds[side][0]][axis] - tolerance &&
+            lo <= bandLo + kBandEndReach) ||
+           (use[kCrossing[side][1]] && hi > corners[kEnds[side][1]][axis] + tolerance && hi >= bandHi - kBandEndReach);
+}
+
+} // namespace
 
 int CQZLineDetector::qzdetectFrameLine3(unsigned char** rows, int w, int h, tagRECT region, double scale, int nDivisor,
                                         int* found, LIINE_INFO* lines, int (*corners)[2])
@@ -313,9 +424,19 @@ int CQZLineDetector::qzdetectFrameLine3(unsigned char** rows, int w, int h, tagR
         return 0;
     if (!FrameSearch(rows, w, h, region, scale, nDivisor, found, lines, false))
         return 0;
+    bool use[4];
+    for (int s = 0; s < 4; ++s)
+        use[s] = found[s] == 1 && !TooShortForSide(lines[s], region, s);
     std::vector<LIINE_INFO> horPair{lines[kTop], lines[kBottom]}, verPair{lines[kLeft], lines[kRight]};
-    return qzfindFramelineCorners(horPair, verPair, w, h, found[kLeft] == 1 ? 0 : -1, found[kRight] == 1 ? 1 : -1,
-                                  found[kTop] == 1 ? 0 : -1, found[kBottom] == 1 ? 1 : -1, nDivisor, corners);
+    int out[4][2];
+    if (!qzfindFramelineCorners(horPair, verPair, w, h, use[kLeft] ? 0 : -1, use[kRight] ? 1 : -1, use[kTop] ? 0 : -1,
+                                use[kBottom] ? 1 : -1, nDivisor, out))
+        return 0;
+    for (int s = 0; s < 4; ++s)
+        if (use[s] && RunsPastCorner(lines[s], s, out, ipservice::FrameBand(region, w, h, nDivisor, s), region, use))
+            return 0;
+    std::copy(&out[0][0], &out[0][0] + 8, &corners[0][0]);
+    return 1;
 }
 
 int CQZLineDetector::qzdetectFrameLineDrivingLicense(unsigned char** rows, int w, int h, tagRECT region, double scale,

@@ -429,9 +429,10 @@ void ExpectInclinations(CQZLineDetector& d, double tilt, const std::string& name
 
 const double kIdRatio = 85.6 / 54.0;
 // The identity-card search boosts each band with a signed Sobel response: edges that darken outward (the right and
-// bottom sides of a bright card) split into a stronger inner and a weaker outer edge 3 px apart, the joins may link
-// pieces of both, and the 0.4 working scale adds its 1.25 px steps. The bounds below hold that; the licence search,
-// without the boost, is held to 3 px and 0.5 degree.
+// bottom sides of a bright card) split into a stronger inner and a weaker outer edge 3 px apart, and the 0.4 working
+// scale adds its 1.25 px steps; each side is then moved back onto the frame's own step. The bounds below are the
+// loose ones of the whole-search cases; CornersOnTheBorder holds the corners to 3 px. The licence search, without
+// the boost, is held to 3 px and 0.5 degree.
 const double kIdCornerTolerance = 10.0;
 const double kIdTiltTolerance = 1.5;
 
@@ -524,6 +525,78 @@ TEST(QZFrameLine3, HiddenLeftSideIsCompleted)
     const int width = static_cast<int>(d.qzgetDistance(tr, br) * 1.65);
     EXPECT_NEAR(corners[0][0], corners[1][0] - width, 1);
     EXPECT_NEAR(corners[3][0], corners[2][0] - width, 1);
+}
+
+// The corners lie on the card's own border: the right and bottom sides, which the edge boost splits, and the 0.4
+// working scale's steps do not move them by more than 3 px, on dark and light desks, tilted, blurred and noisy.
+TEST(QZFrameLine3, CornersOnTheBorder)
+{
+    const auto scene = [](int fw, int fh, double tilt, double blur, double noise, int card, int desk, double dx,
+                          unsigned seed) {
+        CardScene s = Scene(fw, fh, fw * 0.59, fw * 0.59 / kIdRatio, tilt, blur, noise, dx, -dx / 2);
+        s.cardGrey = card, s.deskGrey = desk, s.seed = seed;
+        return s;
+    };
+    const FrameCase cases[] = {
+        {"level, bright card on a dark desk", scene(1280, 720, 0, 0.6, 2, 220, 50, 0, 3)},
+        {"tilt 3.7, blur and noise", scene(1280, 720, 3.7, 1.1, 4, 200, 90, 14, 4)},
+        {"tilt -3.2, 45 grey levels of contrast", scene(1280, 720, -3.2, 0.8, 3, 165, 120, -10, 5)},
+        {"full HD, tilt 2.5", scene(1920, 1080, 2.5, 1.0, 4, 230, 70, 18, 6)},
+        {"full HD, tilt -3.8, blur", scene(1920, 1080, -3.8, 1.2, 2, 190, 60, -16, 7)},
+    };
+    for (const FrameCase& c : cases) {
+        Frame f = qzframes::MakeFrame(c.scene, 12);
+        CQZLineDetector d;
+        d.qzsetMinRegionInfo(0, 0, kIdRatio);
+        int found[4];
+        LIINE_INFO lines[4];
+        int corners[4][2];
+        ASSERT_EQ(d.qzdetectFrameLine3(f.Rows(), f.grey.cols, f.grey.rows, f.roi, 0.4, 8, found, lines, corners), 1)
+            << c.name;
+        EXPECT_LE(CornerDelta(corners, f), 3.0) << c.name;
+    }
+}
+
+// Frames without a card whose border lies on the region: a desk with its grain, and a card a fifth of its width
+// beside the region, whose top and bottom cross the bands while the print inside it stands in one side band.
+TEST(QZFrameLine3, NoConfirmationWithoutACardOnTheRegion)
+{
+    struct
+    {
+        std::string name;
+        double dx; // card offset as a share of its width; NaN: no card
+        int desk;
+        double noise;
+    } cases[] = {
+        {"plain desk", std::nan(""), 90, 2},           {"grainy dark desk", std::nan(""), 45, 5},
+        {"grainy light desk", std::nan(""), 150, 5},   {"card beside the region, right", 0.2, 70, 2},
+        {"card beside the region, left", -0.2, 60, 3}, {"card beside the region, far right", 0.25, 100, 4},
+    };
+    for (const auto& c : cases)
+        for (bool hd : {false, true}) {
+            const int fw = hd ? 1920 : 1280, fh = hd ? 1080 : 720;
+            CardScene s = Scene(fw, fh, fw * 0.58, fw * 0.58 / kIdRatio, hd ? 1.5 : -2.0, 0.8, c.noise);
+            s.deskGrey = c.desk;
+            s.cardGrey = std::min(250, c.desk + 90);
+            s.seed = hd ? 31 : 32;
+            if (std::isnan(c.dx)) {
+                s.cardGrey = s.deskGrey;
+                s.text = false;
+            } else {
+                s.dx = c.dx * s.cardW;
+            }
+            Frame f = qzframes::MakeFrame(s, 12);
+            // The region a host sets for a card 0.58 of the frame wide, at the frame's centre.
+            const int cx = fw / 2, cy = fh / 2, hw = static_cast<int>(fw * 0.29), hh = static_cast<int>(hw / kIdRatio);
+            f.roi = R(cx - hw - 12, cy - hh - 12, cx + hw + 12, cy + hh + 12);
+            CQZLineDetector d;
+            d.qzsetMinRegionInfo(0, 0, kIdRatio);
+            int found[4];
+            LIINE_INFO lines[4];
+            int corners[4][2];
+            EXPECT_EQ(d.qzdetectFrameLine3(f.Rows(), fw, fh, f.roi, 0.4, 8, found, lines, corners), 0)
+                << c.name << (hd ? " full HD" : "");
+        }
 }
 
 TEST(QZFrameLineLicence, SyntheticDrivingLicences)
