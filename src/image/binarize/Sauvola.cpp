@@ -73,21 +73,49 @@ public:
         const uint32_t* colB = m_colB.data();
         Prefix* preA = m_preA.data();
         Prefix* preB = m_preB.data();
-        Prefix ra = 0, rb = 0;
-        for (int x = 0; x < m_w; ++x) {
+        int x = 0;
+#if IDCARD_AVX2_KERNELS
+        if constexpr (sizeof(Prefix) == sizeof(uint32_t))
+            if (imagecpu::UseAvx2())
+                x = avx2::PrefixPair(colA, colB, m_w, reinterpret_cast<uint32_t*>(preA),
+                                     reinterpret_cast<uint32_t*>(preB));
+#endif
+        Prefix ra = preA[x], rb = preB[x];
+        for (; x < m_w; ++x) {
             ra += colA[x];
             rb += colB[x];
             preA[x + 1] = ra;
             preB[x + 1] = rb;
         }
     }
-    int Rows() const { return m_rows; }
-    int X0(int x) const { return std::max(x - m_half, 0); }
-    int X1(int x) const { return std::min(x + m_half, m_w - 1); }
-    Prefix A(int x0, int x1) const { return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)]; }
-    Prefix B(int x0, int x1) const { return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)]; }
-    const Prefix* PrefixA() const { return m_preA.data(); }
-    const Prefix* PrefixB() const { return m_preB.data(); }
+    int Rows() const
+    {
+        return m_rows;
+    }
+    int X0(int x) const
+    {
+        return std::max(x - m_half, 0);
+    }
+    int X1(int x) const
+    {
+        return std::min(x + m_half, m_w - 1);
+    }
+    Prefix A(int x0, int x1) const
+    {
+        return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)];
+    }
+    Prefix B(int x0, int x1) const
+    {
+        return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)];
+    }
+    const Prefix* PrefixA() const
+    {
+        return m_preA.data();
+    }
+    const Prefix* PrefixB() const
+    {
+        return m_preB.data();
+    }
 
 private:
     int m_w, m_h, m_half;
