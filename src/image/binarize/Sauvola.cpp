@@ -219,6 +219,29 @@ void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const 
 
 } // namespace
 
+namespace {
+
+// The integer roots of 0 .. 16383 as floats, made once.
+const std::vector<float>& IntegerRoots()
+{
+    static const std::vector<float> roots = [] {
+        std::vector<float> r(16384);
+        for (int i = 0; i < 16384; ++i) {
+            int s = static_cast<int>(std::sqrt(static_cast<double>(i)));
+            // The floating root may round across an integer.
+            while (s * s > i)
+                --s;
+            while ((s + 1) * (s + 1) <= i)
+                ++s;
+            r[static_cast<size_t>(i)] = static_cast<float>(s);
+        }
+        return r;
+    }();
+    return roots;
+}
+
+} // namespace
+
 // Sauvola threshold over a (2h + 1)^2 window clipped to the image: T = mean * (1 + k * (s / 128 - 1)), s the
 // sample deviation. The variance numerator n * sum(g^2) - sum(g)^2 is exact in 64 bits. On images taller than
 // 300 rows a variance below 16384 takes the integer root of its integer part from a table.
@@ -232,21 +255,8 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
     // Every byte is written below.
     background.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const int half = HalfWindow(m_nWindow);
-    std::vector<float> roots;
-    if (h > 300) {
-        roots.resize(16384);
-        for (int i = 0; i < 16384; ++i)
-            roots[static_cast<size_t>(i)] = static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(i))));
-        // Integer roots: correct the rare cases where the floating root rounds across an integer.
-        for (int i = 0; i < 16384; ++i) {
-            int s = static_cast<int>(roots[static_cast<size_t>(i)]);
-            while (s * s > i)
-                --s;
-            while ((s + 1) * (s + 1) <= i)
-                ++s;
-            roots[static_cast<size_t>(i)] = static_cast<float>(s);
-        }
-    }
+    static const std::vector<float> kNoRoots;
+    const std::vector<float>& roots = h > 300 ? IntegerRoots() : kNoRoots;
     const float k = static_cast<float>(m_dK);
     if (half <= kNarrowHalf)
         ThresholdRows<uint32_t>(m_pGrayRows, w, h, half, k, roots, background.data());
