@@ -390,6 +390,25 @@ IDCARD_VECTOR_CLONES void BlendAcross(const unsigned char* __restrict src, const
         row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
 }
 
+// BlendAcross for a factor k that is a power of two, without the per-byte source indices: output pixel k a + r is
+// source pixels a and a + 1 (the last one twice) weighted r 2048 / k, the weight the byte tables hold, since
+// (k a + r) / k - a is exactly r / k.
+IDCARD_VECTOR_CLONES void BlendAcrossBinary(const unsigned char* __restrict src, int width, int bpp, int k,
+                                            uint32_t* __restrict row)
+{
+    const uint32_t step = 2048u / static_cast<uint32_t>(k);
+    for (int a = 0; a < width; ++a) {
+        const unsigned char* p = src + static_cast<size_t>(a) * bpp;
+        const unsigned char* q = src + static_cast<size_t>(std::min(a + 1, width - 1)) * bpp;
+        uint32_t* out = row + static_cast<size_t>(a) * k * bpp;
+        for (int r = 0; r < k; ++r) {
+            const uint32_t fx = step * static_cast<uint32_t>(r);
+            for (int c = 0; c < bpp; ++c)
+                out[r * bpp + c] = (2048 - fx) * p[c] + fx * q[c];
+        }
+    }
+}
+
 // Two blended rows down to an output row, fy in 2048ths.
 IDCARD_VECTOR_CLONES void BlendDown(const uint32_t* __restrict upper, const uint32_t* __restrict lower, uint32_t fy,
                                     unsigned char* __restrict out, size_t count)
@@ -420,9 +439,11 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     const int bpp = BytesPerPixel(image);
     const size_t outBytes = static_cast<size_t>(w) * k * bpp;
     // Per output byte: the two source bytes blended across and the weight of the right one.
-    std::vector<int> left(outBytes), right(outBytes);
-    std::vector<uint32_t> weight(outBytes);
-    for (int x = 0; x < w * k; ++x) {
+    // Factors that are powers of two blend without them (BlendAcrossBinary).
+    const bool binary = k == 2 || k == 4;
+    std::vector<int> left(binary ? 0 : outBytes), right(binary ? 0 : outBytes);
+    std::vector<uint32_t> weight(binary ? 0 : outBytes);
+    for (int x = 0; !binary && x < w * k; ++x) {
         const int a = std::min(x / k, w - 1);
         const int b = std::min(a + 1, w - 1);
         const auto fx = static_cast<uint32_t>(static_cast<int>((static_cast<double>(x) / k - a) * 2048));
@@ -436,7 +457,10 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     // The blend across of a source row, kept for the output rows that read it; the vertical blend of two such rows
     // is the bilinear value, its sum below 2^32.
     const auto blendAcross = [&](int y, std::vector<uint32_t>& row) {
-        BlendAcross(image.Row(y), left.data(), right.data(), weight.data(), row.data(), outBytes);
+        if (binary)
+            BlendAcrossBinary(image.Row(y), w, bpp, k, row.data());
+        else
+            BlendAcross(image.Row(y), left.data(), right.data(), weight.data(), row.data(), outBytes);
     };
     std::vector<uint32_t> upper(outBytes), lower(outBytes);
     int upperRow = -1, lowerRow = -1;
