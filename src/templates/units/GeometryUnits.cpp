@@ -390,23 +390,29 @@ IDCARD_VECTOR_CLONES void BlendAcross(const unsigned char* __restrict src, const
         row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
 }
 
-// BlendAcross for a factor k that is a power of two, without the per-byte source indices: output pixel k a + r is
-// source pixels a and a + 1 (the last one twice) weighted r 2048 / k, the weight the byte tables hold, since
-// (k a + r) / k - a is exactly r / k.
-IDCARD_VECTOR_CLONES void BlendAcrossBinary(const unsigned char* __restrict src, int width, int bpp, int k,
-                                            uint32_t* __restrict row)
+// BlendAcross for a factor K that is a power of two, without the per-byte source indices: output pixel K a + r is
+// source pixels a and a + 1 (the last one twice) weighted r 2048 / K, the weight the byte tables hold, since
+// (K a + r) / K - a is exactly r / K. The sizes are compile-time constants, so that the loops unroll.
+template <int K, int Bpp>
+void BlendAcrossBinaryBy(const unsigned char* __restrict src, int width, uint32_t* __restrict row)
 {
-    const uint32_t step = 2048u / static_cast<uint32_t>(k);
+    constexpr uint32_t kStep = 2048u / K;
     for (int a = 0; a < width; ++a) {
-        const unsigned char* p = src + static_cast<size_t>(a) * bpp;
-        const unsigned char* q = src + static_cast<size_t>(std::min(a + 1, width - 1)) * bpp;
-        uint32_t* out = row + static_cast<size_t>(a) * k * bpp;
-        for (int r = 0; r < k; ++r) {
-            const uint32_t fx = step * static_cast<uint32_t>(r);
-            for (int c = 0; c < bpp; ++c)
-                out[r * bpp + c] = (2048 - fx) * p[c] + fx * q[c];
-        }
+        const unsigned char* p = src + static_cast<size_t>(a) * Bpp;
+        const unsigned char* q = src + static_cast<size_t>(std::min(a + 1, width - 1)) * Bpp;
+        uint32_t* out = row + static_cast<size_t>(a) * K * Bpp;
+        for (int r = 0; r < K; ++r)
+            for (int c = 0; c < Bpp; ++c)
+                out[r * Bpp + c] = (2048 - kStep * r) * p[c] + kStep * r * q[c];
     }
+}
+
+void BlendAcrossBinary(const unsigned char* src, int width, int bpp, int k, uint32_t* row)
+{
+    if (k == 2)
+        bpp == 1 ? BlendAcrossBinaryBy<2, 1>(src, width, row) : BlendAcrossBinaryBy<2, 3>(src, width, row);
+    else
+        bpp == 1 ? BlendAcrossBinaryBy<4, 1>(src, width, row) : BlendAcrossBinaryBy<4, 3>(src, width, row);
 }
 
 // Two blended rows down to an output row, fy in 2048ths.
