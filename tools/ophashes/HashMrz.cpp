@@ -1,13 +1,14 @@
 // Cases of the MRZ read: each photo read by the sample host's routes in turn (the three zone recognisers, the
 // passport template, the whole-card variant of the three-line template), each route from the file afresh, with
 // every field, confidence, rectangle and character the route leaves, the portrait and the recognition images;
-// the wider zone search's zone for each zone format; and the images of the line search's steps (reduction, grey,
-// the binarisations the zone searches use).
+// the wider zone search's zone for each zone format; the images of the line search's steps (reduction, grey, the
+// binarisations the zone searches use); and the local thresholds and enlargements on small images of odd sizes.
 #include "OpHashes.h"
 
 #include "base/CommanfuncIDCard.h"
 #include "controller/MrzZoneSearch.h"
 #include "controller/Process.h"
+#include "templates/units/GeometryUnits.h"
 
 #include <climits>
 #include <fstream>
@@ -156,6 +157,49 @@ uint64_t WorkImage(const ophashes::Source& source, int factor, int method)
     h.Image(binary);
     return h.Result();
 }
+
+// A grey or colour image of noise with flat runs, of any size, for the loop tails of the steps.
+CRawImage Noise(int width, int height, int bits, uint32_t seed)
+{
+    CRawImage image;
+    image.Init(width, height, bits, 300);
+    const size_t used = (static_cast<size_t>(width) * static_cast<size_t>(bits) + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (size_t i = 0; i < used; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            image.Row(y)[i] =
+                static_cast<unsigned char>((i / 29 + static_cast<size_t>(y) / 7) % 3 == 0 ? 250 : seed >> 24);
+        }
+    return image;
+}
+
+// The steps on small images of odd sizes: the local thresholds and the enlargements by 2, 3 and 4.
+uint64_t OddSize(int width, int height, int bits)
+{
+    ophashes::Hasher h;
+    CRawImage grey = Noise(width, height, bits, static_cast<uint32_t>(width * 131 + height));
+    for (const int method : {6, 8}) {
+        CRawImage source = grey, binary;
+        if (source.m_nBitCount == 24)
+            source.TrueColorToGray(nullptr, 0);
+        h.Value(source.GrayToBinary(&binary, method));
+        h.Image(binary);
+    }
+    for (const float factor : {2.0f, 3.0f, 4.0f}) {
+        CRawImage enlarged = grey;
+        h.Value(CReSizeImage::ResizeImage(enlarged, factor));
+        h.Image(enlarged);
+    }
+    return h.Result();
+}
+
+const ophashes::Registrar kMrzOddSizes([](const std::vector<ophashes::Source>&, std::vector<ophashes::Case>& cases) {
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 9}, std::pair{15, 17}, std::pair{33, 31},
+                               std::pair{65, 3}, std::pair{301, 302}, std::pair{1031, 305}})
+        for (const int bits : {8, 24})
+            cases.push_back({"mrz odd size " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits),
+                             [w = w, h = h, bits] { return OddSize(w, h, bits); }});
+});
 
 const ophashes::Registrar kMrz([](const std::vector<ophashes::Source>& sources, std::vector<ophashes::Case>& cases) {
     const std::string documents = DocumentsDir();
