@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace mrzzone {
 namespace {
@@ -231,12 +232,12 @@ bool Binarised(CRawImage& grey, CRawImage& binary, int method)
     return grey.GrayToBinary(&binary, method) != 0 && binary.m_nBitCount == 1 && !binary.IsEmpty();
 }
 
-// The zone in a binary work image, which is the grey work image given the quarter turn, turned by angle and
-// binarised.
-std::optional<Zone> ZoneIn(CRawImage& binary, int quarterTurn, double angle, double scale, const Wanted& wanted)
+// The zone among the chains of a binary work image of width x height, which is the grey work image given the
+// quarter turn, turned by angle and binarised.
+std::optional<Zone> ZoneIn(const std::vector<std::vector<tagRECT>>& chains, int width, int height, int quarterTurn,
+                           double angle, double scale, const Wanted& wanted)
 {
-    const CRawImage* image = &binary;
-    const auto found = ZoneOfChains(TextChains(binary), wanted);
+    const auto found = ZoneOfChains(chains, wanted);
     if (!found)
         return std::nullopt;
     const auto [box, h] = *found;
@@ -246,8 +247,8 @@ std::optional<Zone> ZoneIn(CRawImage& binary, int quarterTurn, double angle, dou
     const tagRECT crop{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
     // Work pixels to source pixels, about the image's origin, or about its centre when it was turned.
     const bool turned = quarterTurn != 0 || angle != 0.0;
-    const double cx = turned ? image->m_nWidth / 2.0 : 0.0;
-    const double cy = turned ? image->m_nHeight / 2.0 : 0.0;
+    const double cx = turned ? width / 2.0 : 0.0;
+    const double cy = turned ? height / 2.0 : 0.0;
     const auto toSource = [&](const tagRECT& r) {
         return tagRECT{static_cast<int>(std::lround((r.left - cx) * scale)),
                        static_cast<int>(std::lround((r.top - cy) * scale)),
@@ -359,39 +360,103 @@ double ChainAngle(const std::vector<tagRECT>& boxes)
     return bestAngle;
 }
 
+std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted)
+{
+    ZoneSearch search;
+    return search.Find(source, wanted);
+}
+
+namespace {
+
+// The local threshold first, then the block binariser (which keeps blurred characters whole where the other
+// breaks them into dots), that one for the upright page only.
+constexpr int kMethods[2] = {kSauvola, kBlockBinary};
+
+void MakeChains(CRawImage& binary, ZoneSearch::Chains& out)
+{
+    out.chains = TextChains(binary);
+    out.width = binary.m_nWidth;
+    out.height = binary.m_nHeight;
+    out.made = true;
+}
+
+} // namespace
+
+bool ZoneSearch::Same(const CRawImage& grey, double scale) const
+{
+    const CRawImage& kept = m_upright;
+    if (!m_kept || scale != m_scale || grey.m_nWidth != kept.m_nWidth || grey.m_nHeight != kept.m_nHeight ||
+        grey.m_nBitCount != kept.m_nBitCount || grey.m_nResolutionX != kept.m_nResolutionX ||
+        grey.m_nResolutionY != kept.m_nResolutionY || grey.m_nLightType != kept.m_nLightType)
+        return false;
+    for (int y = 0; y < grey.m_nHeight; ++y)
+        if (std::memcmp(grey.Row(y), kept.Row(y), static_cast<size_t>(grey.m_nWidth)) != 0)
+            return false;
+    return true;
+}
+
+// The orientation's tilt, from the alignment of the boxes of the binary image given the quarter turn; the image
+// levelled by it (when a degree or more) is binarised again and its chains made.
+void ZoneSearch::Prepare(Binarisation& b, int method, int quarterTurn)
+{
+    Step& step = b.steps[quarterTurn];
+    step.made = true;
+    // The page on its side: the binary image is turned as it is (a quarter turn moves pixels without mixing them).
+    CRawImage turned;
+    if (quarterTurn != 0 && (m_upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty() ||
+                             b.binary.Rotate(&step.binary, quarterTurn, 0.0) == 0 || step.binary.IsEmpty()))
+        return;
+    step.usable = true;
+    CRawImage& grey = quarterTurn != 0 ? turned : m_upright;
+    CRawImage& binary = quarterTurn != 0 ? step.binary : b.binary;
+    step.angle = ChainAngle(Boxes(binary));
+    CRawImage levelled, levelledBinary;
+    step.levelled = std::fabs(step.angle) >= kLevelEnough && grey.RotateEx(&levelled, 0, step.angle, 1, 0, 1) != 0 &&
+                    Binarised(levelled, levelledBinary, method);
+    if (step.levelled)
+        MakeChains(levelledBinary, step.levelledChains);
+}
+
 // The page upright or lying on its side: the tilt is measured on the work image given the quarter turn, the zone
 // looked for at that tilt and, failing that, level.
-std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted)
+std::optional<Zone> ZoneSearch::Find(CRawImage& source, const Wanted& wanted)
 {
     CRawImage upright;
     double scale = 1.0;
     if (!WorkImage(source, upright, scale))
         return std::nullopt;
-    // The local threshold first, then the block binariser (which keeps blurred characters whole where the other
-    // breaks them into dots), that one for the upright page only.
-    for (int method : {kSauvola, kBlockBinary}) {
-        CRawImage uprightBinary;
-        if (!Binarised(upright, uprightBinary, method))
+    if (!Same(upright, scale)) {
+        Clear();
+        m_upright = std::move(upright);
+        m_scale = scale;
+        m_kept = true;
+    }
+    for (int m = 0; m < 2; ++m) {
+        Binarisation& b = m_binarisations[m];
+        if (!b.made) {
+            b.made = true;
+            b.usable = Binarised(m_upright, b.binary, kMethods[m]);
+        }
+        if (!b.usable)
             continue;
-        // The page on its side: the binary image is turned as it is (a quarter turn moves pixels without mixing them).
         for (int quarterTurn : {0, 1}) {
-            if (quarterTurn != 0 && method != kSauvola)
+            if (quarterTurn != 0 && kMethods[m] != kSauvola)
                 continue;
-            CRawImage turned, turnedBinary;
-            if (quarterTurn != 0 &&
-                (upright.Rotate(&turned, quarterTurn, 0.0) == 0 || turned.IsEmpty() ||
-                 uprightBinary.Rotate(&turnedBinary, quarterTurn, 0.0) == 0 || turnedBinary.IsEmpty()))
+            Step& step = b.steps[quarterTurn];
+            if (!step.made)
+                Prepare(b, kMethods[m], quarterTurn);
+            if (!step.usable)
                 continue;
-            CRawImage& grey = quarterTurn != 0 ? turned : upright;
-            CRawImage& binary = quarterTurn != 0 ? turnedBinary : uprightBinary;
-            const double angle = ChainAngle(Boxes(binary));
             std::optional<Zone> zone;
-            CRawImage levelled, levelledBinary;
-            if (std::fabs(angle) >= kLevelEnough && grey.RotateEx(&levelled, 0, angle, 1, 0, 1) != 0 &&
-                Binarised(levelled, levelledBinary, method))
-                zone = ZoneIn(levelledBinary, quarterTurn, angle, scale, wanted);
-            if (!zone)
-                zone = ZoneIn(binary, quarterTurn, 0.0, scale, wanted);
+            if (step.levelled)
+                zone = ZoneIn(step.levelledChains.chains, step.levelledChains.width, step.levelledChains.height,
+                              quarterTurn, step.angle, m_scale, wanted);
+            if (!zone) {
+                if (!step.chains.made)
+                    MakeChains(quarterTurn != 0 ? step.binary : b.binary, step.chains);
+                zone = ZoneIn(step.chains.chains, step.chains.width, step.chains.height, quarterTurn, 0.0, m_scale,
+                              wanted);
+            }
             if (zone)
                 return zone;
         }

@@ -51,6 +51,54 @@ struct Zone
 // The zone of the lines wanted in the source (1, 8 or 24 bits), or nothing. The source is not changed.
 std::optional<Zone> FindZone(CRawImage& source, const Wanted& wanted);
 
+// The search of FindZone keeping what does not depend on the lines wanted: the binary work images' text chains,
+// made the first time a search needs them. A later search whose grey work image is the same, pixel for pixel
+// (the same photo loaded again, asked for another zone format), reads the chains kept instead of making them
+// again; another work image starts afresh. Find answers what FindZone answers.
+class ZoneSearch
+{
+public:
+    std::optional<Zone> Find(CRawImage& source, const Wanted& wanted);
+    void Clear() { *this = ZoneSearch(); }
+
+    // The chains of one binary work image and its size.
+    struct Chains
+    {
+        bool made = false;
+        std::vector<std::vector<tagRECT>> chains;
+        int width = 0, height = 0;
+    };
+
+private:
+    // One orientation of one binarisation: the page given the quarter turn (or not turned), its tilt, and the
+    // chains of the image levelled by the tilt (where it is levelled) and of the image as it is.
+    struct Step
+    {
+        bool made = false;
+        bool usable = false;
+        double angle = 0.0;
+        bool levelled = false;
+        Chains levelledChains;
+        CRawImage binary; // the turned binary image, for the chains made on first need
+        Chains chains;
+    };
+    struct Binarisation
+    {
+        bool made = false;
+        bool usable = false;
+        CRawImage binary;
+        Step steps[2];
+    };
+
+    bool Same(const CRawImage& grey, double scale) const;
+    void Prepare(Binarisation& b, int method, int quarterTurn);
+
+    bool m_kept = false;
+    CRawImage m_upright;
+    double m_scale = 1.0;
+    Binarisation m_binarisations[2];
+};
+
 // A rectangle of a zone in the image levelled as the zone says, of width x height, clipped to the image.
 tagRECT PlaceIn(const Levelling& level, const tagRECT& r, int width, int height);
 

@@ -222,6 +222,7 @@ void CProcess::ReleaseEngineState(bool services)
     // The selected template's perspective step goes with the template library it was taken from.
     m_pPerspectiveUnit.reset();
     m_vecImages.clear();
+    m_zoneSearch.Clear();
     m_vecGlobalProcessImage.clear();
     m_vecTemplateProcessImage.clear();
     m_vecCardInfo.clear();

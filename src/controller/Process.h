@@ -495,6 +495,8 @@ private:
                    int& factor, mrzzone::Levelling& level);
     int RecogCropped(const tagRECT& crop, int mainId, const mrzzone::Levelling& level = {});
     int RecogLocatedMRZ(size_t threshold, size_t firstPassMinimum, bool neighbours, int mainId);
+    // The wider zone search, keeping its work for the next recogniser that reads the same page.
+    mrzzone::ZoneSearch m_zoneSearch;
     // Recognition driver (ProcessRecog.cpp).
     int RecogWith(const std::vector<CID>& requests, bool higherConfidence);
     int Credible(bool higherConfidence);

@@ -131,7 +131,7 @@ bool CProcess::LocateMRZ(size_t threshold, size_t firstPassMinimum, bool neighbo
         lines = FindMrzLines(source, factor, threshold, neighbours, w, h);
     }
     const bool found = lines.size() >= 2;
-    std::optional<mrzzone::Zone> zone = mrzzone::FindZone(source, WantedOf(mainId));
+    std::optional<mrzzone::Zone> zone = m_zoneSearch.Find(source, WantedOf(mainId));
     constexpr double kTiltedPage = 3.0 * 3.14159265358979323846 / 180.0;
     if (found && zone && zone->level.quarterTurn == 0 && std::fabs(zone->level.angle) < kTiltedPage)
         zone.reset();

@@ -1,6 +1,8 @@
 #include "engine/TemplateSearch.h"
 
 #include "engine/CharFeature.h"
+#include "engine/TemplateSearchAvx2.h"
+#include "image/Cpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +33,45 @@ inline int PartialDistance(const uint8_t* table, const uint8_t* q, const int8_t*
         return D;
     }
     for (int j = from; j < to; ++j)
+        D += Cost(table, q[j], v[j]);
+    return D;
+}
+
+// Whether the table costs every difference as the trainer's does.
+bool IsTrainerTable(const uint8_t* table)
+{
+    for (int d = kDictTableMinIndex; d <= kDictTableMaxIndex; ++d) {
+        uint16_t c;
+        std::memcpy(&c, table + 2 * d, 2);
+        if (c != DictDistanceCost(d))
+            return false;
+    }
+    return true;
+}
+
+// Whether the searches sum whole vectors with the vector kernel. Costs are never negative, so a whole sum is at or
+// above the worst kept distance exactly when a partial sum of the abandoning loops is: both keep the same entries.
+bool WholeSums(const ClassifierContext& ctx)
+{
+#if IDCARD_AVX2_KERNELS
+    return ctx.trainerTable && imagecpu::UseAvx2();
+#else
+    (void)ctx;
+    return false;
+#endif
+}
+
+// Sum of the costs of components 0 .. n - 1, sixteen at a time through the vector kernel (WholeSums).
+inline int WholeDistance(const uint8_t* table, const uint8_t* q, const int8_t* v, int n)
+{
+    int D = 0;
+    int j = 0;
+#if IDCARD_AVX2_KERNELS
+    j = n & ~15;
+    if (j > 0)
+        D = avx2::TrainerDistance(q, v, j);
+#endif
+    for (; j < n; ++j)
         D += Cost(table, q[j], v[j]);
     return D;
 }
@@ -196,6 +237,7 @@ int DecodeDictionary(const uint8_t* data, size_t size, ClassifierContext& ctx)
     if (static_cast<uint64_t>(w[3]) + kDictTableOffset + 2ull * kDictTableMaxIndex + 2 > fileSize)
         return kDictTableOutside;
     ctx.distanceTable = data + w[3] + kDictTableOffset;
+    ctx.trainerTable = IsTrainerTable(ctx.distanceTable);
     const uint64_t classWord = ctx.classBits32 ? 4 : 2;
     if (static_cast<uint64_t>(w[4]) + 2ull * T + classWord * T > fileSize)
         return kDictPenaltiesOutside;
@@ -248,12 +290,16 @@ int SearchClusters(const ClassifierContext& ctx, const uint8_t* query, uint16_t 
     const int comps = std::min(kDictCoarseComponents, M);
     const uint8_t* const table = ctx.distanceTable;
     const int8_t* const centres = ctx.centres;
+    const bool whole = WholeSums(ctx);
     for (int m = 0; m < ctx.clusterCount; ++m) {
         const int8_t* centre = centres + static_cast<size_t>(m) * M;
         const int worst = dist[5];
         int D = 0;
-        for (int j = 0; D < worst && j < comps; j += kDictComponentStep)
-            D += PartialDistance(table, query, centre, j, std::min(j + kDictComponentStep, comps));
+        if (whole)
+            D = WholeDistance(table, query, centre, comps);
+        else
+            for (int j = 0; D < worst && j < comps; j += kDictComponentStep)
+                D += PartialDistance(table, query, centre, j, std::min(j + kDictComponentStep, comps));
         if (D >= worst)
             continue;
         int p = 0;
@@ -293,6 +339,7 @@ void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const i
     const int first = std::min(kDictFirstFineComponents, M);
     const uint8_t* const table = ctx.distanceTable;
     const int8_t* const templates = ctx.templates;
+    const bool whole = WholeSums(ctx);
     for (int g = 0; g < used; ++g) {
         const int m = clusters[g];
         if (m < 0)
@@ -307,10 +354,14 @@ void SearchTemplates(const ClassifierContext& ctx, const uint8_t* query, const i
             const int8_t* v = templates + static_cast<size_t>(t) * M;
             // The first 24 components without a test between them, in groups of eight for the unrolled sum.
             int D = 0;
-            for (int j = 0; j < first; j += kDictComponentStep)
-                D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, first));
-            for (int j = first; D < worst && j < M; j += kDictComponentStep)
-                D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, M));
+            if (whole) {
+                D = WholeDistance(table, query, v, M);
+            } else {
+                for (int j = 0; j < first; j += kDictComponentStep)
+                    D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, first));
+                for (int j = first; D < worst && j < M; j += kDictComponentStep)
+                    D += PartialDistance(table, query, v, j, std::min(j + kDictComponentStep, M));
+            }
             if (D >= worst)
                 continue;
             const uint16_t c = ReadU16(ctx.codes + 2 * t);

@@ -35,6 +35,7 @@ struct ClassifierContext
     int setBitCount = 0;    // set bits of info word 2 (not used by recognition)
     uint32_t infoValue = 0; // info words 3 and 4 (not used by recognition)
     uint32_t classMask = 0;
+    bool trainerTable = false; // the distance table is the trainer's (DictDistanceCost) at every difference
     int coarseKept = 6;
     int outputCount = 10;
 

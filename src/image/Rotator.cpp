@@ -115,6 +115,17 @@ inline void TurnGreyBlock(const CRawImage& src, CRawImage& dst, bool clockwise, 
 }
 #endif
 
+#if defined(__x86_64__)
+// The 16 bytes of a register in reverse order: the dwords, then the words inside each dword, then the bytes inside
+// each word.
+inline __m128i ReverseBytes(__m128i v)
+{
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+#endif
+
 // Byte-pixel turn in square tiles, so that both the rows read and the rows written stay in cache. Inside a tile each
 // target row is written left to right from one column of the source tile. On x86-64, grey tiles go by blocks of
 // 16 x 16 pixels through registers and, with AVX2, colour tiles by blocks of 8 x 8; only the columns and rows after
@@ -128,7 +139,15 @@ template <int Bytes> void TurnBytes(const CRawImage& src, CRawImage& dst, const 
         for (int y = 0; y < h; ++y) {
             const unsigned char* s = src.Row(y);
             unsigned char* d = dst.Row(h - 1 - y) + static_cast<size_t>(w - 1) * Bytes;
-            for (int x = 0; x < w; ++x, s += Bytes, d -= Bytes)
+            int x = 0;
+#if defined(__x86_64__)
+            // Grey rows go 16 pixels at a time, each block reversed in a register (SSE2).
+            if constexpr (Bytes == 1)
+                for (; x + 16 <= w; x += 16, s += 16, d -= 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d - 15),
+                                     ReverseBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))));
+#endif
+            for (; x < w; ++x, s += Bytes, d -= Bytes)
                 for (int c = 0; c < Bytes; ++c)
                     d[c] = s[c];
         }

@@ -2,7 +2,9 @@
 # compiled for x86 targets only, each with -mavx2 on that file alone, so that the rest of the library keeps the
 # baseline instruction set and the operators choose the kernels at run time (image/Cpu.h). On other processors the
 # files are left out of the build and the operators take their plain loops.
-file(GLOB_RECURSE IDCARD_AVX2_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Avx2.cpp)
+# The character engine's search keeps its kernel the same way (engine/*Avx2.cpp).
+file(GLOB_RECURSE IDCARD_AVX2_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*Avx2.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/*Avx2.cpp)
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i686|i386|x86)$")
     set(IDCARD_BUILD_AVX2 ON)

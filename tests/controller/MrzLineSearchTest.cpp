@@ -204,6 +204,64 @@ TEST(MrzLineSearch, WiderSearchFindsZonesTheLineSearchMisses)
     }
 }
 
+// A search that keeps its work from one call to the next answers what a fresh search answers: asked for the
+// other zone formats of the same page (tilted, so that the levelled and the level chains both serve), and for
+// pages that differ from the one before in a single line or in a few pixels, whose work it must not reuse.
+TEST(MrzZoneSearch, KeptWorkGivesTheAnswersOfAFreshSearch)
+{
+    constexpr int kPageWidth = 800, kPageHeight = 500;
+    const auto grey = [&](const std::vector<Box>& boxes) {
+        const std::vector<unsigned char> pixels = GreyPage(kPageWidth, kPageHeight, boxes);
+        CRawImage image;
+        image.Init(kPageWidth, kPageHeight, 8, 300);
+        for (int y = 0; y < kPageHeight; ++y)
+            std::copy_n(pixels.data() + static_cast<size_t>(y) * kPageWidth, kPageWidth, image.Row(y));
+        return image;
+    };
+    const std::vector<Box> tilted =
+        Join({LineOfBoxes(44, 60, 330, 6, 10, 10, 10.0), LineOfBoxes(44, 60, 348, 6, 10, 10, 10.0)});
+    const std::vector<Box> oneLine = LineOfBoxes(44, 150, 300, 3, 6, 5);
+    const std::vector<Box> twoLines = Join({oneLine, LineOfBoxes(44, 150, 311, 3, 6, 5)});
+    const std::vector<Box> threeLines = Join(
+        {LineOfBoxes(30, 200, 280, 4, 6, 7), LineOfBoxes(30, 200, 291, 4, 6, 7), LineOfBoxes(30, 200, 302, 4, 6, 7)});
+    const mrzzone::Wanted td3{44, 2}, td2{36, 2}, td1{30, 3};
+    const struct
+    {
+        const char* name;
+        CRawImage page;
+        mrzzone::Wanted wanted;
+        bool found;
+    } calls[] = {
+        {"tilted zone of 44", grey(tilted), td3, true},
+        {"the same page for 30", grey(tilted), td1, false},
+        {"the same page for 36", grey(tilted), td2, false},
+        {"one line of 44", grey(oneLine), td3, false},
+        {"a second line added", grey(twoLines), td3, true},
+        {"three lines of 30", grey(threeLines), td1, true},
+        {"the three lines as a 1-bit page", BinaryPage(kPageWidth, kPageHeight, threeLines), td1, true},
+        {"the tilted page again", grey(tilted), td3, true},
+    };
+    mrzzone::ZoneSearch kept;
+    for (const auto& c : calls) {
+        CRawImage page = c.page, fresh = c.page;
+        const std::optional<mrzzone::Zone> zone = kept.Find(page, c.wanted);
+        const std::optional<mrzzone::Zone> expected = mrzzone::FindZone(fresh, c.wanted);
+        EXPECT_EQ(c.found, zone.has_value()) << c.name;
+        ASSERT_EQ(expected.has_value(), zone.has_value()) << c.name;
+        if (!zone)
+            continue;
+        EXPECT_EQ(expected->level.quarterTurn, zone->level.quarterTurn) << c.name;
+        EXPECT_EQ(expected->level.angle, zone->level.angle) << c.name;
+        EXPECT_EQ(expected->level.enlarge, zone->level.enlarge) << c.name;
+        for (const auto& [a, b] : {std::pair{expected->box, zone->box}, std::pair{expected->crop, zone->crop}}) {
+            EXPECT_EQ(a.left, b.left) << c.name;
+            EXPECT_EQ(a.top, b.top) << c.name;
+            EXPECT_EQ(a.right, b.right) << c.name;
+            EXPECT_EQ(a.bottom, b.bottom) << c.name;
+        }
+    }
+}
+
 // One zone line of 45 boxes with a line of 25 above it: the recognisers that take a neighbouring line find a zone
 // of two lines, the one of the 36-character zone (no neighbours) does not. The neighbour is the line just above in
 // the order of the page's text lines, and a line too low to hold a character is one of them: above the line of 25

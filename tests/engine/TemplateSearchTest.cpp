@@ -2,8 +2,11 @@
 #include "EngineTestUtil.h"
 
 #include "engine/TemplateSearch.h"
+#include "image/Cpu.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace libIDCardQuelby;
 
@@ -136,4 +139,60 @@ TEST(TemplateSearch, ProjectionShiftsClampsAndOffsets)
     EXPECT_EQ(q[1], 1);
     EXPECT_EQ(q[2], 128 + (32767 >> 10));
     EXPECT_EQ(q[3], 128);
+}
+
+// The searches sum whole vectors through the vector kernel where the table is the trainer's, and abandon partial
+// sums otherwise: on random dictionaries of every trained dimension (tails of 0 to 15 components past the kernel's
+// blocks, differences beyond the cost's cap and at the extremes of the bytes) both paths keep the same clusters,
+// codes and distances. A table that differs from the trainer's in one entry is read through the table.
+TEST(TemplateSearch, WholeSumsKeepTheAbandoningSearchResults)
+{
+    std::mt19937 rng(7);
+    const auto value = [&rng] {
+        const int r = static_cast<int>(rng() % 8);
+        return r == 0 ? -127 : r == 1 ? 127 : static_cast<int>(rng() % 255) - 127;
+    };
+    for (const int M : {16, 24, 30, 35, 36, 48, 51, 64}) {
+        for (const bool patched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "M " << M << (patched ? " patched table" : ""));
+            std::vector<std::vector<int>> templates(300, std::vector<int>(static_cast<size_t>(M)));
+            std::vector<uint16_t> codes;
+            for (size_t t = 0; t < templates.size(); ++t) {
+                for (int& v : templates[t])
+                    v = value();
+                codes.push_back(static_cast<uint16_t>('A' + t % 26));
+            }
+            std::vector<std::vector<uint16_t>> clusters(12);
+            for (size_t t = 0; t < templates.size(); ++t)
+                clusters[t % clusters.size()].push_back(static_cast<uint16_t>(t));
+            Decoded d;
+            d.image = dictgen::BuildDictionary(enginetest::SmallModel(M, templates, codes, clusters));
+            if (patched)
+                enginetest::Put16(d.image, enginetest::Get32(d.image, 12) + kDictTableOffset + 2 * 140, 143);
+            ASSERT_EQ(DecodeDictionary(d.image.data(), d.image.size(), d.ctx), kDictOk);
+            EXPECT_EQ(d.ctx.trainerTable, !patched);
+            SetClassMask(d.ctx, 65535);
+            for (int n = 0; n < 40; ++n) {
+                std::vector<uint8_t> q(static_cast<size_t>(M));
+                for (uint8_t& b : q)
+                    b = static_cast<uint8_t>(value() + 128);
+                uint16_t clusterDist[2][6], found[2][10], dist[2][10];
+                int chosen[2][6];
+                for (const bool plain : {false, true}) {
+                    imagecpu::ForcePlainPath(plain);
+                    const int used = SearchClusters(d.ctx, q.data(), clusterDist[plain], chosen[plain]);
+                    SearchTemplates(d.ctx, q.data(), chosen[plain], used, found[plain], dist[plain]);
+                }
+                imagecpu::ForcePlainPath(false);
+                for (int k = 0; k < 6; ++k) {
+                    EXPECT_EQ(chosen[0][k], chosen[1][k]) << n;
+                    EXPECT_EQ(clusterDist[0][k], clusterDist[1][k]) << n;
+                }
+                for (int k = 0; k < 10; ++k) {
+                    EXPECT_EQ(found[0][k], found[1][k]) << n;
+                    EXPECT_EQ(dist[0][k], dist[1][k]) << n;
+                }
+            }
+        }
+    }
 }

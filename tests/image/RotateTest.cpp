@@ -32,6 +32,30 @@ cv::Mat BitsToMask(const CRawImage& image)
     return m;
 }
 
+// A grey half turn reverses its rows 16 pixels at a time: every width of one to two blocks and a tail, and a wide
+// odd one, agree with OpenCV.
+TEST(Rotate, GreyHalfTurnOfEveryTailMatchesOpenCV)
+{
+    for (int width = 1; width <= 40; ++width)
+        for (const int height : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            cv::Mat grey(height, width, CV_8UC1);
+            cv::randu(grey, 0, 256);
+            CRawImage source = FromMat(grey), target;
+            ASSERT_EQ(1, source.Rotate(&target, 2, 0.0));
+            cv::Mat expected;
+            cv::rotate(grey, expected, cv::ROTATE_180);
+            EXPECT_EQ(cv::norm(ToMat(target), expected, cv::NORM_INF), 0.0);
+        }
+    cv::Mat wide(5, 1031, CV_8UC1);
+    cv::randu(wide, 0, 256);
+    CRawImage source = FromMat(wide), target;
+    ASSERT_EQ(1, source.Rotate(&target, 2, 0.0));
+    cv::Mat expected;
+    cv::rotate(wide, expected, cv::ROTATE_180);
+    EXPECT_EQ(cv::norm(ToMat(target), expected, cv::NORM_INF), 0.0);
+}
+
 // Quarter and half turns of both rotation operations and the horizontal flip agree exactly with OpenCV on a
 // photo in 24, 8 and 1 bits, into a target and in place; the target takes the source's resolution.
 TEST(Rotate, QuarterTurnsAndFlipMatchOpenCV)

@@ -185,6 +185,46 @@ TEST(GeometryUnits, ResizeBlendsNeighboursBilinearly)
         }
 }
 
+// Every whole factor gives the bilinear value in 2048ths of the source pixels at x / k and y / k and their right
+// and lower neighbours (the last column and row repeating), rounded down: the factors that are powers of two,
+// blended without index tables, as the others.
+TEST(GeometryUnits, ResizeByEveryFactorIsTheBilinearValue)
+{
+    for (const int k : {2, 3, 4})
+        for (const int bits : {8, 24})
+            for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 5}, std::pair{33, 4}}) {
+                SCOPED_TRACE(testing::Message() << "factor " << k << ", " << bits << " bits, " << w << " x " << h);
+                CRawImage image;
+                image.Init(w, h, bits, 300);
+                const int bpp = bits / 8;
+                uint32_t seed = 11;
+                for (int y = 0; y < h; ++y)
+                    for (int i = 0; i < w * bpp; ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        image.Row(y)[i] = static_cast<unsigned char>(seed >> 24);
+                    }
+                const CRawImage source = image;
+                ASSERT_EQ(0, CReSizeImage::ResizeImage(image, static_cast<float>(k)));
+                ASSERT_EQ(w * k, image.m_nWidth);
+                ASSERT_EQ(h * k, image.m_nHeight);
+                for (int y = 0; y < h * k; ++y) {
+                    const int y0 = std::min(y / k, h - 1), y1 = std::min(y0 + 1, h - 1);
+                    const auto fy = static_cast<uint32_t>((static_cast<double>(y) / k - y0) * 2048);
+                    for (int x = 0; x < w * k; ++x) {
+                        const int x0 = std::min(x / k, w - 1), x1 = std::min(x0 + 1, w - 1);
+                        const auto fx = static_cast<uint32_t>((static_cast<double>(x) / k - x0) * 2048);
+                        for (int c = 0; c < bpp; ++c) {
+                            const auto at = [&](int yy, int xx) { return source.Row(yy)[xx * bpp + c]; };
+                            const uint32_t upper = (2048 - fx) * at(y0, x0) + fx * at(y0, x1);
+                            const uint32_t lower = (2048 - fx) * at(y1, x0) + fx * at(y1, x1);
+                            const uint32_t value = std::min<uint32_t>(((2048 - fy) * upper + fy * lower) >> 22, 255);
+                            ASSERT_EQ(value, image.Row(y)[x * bpp + c]) << x << "," << y << " channel " << c;
+                        }
+                    }
+                }
+            }
+}
+
 TEST(GeometryUnits, ResizeExScalesToTheNominalWidthBothWays)
 {
     CReSizeImageEx resize;

@@ -73,21 +73,49 @@ public:
         const uint32_t* colB = m_colB.data();
         Prefix* preA = m_preA.data();
         Prefix* preB = m_preB.data();
-        Prefix ra = 0, rb = 0;
-        for (int x = 0; x < m_w; ++x) {
+        int x = 0;
+#if IDCARD_AVX2_KERNELS
+        if constexpr (sizeof(Prefix) == sizeof(uint32_t))
+            if (imagecpu::UseAvx2())
+                x = avx2::PrefixPair(colA, colB, m_w, reinterpret_cast<uint32_t*>(preA),
+                                     reinterpret_cast<uint32_t*>(preB));
+#endif
+        Prefix ra = preA[x], rb = preB[x];
+        for (; x < m_w; ++x) {
             ra += colA[x];
             rb += colB[x];
             preA[x + 1] = ra;
             preB[x + 1] = rb;
         }
     }
-    int Rows() const { return m_rows; }
-    int X0(int x) const { return std::max(x - m_half, 0); }
-    int X1(int x) const { return std::min(x + m_half, m_w - 1); }
-    Prefix A(int x0, int x1) const { return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)]; }
-    Prefix B(int x0, int x1) const { return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)]; }
-    const Prefix* PrefixA() const { return m_preA.data(); }
-    const Prefix* PrefixB() const { return m_preB.data(); }
+    int Rows() const
+    {
+        return m_rows;
+    }
+    int X0(int x) const
+    {
+        return std::max(x - m_half, 0);
+    }
+    int X1(int x) const
+    {
+        return std::min(x + m_half, m_w - 1);
+    }
+    Prefix A(int x0, int x1) const
+    {
+        return m_preA[static_cast<size_t>(x1) + 1] - m_preA[static_cast<size_t>(x0)];
+    }
+    Prefix B(int x0, int x1) const
+    {
+        return m_preB[static_cast<size_t>(x1) + 1] - m_preB[static_cast<size_t>(x0)];
+    }
+    const Prefix* PrefixA() const
+    {
+        return m_preA.data();
+    }
+    const Prefix* PrefixB() const
+    {
+        return m_preB.data();
+    }
 
 private:
     int m_w, m_h, m_half;
@@ -191,6 +219,29 @@ void ThresholdRows(unsigned char** grey, int w, int h, int half, float k, const 
 
 } // namespace
 
+namespace {
+
+// The integer roots of 0 .. 16383 as floats, made once.
+const std::vector<float>& IntegerRoots()
+{
+    static const std::vector<float> roots = [] {
+        std::vector<float> r(16384);
+        for (int i = 0; i < 16384; ++i) {
+            int s = static_cast<int>(std::sqrt(static_cast<double>(i)));
+            // The floating root may round across an integer.
+            while (s * s > i)
+                --s;
+            while ((s + 1) * (s + 1) <= i)
+                ++s;
+            r[static_cast<size_t>(i)] = static_cast<float>(s);
+        }
+        return r;
+    }();
+    return roots;
+}
+
+} // namespace
+
 // Sauvola threshold over a (2h + 1)^2 window clipped to the image: T = mean * (1 + k * (s / 128 - 1)), s the
 // sample deviation. The variance numerator n * sum(g^2) - sum(g)^2 is exact in 64 bits. On images taller than
 // 300 rows a variance below 16384 takes the integer root of its integer part from a table.
@@ -204,21 +255,8 @@ void CSauvolaBinary::SauvolaPass(std::vector<unsigned char>& background) const
     // Every byte is written below.
     background.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const int half = HalfWindow(m_nWindow);
-    std::vector<float> roots;
-    if (h > 300) {
-        roots.resize(16384);
-        for (int i = 0; i < 16384; ++i)
-            roots[static_cast<size_t>(i)] = static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(i))));
-        // Integer roots: correct the rare cases where the floating root rounds across an integer.
-        for (int i = 0; i < 16384; ++i) {
-            int s = static_cast<int>(roots[static_cast<size_t>(i)]);
-            while (s * s > i)
-                --s;
-            while ((s + 1) * (s + 1) <= i)
-                ++s;
-            roots[static_cast<size_t>(i)] = static_cast<float>(s);
-        }
-    }
+    static const std::vector<float> kNoRoots;
+    const std::vector<float>& roots = h > 300 ? IntegerRoots() : kNoRoots;
     const float k = static_cast<float>(m_dK);
     if (half <= kNarrowHalf)
         ThresholdRows<uint32_t>(m_pGrayRows, w, h, half, k, roots, background.data());

@@ -40,6 +40,39 @@ constexpr Reversed kReversed;
 
 } // namespace
 
+namespace {
+
+// The running sums of eight lanes, each lane the sum of itself and the lanes below it, plus carry in every lane.
+inline __m256i Scan(__m256i v, __m256i carry)
+{
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    // The upper half takes the last sum of the lower half.
+    const __m256i low = _mm256_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(low, low, 0x08));
+    return _mm256_add_epi32(v, carry);
+}
+
+} // namespace
+
+// Integer sums modulo 2^32 are the same in any order: the lanes give the serial loop's values.
+int PrefixPair(const uint32_t* a, const uint32_t* b, int width, uint32_t* preA, uint32_t* preB)
+{
+    const __m256i last = _mm256_set1_epi32(7);
+    __m256i carryA = _mm256_set1_epi32(static_cast<int>(preA[0]));
+    __m256i carryB = _mm256_set1_epi32(static_cast<int>(preB[0]));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i sa = Scan(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)), carryA);
+        const __m256i sb = Scan(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), carryB);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(preA + x + 1), sa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(preB + x + 1), sb);
+        carryA = _mm256_permutevar8x32_epi32(sa, last);
+        carryB = _mm256_permutevar8x32_epi32(sb, last);
+    }
+    return x;
+}
+
 // The first pass on columns x0 .. x1 - 1 of a row whose windows lie wholly inside it, eight columns at a time;
 // answers the first column left to the caller. The arithmetic is that of the scalar loop: the variance numerator
 // is exact in doubles (below 2^53), the products are not fused, and the integer root of an integer below 16384 is

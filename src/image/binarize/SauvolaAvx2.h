@@ -18,6 +18,10 @@ struct ThresholdRow
     float tableLimit; // variances below it take the integer root; -1 when the table is not used
 };
 
+// Running sums of the column sums a and b (modulo 2^32): preA[x + 1] = preA[x] + a[x], preB likewise, for x from 0
+// on, eight columns at a time, from preA[0] and preB[0] as given. Answers the first column left to the caller.
+int PrefixPair(const uint32_t* a, const uint32_t* b, int width, uint32_t* preA, uint32_t* preB);
+
 // The first pass: flag[x] is 1 where the grey level is at least the Sauvola threshold.
 int ThresholdSpan(const uint32_t* preA, const uint32_t* preB, int half, int x0, int x1, const ThresholdRow& c,
                   const unsigned char* grey, unsigned char* flag);

@@ -390,6 +390,31 @@ IDCARD_VECTOR_CLONES void BlendAcross(const unsigned char* __restrict src, const
         row[i] = (2048 - weight[i]) * src[left[i]] + weight[i] * src[right[i]];
 }
 
+// BlendAcross for a factor K that is a power of two, without the per-byte source indices: output pixel K a + r is
+// source pixels a and a + 1 (the last one twice) weighted r 2048 / K, the weight the byte tables hold, since
+// (K a + r) / K - a is exactly r / K. The sizes are compile-time constants, so that the loops unroll.
+template <int K, int Bpp>
+void BlendAcrossBinaryBy(const unsigned char* __restrict src, int width, uint32_t* __restrict row)
+{
+    constexpr uint32_t kStep = 2048u / K;
+    for (int a = 0; a < width; ++a) {
+        const unsigned char* p = src + static_cast<size_t>(a) * Bpp;
+        const unsigned char* q = src + static_cast<size_t>(std::min(a + 1, width - 1)) * Bpp;
+        uint32_t* out = row + static_cast<size_t>(a) * K * Bpp;
+        for (int r = 0; r < K; ++r)
+            for (int c = 0; c < Bpp; ++c)
+                out[r * Bpp + c] = (2048 - kStep * r) * p[c] + kStep * r * q[c];
+    }
+}
+
+void BlendAcrossBinary(const unsigned char* src, int width, int bpp, int k, uint32_t* row)
+{
+    if (k == 2)
+        bpp == 1 ? BlendAcrossBinaryBy<2, 1>(src, width, row) : BlendAcrossBinaryBy<2, 3>(src, width, row);
+    else
+        bpp == 1 ? BlendAcrossBinaryBy<4, 1>(src, width, row) : BlendAcrossBinaryBy<4, 3>(src, width, row);
+}
+
 // Two blended rows down to an output row, fy in 2048ths.
 IDCARD_VECTOR_CLONES void BlendDown(const uint32_t* __restrict upper, const uint32_t* __restrict lower, uint32_t fy,
                                     unsigned char* __restrict out, size_t count)
@@ -420,9 +445,11 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     const int bpp = BytesPerPixel(image);
     const size_t outBytes = static_cast<size_t>(w) * k * bpp;
     // Per output byte: the two source bytes blended across and the weight of the right one.
-    std::vector<int> left(outBytes), right(outBytes);
-    std::vector<uint32_t> weight(outBytes);
-    for (int x = 0; x < w * k; ++x) {
+    // Factors that are powers of two blend without them (BlendAcrossBinary).
+    const bool binary = k == 2 || k == 4;
+    std::vector<int> left(binary ? 0 : outBytes), right(binary ? 0 : outBytes);
+    std::vector<uint32_t> weight(binary ? 0 : outBytes);
+    for (int x = 0; !binary && x < w * k; ++x) {
         const int a = std::min(x / k, w - 1);
         const int b = std::min(a + 1, w - 1);
         const auto fx = static_cast<uint32_t>(static_cast<int>((static_cast<double>(x) / k - a) * 2048));
@@ -436,7 +463,10 @@ int CReSizeImage::ResizeImage(CRawImage& image, float scale)
     // The blend across of a source row, kept for the output rows that read it; the vertical blend of two such rows
     // is the bilinear value, its sum below 2^32.
     const auto blendAcross = [&](int y, std::vector<uint32_t>& row) {
-        BlendAcross(image.Row(y), left.data(), right.data(), weight.data(), row.data(), outBytes);
+        if (binary)
+            BlendAcrossBinary(image.Row(y), w, bpp, k, row.data());
+        else
+            BlendAcross(image.Row(y), left.data(), right.data(), weight.data(), row.data(), outBytes);
     };
     std::vector<uint32_t> upper(outBytes), lower(outBytes);
     int upperRow = -1, lowerRow = -1;

@@ -240,8 +240,11 @@ int CRotateImage::Auto180Rotate(CRawImage& image, CRawImage& grey, CRawImage& gr
         GenerateTextLines(bw, boxes, lines);
     }
     bool halfTurn = false;
+    std::map<std::tuple<bool, int, int, int, int>, CachedRead> reads;
+    m_reads = &reads;
     if (Evaluate180OrientationByTextLines(grey, greyTurned, lines, halfTurn) == 0)
         Evaluate180OrientationByCCN(grey, greyTurned, boxes, halfTurn);
+    m_reads = nullptr;
     m_vecTextLines = std::move(lines);
     if (halfTurn)
         image.Rotate(nullptr, 2, 0.0);
@@ -430,13 +433,30 @@ void CRotateImage::RecognizeSingleLine(CRawImage& grey, CRawImage& greyTurned, c
     const int W = grey.m_nWidth, H = grey.m_nHeight;
     for (const tagRECT& b : boxes) {
         COrientationPair pair;
-        if (m_reader->ReadChar(grey, b, pair.upright) != 0 || IsAmbiguous(pair.upright.code))
+        if (ReadOnce(grey, b, false, pair.upright) != 0 || IsAmbiguous(pair.upright.code))
             continue;
         const tagRECT t{W - b.right, H - b.bottom, W - b.left, H - b.top};
-        if (m_reader->ReadChar(greyTurned, t, pair.turned) != 0 || IsAmbiguous(pair.turned.code))
+        if (ReadOnce(greyTurned, t, true, pair.turned) != 0 || IsAmbiguous(pair.turned.code))
             continue;
         pairs.push_back(pair);
     }
+}
+
+int CRotateImage::ReadOnce(CRawImage& image, const tagRECT& box, bool turned, COrientationChar& read)
+{
+    if (m_reads == nullptr)
+        return m_reader->ReadChar(image, box, read);
+    const auto key = std::make_tuple(turned, box.left, box.top, box.right, box.bottom);
+    const auto found = m_reads->find(key);
+    if (found != m_reads->end()) {
+        read = found->second.read;
+        return found->second.answer;
+    }
+    CachedRead fresh;
+    fresh.answer = m_reader->ReadChar(image, box, fresh.read);
+    read = fresh.read;
+    m_reads->emplace(key, fresh);
+    return fresh.answer;
 }
 
 int CRotateImage::EvaluateOrientationBySingleLine(const std::vector<COrientationPair>& pairs, bool& halfTurn)

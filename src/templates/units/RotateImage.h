@@ -10,7 +10,9 @@
 #include "templates/ProcessImgBase.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // One character as the orientation test sees it: the best candidate's code and the first and second candidate
@@ -103,5 +105,16 @@ public:
     bool bRotate = false;
 
 private:
+    // A character read: the reader's answer and the character.
+    struct CachedRead
+    {
+        int answer = 0;
+        COrientationChar read;
+    };
+    // Reads box of image through the reader; within Auto180Rotate each box is read once per orientation (the
+    // box lists of the text lines and of all components share boxes), later reads taking the first answer.
+    int ReadOnce(CRawImage& image, const tagRECT& box, bool turned, COrientationChar& read);
+
     std::shared_ptr<IOrientationCharReader> m_reader;
+    std::map<std::tuple<bool, int, int, int, int>, CachedRead>* m_reads = nullptr;
 };
