@@ -82,24 +82,36 @@ double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n, double* agreement = 
 // The ends of the side from a to b moved along the outward normal n, each by up to band pixels, onto the
 // outermost straight edge of a steady contrast near the strongest one's (a card's printed frame or a page's
 // inner rule runs inside its border, as strong as the border itself); false when no edge of some contrast lies in
-// the band.
+// the band. Only edges of the strongest one's sign compete: the far side of the page's own border, or the near
+// edge of a document lying beside it, turns the other way. A line along the photo's own border is no edge.
 bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
 {
-    const auto score = [&](double da, double db) { return std::fabs(Contrast(grey, a + da * n, b + db * n, n)); };
+    const auto alongFrame = [&](Vec p, Vec q) {
+        constexpr double kFrame = 3.0;
+        const double right = grey.m_nWidth - 1 - kFrame, bottom = grey.m_nHeight - 1 - kFrame;
+        return (p.x <= kFrame && q.x <= kFrame) || (p.y <= kFrame && q.y <= kFrame) || (p.x >= right && q.x >= right) ||
+               (p.y >= bottom && q.y >= bottom);
+    };
+    const auto signedScore = [&](double da, double db) {
+        const Vec p = a + da * n, q = b + db * n;
+        return alongFrame(p, q) ? 0.0 : Contrast(grey, p, q, n);
+    };
     const int reach = std::max(2, static_cast<int>(band) / 2 * 2);
     const int cells = reach + 1; // offsets -reach .. reach in steps of 2
     std::vector<double> grid(static_cast<size_t>(cells) * cells);
-    double best = 0.0;
+    double best = 0.0, sign = 1.0;
     for (int i = 0; i < cells; ++i)
         for (int j = 0; j < cells; ++j) {
-            const double s = score(2 * i - reach, 2 * j - reach);
+            const double s = signedScore(2 * i - reach, 2 * j - reach);
             grid[static_cast<size_t>(i) * cells + j] = s;
-            best = std::max(best, s);
+            if (std::fabs(s) > best)
+                best = std::fabs(s), sign = s < 0 ? -1.0 : 1.0;
         }
     if (best < kMinContrast)
         return false;
+    const auto score = [&](double da, double db) { return sign * signedScore(da, db); };
     const auto at = [&](int i, int j) {
-        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : grid[static_cast<size_t>(i) * cells + j];
+        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : sign * grid[static_cast<size_t>(i) * cells + j];
     };
     int pickI = -1, pickJ = -1;
     for (int i = 0; i < cells; ++i)
