@@ -50,6 +50,8 @@ constexpr double kMinAgreement = 0.65;
 constexpr double kMinContrast = 10.0;
 // The band searched on either side of each end, as a share of the document's extent across the side.
 constexpr double kBand = 0.2;
+// The band a side with no edge in the first one is sought in.
+constexpr double kWideBand = 0.45;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
 constexpr double kOuterShare = 0.6;
 
@@ -163,17 +165,21 @@ bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 
 } // namespace
 
-bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
+namespace {
+
+// One pass of the side search over the outline: the number of its sides found on an edge (-1 for an outline too
+// small to search), the corners moved to the crossings of the sides when they still make a convex four-sided shape
+// near the given one inside the image. A side with no edge in its band is sought once more in a band as wide as
+// the document's half (an outline taken from a photo's frame or a neighbour's edge can lie far from the page).
+int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
 {
-    if (grey.IsEmpty() || grey.m_nBitCount != 8)
-        return false;
     const auto v = [](const tagPOINT& p) { return Vec{static_cast<double>(p.x), static_cast<double>(p.y)}; };
     const Vec tl = v(corners.ptLT), tr = v(corners.ptRT), bl = v(corners.ptLB), br = v(corners.ptRB);
     const Vec centre = 0.25 * (tl + tr + bl + br);
     const double across[2] = {0.5 * (std::hypot(bl.x - tl.x, bl.y - tl.y) + std::hypot(br.x - tr.x, br.y - tr.y)),
                               0.5 * (std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(br.x - bl.x, br.y - bl.y))};
     if (across[0] < 8.0 || across[1] < 8.0)
-        return false;
+        return -1;
     // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
     std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
     int onEdges = 0;
@@ -183,31 +189,29 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
         const Vec d = b - a;
         const double length = std::hypot(d.x, d.y);
         if (length < 1.0)
-            return false;
+            return -1;
         Vec n{-d.y / length, d.x / length};
         const Vec mid = 0.5 * (a + b) - centre;
         if (n.x * mid.x + n.y * mid.y < 0)
             n = -1.0 * n;
-        onEdges += MoveSide(grey, a, b, n, kBand * across[i / 2]) ? 1 : 0;
+        const bool moved =
+            MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
+        onEdges += moved ? 1 : 0;
     }
-    // An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box
-    // of print, the photo's texture).
-    if (onEdges < minSides)
-        return false;
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
         !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
         !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
         !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
-        return true;
+        return onEdges;
     // The moved outline must stay a convex four-sided shape near the one found, inside the image.
     const Vec found[4] = {tl, tr, bl, br};
-    const double limit = 2.0 * kBand * std::max(across[0], across[1]);
+    const double limit = 2.0 * kWideBand * std::max(across[0], across[1]);
     for (size_t i = 0; i < 4; ++i) {
         const Vec d = moved[i] - found[i];
         if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
             moved[i].y > grey.m_nHeight)
-            return true;
+            return onEdges;
     }
     const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
     int sign = 0;
@@ -215,7 +219,7 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
         const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
         const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
         if (sign != 0 && s != sign)
-            return true;
+            return onEdges;
         sign = s;
     }
     const auto p = [&](const Vec& q) {
@@ -226,6 +230,26 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
     corners.ptRT = p(moved[1]);
     corners.ptLB = p(moved[2]);
     corners.ptRB = p(moved[3]);
+    return onEdges;
+}
+
+} // namespace
+
+// The outline settled on the document's border in two passes: the first takes each side to the outermost strong
+// edge of its band, the second looks again from there, so that a side first taken by a printed frame or rule well
+// inside the page reaches the page's border beyond it. The second pass is kept unless it leaves fewer sides on
+// edges. An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a
+// box of print, the photo's texture).
+bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return false;
+    FOUR_POINTS first = corners;
+    const int onEdges = SettlePass(grey, first);
+    if (onEdges < minSides)
+        return false;
+    FOUR_POINTS second = first;
+    corners = SettlePass(grey, second) >= onEdges ? second : first;
     return true;
 }
 
