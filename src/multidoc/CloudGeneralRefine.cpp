@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,15 @@ constexpr double kMinContrast = 10.0;
 constexpr double kBand = 0.2;
 // The band a side with no edge in the first one is sought in.
 constexpr double kWideBand = 0.45;
+// How far beyond a side on a printed rule the page's border is sought (share of the document's extent across
+// the side), how much the two ends may differ there (pixels), how near the paper's tone the band crossed is and
+// how far from it the tone beyond the border lies (grey levels).
+constexpr double kBorderReach = 0.35;
+constexpr double kBorderTilt = 6.0;
+constexpr int kPaperTones = 24;
+constexpr int kBorderTones = 16;
+// Passes of the side search at most: a side caught by a table printed inside a page may need a pass per rule.
+constexpr int kPasses = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
 constexpr double kOuterShare = 0.6;
 
@@ -151,6 +161,61 @@ bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
     return true;
 }
 
+// Median grey level over the band of the side from a to b between the offsets from and to along n (10 to 90 per
+// cent of its length); -1 when fewer than half of the samples fall inside the image. The median passes over the
+// print a page's paper carries.
+int BandTone(const CRawImage& grey, Vec a, Vec b, Vec n, double from, double to)
+{
+    std::vector<int> tones;
+    int asked = 0;
+    for (int k = 0; k < kSamples; ++k) {
+        const Vec p = a + (0.1 + 0.8 * k / (kSamples - 1)) * (b - a);
+        for (double t = from; t <= to; t += 2.0) {
+            const Vec q = p + t * n;
+            const int x = static_cast<int>(q.x + 0.5), y = static_cast<int>(q.y + 0.5);
+            ++asked;
+            if (x >= 0 && y >= 0 && x < grey.m_nWidth && y < grey.m_nHeight)
+                tones.push_back(grey.Row(y)[x]);
+        }
+    }
+    if (tones.empty() || tones.size() * 2 < static_cast<size_t>(asked))
+        return -1;
+    std::nth_element(tones.begin(), tones.begin() + tones.size() / 2, tones.end());
+    return tones[tones.size() / 2];
+}
+
+// A side that lies on a rule printed on the page (a licence's table, a form's frame) moved out over the paper
+// beyond it to the page's border: the farthest straight edge within reach whose inner band has the tone of the
+// paper inside the side and whose outer band does not. False when there is none.
+bool ReachBorder(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach)
+{
+    const int paper = BandTone(grey, a, b, n, -16.0, -4.0);
+    if (paper < 0)
+        return false;
+    double bestA = 0.0, bestB = 0.0;
+    for (double da = 8.0; da <= reach; da += 2.0)
+        for (double db = da - kBorderTilt; db <= da + kBorderTilt; db += 2.0) {
+            if (db < 8.0)
+                continue;
+            const Vec p = a + da * n, q = b + db * n;
+            double agreement = 0.0;
+            const double contrast = Contrast(grey, p, q, n, &agreement);
+            if (std::fabs(contrast) < kMinContrast || agreement < kMinAgreement || da + db <= bestA + bestB)
+                continue;
+            const int inner = BandTone(grey, p, q, n, -std::min(da, db) + 4.0, -4.0);
+            const int outer = BandTone(grey, p, q, n, 4.0, 16.0);
+            if (inner < 0 || outer < 0 || std::abs(inner - paper) > kPaperTones ||
+                std::abs(outer - inner) < kBorderTones || (outer - inner < 0) != (contrast < 0))
+                continue;
+            bestA = da, bestB = db;
+        }
+    if (bestA == 0.0)
+        return false;
+    a = a + bestA * n;
+    b = b + bestB * n;
+    return true;
+}
+
 // Crossing of the line through a and b with the line through c and d; false when they are near parallel.
 bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 {
@@ -196,6 +261,8 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
             n = -1.0 * n;
         const bool moved =
             MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
+        if (moved)
+            ReachBorder(grey, a, b, n, kBorderReach * across[i / 2]);
         onEdges += moved ? 1 : 0;
     }
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
@@ -235,11 +302,11 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
 
 } // namespace
 
-// The outline settled on the document's border in two passes: the first takes each side to the outermost strong
-// edge of its band, the second looks again from there, so that a side first taken by a printed frame or rule well
-// inside the page reaches the page's border beyond it. The second pass is kept unless it leaves fewer sides on
-// edges. An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a
-// box of print, the photo's texture).
+// The outline settled on the document's border in passes: the first takes each side to the outermost strong
+// edge of its band, each further one looks again from there, so that a side first taken by a printed frame or rule
+// well inside the page reaches the page's border beyond it. A pass that leaves fewer sides on edges is not kept. An
+// outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box of print,
+// the photo's texture).
 bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
 {
     if (grey.IsEmpty() || grey.m_nBitCount != 8)
@@ -248,8 +315,13 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
     const int onEdges = SettlePass(grey, first);
     if (onEdges < minSides)
         return false;
-    FOUR_POINTS second = first;
-    corners = SettlePass(grey, second) >= onEdges ? second : first;
+    for (int pass = 1; pass < kPasses; ++pass) {
+        FOUR_POINTS next = first;
+        if (SettlePass(grey, next) < onEdges || std::memcmp(&next, &first, sizeof next) == 0)
+            break;
+        first = next;
+    }
+    corners = first;
     return true;
 }
 
