@@ -262,7 +262,7 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         const bool moved =
             MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
         if (moved)
-            ReachBorder(grey, a, b, n, kBorderReach * across[i / 2]);
+            ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
         onEdges += moved ? 1 : 0;
     }
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
