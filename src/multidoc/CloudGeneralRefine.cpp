@@ -233,9 +233,10 @@ bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 namespace {
 
 // One pass of the side search over the outline: the number of its sides found on an edge (-1 for an outline too
-// small to search), the corners moved to the crossings of the sides when they still make a convex four-sided shape
-// near the given one inside the image. A side with no edge in its band is sought once more in a band as wide as
-// the document's half (an outline taken from a photo's frame or a neighbour's edge can lie far from the page).
+// small to search) with the corners moved to the crossings of the sides, or 0 when the sides do not make a convex
+// four-sided shape near the given one inside the image. A side with no edge in its band is sought once more in a band
+// as wide as the document's half (an outline taken from a photo's frame or a neighbour's edge can lie far from the
+// page).
 int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
 {
     const auto v = [](const tagPOINT& p) { return Vec{static_cast<double>(p.x), static_cast<double>(p.y)}; };
@@ -270,15 +271,16 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
         !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
         !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
-        return onEdges;
-    // The moved outline must stay a convex four-sided shape near the one found, inside the image.
+        return 0;
+    // The moved outline must stay a convex four-sided shape near the one found, inside the image; sides that meet
+    // in no such shape are no document's border, whatever edges they lie on.
     const Vec found[4] = {tl, tr, bl, br};
     const double limit = 2.0 * kWideBand * std::max(across[0], across[1]);
     for (size_t i = 0; i < 4; ++i) {
         const Vec d = moved[i] - found[i];
         if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
             moved[i].y > grey.m_nHeight)
-            return onEdges;
+            return 0;
     }
     const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
     int sign = 0;
@@ -286,7 +288,7 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
         const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
         if (sign != 0 && s != sign)
-            return onEdges;
+            return 0;
         sign = s;
     }
     const auto p = [&](const Vec& q) {
