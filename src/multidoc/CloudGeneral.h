@@ -198,7 +198,7 @@ public:
     // largest region of one side of the grey threshold inside the image, settled on its edges
     // (CloudGeneralRefine.cpp); 0 with the corner set of the grey work image, or -5.
     static int PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey);
-    // Renames an outline's corners by the half turn when its rectified cut-out reads upside down
+    // Renames an outline's corners by the turn its rectified cut-out reads at, quarter or half
     // (CloudGeneralRefine.cpp).
     void UprightOutline(const CRawImage& grey, FOUR_POINTS& corners) const;
     void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);

@@ -449,8 +449,8 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
 }
 
 // The outline's corners named as its document reads. The photo's quarter-turn judgement looked at the photo's
-// text as a whole; a page found by its outline alone is judged again on its own rectified cut-out, and one that
-// reads upside down there has its corners renamed by the half turn.
+// text as a whole, other documents' and the background's strokes among it; the page found is judged again on its
+// own rectified cut-out, and one that reads turned there has its corners renamed by that turn.
 void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
 {
     const auto length = [](const tagPOINT& a, const tagPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); };
@@ -467,8 +467,18 @@ void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
     if (binary.IsEmpty())
         return;
     CDetectDirectNew direct(Judges());
-    if (direct.CheckDirectNew(page, binary, true) != 2)
-        return;
-    std::swap(c.ptLT, c.ptRB);
-    std::swap(c.ptRT, c.ptLB);
+    const FOUR_POINTS was = c;
+    switch (direct.CheckDirectNew(page, binary, true)) {
+    case 1: // the page lies a quarter turn anticlockwise in the cut-out: its top runs down the cut-out's left side
+        c.ptLT = was.ptLB, c.ptRT = was.ptLT, c.ptLB = was.ptRB, c.ptRB = was.ptRT;
+        break;
+    case 2:
+        c.ptLT = was.ptRB, c.ptRT = was.ptLB, c.ptLB = was.ptRT, c.ptRB = was.ptLT;
+        break;
+    case 3: // a quarter turn clockwise: its top runs up the cut-out's right side
+        c.ptLT = was.ptRT, c.ptRT = was.ptRB, c.ptLB = was.ptLT, c.ptRB = was.ptLB;
+        break;
+    default:
+        break;
+    }
 }
