@@ -199,22 +199,40 @@ TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
 }
 
 // A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
-// the half turn, one that reads upright keeps them.
-TEST(CornerOutline, AnUpsideDownPageHasItsCornersRenamed)
+// the half turn, one whose lines run down the cut-out by the quarter turn, one that reads upright keeps them.
+TEST(CornerOutline, ATurnedPageHasItsCornersRenamed)
 {
     std::mt19937 rng(9);
-    const DocPhoto d = LeaningPage(rng);
-    const CRawImage grey = Grey(d.photo);
+    const DocPhoto level = LeaningPage(rng);
+    // The same outline holding a page laid a quarter turn anticlockwise: its lines run up the cut-out.
+    cv::Mat page;
+    cv::rotate(DrawPage(540, 856, false, rng), page, cv::ROTATE_90_COUNTERCLOCKWISE);
+    const DocPhoto quarter = PlacePage(page, 1300, 1000, {{260, 250}, {1060, 150}, {1110, 640}, {330, 760}}, rng);
+    struct Case
+    {
+        const char* what;
+        const DocPhoto* photo;
+        bool down;
+        int from[4]; // the given corner each of TL, TR, BL, BR is named from
+    };
+    const Case cases[] = {
+        {"upright", &level, false, {0, 1, 2, 3}},
+        {"upside down", &level, true, {3, 2, 1, 0}},
+        {"a quarter turn round", &quarter, false, {2, 0, 3, 1}},
+    };
     CCloudGeneral cg;
     cg.m_makeJudge = BoxJudges();
-    for (const bool down : {false, true}) {
-        BoxJudge::Reset(down, false);
+    for (const Case& c : cases) {
+        BoxJudge::Reset(c.down, false);
+        const DocPhoto& d = *c.photo;
         FOUR_POINTS corners = Outline({d.corners[0], d.corners[1], d.corners[2], d.corners[3]});
         const FOUR_POINTS given = corners;
-        cg.UprightOutline(grey, corners);
-        const tagPOINT want = down ? given.ptRB : given.ptLT;
-        EXPECT_EQ(corners.ptLT.x, want.x) << down;
-        EXPECT_EQ(corners.ptLT.y, want.y) << down;
-        EXPECT_EQ(corners.ptRT.x, (down ? given.ptLB : given.ptRT).x) << down;
+        cg.UprightOutline(Grey(d.photo), corners);
+        const tagPOINT was[4] = {given.ptLT, given.ptRT, given.ptLB, given.ptRB};
+        const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(got[i].x, was[c.from[i]].x) << c.what << " corner " << i;
+            EXPECT_EQ(got[i].y, was[c.from[i]].y) << c.what << " corner " << i;
+        }
     }
 }
