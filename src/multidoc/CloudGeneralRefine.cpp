@@ -53,9 +53,9 @@ constexpr double kMinContrast = 10.0;
 constexpr double kBand = 0.2;
 // The band a side with no edge in the first one is sought in.
 constexpr double kWideBand = 0.45;
-// How far beyond a side on a printed rule the page's border is sought (share of the document's extent across
-// the side), how much the two ends may differ there (pixels), how near the paper's tone the band crossed is and
-// how far from it the tone beyond the border lies (grey levels).
+// How far beyond a side on a printed rule the page's border is sought (share of the outline's longer extent: a
+// strip of a ruled table may have been taken for the page), how much the two ends may differ there (pixels), how near
+// the paper's tone the band crossed is and how far from it the tone beyond the border lies (grey levels).
 constexpr double kBorderReach = 0.35;
 constexpr double kBorderTilt = 6.0;
 constexpr int kPaperTones = 24;
@@ -469,13 +469,13 @@ void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
     CDetectDirectNew direct(Judges());
     const FOUR_POINTS was = c;
     switch (direct.CheckDirectNew(page, binary, true)) {
-    case 1: // the page lies a quarter turn anticlockwise in the cut-out: its top runs down the cut-out's left side
+    case 1: // the page lies a quarter turn anticlockwise in the cut-out: its top runs up the cut-out's left side
         c.ptLT = was.ptLB, c.ptRT = was.ptLT, c.ptLB = was.ptRB, c.ptRB = was.ptRT;
         break;
     case 2:
         c.ptLT = was.ptRB, c.ptRT = was.ptLB, c.ptLB = was.ptRT, c.ptRB = was.ptLT;
         break;
-    case 3: // a quarter turn clockwise: its top runs up the cut-out's right side
+    case 3: // a quarter turn clockwise: its top runs down the cut-out's right side
         c.ptLT = was.ptRT, c.ptRT = was.ptRB, c.ptLB = was.ptLT, c.ptRB = was.ptLB;
         break;
     default:
