@@ -435,14 +435,14 @@ std::vector<Corners> FindDocuments(const CRawImage& photo)
     std::vector<Corners> halves = SearchHalves(photo);
     if (found.empty())
         return halves;
-    // Two documents inside the one outline, of some size each, replace it.
+    // Two documents of some size each whose middles lie inside the one outline replace it (the outline of a pair
+    // cuts the corners of the one that lies askew).
     const std::array<Point, 4> outline = Outline(found[0], 0.04);
     std::vector<Corners> inside;
     for (const Corners& c : halves) {
-        bool within = std::fabs(Area2(Outline(c, 0))) / 2 >= 0.15 * area;
-        for (int i = 0; i < 4; ++i)
-            within = within && Inside(outline, c[2 * i], c[2 * i + 1]);
-        if (within)
+        const std::array<Point, 4> q = Outline(c, 0);
+        const double cx = (q[0].x + q[1].x + q[2].x + q[3].x) / 4, cy = (q[0].y + q[1].y + q[2].y + q[3].y) / 4;
+        if (std::fabs(Area2(q)) / 2 >= 0.15 * area && Inside(outline, cx, cy))
             inside.push_back(c);
     }
     return inside.size() >= 2 ? inside : found;

@@ -190,15 +190,16 @@ public:
                                  int height, int width);
     int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int height, int width);
     int PointGetDirectPoints(FOUR_POINTS& result, float scale, FOUR_POINTS& corners);
-    // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it
-    // and takes the corners where the moved sides cross (CloudGeneralRefine.cpp); the set stays as given when the
-    // moved outline is no convex shape near it. False when fewer than minSides sides meet an edge: no document's.
+    // Moves each side of a corner set of the grey work image onto the steadiest straight edge in a band around it,
+    // out over the paper to the page's border where that edge is a rule printed on the page, and takes the corners
+    // where the moved sides cross (CloudGeneralRefine.cpp). False, the set as given, when fewer than minSides sides
+    // meet an edge or the moved sides make no convex shape near it: no document's.
     static bool RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides = 3);
     // The general corner search's last try where the boundary lines give no outline: the document taken as the
     // largest region of one side of the grey threshold inside the image, settled on its edges
     // (CloudGeneralRefine.cpp); 0 with the corner set of the grey work image, or -5.
     static int PointProcessOutline(FOUR_POINTS& corners, const CRawImage& grey);
-    // Renames an outline's corners by the half turn when its rectified cut-out reads upside down
+    // Renames an outline's corners by the turn its rectified cut-out reads at, quarter or half
     // (CloudGeneralRefine.cpp).
     void UprightOutline(const CRawImage& grey, FOUR_POINTS& corners) const;
     void PointGetBCAngleVV(CRawImage& grey, CRawImage& binary, FOUR_POINTS& corners, bool& upright, float& skew);

@@ -119,8 +119,10 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
         if (businessCard)
             return multidoc::kFailNotFound;
         FOUR_POINTS work{};
-        if (PointProcessLevelled(work, grey, binary) == 0 && RefineCorners(grey, work))
+        if (PointProcessLevelled(work, grey, binary) == 0 && RefineCorners(grey, work)) {
+            UprightOutline(grey, work);
             return PointGetDirectPoints(corners, s, work);
+        }
         FOUR_POINTS outline{};
         if (PointProcessOutline(outline, grey) != 0)
             return multidoc::kFailNotFound;
@@ -136,6 +138,8 @@ int CCloudGeneral::PointProcess(FOUR_POINTS& corners, CRawImage& image, bool bus
             PointGetBCAngleVV(grey, binary, found.front(), upright, skew);
         else if (!RefineCorners(grey, found.front()))
             return levelled();
+        else
+            UprightOutline(grey, found.front());
         return PointGetDirectPoints(corners, s, found.front());
     }
     if (vertical.size() < 2 || horizontal.size() < 2) {

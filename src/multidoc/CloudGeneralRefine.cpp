@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,17 @@ constexpr double kMinAgreement = 0.65;
 constexpr double kMinContrast = 10.0;
 // The band searched on either side of each end, as a share of the document's extent across the side.
 constexpr double kBand = 0.2;
+// The band a side with no edge in the first one is sought in.
+constexpr double kWideBand = 0.45;
+// How far beyond a side on a printed rule the page's border is sought (share of the outline's longer extent: a
+// strip of a ruled table may have been taken for the page), how much the two ends may differ there (pixels), how near
+// the paper's tone the band crossed is and how far from it the tone beyond the border lies (grey levels).
+constexpr double kBorderReach = 0.35;
+constexpr double kBorderTilt = 6.0;
+constexpr int kPaperTones = 24;
+constexpr int kBorderTones = 16;
+// Passes of the side search at most: a side caught by a table printed inside a page may need a pass per rule.
+constexpr int kPasses = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
 constexpr double kOuterShare = 0.6;
 
@@ -82,24 +94,36 @@ double Contrast(const CRawImage& grey, Vec a, Vec b, Vec n, double* agreement = 
 // The ends of the side from a to b moved along the outward normal n, each by up to band pixels, onto the
 // outermost straight edge of a steady contrast near the strongest one's (a card's printed frame or a page's
 // inner rule runs inside its border, as strong as the border itself); false when no edge of some contrast lies in
-// the band.
+// the band. Only edges of the strongest one's sign compete: the far side of the page's own border, or the near
+// edge of a document lying beside it, turns the other way. A line along the photo's own border is no edge.
 bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
 {
-    const auto score = [&](double da, double db) { return std::fabs(Contrast(grey, a + da * n, b + db * n, n)); };
+    const auto alongFrame = [&](Vec p, Vec q) {
+        constexpr double kFrame = 3.0;
+        const double right = grey.m_nWidth - 1 - kFrame, bottom = grey.m_nHeight - 1 - kFrame;
+        return (p.x <= kFrame && q.x <= kFrame) || (p.y <= kFrame && q.y <= kFrame) || (p.x >= right && q.x >= right) ||
+               (p.y >= bottom && q.y >= bottom);
+    };
+    const auto signedScore = [&](double da, double db) {
+        const Vec p = a + da * n, q = b + db * n;
+        return alongFrame(p, q) ? 0.0 : Contrast(grey, p, q, n);
+    };
     const int reach = std::max(2, static_cast<int>(band) / 2 * 2);
     const int cells = reach + 1; // offsets -reach .. reach in steps of 2
     std::vector<double> grid(static_cast<size_t>(cells) * cells);
-    double best = 0.0;
+    double best = 0.0, sign = 1.0;
     for (int i = 0; i < cells; ++i)
         for (int j = 0; j < cells; ++j) {
-            const double s = score(2 * i - reach, 2 * j - reach);
+            const double s = signedScore(2 * i - reach, 2 * j - reach);
             grid[static_cast<size_t>(i) * cells + j] = s;
-            best = std::max(best, s);
+            if (std::fabs(s) > best)
+                best = std::fabs(s), sign = s < 0 ? -1.0 : 1.0;
         }
     if (best < kMinContrast)
         return false;
+    const auto score = [&](double da, double db) { return sign * signedScore(da, db); };
     const auto at = [&](int i, int j) {
-        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : grid[static_cast<size_t>(i) * cells + j];
+        return i < 0 || j < 0 || i >= cells || j >= cells ? 0.0 : sign * grid[static_cast<size_t>(i) * cells + j];
     };
     int pickI = -1, pickJ = -1;
     for (int i = 0; i < cells; ++i)
@@ -137,6 +161,61 @@ bool MoveSide(const CRawImage& grey, Vec& a, Vec& b, Vec n, double band)
     return true;
 }
 
+// Median grey level over the band of the side from a to b between the offsets from and to along n (10 to 90 per
+// cent of its length); -1 when fewer than half of the samples fall inside the image. The median passes over the
+// print a page's paper carries.
+int BandTone(const CRawImage& grey, Vec a, Vec b, Vec n, double from, double to)
+{
+    std::vector<int> tones;
+    int asked = 0;
+    for (int k = 0; k < kSamples; ++k) {
+        const Vec p = a + (0.1 + 0.8 * k / (kSamples - 1)) * (b - a);
+        for (double t = from; t <= to; t += 2.0) {
+            const Vec q = p + t * n;
+            const int x = static_cast<int>(q.x + 0.5), y = static_cast<int>(q.y + 0.5);
+            ++asked;
+            if (x >= 0 && y >= 0 && x < grey.m_nWidth && y < grey.m_nHeight)
+                tones.push_back(grey.Row(y)[x]);
+        }
+    }
+    if (tones.empty() || tones.size() * 2 < static_cast<size_t>(asked))
+        return -1;
+    std::nth_element(tones.begin(), tones.begin() + tones.size() / 2, tones.end());
+    return tones[tones.size() / 2];
+}
+
+// A side that lies on a rule printed on the page (a licence's table, a form's frame) moved out over the paper
+// beyond it to the page's border: the farthest straight edge within reach whose inner band has the tone of the
+// paper inside the side and whose outer band does not. False when there is none.
+bool ReachBorder(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach)
+{
+    const int paper = BandTone(grey, a, b, n, -16.0, -4.0);
+    if (paper < 0)
+        return false;
+    double bestA = 0.0, bestB = 0.0;
+    for (double da = 8.0; da <= reach; da += 2.0)
+        for (double db = da - kBorderTilt; db <= da + kBorderTilt; db += 2.0) {
+            if (db < 8.0)
+                continue;
+            const Vec p = a + da * n, q = b + db * n;
+            double agreement = 0.0;
+            const double contrast = Contrast(grey, p, q, n, &agreement);
+            if (std::fabs(contrast) < kMinContrast || agreement < kMinAgreement || da + db <= bestA + bestB)
+                continue;
+            const int inner = BandTone(grey, p, q, n, -std::min(da, db) + 4.0, -4.0);
+            const int outer = BandTone(grey, p, q, n, 4.0, 16.0);
+            if (inner < 0 || outer < 0 || std::abs(inner - paper) > kPaperTones ||
+                std::abs(outer - inner) < kBorderTones || (outer - inner < 0) != (contrast < 0))
+                continue;
+            bestA = da, bestB = db;
+        }
+    if (bestA == 0.0)
+        return false;
+    a = a + bestA * n;
+    b = b + bestB * n;
+    return true;
+}
+
 // Crossing of the line through a and b with the line through c and d; false when they are near parallel.
 bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 {
@@ -151,17 +230,22 @@ bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 
 } // namespace
 
-bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
+namespace {
+
+// One pass of the side search over the outline: the number of its sides found on an edge (-1 for an outline too
+// small to search) with the corners moved to the crossings of the sides, or 0 when the sides do not make a convex
+// four-sided shape near the given one inside the image. A side with no edge in its band is sought once more in a band
+// as wide as the document's half (an outline taken from a photo's frame or a neighbour's edge can lie far from the
+// page).
+int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
 {
-    if (grey.IsEmpty() || grey.m_nBitCount != 8)
-        return false;
     const auto v = [](const tagPOINT& p) { return Vec{static_cast<double>(p.x), static_cast<double>(p.y)}; };
     const Vec tl = v(corners.ptLT), tr = v(corners.ptRT), bl = v(corners.ptLB), br = v(corners.ptRB);
     const Vec centre = 0.25 * (tl + tr + bl + br);
     const double across[2] = {0.5 * (std::hypot(bl.x - tl.x, bl.y - tl.y) + std::hypot(br.x - tr.x, br.y - tr.y)),
                               0.5 * (std::hypot(tr.x - tl.x, tr.y - tl.y) + std::hypot(br.x - bl.x, br.y - bl.y))};
     if (across[0] < 8.0 || across[1] < 8.0)
-        return false;
+        return -1;
     // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
     std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
     int onEdges = 0;
@@ -171,31 +255,32 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
         const Vec d = b - a;
         const double length = std::hypot(d.x, d.y);
         if (length < 1.0)
-            return false;
+            return -1;
         Vec n{-d.y / length, d.x / length};
         const Vec mid = 0.5 * (a + b) - centre;
         if (n.x * mid.x + n.y * mid.y < 0)
             n = -1.0 * n;
-        onEdges += MoveSide(grey, a, b, n, kBand * across[i / 2]) ? 1 : 0;
+        const bool moved =
+            MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
+        if (moved)
+            ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
+        onEdges += moved ? 1 : 0;
     }
-    // An outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box
-    // of print, the photo's texture).
-    if (onEdges < minSides)
-        return false;
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
         !Cross(sides[0][0], sides[0][1], sides[3][0], sides[3][1], moved[1]) ||
         !Cross(sides[1][0], sides[1][1], sides[2][0], sides[2][1], moved[2]) ||
         !Cross(sides[1][0], sides[1][1], sides[3][0], sides[3][1], moved[3]))
-        return true;
-    // The moved outline must stay a convex four-sided shape near the one found, inside the image.
+        return 0;
+    // The moved outline must stay a convex four-sided shape near the one found, inside the image; sides that meet
+    // in no such shape are no document's border, whatever edges they lie on.
     const Vec found[4] = {tl, tr, bl, br};
-    const double limit = 2.0 * kBand * std::max(across[0], across[1]);
+    const double limit = 2.0 * kWideBand * std::max(across[0], across[1]);
     for (size_t i = 0; i < 4; ++i) {
         const Vec d = moved[i] - found[i];
         if (std::hypot(d.x, d.y) > limit || moved[i].x < -1 || moved[i].y < -1 || moved[i].x > grey.m_nWidth ||
             moved[i].y > grey.m_nHeight)
-            return true;
+            return 0;
     }
     const Vec ring[4] = {moved[0], moved[1], moved[3], moved[2]};
     int sign = 0;
@@ -203,7 +288,7 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
         const Vec e = ring[(i + 1) % 4] - ring[i], f = ring[(i + 2) % 4] - ring[(i + 1) % 4];
         const int s = e.x * f.y - e.y * f.x > 0 ? 1 : -1;
         if (sign != 0 && s != sign)
-            return true;
+            return 0;
         sign = s;
     }
     const auto p = [&](const Vec& q) {
@@ -214,6 +299,31 @@ bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, i
     corners.ptRT = p(moved[1]);
     corners.ptLB = p(moved[2]);
     corners.ptRB = p(moved[3]);
+    return onEdges;
+}
+
+} // namespace
+
+// The outline settled on the document's border in passes: the first takes each side to the outermost strong
+// edge of its band, each further one looks again from there, so that a side first taken by a printed frame or rule
+// well inside the page reaches the page's border beyond it. A pass that leaves fewer sides on edges is not kept. An
+// outline with too few sides along an edge is not a document's (a pair of documents taken for one, a box of print,
+// the photo's texture).
+bool CCloudGeneral::RefineCorners(const CRawImage& grey, FOUR_POINTS& corners, int minSides)
+{
+    if (grey.IsEmpty() || grey.m_nBitCount != 8)
+        return false;
+    FOUR_POINTS first = corners;
+    const int onEdges = SettlePass(grey, first);
+    if (onEdges < minSides)
+        return false;
+    for (int pass = 1; pass < kPasses; ++pass) {
+        FOUR_POINTS next = first;
+        if (SettlePass(grey, next) < onEdges || std::memcmp(&next, &first, sizeof next) == 0)
+            break;
+        first = next;
+    }
+    corners = first;
     return true;
 }
 
@@ -339,8 +449,8 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
 }
 
 // The outline's corners named as its document reads. The photo's quarter-turn judgement looked at the photo's
-// text as a whole; a page found by its outline alone is judged again on its own rectified cut-out, and one that
-// reads upside down there has its corners renamed by the half turn.
+// text as a whole, other documents' and the background's strokes among it; the page found is judged again on its
+// own rectified cut-out, and one that reads turned there has its corners renamed by that turn.
 void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
 {
     const auto length = [](const tagPOINT& a, const tagPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); };
@@ -357,8 +467,18 @@ void CCloudGeneral::UprightOutline(const CRawImage& grey, FOUR_POINTS& c) const
     if (binary.IsEmpty())
         return;
     CDetectDirectNew direct(Judges());
-    if (direct.CheckDirectNew(page, binary, true) != 2)
-        return;
-    std::swap(c.ptLT, c.ptRB);
-    std::swap(c.ptRT, c.ptLB);
+    const FOUR_POINTS was = c;
+    switch (direct.CheckDirectNew(page, binary, true)) {
+    case 1: // the page lies a quarter turn anticlockwise in the cut-out: its top runs up the cut-out's left side
+        c.ptLT = was.ptLB, c.ptRT = was.ptLT, c.ptLB = was.ptRB, c.ptRB = was.ptRT;
+        break;
+    case 2:
+        c.ptLT = was.ptRB, c.ptRT = was.ptLB, c.ptLB = was.ptRT, c.ptRB = was.ptLT;
+        break;
+    case 3: // a quarter turn clockwise: its top runs down the cut-out's right side
+        c.ptLT = was.ptRT, c.ptRT = was.ptRB, c.ptLB = was.ptLT, c.ptRB = was.ptLB;
+        break;
+    default:
+        break;
+    }
 }

@@ -22,6 +22,47 @@ DocPhoto LeaningPage(std::mt19937& rng)
     return PlacePage(page, 1300, 1000, {{260, 250}, {1060, 150}, {1110, 640}, {330, 760}}, rng, 24, true);
 }
 
+// A licence-like card on a dark table: a ruled table from 22 to 80 per cent of its height and 6 to 94 of its
+// width, a line of print and a seal in the paper below it. The table's frame is the strongest edge there is.
+DocPhoto RuledCard(std::mt19937& rng)
+{
+    const int w = 856, h = 600;
+    cv::Mat page(h, w, CV_8UC3, cv::Scalar(236, 238, 238));
+    cv::putText(page, "DRIVING LICENCE", {200, 90}, cv::FONT_HERSHEY_SIMPLEX, 1.4, cv::Scalar(30, 30, 30), 3);
+    const int left = w * 6 / 100, right = w * 94 / 100, top = h * 22 / 100, bottom = h * 80 / 100;
+    cv::rectangle(page, cv::Rect(left, top, right - left, bottom - top), cv::Scalar(30, 30, 30), 4);
+    for (int k = 1; k < 5; ++k)
+        cv::line(page, {left, top + k * (bottom - top) / 5}, {right, top + k * (bottom - top) / 5},
+                 cv::Scalar(40, 40, 40), 3);
+    cv::line(page, {left + 180, top}, {left + 180, bottom}, cv::Scalar(40, 40, 40), 3);
+    cv::circle(page, {120, 540}, 36, cv::Scalar(40, 40, 200), 5);
+    cv::putText(page, "ISSUED 2010-01-01", {300, 550}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(30, 30, 30), 2);
+    return PlacePage(page, 1300, 1000, {{240, 230}, {1060, 170}, {1100, 760}, {290, 820}}, rng, 24, false);
+}
+
+// Two pages lying side by side on a dark table, 40 pixels apart; the corners are the left one's.
+DocPhoto PagePair(std::mt19937& rng)
+{
+    DocPhoto d = PlacePage(DrawPage(560, 400, false, rng), 1300, 1000, {{80, 300}, {620, 320}, {610, 700}, {70, 690}},
+                           rng, 24, false);
+    const cv::Mat other = DrawPage(560, 400, false, rng);
+    const std::vector<cv::Point2f> src{{0, 0}, {560, 0}, {560, 400}, {0, 400}};
+    const std::vector<cv::Point2f> quad{{660, 310}, {1210, 280}, {1230, 690}, {652, 705}};
+    const cv::Mat h = cv::getPerspectiveTransform(src, quad);
+    cv::Mat warped, mask;
+    cv::warpPerspective(other, warped, h, d.photo.size());
+    cv::warpPerspective(cv::Mat(other.size(), CV_8U, cv::Scalar(255)), mask, h, d.photo.size(), cv::INTER_NEAREST);
+    warped.copyTo(d.photo, mask);
+    return d;
+}
+
+// A page leaning 25 degrees on a light desk, its left corner 150 pixels in from the photo's left border.
+DocPhoto SteepPage(std::mt19937& rng)
+{
+    return PlacePage(DrawPage(856, 540, false, rng), 1300, 1000,
+                     {{150, 520}, {830, 200}, {1060, 690}, {380, 1000 - 20}}, rng, 24, true);
+}
+
 CRawImage Grey(const cv::Mat& bgr)
 {
     cv::Mat grey;
@@ -50,33 +91,62 @@ std::array<cv::Point2f, 4> Grown(const DocPhoto& d, float share)
     return out;
 }
 
-} // namespace
-
-TEST(CornerRefine, SidesSettleOnThePagesBorder)
+// The box of the corners (the level search's answer for a leaning page).
+std::array<cv::Point2f, 4> Box(const DocPhoto& d)
 {
-    std::mt19937 rng(48);
-    const DocPhoto d = LeaningPage(rng);
-    const CRawImage grey = Grey(d.photo);
     float left = 1e9f, top = 1e9f, right = 0, bottom = 0;
     for (const cv::Point2f& p : d.corners) {
         left = std::min(left, p.x), right = std::max(right, p.x);
         top = std::min(top, p.y), bottom = std::max(bottom, p.y);
     }
+    return {{{left, top}, {right, top}, {left, bottom}, {right, bottom}}};
+}
+
+// The corners with one corner pair moved: the outline a search takes from something else than the page's side.
+std::array<cv::Point2f, 4> Moved(const DocPhoto& d, int i, int j, cv::Point2f pi, cv::Point2f pj)
+{
+    std::array<cv::Point2f, 4> out{d.corners[0], d.corners[1], d.corners[2], d.corners[3]};
+    out[i] = pi;
+    out[j] = pj;
+    return out;
+}
+
+} // namespace
+
+TEST(CornerRefine, SidesSettleOnThePagesBorder)
+{
+    std::mt19937 rng(48);
+    const DocPhoto leaning = LeaningPage(rng), ruled = RuledCard(rng), pair = PagePair(rng), steep = SteepPage(rng);
+    // The ruled card's table frame, in photo pixels: its corners at 6 and 94 per cent across, 22 and 80 down.
+    const auto onCard = [&](float u, float v) {
+        const cv::Point2f* c = ruled.corners;
+        const cv::Point2f top = c[0] + (c[1] - c[0]) * u, bottom = c[2] + (c[3] - c[2]) * u;
+        return top + (bottom - top) * v;
+    };
     struct Case
     {
         const char* what;
+        const DocPhoto* photo;
         std::array<cv::Point2f, 4> given;
     };
     const Case cases[] = {
-        // The level search's answer for a leaning page: the box around it.
-        {"box around the page", {{{left, top}, {right, top}, {left, bottom}, {right, bottom}}}},
-        {"on the printed frame", Grown(d, -0.05f)},
-        {"out on the desk", Grown(d, 0.06f)},
+        {"box around the page", &leaning, Box(leaning)},
+        {"on the printed frame", &leaning, Grown(leaning, -0.05f)},
+        {"out on the desk", &leaning, Grown(leaning, 0.06f)},
+        // Each side on a rule of the table, the border beyond the paper around it.
+        {"on the card's table",
+         &ruled,
+         {{onCard(0.06f, 0.22f), onCard(0.94f, 0.22f), onCard(0.06f, 0.8f), onCard(0.94f, 0.8f)}}},
+        // Grown across the gap, the right side reaches the neighbour's near edge, which turns the other way.
+        {"over the neighbour's edge", &pair, Grown(pair, 0.1f)},
+        // The left side taken from the photo's own border, far from the page.
+        {"on the photo's border", &steep, Moved(steep, 0, 2, {0, 440}, {0, 1000 - 1})},
     };
-    const double side = cv::norm(d.corners[1] - d.corners[0]);
     for (const Case& c : cases) {
+        const DocPhoto& d = *c.photo;
+        const double side = cv::norm(d.corners[1] - d.corners[0]);
         FOUR_POINTS corners = Outline(c.given);
-        ASSERT_TRUE(CCloudGeneral::RefineCorners(grey, corners)) << c.what;
+        ASSERT_TRUE(CCloudGeneral::RefineCorners(Grey(d.photo), corners)) << c.what;
         const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
         for (int i = 0; i < 4; ++i)
             EXPECT_LT(std::hypot(got[i].x - d.corners[i].x, got[i].y - d.corners[i].y), 0.01 * side)
@@ -129,22 +199,40 @@ TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
 }
 
 // A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
-// the half turn, one that reads upright keeps them.
-TEST(CornerOutline, AnUpsideDownPageHasItsCornersRenamed)
+// the half turn, one whose lines run down the cut-out by the quarter turn, one that reads upright keeps them.
+TEST(CornerOutline, ATurnedPageHasItsCornersRenamed)
 {
     std::mt19937 rng(9);
-    const DocPhoto d = LeaningPage(rng);
-    const CRawImage grey = Grey(d.photo);
+    const DocPhoto level = LeaningPage(rng);
+    // The same outline holding a page laid a quarter turn anticlockwise: its lines run up the cut-out.
+    cv::Mat page;
+    cv::rotate(DrawPage(540, 856, false, rng), page, cv::ROTATE_90_COUNTERCLOCKWISE);
+    const DocPhoto quarter = PlacePage(page, 1300, 1000, {{260, 250}, {1060, 150}, {1110, 640}, {330, 760}}, rng);
+    struct Case
+    {
+        const char* what;
+        const DocPhoto* photo;
+        bool down;
+        int from[4]; // the given corner each of TL, TR, BL, BR is named from
+    };
+    const Case cases[] = {
+        {"upright", &level, false, {0, 1, 2, 3}},
+        {"upside down", &level, true, {3, 2, 1, 0}},
+        {"a quarter turn round", &quarter, false, {2, 0, 3, 1}},
+    };
     CCloudGeneral cg;
     cg.m_makeJudge = BoxJudges();
-    for (const bool down : {false, true}) {
-        BoxJudge::Reset(down, false);
+    for (const Case& c : cases) {
+        BoxJudge::Reset(c.down, false);
+        const DocPhoto& d = *c.photo;
         FOUR_POINTS corners = Outline({d.corners[0], d.corners[1], d.corners[2], d.corners[3]});
         const FOUR_POINTS given = corners;
-        cg.UprightOutline(grey, corners);
-        const tagPOINT want = down ? given.ptRB : given.ptLT;
-        EXPECT_EQ(corners.ptLT.x, want.x) << down;
-        EXPECT_EQ(corners.ptLT.y, want.y) << down;
-        EXPECT_EQ(corners.ptRT.x, (down ? given.ptLB : given.ptRT).x) << down;
+        cg.UprightOutline(Grey(d.photo), corners);
+        const tagPOINT was[4] = {given.ptLT, given.ptRT, given.ptLB, given.ptRB};
+        const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(got[i].x, was[c.from[i]].x) << c.what << " corner " << i;
+            EXPECT_EQ(got[i].y, was[c.from[i]].y) << c.what << " corner " << i;
+        }
     }
 }

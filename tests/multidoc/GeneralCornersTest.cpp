@@ -120,6 +120,27 @@ TEST_F(CornerPoints, ADocumentsCornersComeBackInPhotoCoordinatesInUprightOrder)
     }
 }
 
+// The photo's judgement looks at all of its print; the page found in it is judged again on its own cut-out, and
+// where that reads upside down the corners are named by the half turn.
+TEST_F(CornerPoints, APageReadUpsideDownOnItsCutOutHasItsCornersRenamed)
+{
+    cv::Mat page = DrawPage(856, 540, false, rng);
+    const DocPhoto d = PlacePage(page, 1300, 860, {{200, 150}, {1090, 170}, {1110, 720}, {180, 700}}, rng);
+    for (const bool down : {false, true}) {
+        BoxJudge::Reset(down, false, true);
+        CRawImage photo = matimage::FromMat(d.photo);
+        Corners c;
+        ASSERT_EQ(RunHCP(cg, photo, c), 99) << down;
+        EXPECT_EQ(cg.m_nRotate, 0) << down;
+        const double diagonal = std::hypot(d.photo.cols, d.photo.rows);
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2f want = d.corners[down ? 3 - i : i];
+            EXPECT_LT(std::hypot(c.x[i] - want.x, c.y[i] - want.y), 0.015 * diagonal)
+                << (down ? "upside down" : "upright") << " corner " << i << " got " << c.x[i] << "," << c.y[i];
+        }
+    }
+}
+
 TEST_F(CornerPoints, AnAlreadyCutCardGivesTheWholePhoto)
 {
     // A photo that is the card (aspect 1.59) with text filling it: the whole-image corners, no line needed.

@@ -36,18 +36,21 @@ inline std::vector<tagRECT> CharBoxes(const CRawImage& binary)
 
 // An upright judge whose verdict the test sets; its boxes are the character components of the image it judged
 // (upright reading) and of that image's half turn (upside-down reading), each in its own frame. With firstOnly
-// the verdict holds for the first decision only (the photo); later ones (the righted crops) say upright.
+// the verdict holds for the first decision only (the photo); later ones (the righted crops) say upright. With
+// laterOnly it is the other way round: the photo reads upright, the crops as the verdict says.
 class BoxJudge : public IIPRotateJudge
 {
 public:
     static inline bool upsideDown = false;
     static inline bool firstOnly = true;
+    static inline bool laterOnly = false;
     static inline int calls = 0;
     static inline std::vector<tagRECT> scripted; // when set, the boxes of both readings
-    static void Reset(bool down, bool first = true)
+    static void Reset(bool down, bool first = true, bool later = false)
     {
         upsideDown = down;
         firstOnly = first;
+        laterOnly = later;
         calls = 0;
         scripted.clear();
     }
@@ -55,7 +58,7 @@ public:
     void SetCountAngleBracket(bool) override {}
     bool Auto180Judge(CRawImage&, CRawImage&, CRawImage&, CRawImage& binary) override
     {
-        const bool verdict = upsideDown && (!firstOnly || calls == 0);
+        const bool verdict = upsideDown && (laterOnly ? calls > 0 : !firstOnly || calls == 0);
         ++calls;
         m_up = scripted.empty() ? CharBoxes(binary) : scripted;
         m_down = scripted;
