@@ -248,6 +248,24 @@ int Decide(const SpotTally& glare, int width, int height, tagRECT roi, tagRECT& 
     return 1;
 }
 
+// One pixel of the 160 to 252 band or above, tested in full against its pair's chroma terms; reach is 247 << 10
+// less the largest term.
+inline void TallyPixel(int Y, const GlareChroma& terms, int reach, int x, int y, SpotTally& tally)
+{
+    if (Y < 160)
+        return;
+    if (Y >= 253) {
+        tally.Add(x, y);
+        return;
+    }
+    if (1192 * (Y - 16) < reach)
+        return;
+    int r, g, b;
+    GlareYuvToRgb(Y, terms, r, g, b);
+    if (ChannelGlare(r, g, b, 30))
+        tally.Add(x, y);
+}
+
 // The glare points of an NV21 frame, tallied as they are found. A pixel of the 160 to 252 band can pass the channel
 // tests only when its largest channel reaches 247, that is when 1192 * (y - 16) plus the largest chroma term of its
 // pair reaches 247 << 10 (the clamp to 0 .. 262143 cannot carry a sum across that bound); the full tests run only
@@ -260,33 +278,26 @@ void TallyGlareNV21(const unsigned char* frame, int width, int height, tagRECT r
     for (int y = a.top; y < a.bottom; ++y) {
         const unsigned char* luma = frame + size_t(y) * size_t(width);
         const unsigned char* vu = chroma + size_t(y / 2) * size_t(width);
+        // A pair cut by the area's edges is tested pixel by pixel; whole pairs are first tested by their brighter
+        // pixel, which passes whenever either pixel could.
         for (int x = a.left; x < a.right;) {
             const int pair = x & ~1;
-            const int end = std::min(pair + 2, int(a.right));
-            int hi = luma[x];
-            if (x + 1 < end)
-                hi = std::max(hi, int(luma[x + 1]));
+            const bool whole = x == pair && pair + 1 < a.right;
+            const int hi = whole ? std::max(luma[x], luma[x + 1]) : luma[x];
             if (hi < 160) {
-                x = end;
+                x += whole ? 2 : 1;
                 continue;
             }
             const GlareChroma terms(vu[pair] - 128, vu[pair + 1] - 128);
             const int reach = kReach - std::max({terms.red, terms.green, terms.blue});
-            for (; x < end; ++x) {
-                const int Y = luma[x];
-                if (Y < 160)
-                    continue;
-                if (Y >= 253) {
-                    tally.Add(x, y);
-                    continue;
-                }
-                if (1192 * (Y - 16) < reach)
-                    continue;
-                int r, g, b;
-                GlareYuvToRgb(Y, terms, r, g, b);
-                if (ChannelGlare(r, g, b, 30))
-                    tally.Add(x, y);
+            if (hi < 253 && 1192 * (hi - 16) < reach) {
+                x += whole ? 2 : 1;
+                continue;
             }
+            TallyPixel(luma[x], terms, reach, x, y, tally);
+            if (whole)
+                TallyPixel(luma[x + 1], terms, reach, x + 1, y, tally);
+            x += whole ? 2 : 1;
         }
     }
 }
