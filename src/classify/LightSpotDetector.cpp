@@ -82,11 +82,9 @@ void LongestRun(const std::vector<int>& hist, int& begin, int& end)
 
 namespace {
 
-// The scan of an NV21 frame behind DetectLightPointNV21: glare points always, bright points only when asked (the
-// glare decision reads none). Each pixel takes the V, U pair of its own 2 x 2 block; the chroma terms of the
-// colour conversion are worked out once per pair.
-template <bool kBright>
-void ScanNV21(const unsigned char* frame, int width, int height, tagRECT roi, std::list<tagPOINT>* bright,
+// The scan of an NV21 frame behind DetectLightPointNV21: bright and glare points. Each pixel takes the V, U pair
+// of its own 2 x 2 block; the chroma terms of the colour conversion are worked out once per pair.
+void ScanNV21(const unsigned char* frame, int width, int height, tagRECT roi, std::list<tagPOINT>& bright,
               std::list<tagPOINT>& glare)
 {
     const tagRECT a = InnerArea(roi, width, height);
@@ -101,8 +99,7 @@ void ScanNV21(const unsigned char* frame, int width, int height, tagRECT roi, st
             if (Y < 160)
                 continue;
             if (Y >= 253) {
-                if (kBright)
-                    bright->push_back({x, y});
+                bright.push_back({x, y});
                 glare.push_back({x, y});
                 continue;
             }
@@ -112,21 +109,19 @@ void ScanNV21(const unsigned char* frame, int width, int height, tagRECT roi, st
             }
             int r, g, b;
             GlareYuvToRgb(Y, terms, r, g, b);
-            if (kBright) {
-                const int mx = std::max({r, g, b});
-                const int mn = std::min({r, g, b});
-                // S = ((mx - mn) * 255 + L / 2) / L reaches 255 exactly when the dividend reaches 255 * L, so the
-                // saturation test needs no division.
-                bool saturated = false;
-                if (mx != mn) {
-                    int l = mx + mn;
-                    if ((mx + mn + 1) & 0x100)
-                        l = 510 - mx - mn;
-                    saturated = (mx - mn) * 255 + l / 2 >= 255 * l;
-                }
-                if (saturated || mn > 250)
-                    bright->push_back({x, y});
+            const int mx = std::max({r, g, b});
+            const int mn = std::min({r, g, b});
+            // S = ((mx - mn) * 255 + L / 2) / L reaches 255 exactly when the dividend reaches 255 * L, so the
+            // saturation test needs no division.
+            bool saturated = false;
+            if (mx != mn) {
+                int l = mx + mn;
+                if ((mx + mn + 1) & 0x100)
+                    l = 510 - mx - mn;
+                saturated = (mx - mn) * 255 + l / 2 >= 255 * l;
             }
+            if (saturated || mn > 250)
+                bright.push_back({x, y});
             if (ChannelGlare(r, g, b, 30))
                 glare.push_back({x, y});
         }
@@ -141,7 +136,7 @@ void CLightSpotDetector::DetectLightPointNV21(unsigned char* frame, int width, i
 {
     if (!frame || width <= 0 || height <= 0)
         return;
-    ScanNV21<true>(frame, width, height, roi, &bright, glare);
+    ScanNV21(frame, width, height, roi, bright, glare);
 }
 
 // Glare points of a 24-bit frame (blue, green, red) inside the scanned area; nothing for another bit count.
@@ -171,54 +166,79 @@ void CLightSpotDetector::DetectLightPointIOS(unsigned char** rows, int width, in
     }
 }
 
-// Accepts the points as a spot unless they form a thin streak or cover the frame; the spot is the longest dense
-// run of their column and row histograms.
-int CLightSpotDetector::GetSpotRegion(int width, int height, std::list<tagPOINT>& points, tagRECT& spot)
+namespace {
+
+// What the spot decision reads of a point set: its count, its bounding box over every point and the column and row
+// histograms of the points inside the frame.
+struct SpotTally
 {
-    if (points.empty() || width <= 0 || height <= 0)
-        return 0;
-    int left = width, top = height, right = 0, bottom = 0;
-    for (const tagPOINT& p : points) {
-        left = std::min(left, int(p.x));
-        top = std::min(top, int(p.y));
-        right = std::max(right, int(p.x));
-        bottom = std::max(bottom, int(p.y));
+    size_t count = 0;
+    int left, top, right = 0, bottom = 0;
+    std::vector<int> cols, rows;
+
+    SpotTally(int width, int height) : left(width), top(height), cols(size_t(width), 0), rows(size_t(height), 0) {}
+
+    void Add(int x, int y)
+    {
+        ++count;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+        if (x >= 0 && x < int(cols.size()))
+            ++cols[size_t(x)];
+        if (y >= 0 && y < int(rows.size()))
+            ++rows[size_t(y)];
     }
-    const int w = right - left, h = bottom - top;
+};
+
+// The spot of a tally: rejected when the points form a thin streak or cover the frame; otherwise the longest dense
+// run of the column and row histograms, accepted when it is wide or tall enough.
+int SpotOfTally(const SpotTally& t, int width, int height, tagRECT& spot)
+{
+    if (t.count == 0)
+        return 0;
+    const int w = t.right - t.left, h = t.bottom - t.top;
     const int longer = std::max(w, h), shorter = std::min(w, h);
     if (longer / (shorter + 1) > 5 && shorter < 20)
         return 0;
     if (double(h) / height > 0.6 && double(w) / width > 0.6)
         return 0;
-
-    std::vector<int> cols(size_t(width), 0), rowsHist(size_t(height), 0);
-    for (const tagPOINT& p : points) {
-        if (p.x >= 0 && p.x < width)
-            ++cols[size_t(p.x)];
-        if (p.y >= 0 && p.y < height)
-            ++rowsHist[size_t(p.y)];
-    }
-    int l, r, t, b;
-    LongestRun(cols, l, r);
-    LongestRun(rowsHist, t, b);
+    int l, r, top, b;
+    LongestRun(t.cols, l, r);
+    LongestRun(t.rows, top, b);
     spot.left = l;
     spot.right = r;
-    spot.top = t;
+    spot.top = top;
     spot.bottom = b;
     if (spot.top != spot.bottom || spot.right - spot.left > 19)
         return int64_t(spot.bottom - spot.top) * (spot.right - spot.left) > 399 ? 1 : 0;
     return 0;
 }
 
+} // namespace
+
+// Accepts the points as a spot unless they form a thin streak or cover the frame; the spot is the longest dense
+// run of their column and row histograms.
+int CLightSpotDetector::GetSpotRegion(int width, int height, std::list<tagPOINT>& points, tagRECT& spot)
+{
+    if (points.empty() || width <= 0 || height <= 0)
+        return 0;
+    SpotTally tally(width, height);
+    for (const tagPOINT& p : points)
+        tally.Add(int(p.x), int(p.y));
+    return SpotOfTally(tally, width, height, spot);
+}
+
 namespace {
 
 // Common decision: at least 100 glare points forming an accepted spot no larger than 0.4 of the squared width of
 // the scanned area.
-int Decide(CLightSpotDetector& det, int width, int height, tagRECT roi, std::list<tagPOINT>& glare, tagRECT& spot)
+int Decide(const SpotTally& glare, int width, int height, tagRECT roi, tagRECT& spot)
 {
-    if (glare.size() < 100)
+    if (glare.count < 100)
         return 0;
-    if (!det.GetSpotRegion(width, height, glare, spot))
+    if (!SpotOfTally(glare, width, height, spot))
         return 0;
     const tagRECT a = InnerArea(roi, width, height);
     const double side = double(a.right - a.left);
@@ -226,6 +246,60 @@ int Decide(CLightSpotDetector& det, int width, int height, tagRECT roi, std::lis
     if (side <= 0.0 || area / (side * side) > 0.4)
         return 0;
     return 1;
+}
+
+// One pixel of the 160 to 252 band or above, tested in full against its pair's chroma terms; reach is 247 << 10
+// less the largest term.
+inline void TallyPixel(int Y, const GlareChroma& terms, int reach, int x, int y, SpotTally& tally)
+{
+    if (Y < 160)
+        return;
+    if (Y >= 253) {
+        tally.Add(x, y);
+        return;
+    }
+    if (1192 * (Y - 16) < reach)
+        return;
+    int r, g, b;
+    GlareYuvToRgb(Y, terms, r, g, b);
+    if (ChannelGlare(r, g, b, 30))
+        tally.Add(x, y);
+}
+
+// The glare points of an NV21 frame, tallied as they are found. A pixel of the 160 to 252 band can pass the channel
+// tests only when its largest channel reaches 247, that is when 1192 * (y - 16) plus the largest chroma term of its
+// pair reaches 247 << 10 (the clamp to 0 .. 262143 cannot carry a sum across that bound); the full tests run only
+// on the few pixels that do. Rows are walked pair by pair, so each pair's chroma is read once.
+void TallyGlareNV21(const unsigned char* frame, int width, int height, tagRECT roi, SpotTally& tally)
+{
+    constexpr int kReach = 247 << 10;
+    const tagRECT a = InnerArea(roi, width, height);
+    const unsigned char* chroma = frame + size_t(width) * size_t(height);
+    for (int y = a.top; y < a.bottom; ++y) {
+        const unsigned char* luma = frame + size_t(y) * size_t(width);
+        const unsigned char* vu = chroma + size_t(y / 2) * size_t(width);
+        // A pair cut by the area's edges is tested pixel by pixel; whole pairs are first tested by their brighter
+        // pixel, which passes whenever either pixel could.
+        for (int x = a.left; x < a.right;) {
+            const int pair = x & ~1;
+            const bool whole = x == pair && pair + 1 < a.right;
+            const int hi = whole ? std::max(luma[x], luma[x + 1]) : luma[x];
+            if (hi < 160) {
+                x += whole ? 2 : 1;
+                continue;
+            }
+            const GlareChroma terms(vu[pair] - 128, vu[pair + 1] - 128);
+            const int reach = kReach - std::max({terms.red, terms.green, terms.blue});
+            if (hi < 253 && 1192 * (hi - 16) < reach) {
+                x += whole ? 2 : 1;
+                continue;
+            }
+            TallyPixel(luma[x], terms, reach, x, y, tally);
+            if (whole)
+                TallyPixel(luma[x + 1], terms, reach, x + 1, y, tally);
+            x += whole ? 2 : 1;
+        }
+    }
 }
 
 } // namespace
@@ -236,9 +310,9 @@ int CLightSpotDetector::detectStreamNV21(unsigned char* frame, int width, int he
     if (!frame || width <= 0 || height <= 0)
         return 0;
     // The bright points take no part in the decision, so the scan leaves them out.
-    std::list<tagPOINT> glare;
-    ScanNV21<false>(frame, width, height, roi, nullptr, glare);
-    return Decide(*this, width, height, roi, glare, spot);
+    SpotTally glare(width, height);
+    TallyGlareNV21(frame, width, height, roi, glare);
+    return Decide(glare, width, height, roi, spot);
 }
 
 int CLightSpotDetector::DetectLightSpotIOS(unsigned char** rows, int width, int height, int bitCount, tagRECT roi,
@@ -248,7 +322,10 @@ int CLightSpotDetector::DetectLightSpotIOS(unsigned char** rows, int width, int 
         return 0;
     std::list<tagPOINT> glare;
     DetectLightPointIOS(rows, width, height, bitCount, roi, glare);
-    return Decide(*this, width, height, roi, glare, spot);
+    SpotTally tally(width, height);
+    for (const tagPOINT& p : glare)
+        tally.Add(int(p.x), int(p.y));
+    return Decide(tally, width, height, roi, spot);
 }
 
 } // namespace libIDCardQuelby

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <list>
 #include <vector>
 
 using libIDCardQuelby::CLightSpotDetector;
@@ -163,6 +164,46 @@ TEST(LightSpotDetector, SpotDecisionOnScenes)
         if (s.found) {
             EXPECT_NEAR(spot24.left, s.spot.left, 1) << s.name;
             EXPECT_NEAR(spot24.bottom, s.spot.bottom, 1) << s.name;
+        }
+    }
+}
+
+// Patches at the lowest luma whose largest channel reaches 247 (194 with u = 148: blue 247, green 199, red 207) and
+// one step below it, where the scanned area (41 .. 281 for this region) cuts a chroma pair at either edge. The
+// decision and its spot agree with the spot of the point scan's glare list.
+TEST(LightSpotDetector, BandFloorAndCutPairs)
+{
+    struct Case
+    {
+        const char* name;
+        tagRECT patch;
+        int luma, v, u, found;
+        tagRECT spot; // checked when found
+    } const cases[] = {
+        {"floor at the left edge", Rect(41, 60, 101, 100), 194, 128, 148, 1, Rect(41, 60, 101, 100)},
+        {"below the floor", Rect(41, 60, 101, 100), 193, 128, 148, 0, {}},
+        {"floor past the right edge", Rect(221, 60, 290, 100), 194, 128, 148, 1, Rect(221, 60, 281, 100)},
+        {"below the floor past the right edge", Rect(221, 60, 290, 100), 193, 128, 148, 0, {}},
+        {"white under dark chroma", Rect(41, 60, 101, 100), 253, 60, 60, 1, Rect(41, 60, 101, 100)},
+    };
+    const tagRECT roi = Rect(1, 0, 321, 240);
+    CLightSpotDetector det;
+    for (const Case& c : cases) {
+        Nv21Frame f(320, 240);
+        f.Fill(c.patch, c.luma, c.v, c.u);
+        tagRECT spot{};
+        EXPECT_EQ(det.detectStreamNV21(f.bytes.data(), f.width, f.height, roi, spot, 0), c.found) << c.name;
+        std::list<tagPOINT> bright, glare;
+        det.DetectLightPointNV21(f.bytes.data(), f.width, f.height, roi, bright, glare);
+        tagRECT listed{};
+        EXPECT_EQ(det.GetSpotRegion(f.width, f.height, glare, listed), c.found) << c.name;
+        if (c.found) {
+            for (const tagRECT& r : {spot, listed}) {
+                EXPECT_EQ(r.left, c.spot.left) << c.name;
+                EXPECT_EQ(r.top, c.spot.top) << c.name;
+                EXPECT_EQ(r.right, c.spot.right) << c.name;
+                EXPECT_EQ(r.bottom, c.spot.bottom) << c.name;
+            }
         }
     }
 }
