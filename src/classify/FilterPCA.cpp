@@ -113,7 +113,14 @@ int CFilterPCA::LoadLib(const wchar_t* path)
 
 int CFilterPCA::Map(CImgData& sample)
 {
-    CMatrix x = PcaFeatureVector(sample, m_nSampleWidth, m_nSampleHeight);
+    if (sample.IsEmpty())
+        return 0;
+    return Map(sample.Rows(), sample.Width(), sample.Height());
+}
+
+int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
+{
+    CMatrix x = PcaFeatureVector(rows, width, height, m_nSampleWidth, m_nSampleHeight);
     if (x.IsNull() || !x.SubtractOneVector(m_matMean, false))
         return 0;
     m_matSample = m_matProjT * x;
@@ -167,8 +174,7 @@ int CFilterPCA::Filter(CRawImage& image, int, int, const std::vector<CTemplate*>
         SetOutputTpls(templates, {}, others);
         return 1;
     }
-    CImgData sample(image.Rows(), image.m_nWidth, image.m_nHeight);
-    if (!Map(sample))
+    if (!Map(image.Rows(), image.m_nWidth, image.m_nHeight))
         return 0;
     std::vector<CFilterResult> kept;
     std::vector<int> classes;

@@ -6,27 +6,40 @@
 
 int CPreProcess::Zoom(CImgData& src, CImgData& dst, int width, int height)
 {
-    if (src.IsEmpty() || dst.Create(width, height) == 0)
+    if (src.IsEmpty())
         return 0;
-    const float sy = static_cast<float>(height) / static_cast<float>(src.Height());
-    const float sx = static_cast<float>(width) / static_cast<float>(src.Width());
+    return Zoom(src.Rows(), src.Width(), src.Height(), dst, width, height);
+}
+
+int CPreProcess::Zoom(const unsigned char* const* rows, int srcWidth, int srcHeight, CImgData& dst, int width,
+                      int height)
+{
+    if (rows == nullptr || srcWidth < 1 || srcHeight < 1 || dst.Create(width, height) == 0)
+        return 0;
+    const float sy = static_cast<float>(height) / static_cast<float>(srcHeight);
+    const float sx = static_cast<float>(width) / static_cast<float>(srcWidth);
     for (int i = 0; i < height; ++i)
         for (int j = 0; j < width; ++j)
-            *dst(i, j) =
-                static_cast<unsigned char>(Interpolate(src, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
+            *dst(i, j) = static_cast<unsigned char>(
+                Interpolate(rows, srcWidth, srcHeight, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
     return 1;
 }
 
 int CPreProcess::Interpolate(CImgData& src, float y, float x)
 {
+    return Interpolate(src.Rows(), src.Width(), src.Height(), y, x);
+}
+
+int CPreProcess::Interpolate(const unsigned char* const* rows, int srcWidth, int srcHeight, float y, float x)
+{
     if (x < 0 || y < 0)
         return 255;
     const int u = static_cast<int>(std::floor(x)), v = static_cast<int>(std::floor(y));
-    const int w = src.Width(), h = src.Height();
+    const int w = srcWidth, h = srcHeight;
     if (u >= w || v >= h)
         return 255;
     const float fx = x - static_cast<float>(u), fy = y - static_cast<float>(v);
-    auto p = [&](int row, int column) { return static_cast<float>(*src(row, column)); };
+    auto p = [&](int row, int column) { return static_cast<float>(rows[row][column]); };
     const bool lastColumn = u == w - 1, lastRow = v == h - 1;
     float value;
     if (lastColumn && lastRow)

@@ -1,10 +1,10 @@
 #include "classify/Training.h"
 
+#include "base/CommanfuncIDCard.h"
 #include "classify/LDA.h"
 #include "classify/PCA.h"
 #include "classify/PreProcess.h"
 #include "classify/Tool.h"
-#include "base/CommanfuncIDCard.h"
 #include "templates/Markup.h"
 
 #include <algorithm>
@@ -18,16 +18,26 @@
 
 CMatrix PcaFeatureVector(const CImgData& sample, int width, int height)
 {
-    if (sample.IsEmpty() || width < 1 || height < 1)
+    if (sample.IsEmpty())
         return CMatrix();
+    return PcaFeatureVector(sample.Rows(), sample.Width(), sample.Height(), width, height);
+}
+
+CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height)
+{
+    if (rows == nullptr || srcWidth < 1 || srcHeight < 1 || width < 1 || height < 1)
+        return CMatrix();
+    for (int y = 0; y < srcHeight; ++y)
+        if (rows[y] == nullptr)
+            return CMatrix();
     CPreProcess pre;
     CImgData copy;
-    if (sample.Width() != width || sample.Height() != height) {
-        // Zoom reads the source only; the large image is not copied first.
-        if (!pre.Zoom(const_cast<CImgData&>(sample), copy, width, height))
+    if (srcWidth != width || srcHeight != height) {
+        // The zoom reads the source where it lies: a whole page is never copied.
+        if (!CPreProcess::Zoom(rows, srcWidth, srcHeight, copy, width, height))
             return CMatrix();
     } else {
-        copy = sample;
+        copy = CImgData(rows, srcWidth, srcHeight);
     }
     pre.GrayEnhance(copy);
     pre.GraySmooth(copy, 1);
