@@ -3,6 +3,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+namespace {
+
+// The grey value at row v + fy, column u + fx of a source whose (v, u) lies inside it: bilinear, linear on the
+// last row or column, the top and bottom blends truncated before they are blended.
+inline int Blend(const unsigned char* const* rows, int w, int h, int u, int v, float fx, float fy)
+{
+    auto p = [&](int row, int column) { return static_cast<float>(rows[row][column]); };
+    const bool lastColumn = u == w - 1, lastRow = v == h - 1;
+    float value;
+    if (lastColumn && lastRow)
+        value = p(v, u);
+    else if (lastColumn)
+        value = p(v, u) * (1 - fy) + p(v + 1, u) * fy;
+    else if (lastRow)
+        value = p(v, u) * (1 - fx) + p(v, u + 1) * fx;
+    else {
+        const int top = static_cast<int>(p(v, u) * (1 - fx) + p(v, u + 1) * fx);
+        const int bottom = static_cast<int>(p(v + 1, u) * (1 - fx) + p(v + 1, u + 1) * fx);
+        value = static_cast<float>(top) * (1 - fy) + static_cast<float>(bottom) * fy;
+    }
+    return static_cast<int>(value) & 0xFF;
+}
+
+} // namespace
 
 int CPreProcess::Zoom(CImgData& src, CImgData& dst, int width, int height)
 {
@@ -18,10 +44,28 @@ int CPreProcess::Zoom(const unsigned char* const* rows, int srcWidth, int srcHei
         return 0;
     const float sy = static_cast<float>(height) / static_cast<float>(srcHeight);
     const float sx = static_cast<float>(width) / static_cast<float>(srcWidth);
-    for (int i = 0; i < height; ++i)
-        for (int j = 0; j < width; ++j)
-            *dst(i, j) = static_cast<unsigned char>(
-                Interpolate(rows, srcWidth, srcHeight, static_cast<float>(i) / sy, static_cast<float>(j) / sx));
+    // A sample's source column depends on its column only and its source row on its row only: each is worked
+    // out once, as Interpolate would for (i / sy, j / sx). A position past the source gives 255.
+    std::vector<int> columns(static_cast<size_t>(width));
+    std::vector<float> fractions(static_cast<size_t>(width));
+    for (int j = 0; j < width; ++j) {
+        const float x = static_cast<float>(j) / sx;
+        columns[static_cast<size_t>(j)] = static_cast<int>(std::floor(x));
+        fractions[static_cast<size_t>(j)] = x - static_cast<float>(columns[static_cast<size_t>(j)]);
+    }
+    for (int i = 0; i < height; ++i) {
+        const float y = static_cast<float>(i) / sy;
+        const int v = static_cast<int>(std::floor(y));
+        const float fy = y - static_cast<float>(v);
+        unsigned char* out = dst(i, 0);
+        for (int j = 0; j < width; ++j) {
+            const int u = columns[static_cast<size_t>(j)];
+            out[j] = static_cast<unsigned char>(
+                u >= srcWidth || v >= srcHeight
+                    ? 255
+                    : Blend(rows, srcWidth, srcHeight, u, v, fractions[static_cast<size_t>(j)], fy));
+        }
+    }
     return 1;
 }
 
@@ -39,21 +83,7 @@ int CPreProcess::Interpolate(const unsigned char* const* rows, int srcWidth, int
     if (u >= w || v >= h)
         return 255;
     const float fx = x - static_cast<float>(u), fy = y - static_cast<float>(v);
-    auto p = [&](int row, int column) { return static_cast<float>(rows[row][column]); };
-    const bool lastColumn = u == w - 1, lastRow = v == h - 1;
-    float value;
-    if (lastColumn && lastRow)
-        value = p(v, u);
-    else if (lastColumn)
-        value = p(v, u) * (1 - fy) + p(v + 1, u) * fy;
-    else if (lastRow)
-        value = p(v, u) * (1 - fx) + p(v, u + 1) * fx;
-    else {
-        const int top = static_cast<int>(p(v, u) * (1 - fx) + p(v, u + 1) * fx);
-        const int bottom = static_cast<int>(p(v + 1, u) * (1 - fx) + p(v + 1, u + 1) * fx);
-        value = static_cast<float>(top) * (1 - fy) + static_cast<float>(bottom) * fy;
-    }
-    return static_cast<int>(value) & 0xFF;
+    return Blend(rows, w, h, u, v, fx, fy);
 }
 
 void CPreProcess::Histogram(CImgData& sample, std::array<int, 256>& histogram)
@@ -184,17 +214,27 @@ int CPreProcess::GrayNormalize(CImgData& sample, float mean, float deviation)
     const float s = GetVariance(sample, m);
     if (std::fabs(s) < 0.000001f)
         return 0;
-    for (int i = 0; i < sample.Height(); ++i)
+    // The new value depends on the grey level alone: each level the sample holds is worked out once (only those,
+    // as a level far from the mean may not fit an int).
+    std::array<int, 256> table;
+    table.fill(-1);
+    for (int i = 0; i < sample.Height(); ++i) {
+        unsigned char* row = sample(i, 0);
         for (int j = 0; j < sample.Width(); ++j) {
-            const float x = deviation * (static_cast<float>(*sample(i, j)) - m) / s + mean;
-            int value = 0;
-            if (std::fabs(x) < 1.0f)
-                value = 0;
-            else if (x > 0.000001f)
-                value = static_cast<int>(std::floor(x));
-            else
-                value = static_cast<int>(std::ceil(x));
-            *sample(i, j) = static_cast<unsigned char>(static_cast<uint32_t>(value) & 0xFFu);
+            int& mapped = table[row[j]];
+            if (mapped < 0) {
+                const float x = deviation * (static_cast<float>(row[j]) - m) / s + mean;
+                int value = 0;
+                if (std::fabs(x) < 1.0f)
+                    value = 0;
+                else if (x > 0.000001f)
+                    value = static_cast<int>(std::floor(x));
+                else
+                    value = static_cast<int>(std::ceil(x));
+                mapped = static_cast<int>(static_cast<uint32_t>(value) & 0xFFu);
+            }
+            row[j] = static_cast<unsigned char>(mapped);
         }
+    }
     return 1;
 }
