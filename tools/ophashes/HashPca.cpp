@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -115,6 +116,79 @@ void HashDecision(ophashes::Hasher& h, CRawImage& image)
     h.Image(image);
 }
 
+// A model of ten drawn classes (bands whose period and slant the class sets, moved by the sample) on a 37 x 23
+// sample: its nine projected dimensions take the four-at-a-time sums and their tail, and it carries MQDF.
+const std::string& TrainedDir()
+{
+    static const std::string dir = [] {
+        const std::filesystem::path d = std::filesystem::temp_directory_path() / "ophashes_pca";
+        std::filesystem::create_directories(d);
+        constexpr int kClasses = 10, kSamples = 10, kWidth = 37, kHeight = 23;
+        CTraining t;
+        t.m_nWidth = kWidth;
+        t.m_nHeight = kHeight;
+        t.SetPcaThres(0.99);
+        for (int c = 0; c < kClasses; ++c) {
+            CClassifierID cls;
+            cls.m_nClassId = 0x40 + c;
+            cls.m_strName = L"drawn";
+            cls.m_nFirst = c * kSamples;
+            cls.m_nLast = c * kSamples + kSamples - 1;
+            cls.m_nSampleCount = kSamples;
+            t.AddOneIdClass(cls);
+            for (int s = 0; s < kSamples; ++s) {
+                CImgData page;
+                page.Create(2 * kWidth + 5, 2 * kHeight + 3);
+                uint32_t noise = 2654435761u * static_cast<uint32_t>(c * kSamples + s + 1);
+                for (int y = 0; y < page.Height(); ++y)
+                    for (int x = 0; x < page.Width(); ++x) {
+                        noise = noise * 1664525u + 1013904223u;
+                        const int phase = x * (c % 3) + y * (1 + c / 3) + 3 * s;
+                        const bool dark = (phase / (3 + c)) % 2 == 0;
+                        *page(y, x) = static_cast<unsigned char>((dark ? 50 : 190) + static_cast<int>(noise >> 27));
+                    }
+                t.AddImgSample(page);
+            }
+        }
+        t.Train();
+        t.SaveDataToFile(CCommanfuncIDCard::s2ws((d / "drawn.model").string()).c_str());
+        return d.string() + "/";
+    }();
+    return dir;
+}
+
+// Filter's answer on a grey image under the drawn model, Euclidean and MQDF.
+uint64_t HashTrained(CRawImage& image)
+{
+    ophashes::Hasher h;
+    for (const char* clust : {"0", "1"}) {
+        CFilterPCA filter;
+        CMarkup xml;
+        xml.SetDoc(std::string("<Filter TypeID=\"0x8\" Order=\"6\" Lib=\"drawn.model\" OutputType=\"0\" "
+                               "FilterThresh=\"0.2\" ClustType=\"") +
+                   clust + "\"/>");
+        xml.FindElem();
+        const bool ready = filter.Init(&xml, CCommanfuncIDCard::s2ws(TrainedDir()).c_str());
+        h.Value(ready);
+        if (!ready)
+            continue;
+        Templates templates(filter.m_nClassCount);
+        h.Value(filter.Filter(image, 300, 300, templates.list));
+        for (const CTemplate* t : filter.m_vecValidTpls)
+            h.Value(templates.IndexOf(t));
+        HashMatrix(h, filter.m_matSample);
+        h.Value(filter.IDCFilter());
+        CLS_RESULT result;
+        filter.GetResult(&result);
+        for (const CLS_RESULT::Entry& e : result.entries) {
+            h.Value(e.nClassId);
+            h.Value(e.nDist);
+            h.Value(e.nIndex);
+        }
+    }
+    return h.Result();
+}
+
 // The zoomed sample and the feature vector of a grey image, then the decision.
 uint64_t HashGrey(CRawImage& image)
 {
@@ -178,6 +252,12 @@ const ophashes::Registrar kPca([](const std::vector<ophashes::Source>& sources, 
                              colour.TrueColorToGray(&grey, 0);
                              return HashGrey(grey);
                          }});
+        cases.push_back({source.name + " pca drawn model grey", [&source] {
+                             CRawImage colour, grey;
+                             ophashes::CopyOf(source, colour);
+                             colour.TrueColorToGray(&grey, 0);
+                             return HashTrained(grey);
+                         }});
     }
     // Below the smoothing's 3 x 3, around the model's 128 x 96 sample, odd widths and a whole page.
     const int sizes[][3] = {{1, 1, 8},      {2, 2, 8},     {3, 3, 8},       {3, 7, 8},       {5, 3, 8},
@@ -191,6 +271,13 @@ const ophashes::Registrar kPca([](const std::vector<ophashes::Source>& sources, 
                  CRawImage image;
                  Synthetic(image, s[0], s[1], s[2]);
                  return HashGrey(image);
+             }});
+    for (const auto& s : {std::make_pair(37, 23), std::make_pair(75, 49), std::make_pair(1001, 37)})
+        cases.push_back(
+            {"synthetic " + std::to_string(s.first) + "x" + std::to_string(s.second) + "x8 pca drawn model", [s] {
+                 CRawImage image;
+                 Synthetic(image, s.first, s.second, 8);
+                 return HashTrained(image);
              }});
     cases.push_back({"empty pca", [] {
                          CRawImage image;
