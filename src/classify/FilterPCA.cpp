@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 const CFilterRegistrar kFilterPCARegistrar(0x8, &MakeFilter<CFilterPCA>);
 
@@ -13,6 +15,13 @@ namespace {
 
 constexpr int kMaxDist = 10000;
 constexpr int kMqdfTrunc = 7;
+
+// The matrices' arithmetic takes a magnitude below 1e-10 for 0; the sample's centring and projection, worked out
+// here, do the same.
+double FlushTiny(double v)
+{
+    return std::fabs(v) < 1e-10 ? 0.0 : v;
+}
 
 // A model name that stays inside the classifier directory: not empty, not absolute, no ".." part.
 bool IsPlainLibName(const CStdStr<wchar_t>& lib)
@@ -121,10 +130,46 @@ int CFilterPCA::Map(CImgData& sample)
 int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
 {
     CMatrix x = PcaFeatureVector(rows, width, height, m_nSampleWidth, m_nSampleHeight);
-    if (x.IsNull() || !x.SubtractOneVector(m_matMean, false))
+    const int n = x.Rows();
+    if (x.IsNull() || m_matMean.IsNull() || m_matMean.Rows() != n || m_matMean.Cols() != 1)
         return 0;
-    m_matSample = m_matProjT * x;
-    return m_matSample.IsNull() ? 0 : 1;
+    std::vector<double> centred(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        centred[static_cast<size_t>(k)] = FlushTiny(x(k, 0) - m_matMean(k, 0));
+    if (m_matProjT.IsNull() || m_matProjT.Cols() != n) {
+        m_matSample = CMatrix();
+        return 0;
+    }
+    // m_matProjT x (x - mean): each output sums its products from 0 in column order, four outputs at a time so
+    // that their sums run side by side.
+    const int d = m_matProjT.Rows();
+    CMatrix projected(d, 1, 0.0);
+    const double* c = centred.data();
+    int i = 0;
+    for (; i + 4 <= d; i += 4) {
+        const double *p0 = &m_matProjT(i, 0), *p1 = &m_matProjT(i + 1, 0), *p2 = &m_matProjT(i + 2, 0),
+                     *p3 = &m_matProjT(i + 3, 0);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            s0 += p0[k] * c[k];
+            s1 += p1[k] * c[k];
+            s2 += p2[k] * c[k];
+            s3 += p3[k] * c[k];
+        }
+        projected(i, 0) = FlushTiny(s0);
+        projected(i + 1, 0) = FlushTiny(s1);
+        projected(i + 2, 0) = FlushTiny(s2);
+        projected(i + 3, 0) = FlushTiny(s3);
+    }
+    for (; i < d; ++i) {
+        const double* p = &m_matProjT(i, 0);
+        double s = 0.0;
+        for (int k = 0; k < n; ++k)
+            s += p[k] * c[k];
+        projected(i, 0) = FlushTiny(s);
+    }
+    m_matSample = std::move(projected);
+    return 1;
 }
 
 bool CFilterPCA::IsNeed(CTemplate* t) const
