@@ -140,8 +140,8 @@ int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
         m_matSample = CMatrix();
         return 0;
     }
-    // m_matProjT x (x - mean): each output sums its products from 0 in column order, four outputs at a time so
-    // that their sums run side by side.
+    // m_matProjT x (x - mean): each output sums its products from 0 in column order, four outputs at a time (then
+    // two, then one) so that their sums run side by side.
     const int d = m_matProjT.Rows();
     CMatrix projected(d, 1, 0.0);
     const double* c = centred.data();
@@ -161,7 +161,18 @@ int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
         projected(i + 2, 0) = FlushTiny(s2);
         projected(i + 3, 0) = FlushTiny(s3);
     }
-    for (; i < d; ++i) {
+    if (i + 2 <= d) {
+        const double *p0 = &m_matProjT(i, 0), *p1 = &m_matProjT(i + 1, 0);
+        double s0 = 0.0, s1 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            s0 += p0[k] * c[k];
+            s1 += p1[k] * c[k];
+        }
+        projected(i, 0) = FlushTiny(s0);
+        projected(i + 1, 0) = FlushTiny(s1);
+        i += 2;
+    }
+    if (i < d) {
         const double* p = &m_matProjT(i, 0);
         double s = 0.0;
         for (int k = 0; k < n; ++k)

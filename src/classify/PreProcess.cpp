@@ -89,9 +89,11 @@ int CPreProcess::Interpolate(const unsigned char* const* rows, int srcWidth, int
 void CPreProcess::Histogram(CImgData& sample, std::array<int, 256>& histogram)
 {
     histogram.fill(0);
-    for (int i = 0; i < sample.Height(); ++i)
+    for (int i = 0; i < sample.Height(); ++i) {
+        const unsigned char* row = sample(i, 0);
         for (int j = 0; j < sample.Width(); ++j)
-            ++histogram[*sample(i, j)];
+            ++histogram[row[j]];
+    }
 }
 
 bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::array<unsigned char, 256>& table, int count,
@@ -126,9 +128,11 @@ bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::arra
 
 void CPreProcess::Mapping(CImgData& sample, const std::array<unsigned char, 256>& table)
 {
-    for (int i = 0; i < sample.Height(); ++i)
+    for (int i = 0; i < sample.Height(); ++i) {
+        unsigned char* row = sample(i, 0);
         for (int j = 0; j < sample.Width(); ++j)
-            *sample(i, j) = table[*sample(i, j)];
+            row[j] = table[row[j]];
+    }
 }
 
 int CPreProcess::GrayEnhance(CImgData& sample)
@@ -154,8 +158,7 @@ int CPreProcess::GraySmooth(CImgData& sample, int mode)
     if (padded.Create(sample.Width() + 2, sample.Height() + 2) == 0)
         return 0;
     for (int i = 0; i < sample.Height(); ++i)
-        for (int j = 0; j < sample.Width(); ++j)
-            *padded(i + 1, j + 1) = *sample(i, j);
+        std::copy(sample(i, 0), sample(i, 0) + sample.Width(), padded(i + 1, 1));
     CImgData smoothed;
     if (Smooth_3X3WEIGHTEDDIRECTION(padded, smoothed) == 0)
         return 0;
@@ -168,15 +171,16 @@ int CPreProcess::Smooth_3X3WEIGHTEDDIRECTION(CImgData& src, CImgData& dst)
     const int w = src.Width(), h = src.Height();
     if (src.IsEmpty() || w < 3 || h < 3 || dst.Create(w - 2, h - 2) == 0)
         return 0;
-    for (int i = 1; i <= h - 3; ++i)
+    for (int i = 1; i <= h - 3; ++i) {
+        const unsigned char *above = src(i - 1, 0), *row = src(i, 0), *below = src(i + 1, 0);
+        unsigned char* out = dst(i - 1, 0);
         for (int j = 1; j <= w - 3; ++j) {
-            auto p = [&](int r, int c) { return static_cast<int>(*src(r, c)); };
-            const int centre = 2 * p(i, j);
-            const int sums[4] = {p(i, j - 1) + centre + p(i, j + 1), p(i - 1, j) + centre + p(i + 1, j),
-                                 p(i - 1, j - 1) + centre + p(i + 1, j + 1),
-                                 p(i - 1, j + 1) + centre + p(i + 1, j - 1)};
-            *dst(i - 1, j - 1) = static_cast<unsigned char>(*std::max_element(sums, sums + 4) / 4);
+            const int centre = 2 * row[j];
+            const int across = row[j - 1] + centre + row[j + 1], down = above[j] + centre + below[j];
+            const int falling = above[j - 1] + centre + below[j + 1], rising = above[j + 1] + centre + below[j - 1];
+            out[j - 1] = static_cast<unsigned char>(std::max(std::max(across, down), std::max(falling, rising)) / 4);
         }
+    }
     return 1;
 }
 
