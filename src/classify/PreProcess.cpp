@@ -184,29 +184,53 @@ int CPreProcess::Smooth_3X3WEIGHTEDDIRECTION(CImgData& src, CImgData& dst)
     return 1;
 }
 
+namespace {
+
+// The sum over the rows, in row order, of each row's mean of term(pixel), a row's terms summed in column order.
+// The rows' sums do not wait on one another: four run side by side.
+template <typename Term> float SumOfRowMeans(CImgData& sample, Term term)
+{
+    const int w = sample.Width(), h = sample.Height();
+    float sum = 0;
+    int i = 0;
+    for (; i + 4 <= h; i += 4) {
+        const unsigned char *r0 = sample(i, 0), *r1 = sample(i + 1, 0), *r2 = sample(i + 2, 0), *r3 = sample(i + 3, 0);
+        float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int j = 0; j < w; ++j) {
+            s0 += term(r0[j]);
+            s1 += term(r1[j]);
+            s2 += term(r2[j]);
+            s3 += term(r3[j]);
+        }
+        sum += s0 / static_cast<float>(w);
+        sum += s1 / static_cast<float>(w);
+        sum += s2 / static_cast<float>(w);
+        sum += s3 / static_cast<float>(w);
+    }
+    for (; i < h; ++i) {
+        const unsigned char* r = sample(i, 0);
+        float s = 0;
+        for (int j = 0; j < w; ++j)
+            s += term(r[j]);
+        sum += s / static_cast<float>(w);
+    }
+    return sum;
+}
+
+} // namespace
+
 float CPreProcess::GetAverGray(CImgData& sample)
 {
-    float sum = 0;
-    for (int i = 0; i < sample.Height(); ++i) {
-        float row = 0;
-        for (int j = 0; j < sample.Width(); ++j)
-            row += *sample(i, j);
-        sum += row / static_cast<float>(sample.Width());
-    }
+    const float sum = SumOfRowMeans(sample, [](unsigned char p) { return static_cast<float>(p); });
     return sum / static_cast<float>(sample.Height());
 }
 
 float CPreProcess::GetVariance(CImgData& sample, float mean)
 {
-    float sum = 0;
-    for (int i = 0; i < sample.Height(); ++i) {
-        float row = 0;
-        for (int j = 0; j < sample.Width(); ++j) {
-            const float d = static_cast<float>(*sample(i, j)) - mean;
-            row += d * d;
-        }
-        sum += row / static_cast<float>(sample.Width());
-    }
+    const float sum = SumOfRowMeans(sample, [mean](unsigned char p) {
+        const float d = static_cast<float>(p) - mean;
+        return d * d;
+    });
     return std::sqrt(sum / static_cast<float>(sample.Height()));
 }
 
