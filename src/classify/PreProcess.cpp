@@ -46,19 +46,46 @@ int CPreProcess::Zoom(const unsigned char* const* rows, int srcWidth, int srcHei
     const float sx = static_cast<float>(width) / static_cast<float>(srcWidth);
     // A sample's source column depends on its column only and its source row on its row only: each is worked
     // out once, as Interpolate would for (i / sy, j / sx). A position past the source gives 255.
-    std::vector<int> columns(static_cast<size_t>(width));
-    std::vector<float> fractions(static_cast<size_t>(width));
-    for (int j = 0; j < width; ++j) {
+    const size_t n = static_cast<size_t>(width);
+    std::vector<int> columns(n);
+    std::vector<float> fractions(n), rests(n);
+    for (size_t j = 0; j < n; ++j) {
         const float x = static_cast<float>(j) / sx;
-        columns[static_cast<size_t>(j)] = static_cast<int>(std::floor(x));
-        fractions[static_cast<size_t>(j)] = x - static_cast<float>(columns[static_cast<size_t>(j)]);
+        columns[j] = static_cast<int>(std::floor(x));
+        fractions[j] = x - static_cast<float>(columns[j]);
+        rests[j] = 1 - fractions[j];
     }
+    // The leading samples whose column has a right neighbour take the full bilinear blend; on a row that has a
+    // row below, they are blended from the four pixels gathered first, in a loop of plain arithmetic.
+    int inner = 0;
+    while (inner < width && columns[static_cast<size_t>(inner)] < srcWidth - 1)
+        ++inner;
+    std::vector<float> p00(n), p01(n), p10(n), p11(n);
     for (int i = 0; i < height; ++i) {
         const float y = static_cast<float>(i) / sy;
         const int v = static_cast<int>(std::floor(y));
         const float fy = y - static_cast<float>(v);
         unsigned char* out = dst(i, 0);
-        for (int j = 0; j < width; ++j) {
+        int j = 0;
+        if (v < srcHeight - 1) {
+            const unsigned char *top = rows[v], *bottom = rows[v + 1];
+            for (size_t k = 0; k < static_cast<size_t>(inner); ++k) {
+                const int u = columns[k];
+                p00[k] = static_cast<float>(top[u]);
+                p01[k] = static_cast<float>(top[u + 1]);
+                p10[k] = static_cast<float>(bottom[u]);
+                p11[k] = static_cast<float>(bottom[u + 1]);
+            }
+            const float ry = 1 - fy;
+            for (size_t k = 0; k < static_cast<size_t>(inner); ++k) {
+                const int above = static_cast<int>(p00[k] * rests[k] + p01[k] * fractions[k]);
+                const int below = static_cast<int>(p10[k] * rests[k] + p11[k] * fractions[k]);
+                const float value = static_cast<float>(above) * ry + static_cast<float>(below) * fy;
+                out[k] = static_cast<unsigned char>(static_cast<int>(value) & 0xFF);
+            }
+            j = inner;
+        }
+        for (; j < width; ++j) {
             const int u = columns[static_cast<size_t>(j)];
             out[j] = static_cast<unsigned char>(
                 u >= srcWidth || v >= srcHeight
