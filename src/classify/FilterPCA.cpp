@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -129,13 +130,21 @@ int CFilterPCA::Map(CImgData& sample)
 
 int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
 {
-    CMatrix x = PcaFeatureVector(rows, width, height, m_nSampleWidth, m_nSampleHeight);
-    const int n = x.Rows();
-    if (x.IsNull() || m_matMean.IsNull() || m_matMean.Rows() != n || m_matMean.Cols() != 1)
+    // The feature vector (PcaFeatureVector) minus the mean, read straight from the normalised bytes.
+    CImgData normalised;
+    if (!PcaNormalisedSample(rows, width, height, m_nSampleWidth, m_nSampleHeight, normalised))
+        return 0;
+    const int n = normalised.Width() * normalised.Height();
+    if (m_matMean.IsNull() || m_matMean.Rows() != n || m_matMean.Cols() != 1)
         return 0;
     std::vector<double> centred(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        centred[static_cast<size_t>(k)] = FlushTiny(x(k, 0) - m_matMean(k, 0));
+    int k = 0;
+    for (int y = 0; y < normalised.Height(); ++y) {
+        const unsigned char* p = normalised(y, 0);
+        for (int c = 0; c < normalised.Width(); ++c, ++k)
+            centred[static_cast<size_t>(k)] =
+                FlushTiny(static_cast<double>(static_cast<int8_t>(p[c])) - m_matMean(k, 0));
+    }
     if (m_matProjT.IsNull() || m_matProjT.Cols() != n) {
         m_matSample = CMatrix();
         return 0;

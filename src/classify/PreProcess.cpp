@@ -115,12 +115,22 @@ int CPreProcess::Interpolate(const unsigned char* const* rows, int srcWidth, int
 
 void CPreProcess::Histogram(CImgData& sample, std::array<int, 256>& histogram)
 {
-    histogram.fill(0);
+    // Four partial counts, so that neighbouring pixels of one level do not wait on each other's increment.
+    std::array<std::array<int, 256>, 4> parts{};
     for (int i = 0; i < sample.Height(); ++i) {
         const unsigned char* row = sample(i, 0);
-        for (int j = 0; j < sample.Width(); ++j)
-            ++histogram[row[j]];
+        int j = 0;
+        for (; j + 4 <= sample.Width(); j += 4) {
+            ++parts[0][row[j]];
+            ++parts[1][row[j + 1]];
+            ++parts[2][row[j + 2]];
+            ++parts[3][row[j + 3]];
+        }
+        for (; j < sample.Width(); ++j)
+            ++parts[0][row[j]];
     }
+    for (size_t v = 0; v < 256; ++v)
+        histogram[v] = parts[0][v] + parts[1][v] + parts[2][v] + parts[3][v];
 }
 
 bool CPreProcess::Mapping_Table(const std::array<int, 256>& histogram, std::array<unsigned char, 256>& table, int count,

@@ -23,26 +23,33 @@ CMatrix PcaFeatureVector(const CImgData& sample, int width, int height)
     return PcaFeatureVector(sample.Rows(), sample.Width(), sample.Height(), width, height);
 }
 
-CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height)
+bool PcaNormalisedSample(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height,
+                         CImgData& copy)
 {
+    copy.Free();
     if (rows == nullptr || srcWidth < 1 || srcHeight < 1 || width < 1 || height < 1)
-        return CMatrix();
+        return false;
     for (int y = 0; y < srcHeight; ++y)
         if (rows[y] == nullptr)
-            return CMatrix();
+            return false;
     CPreProcess pre;
-    CImgData copy;
     if (srcWidth != width || srcHeight != height) {
         // The zoom reads the source where it lies: a whole page is never copied.
         if (!CPreProcess::Zoom(rows, srcWidth, srcHeight, copy, width, height))
-            return CMatrix();
+            return false;
     } else {
         copy = CImgData(rows, srcWidth, srcHeight);
     }
     pre.GrayEnhance(copy);
     pre.GraySmooth(copy, 1);
     pre.GrayNormalize(copy, 0.0f, 1.0f);
-    if (copy.IsEmpty())
+    return !copy.IsEmpty();
+}
+
+CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height)
+{
+    CImgData copy;
+    if (!PcaNormalisedSample(rows, srcWidth, srcHeight, width, height, copy))
         return CMatrix();
     CMatrix x(copy.Height() * copy.Width(), 1, 0.0);
     int row = 0;

@@ -28,6 +28,10 @@ CMatrix PcaFeatureVector(const CImgData& sample, int width, int height);
 // The same of a sample of srcHeight rows of srcWidth grey pixels read where they lie; empty also for a null row
 // table or a null row.
 CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height);
+// The normalised bytes the feature vector is read from (width x height, each the low byte of its value); false
+// and sample empty where PcaFeatureVector gives an empty vector.
+bool PcaNormalisedSample(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height,
+                         CImgData& sample);
 
 class CTraining
 {
