@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 const CFilterRegistrar kFilterPCARegistrar(0x8, &MakeFilter<CFilterPCA>);
 
@@ -13,6 +16,13 @@ namespace {
 
 constexpr int kMaxDist = 10000;
 constexpr int kMqdfTrunc = 7;
+
+// The matrices' arithmetic takes a magnitude below 1e-10 for 0; the sample's centring and projection, worked out
+// here, do the same.
+double FlushTiny(double v)
+{
+    return std::fabs(v) < 1e-10 ? 0.0 : v;
+}
 
 // A model name that stays inside the classifier directory: not empty, not absolute, no ".." part.
 bool IsPlainLibName(const CStdStr<wchar_t>& lib)
@@ -113,11 +123,73 @@ int CFilterPCA::LoadLib(const wchar_t* path)
 
 int CFilterPCA::Map(CImgData& sample)
 {
-    CMatrix x = PcaFeatureVector(sample, m_nSampleWidth, m_nSampleHeight);
-    if (x.IsNull() || !x.SubtractOneVector(m_matMean, false))
+    if (sample.IsEmpty())
         return 0;
-    m_matSample = m_matProjT * x;
-    return m_matSample.IsNull() ? 0 : 1;
+    return Map(sample.Rows(), sample.Width(), sample.Height());
+}
+
+int CFilterPCA::Map(const unsigned char* const* rows, int width, int height)
+{
+    // The feature vector (PcaFeatureVector) minus the mean, read straight from the normalised bytes.
+    CImgData normalised;
+    if (!PcaNormalisedSample(rows, width, height, m_nSampleWidth, m_nSampleHeight, normalised))
+        return 0;
+    const int n = normalised.Width() * normalised.Height();
+    if (m_matMean.IsNull() || m_matMean.Rows() != n || m_matMean.Cols() != 1)
+        return 0;
+    std::vector<double> centred(static_cast<size_t>(n));
+    int k = 0;
+    for (int y = 0; y < normalised.Height(); ++y) {
+        const unsigned char* p = normalised(y, 0);
+        for (int c = 0; c < normalised.Width(); ++c, ++k)
+            centred[static_cast<size_t>(k)] =
+                FlushTiny(static_cast<double>(static_cast<int8_t>(p[c])) - m_matMean(k, 0));
+    }
+    if (m_matProjT.IsNull() || m_matProjT.Cols() != n) {
+        m_matSample = CMatrix();
+        return 0;
+    }
+    // m_matProjT x (x - mean): each output sums its products from 0 in column order, four outputs at a time (then
+    // two, then one) so that their sums run side by side.
+    const int d = m_matProjT.Rows();
+    CMatrix projected(d, 1, 0.0);
+    const double* c = centred.data();
+    int i = 0;
+    for (; i + 4 <= d; i += 4) {
+        const double *p0 = &m_matProjT(i, 0), *p1 = &m_matProjT(i + 1, 0), *p2 = &m_matProjT(i + 2, 0),
+                     *p3 = &m_matProjT(i + 3, 0);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            s0 += p0[k] * c[k];
+            s1 += p1[k] * c[k];
+            s2 += p2[k] * c[k];
+            s3 += p3[k] * c[k];
+        }
+        projected(i, 0) = FlushTiny(s0);
+        projected(i + 1, 0) = FlushTiny(s1);
+        projected(i + 2, 0) = FlushTiny(s2);
+        projected(i + 3, 0) = FlushTiny(s3);
+    }
+    if (i + 2 <= d) {
+        const double *p0 = &m_matProjT(i, 0), *p1 = &m_matProjT(i + 1, 0);
+        double s0 = 0.0, s1 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            s0 += p0[k] * c[k];
+            s1 += p1[k] * c[k];
+        }
+        projected(i, 0) = FlushTiny(s0);
+        projected(i + 1, 0) = FlushTiny(s1);
+        i += 2;
+    }
+    if (i < d) {
+        const double* p = &m_matProjT(i, 0);
+        double s = 0.0;
+        for (int k = 0; k < n; ++k)
+            s += p[k] * c[k];
+        projected(i, 0) = FlushTiny(s);
+    }
+    m_matSample = std::move(projected);
+    return 1;
 }
 
 bool CFilterPCA::IsNeed(CTemplate* t) const
@@ -167,8 +239,7 @@ int CFilterPCA::Filter(CRawImage& image, int, int, const std::vector<CTemplate*>
         SetOutputTpls(templates, {}, others);
         return 1;
     }
-    CImgData sample(image.Rows(), image.m_nWidth, image.m_nHeight);
-    if (!Map(sample))
+    if (!Map(image.Rows(), image.m_nWidth, image.m_nHeight))
         return 0;
     std::vector<CFilterResult> kept;
     std::vector<int> classes;

@@ -56,6 +56,8 @@ public:
     int LoadLib(const wchar_t* path);
     // Normalises and projects a sample into m_matSample: 1, or 0 for an empty sample or feature vector.
     int Map(CImgData& sample);
+    // The same for height rows of width grey pixels read where they lie (the page is not copied).
+    int Map(const unsigned char* const* rows, int width, int height);
 
     // Smallest scaled distance (0 to 10000) of the listed classes by the filter's ClustType; 10000 when no listed
     // class is valid or the pass fails; 0 for an unknown ClustType.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-CImgData::CImgData(unsigned char** rows, int width, int height)
+CImgData::CImgData(const unsigned char* const* rows, int width, int height)
 {
     if (rows == nullptr || !Create(width, height))
         return;

@@ -10,7 +10,7 @@ class CImgData
 public:
     CImgData() = default;
     // Copies height rows of width pixels; empty for a null row table, a null row or a size below 1.
-    CImgData(unsigned char** rows, int width, int height);
+    CImgData(const unsigned char* const* rows, int width, int height);
     CImgData(const CImgData& other);
     CImgData& operator=(const CImgData& other);
     ~CImgData() = default;
@@ -30,6 +30,7 @@ public:
     int Save(const wchar_t* path) const;
 
     unsigned char** Rows() { return m_vecRows.empty() ? nullptr : m_vecRows.data(); }
+    const unsigned char* const* Rows() const { return m_vecRows.empty() ? nullptr : m_vecRows.data(); }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
 

@@ -14,8 +14,13 @@ public:
 
     // dst becomes width x height; dst(i, j) samples src at (i / (height / srcHeight), j / (width / srcWidth)).
     int Zoom(CImgData& src, CImgData& dst, int width, int height);
+    // The same zoom of srcHeight rows of srcWidth grey pixels read where they lie (a page is not copied first);
+    // 0 for a null row table or a size below 1.
+    static int Zoom(const unsigned char* const* rows, int srcWidth, int srcHeight, CImgData& dst, int width,
+                    int height);
     // The grey value at (y, x): 255 outside the sample, bilinear inside, linear on the last row or column.
     static int Interpolate(CImgData& src, float y, float x);
+    static int Interpolate(const unsigned char* const* rows, int srcWidth, int srcHeight, float y, float x);
     // Stretches the grey levels between the 5% darkest and the 5% brightest pixels to 0 .. 255.
     int GrayEnhance(CImgData& sample);
     static void Histogram(CImgData& sample, std::array<int, 256>& histogram);

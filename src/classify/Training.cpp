@@ -1,10 +1,10 @@
 #include "classify/Training.h"
 
+#include "base/CommanfuncIDCard.h"
 #include "classify/LDA.h"
 #include "classify/PCA.h"
 #include "classify/PreProcess.h"
 #include "classify/Tool.h"
-#include "base/CommanfuncIDCard.h"
 #include "templates/Markup.h"
 
 #include <algorithm>
@@ -18,21 +18,38 @@
 
 CMatrix PcaFeatureVector(const CImgData& sample, int width, int height)
 {
-    if (sample.IsEmpty() || width < 1 || height < 1)
+    if (sample.IsEmpty())
         return CMatrix();
+    return PcaFeatureVector(sample.Rows(), sample.Width(), sample.Height(), width, height);
+}
+
+bool PcaNormalisedSample(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height,
+                         CImgData& copy)
+{
+    copy.Free();
+    if (rows == nullptr || srcWidth < 1 || srcHeight < 1 || width < 1 || height < 1)
+        return false;
+    for (int y = 0; y < srcHeight; ++y)
+        if (rows[y] == nullptr)
+            return false;
     CPreProcess pre;
-    CImgData copy;
-    if (sample.Width() != width || sample.Height() != height) {
-        // Zoom reads the source only; the large image is not copied first.
-        if (!pre.Zoom(const_cast<CImgData&>(sample), copy, width, height))
-            return CMatrix();
+    if (srcWidth != width || srcHeight != height) {
+        // The zoom reads the source where it lies: a whole page is never copied.
+        if (!CPreProcess::Zoom(rows, srcWidth, srcHeight, copy, width, height))
+            return false;
     } else {
-        copy = sample;
+        copy = CImgData(rows, srcWidth, srcHeight);
     }
     pre.GrayEnhance(copy);
     pre.GraySmooth(copy, 1);
     pre.GrayNormalize(copy, 0.0f, 1.0f);
-    if (copy.IsEmpty())
+    return !copy.IsEmpty();
+}
+
+CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height)
+{
+    CImgData copy;
+    if (!PcaNormalisedSample(rows, srcWidth, srcHeight, width, height, copy))
         return CMatrix();
     CMatrix x(copy.Height() * copy.Width(), 1, 0.0);
     int row = 0;

@@ -12,11 +12,11 @@
 // decoded as UTF-8 without touching the process locale.
 #pragma once
 
+#include "base/StdStr.h"
 #include "classify/ClassifierID.h"
 #include "classify/ClsTemplate.h"
 #include "classify/ImgData.h"
 #include "classify/Matrix.h"
-#include "base/StdStr.h"
 
 #include <vector>
 
@@ -25,6 +25,13 @@
 // signed 8-bit values (the normalisation keeps its results modulo 256, so -1 is stored as 255), rows one after
 // another in one column. Empty for an empty sample or a failed step.
 CMatrix PcaFeatureVector(const CImgData& sample, int width, int height);
+// The same of a sample of srcHeight rows of srcWidth grey pixels read where they lie; empty also for a null row
+// table or a null row.
+CMatrix PcaFeatureVector(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height);
+// The normalised bytes the feature vector is read from (width x height, each the low byte of its value); false
+// and sample empty where PcaFeatureVector gives an empty vector.
+bool PcaNormalisedSample(const unsigned char* const* rows, int srcWidth, int srcHeight, int width, int height,
+                         CImgData& sample);
 
 class CTraining
 {

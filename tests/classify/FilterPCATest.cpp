@@ -134,6 +134,38 @@ TEST(FilterPCA, HeldOutPagesKeepTheirTemplateAndDropTheOthers)
     EXPECT_EQ(right, total);
 }
 
+// A page of an odd width (its rows padded) is read where it lies: the projected sample is the model's projection
+// of the page's feature vector less the mean, to the bit; a page with a missing row is refused.
+TEST(FilterPCA, FilterProjectsThePageReadInPlace)
+{
+    ASSERT_FALSE(Model().empty());
+    CFilterPCA filter;
+    ASSERT_TRUE(InitFilter(filter, "<Filter TypeID=\"0x8\" Order=\"3\" Lib=\"three.model\" FilterThresh=\"0.6\"/>"));
+    auto owned = PcaTemplate({0, 1, 2});
+    const std::vector<CTemplate*> templates = {owned.get()};
+    for (int c = 0; c < kClasses; ++c) {
+        CImgData drawn = DrawPage(c, 777 + static_cast<unsigned>(c));
+        CRawImage image;
+        ASSERT_TRUE(image.Init(drawn.Width() + 3, drawn.Height(), 8, 300));
+        for (int y = 0; y < drawn.Height(); ++y) {
+            std::copy(drawn(y, 0), drawn(y, 0) + drawn.Width(), image.Row(y));
+            std::fill(image.Row(y) + drawn.Width(), image.Row(y) + drawn.Width() + 3, static_cast<unsigned char>(y));
+        }
+        ASSERT_EQ(filter.Filter(image, 300, 300, templates), 1);
+        CMatrix x = PcaFeatureVector(CImgData(image.Rows(), image.m_nWidth, image.m_nHeight), filter.m_nSampleWidth,
+                                     filter.m_nSampleHeight);
+        ASSERT_EQ(x.SubtractOneVector(filter.m_matMean, false), 1);
+        const CMatrix expected = filter.m_matProjT * x;
+        ASSERT_EQ(filter.m_matSample.Rows(), expected.Rows());
+        ASSERT_EQ(filter.m_matSample.Cols(), 1);
+        for (int r = 0; r < expected.Rows(); ++r)
+            EXPECT_EQ(filter.m_matSample(r, 0), expected(r, 0)) << c << " " << r;
+    }
+    std::vector<unsigned char> row(40, 128);
+    const unsigned char* rows[] = {row.data(), nullptr, row.data()};
+    EXPECT_EQ(filter.Map(rows, 40, 3), 0);
+}
+
 TEST(FilterPCA, ResultBlockAndTemplateBookkeeping)
 {
     ASSERT_FALSE(Model().empty());

@@ -194,6 +194,49 @@ TEST(GreySamples, ZoomAgainstRemap)
     EXPECT_EQ(CPreProcess::Interpolate(src, 22.0f, 30.0f), grey.at<unsigned char>(22, 30));
 }
 
+// The zoom of rows read in place gives at every sample what Interpolate gives at (i / sy, j / sx): shrinking,
+// growing, the same size, one row or column, and rows that lie apart in a padded buffer.
+TEST(GreySamples, ZoomOfRowsInPlaceIsInterpolateAtEverySample)
+{
+    const struct
+    {
+        int srcWidth, srcHeight, width, height;
+    } sizes[] = {{400, 300, 32, 24}, {31, 23, 47, 17}, {37, 23, 37, 23}, {1, 1, 5, 3},
+                 {1, 9, 4, 4},       {9, 1, 4, 4},     {5, 5, 1, 1},     {1001, 37, 128, 96}};
+    for (const auto& z : sizes) {
+        const int stride = z.srcWidth + 5;
+        std::vector<unsigned char> buffer(static_cast<size_t>(stride) * z.srcHeight, 0);
+        std::vector<const unsigned char*> rows;
+        for (int y = 0; y < z.srcHeight; ++y) {
+            unsigned char* row = buffer.data() + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < z.srcWidth; ++x)
+                row[x] = static_cast<unsigned char>((x * 29 + y * 53 + (x * y) % 7) % 256);
+            rows.push_back(row);
+        }
+        CImgData dst;
+        ASSERT_EQ(CPreProcess::Zoom(rows.data(), z.srcWidth, z.srcHeight, dst, z.width, z.height), 1);
+        ASSERT_EQ(dst.Width(), z.width);
+        ASSERT_EQ(dst.Height(), z.height);
+        const float sy = static_cast<float>(z.height) / static_cast<float>(z.srcHeight);
+        const float sx = static_cast<float>(z.width) / static_cast<float>(z.srcWidth);
+        for (int i = 0; i < z.height; ++i)
+            for (int j = 0; j < z.width; ++j)
+                ASSERT_EQ(*dst(i, j), CPreProcess::Interpolate(rows.data(), z.srcWidth, z.srcHeight,
+                                                               static_cast<float>(i) / sy, static_cast<float>(j) / sx))
+                    << z.srcWidth << "x" << z.srcHeight << " -> " << z.width << "x" << z.height << " at " << i << ","
+                    << j;
+        CImgData copy(rows.data(), z.srcWidth, z.srcHeight), fromCopy;
+        ASSERT_EQ(CPreProcess().Zoom(copy, fromCopy, z.width, z.height), 1);
+        for (int i = 0; i < z.height; ++i)
+            EXPECT_EQ(std::memcmp(dst(i, 0), fromCopy(i, 0), static_cast<size_t>(z.width)), 0);
+    }
+    CImgData dst;
+    EXPECT_EQ(CPreProcess::Zoom(nullptr, 4, 4, dst, 2, 2), 0);
+    const unsigned char pixel = 7;
+    const unsigned char* one[] = {&pixel};
+    EXPECT_EQ(CPreProcess::Zoom(one, 0, 1, dst, 2, 2), 0);
+}
+
 TEST(GreySamples, NormaliseSmoothAndStretch)
 {
     cv::Mat two(4, 6, CV_8UC1, cv::Scalar(40));
