@@ -5,6 +5,7 @@
 // A third run reads the photos of passports (two lines of 44) through the passport template, as a host that asks
 // for it does: request 13, load, recognise, and the zone's lines from its fields 10 and 11. A fourth reads every
 // photo by the sample host's routes.
+#include "ZonePhotos.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 #include "engine/Tesseract400.h"
@@ -22,66 +23,14 @@
 
 namespace {
 
-struct Photo
-{
-    std::string file;
-    std::string format;
-    std::vector<unsigned char> bytes; // the encoded JPEG; empty for photos taken through the file loader
-    std::wstring path;
-    std::vector<std::string> lines;
-};
+using zonephotos::Engine;
+using zonephotos::Load;
+using zonephotos::Photo;
 
 std::vector<Photo>& Photos()
 {
-    static std::vector<Photo> photos = [] {
-        std::vector<Photo> out;
-        const std::string dir = std::string(IDCARD_TESTDATA_DIR) + "/documents/";
-        std::ifstream table(dir + "mrz.tsv");
-        std::string row;
-        std::getline(table, row);
-        while (std::getline(table, row)) {
-            std::stringstream cells(row);
-            std::string file, l1, l2, l3;
-            Photo p;
-            std::getline(cells, file, '\t');
-            p.file = file;
-            std::getline(cells, p.format, '\t');
-            std::getline(cells, l1, '\t');
-            std::getline(cells, l2, '\t');
-            std::getline(cells, l3, '\t');
-            p.lines = {l1, l2};
-            if (!l3.empty())
-                p.lines.push_back(l3);
-            std::ifstream in(dir + file, std::ios::binary);
-            p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            // The engine takes JPEG and BMP streams; PNG photos go through the file loader.
-            if (p.bytes.size() < 2 || p.bytes[0] != 0xFF || p.bytes[1] != 0xD8) {
-                p.bytes.clear();
-                p.path = CCommanfuncIDCard::s2ws(dir + file);
-            }
-            out.push_back(std::move(p));
-        }
-        return out;
-    }();
+    static std::vector<Photo> photos = zonephotos::Read(std::string(IDCARD_TESTDATA_DIR) + "/documents/");
     return photos;
-}
-
-CProcess& Engine()
-{
-    static CProcess engine;
-    static const bool started = [] {
-        const std::wstring dir = CCommanfuncIDCard::s2ws(std::string(IDCARD_BINARY_DIR) + "/engine/");
-        return engine.InitIDCard(nullptr, 1, dir.c_str()) == 0;
-    }();
-    (void)started;
-    return engine;
-}
-
-// Whether the photo loaded; a photo that does not load counts as read wrong.
-bool Load(CProcess& engine, const Photo& p)
-{
-    return (p.bytes.empty() ? engine.LoadImageToMemory(p.path.c_str(), 1)
-                            : engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1)) == 0;
 }
 
 int RecogniseZone(CProcess& engine, const std::string& format)
@@ -197,11 +146,16 @@ void BM_OursSampleHostRoutes(benchmark::State& state)
                 if (!loaded)
                     return false;
                 switch (which) {
-                case 0: return taken(engine.RecogMRZEx(), 0);
-                case 1: return taken(engine.RecogTwoLines36MRZ(), 0);
-                case 2: return taken(engine.RecogThreeLinesMRZ(), 0);
-                case 3: return engine.SetIDCardID(13, page, 1) == 0 && taken(engine.RecogIDCard(), 10);
-                default: return engine.SetIDCardID(1033, wholeCard, 1) == 0 && taken(engine.RecogIDCard(), 0);
+                case 0:
+                    return taken(engine.RecogMRZEx(), 0);
+                case 1:
+                    return taken(engine.RecogTwoLines36MRZ(), 0);
+                case 2:
+                    return taken(engine.RecogThreeLinesMRZ(), 0);
+                case 3:
+                    return engine.SetIDCardID(13, page, 1) == 0 && taken(engine.RecogIDCard(), 10);
+                default:
+                    return engine.SetIDCardID(1033, wholeCard, 1) == 0 && taken(engine.RecogIDCard(), 0);
                 }
             };
             for (int which = 0; which < 5 && !route(which); ++which) {

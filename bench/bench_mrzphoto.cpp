@@ -5,6 +5,7 @@
 // per photo (the mean over the photos); BM_MrzReadPhoto_Ours/N reads photo N alone, for profiling.
 // MRZ_PHOTO_DIR reads the photos of another folder (mrz.tsv lists them) instead of the shared ones.
 #include "../sample/ZoneChecks.h"
+#include "ZonePhotos.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
@@ -19,49 +20,23 @@
 
 namespace {
 
-struct Photo
-{
-    std::string file;
-    std::vector<unsigned char> bytes; // JPEG, read from memory
-    std::wstring path;                // PNG, which only the file loader takes
-};
+using zonephotos::Photo;
 
 std::vector<Photo>& Photos()
 {
     static std::vector<Photo> photos = [] {
         const char* other = std::getenv("MRZ_PHOTO_DIR");
-        const std::string dir =
-            other != nullptr ? std::string(other) + "/" : std::string(IDCARD_TESTDATA_DIR) + "/documents/";
-        std::vector<Photo> out;
-        std::ifstream table(dir + "mrz.tsv");
-        std::string row;
-        std::getline(table, row);
-        while (std::getline(table, row)) {
-            Photo p;
-            std::stringstream(row) >> p.file;
-            std::ifstream in(dir + p.file, std::ios::binary);
-            p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (p.bytes.size() < 2 || p.bytes[0] != 0xFF || p.bytes[1] != 0xD8) {
-                p.bytes.clear();
-                p.path = CCommanfuncIDCard::s2ws(dir + p.file);
-            }
-            out.push_back(std::move(p));
-        }
-        return out;
+        return zonephotos::Read(other != nullptr ? std::string(other) + "/"
+                                                 : std::string(IDCARD_TESTDATA_DIR) + "/documents/");
     }();
     return photos;
 }
 
 CProcess& Engine()
 {
-    static CProcess engine;
-    static const bool started = [] {
-        const std::wstring dir = CCommanfuncIDCard::s2ws(std::string(IDCARD_BINARY_DIR) + "/engine/");
-        const bool ok = engine.InitIDCard(nullptr, 1, dir.c_str()) == 0;
-        engine.SetLanguage(1);
-        return ok;
-    }();
-    (void)started;
+    CProcess& engine = zonephotos::Engine();
+    static const bool language = [&engine] { return engine.SetLanguage(1) == 0; }();
+    (void)language;
     return engine;
 }
 
@@ -83,10 +58,7 @@ std::vector<std::string> ZoneLines(CProcess& engine)
 // The sample host's default route over one photo: the template number read, or a value of 0 or less.
 int ReadPhoto(CProcess& engine, const Photo& p)
 {
-    const auto load = [&] {
-        return (p.bytes.empty() ? engine.LoadImageToMemory(p.path.c_str(), 1)
-                                : engine.LoadByteStream(p.bytes.data(), static_cast<int>(p.bytes.size()), 1)) == 0;
-    };
+    const auto load = [&] { return zonephotos::Load(engine, p); };
     const auto taken = [&](int result) {
         wchar_t first[300] = {};
         return result > 0 && engine.GetRecogResult(0, first, 300) == 0 && first[0] != 0 ? result : -10;

@@ -66,28 +66,6 @@ uint64_t HashPrediction(const Model& m, CRawImage& image)
     return h.Result();
 }
 
-// A deterministic picture of the size and depth given: gradients and a block, so that every direction map fills.
-void Synthetic(CRawImage& image, int width, int height, int bitCount)
-{
-    if (!image.Init(width, height, bitCount, 300))
-        return;
-    if (bitCount == 1) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < (width + 7) / 8; ++x)
-                image.Row(y)[x] = static_cast<unsigned char>(x * 37 + y * 11);
-        return;
-    }
-    const int bytes = bitCount / 8;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = image.Row(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < bytes; ++c) {
-                const bool block = x > width / 3 && x < 2 * width / 3 && y > height / 4 && y < height / 2;
-                row[x * bytes + c] = static_cast<unsigned char>(block ? 30 + 20 * c : (x * 7 + y * 3 + 50 * c) % 256);
-            }
-    }
-}
-
 // Field names and values of the current reading.
 void HashFields(ophashes::Hasher& h)
 {
@@ -135,7 +113,7 @@ const ophashes::Registrar kClassify([](const std::vector<ophashes::Source>& sour
                              " svm side2_3",
                          [s] {
                              CRawImage image;
-                             Synthetic(image, s[0], s[1], s[2]);
+                             ophashes::Synthetic(image, s[0], s[1], s[2]);
                              return HashPrediction(kModels[2], image);
                          }});
     cases.push_back({"empty svm side2_3", [] {

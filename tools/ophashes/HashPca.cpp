@@ -212,31 +212,6 @@ uint64_t HashGrey(CRawImage& image)
     return h.Result();
 }
 
-// A deterministic page: a gradient with a dark block and stripes, so that the stretch and smoothing have work.
-void Synthetic(CRawImage& image, int width, int height, int bitCount)
-{
-    if (!image.Init(width, height, bitCount, 300))
-        return;
-    if (bitCount == 1) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < (width + 7) / 8; ++x)
-                image.Row(y)[x] = static_cast<unsigned char>(x * 37 + y * 11);
-        return;
-    }
-    const int bytes = bitCount / 8;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = image.Row(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < bytes; ++c) {
-                const bool block = x > width / 5 && x < width / 2 && y > height / 4 && y < 3 * height / 4;
-                const bool stripe = (y / 7) % 3 == 0 && x > width / 2;
-                row[x * bytes + c] = static_cast<unsigned char>(block    ? 40 + 10 * c
-                                                                : stripe ? 20
-                                                                         : (x * 5 + y * 3 + 40 * c) % 256);
-            }
-    }
-}
-
 const ophashes::Registrar kPca([](const std::vector<ophashes::Source>& sources, std::vector<ophashes::Case>& cases) {
     for (const ophashes::Source& source : sources) {
         cases.push_back({source.name + " pca colour", [&source] {
@@ -269,14 +244,14 @@ const ophashes::Registrar kPca([](const std::vector<ophashes::Source>& sources, 
             {"synthetic " + std::to_string(s[0]) + "x" + std::to_string(s[1]) + "x" + std::to_string(s[2]) + " pca",
              [s] {
                  CRawImage image;
-                 Synthetic(image, s[0], s[1], s[2]);
+                 ophashes::Synthetic(image, s[0], s[1], s[2]);
                  return HashGrey(image);
              }});
     for (const auto& s : {std::make_pair(37, 23), std::make_pair(75, 49), std::make_pair(1001, 37)})
         cases.push_back(
             {"synthetic " + std::to_string(s.first) + "x" + std::to_string(s.second) + "x8 pca drawn model", [s] {
                  CRawImage image;
-                 Synthetic(image, s.first, s.second, 8);
+                 ophashes::Synthetic(image, s.first, s.second, 8);
                  return HashTrained(image);
              }});
     cases.push_back({"empty pca", [] {

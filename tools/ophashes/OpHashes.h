@@ -52,6 +52,32 @@ inline void CopyOf(const Source& source, CRawImage& copy)
     copy.Copy(const_cast<CRawImage*>(&source.image));
 }
 
+// A deterministic picture of the size and depth given: a gradient with a dark block and stripes, so that the stretch
+// and smoothing have work.
+inline void Synthetic(CRawImage& image, int width, int height, int bitCount)
+{
+    if (!image.Init(width, height, bitCount, 300))
+        return;
+    if (bitCount == 1) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < (width + 7) / 8; ++x)
+                image.Row(y)[x] = static_cast<unsigned char>(x * 37 + y * 11);
+        return;
+    }
+    const int bytes = bitCount / 8;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = image.Row(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytes; ++c) {
+                const bool block = x > width / 5 && x < width / 2 && y > height / 4 && y < 3 * height / 4;
+                const bool stripe = (y / 7) % 3 == 0 && x > width / 2;
+                row[x * bytes + c] = static_cast<unsigned char>(block    ? 40 + 10 * c
+                                                                : stripe ? 20
+                                                                         : (x * 5 + y * 3 + 40 * c) % 256);
+            }
+    }
+}
+
 struct Case
 {
     std::string name;
