@@ -243,9 +243,9 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
     std::vector<CRawImagePlus> card;
     std::vector<CRawImagePlus>& view = CardForClassification(rest, images, card) ? card : images;
     if (Requested(rest, kFrontMainId) && Requested(rest, kBackMainId) && !view.empty()) {
-        CRawImage page = view.front().srcImage;
+        // The model reads the page in place and leaves it as it is.
         const int front[] = {1};
-        if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, page) == 1)
+        if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, view.front().srcImage) == 1)
             Drop(rest, m_nClassifiedMainId == kBackMainId ? kFrontMainId : kBackMainId);
     }
     if (rest.size() == 1)
