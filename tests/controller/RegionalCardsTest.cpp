@@ -39,6 +39,8 @@ class RegionalCards : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Shot filling the frame: the tests read the photo's pixels and place the card's features on them.
+        renderers.SetFlat(true);
         regional = idcardrender::Regional(renderers);
         ASSERT_NE(regional, nullptr) << "faces or chinese_commercial_code.txt missing";
         ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));

@@ -38,6 +38,11 @@ THAI_AUTO = wt.camera_auto(upright=0)
 # (I, l, the comma) takes in its neighbours' ink.
 LATIN_CUT = {'bwidth': 0, 'methods': (1, 2), 'maxw': 320, 'ratios': [(2, 55), (3, 60), (10, 30)]}
 
+# Lines of capitals and small letters also list the small letters' shape: a box is fitted to the ratios of the
+# character types its candidates belong to, and without a ratio of small letters the first candidate that is a digit
+# or a capital is put before a nearer small letter (m read as V, e as 8).
+MIXED_LATIN_CUT = dict(LATIN_CUT, ratios=[(2, 55), (3, 60), (4, 70), (10, 30)])
+
 
 # Name lines are cut as the resident card's name line is (see write_templates.CHAR_CUTS): components first, pieces
 # of one character joined, boxes at most 77 pixels wide (a character of the largest names is about 55).
@@ -151,14 +156,14 @@ TH_LABELS = []
 TH = [
     Field((560, 100, 1250, 195), 13, 17, DIGITS, 'Identification Number', 'Identification number',
           order=r'\D{13}'),
-    Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9, cut=LATIN_CUT),
-    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, order=r'\C\L+', cut=LATIN_CUT),
+    Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9, cut=MIXED_LATIN_CUT),
+    Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, order=r'\C\L+', cut=MIXED_LATIN_CUT),
     Field((580, 456, 1000, 516), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Birth', 'Date of birth',
-          out.DATE_PAST, space=8, cut=LATIN_CUT),
+          out.DATE_PAST, space=8, cut=MIXED_LATIN_CUT),
     Field((360, 698, 690, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Issue', 'Date of issue',
-          out.DATE_PAST, space=7, cut=LATIN_CUT),
+          out.DATE_PAST, space=7, cut=MIXED_LATIN_CUT),
     Field((680, 698, 990, 742), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Expiry', 'Date of expiry',
-          out.DATE_FUTURE, space=7, cut=LATIN_CUT),
+          out.DATE_FUTURE, space=7, cut=MIXED_LATIN_CUT),
 ]
 
 # No merge rule mends the Hong Kong name from its commercial codes (38): with the codes read exactly on about three
@@ -204,7 +209,7 @@ def template(main_id):
     regions = [engine_of(wt.label_region(*lr), TRADITIONAL) for lr in labels]
     for i, f in enumerate(fields):
         xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
-        if f.cut is LATIN_CUT or f.cut is SEX_CUT:
+        if f.cut is LATIN_CUT or f.cut is MIXED_LATIN_CUT or f.cut is SEX_CUT:
             xml = own_heights(xml)
         regions.append(engine_of(xml, f.engine).replace('<vecCInsertChar/>', space_inserts(f)))
     outputs = []

@@ -3,13 +3,20 @@
 #include <map>
 #include <memory>
 
+#ifdef IDCARD_RENDER_SCENE
+#include "IdCardScene.h"
+
+#include <opencv2/imgproc.hpp>
+#endif
+
 namespace idcardrender {
 
 namespace {
 
 using Card = idcardgen::RegionalRenderer::Card;
 
-// Draws a card of the kind from rng into text and photographs it as the identity card is photographed.
+// Draws a card of the kind from rng into text and photographs it as the identity card is photographed: in a phone
+// scene when the build has the scene photos and flat photos are not asked for, else shot filling the frame.
 RenderedDocument Shot(Renderers& r, Card card, std::mt19937& rng, idcardgen::RegionalText& text)
 {
     RenderedDocument d;
@@ -17,7 +24,17 @@ RenderedDocument Shot(Renderers& r, Card card, std::mt19937& rng, idcardgen::Reg
     if (regional == nullptr)
         return d;
     text = regional->Draw(card, rng);
-    d.photo = idcardgen::Shoot(RegionalPage(*regional, card, text, rng), false, rng);
+    const dictgen::GreyImage page = RegionalPage(*regional, card, text, rng);
+#ifdef IDCARD_RENDER_SCENE
+    if (r.Scene() != nullptr && !r.Flat()) {
+        const cv::Mat grey(page.height, page.width, CV_8UC1, const_cast<uint8_t*>(page.pixels.data()));
+        cv::Mat canvas;
+        cv::cvtColor(grey, canvas, cv::COLOR_GRAY2BGR);
+        d.jpeg = idcardgen::PhotographInScene(canvas, rng);
+        return d;
+    }
+#endif
+    d.photo = idcardgen::Shoot(page, false, rng);
     return d;
 }
 
