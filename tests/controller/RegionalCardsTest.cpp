@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,6 +103,38 @@ TEST_F(RegionalCards, RendersAreReadEndToEnd)
         EXPECT_EQ(recognised, count);
         EXPECT_GE(exact, 3) << idcardrender::Utf8(c.field);
     }
+}
+
+// The Thai card's English print mixes capitals and small letters: where a date is read at its length (its blanks
+// and dots aside), the small letters of its month come out small (a line whose cut lists no small letters' shape
+// puts a capital or a digit candidate before a nearer small letter: e read as 8, p as C).
+TEST_F(RegionalCards, ThaiLatinLinesKeepTheirSmallLetters)
+{
+    const idcardrender::DocumentType* type = idcardrender::FindType(idcardrender::kThaiIdCardMainId);
+    ASSERT_NE(type, nullptr);
+    const auto bare = [](std::wstring s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return c == L' ' || c == L'.'; }), s.end());
+        return s;
+    };
+    std::mt19937 rng(2011);
+    int small = 0, keptSmall = 0;
+    for (int n = 0; n < 8; ++n) {
+        const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+        idcardtest::Recognise(engine, d.photo, idcardrender::kThaiIdCardMainId, Scratch("latin") / "card.png");
+        for (const auto& [name, value] : d.fields) {
+            const std::wstring truth = bare(value), read = bare(Named(engine, name));
+            if (name.rfind(L"Date of", 0) != 0 || read.size() != truth.size())
+                continue;
+            for (size_t i = 0; i < truth.size(); ++i) {
+                if (!std::iswlower(truth[i]))
+                    continue;
+                ++small;
+                keptSmall += std::iswlower(read[i]) ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GE(small, 10);
+    EXPECT_GE(keptSmall * 4, small * 3);
 }
 
 // The orientation model decides the Thai card's half turn: upright photos answer 0, turned ones 1; and a turned
