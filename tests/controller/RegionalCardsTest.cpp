@@ -163,7 +163,10 @@ TEST_F(RegionalCards, ThaiHalfTurnIsDecidedByTheModel)
             engine.SetParameter(1, idcardrender::kThaiIdCardMainId);
             ASSERT_EQ(0, engine.LoadImageToMemory(file.wstring().c_str(), 1));
             engine.RecogIDCard();
-            turnedAndRead += engine.ImageTurned() && Named(engine, L"Identification Number") == text.number ? 1 : 0;
+            turnedAndRead += engine.ImageTurned() && Named(engine, L"Identification Number") ==
+                                                         idcardgen::ThaiPrintedNumber(text.number)
+                                 ? 1
+                                 : 0;
         }
     }
     EXPECT_EQ(right, 2 * count);

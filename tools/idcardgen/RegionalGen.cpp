@@ -111,6 +111,14 @@ wchar_t ThaiCheckDigit(const std::wstring& firstTwelve)
     return static_cast<wchar_t>(L'0' + (11 - sum % 11) % 10);
 }
 
+std::wstring ThaiPrintedNumber(const std::wstring& digits)
+{
+    if (digits.size() != 13)
+        return digits;
+    return digits.substr(0, 1) + L" " + digits.substr(1, 4) + L" " + digits.substr(5, 5) + L" " + digits.substr(10, 2) +
+           L" " + digits.substr(12, 1);
+}
+
 // One text of a card: its ink top-left by the design (pixels), cap height, face.
 struct RegionalRenderer::Item
 {
@@ -317,9 +325,7 @@ std::vector<RegionalRenderer::Item> RegionalRenderer::Items(Card card, const Reg
             {U"Thai National ID Card", 780, 48, 24, F::SansBold},
             {U"เลขประจำตัวประชาชน", 260, 120, 20, F::Thai},
             {U"Identification Number", 260, 160, 18, F::Sans},
-            {U32(t.number.substr(0, 1) + L" " + t.number.substr(1, 4) + L" " + t.number.substr(5, 5) + L" " +
-                 t.number.substr(10, 2) + L" " + t.number.substr(12, 1)),
-             620, 126, 36, F::SansBold},
+            {U32(ThaiPrintedNumber(t.number)), 620, 126, 36, F::SansBold},
             {U"ชื่อตัวและชื่อสกุล", 380, 226, 20, F::Thai},
             {U32(t.thaiName), 620, 218, 30, F::Thai},
             {U"Name", 380, 296, 22, F::Sans},

@@ -39,6 +39,9 @@ wchar_t TaiwanCheckDigit(const std::wstring& firstNine);
 // Check digit of a Thai number's first twelve digits.
 wchar_t ThaiCheckDigit(const std::wstring& firstTwelve);
 
+// A Thai number's 13 digits as the card prints them, in groups of 1, 4, 5, 2 and 1: "1 2345 67890 12 3".
+std::wstring ThaiPrintedNumber(const std::wstring& digits);
+
 class RegionalRenderer
 {
 public:

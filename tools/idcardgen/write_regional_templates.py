@@ -150,12 +150,15 @@ TW = [
           place=dict(beside(13, 14, 15, (800, 705)), left=(13, 30))),
 ]
 
+# The Thai number is given as the card prints it, in groups of 1, 4, 5, 2 and 1 digits: "1 2345 67890 12 3".
+THAI_NUMBER_GROUPS = (1, 5, 10, 12)
+
 # Thailand: the English print of the card (the Thai lines are not read), by its places from the card's edges.
 TH_ANCHORS = []
 TH_LABELS = []
 TH = [
     Field((560, 100, 1250, 195), 13, 17, DIGITS, 'Identification Number', 'Identification number',
-          order=r'\D{13}'),
+          order=r'\D{13}', space=THAI_NUMBER_GROUPS),
     Field((540, 278, 1000, 338), 4, 20, CAPS | SMALL | PUNCT, 'Name', 'Name', NAME_ENG, space=9, cut=MIXED_LATIN_CUT),
     Field((540, 338, 1000, 398), 2, 20, CAPS | SMALL, 'Last name', 'Last name', NAME_ENG, order=r'\C\L+', cut=MIXED_LATIN_CUT),
     Field((580, 456, 1000, 516), 9, 13, DIGITS | CAPS | SMALL | PUNCT, 'Date of Birth', 'Date of birth',
@@ -179,7 +182,13 @@ CARDS = {
 
 def space_inserts(f):
     """A blank between two characters further apart than the field's space (pixels); with space -1, one blank after
-    the first character (the sex's 男 M); with -2, the Hong Kong name's comma and blanks."""
+    the first character (the sex's 男 M); with -2, the Hong Kong name's comma and blanks; with a tuple of positions,
+    a blank before each of those characters (the Thai number's groups)."""
+    if isinstance(f.space, tuple):
+        # Blanks before the given characters, the last first so that each position counts the characters read.
+        return ('<vecCInsertChar>%s</vecCInsertChar>' %
+                ''.join('<CInsertChar nInsertType="2" nMinSpace="0" nMaxSpce="0" nCharPos="%d" strInsert=" "/>' % p
+                        for p in sorted(f.space, reverse=True)))
     if not f.space:
         return '<vecCInsertChar/>'
     if f.space == -2:

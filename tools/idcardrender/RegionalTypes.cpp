@@ -94,9 +94,12 @@ RenderedDocument RenderThaiCard(Renderers& r, std::mt19937& rng)
 {
     idcardgen::RegionalText t;
     RenderedDocument d = Shot(r, Card::Thailand, rng, t);
-    d.fields = {{L"Identification Number", t.number}, {L"Name", t.title + L" " + t.givenName},
-                {L"Last name", t.lastName},           {L"Date of Birth", t.birth},
-                {L"Date of Issue", t.issue},          {L"Date of Expiry", t.expiry}};
+    d.fields = {{L"Identification Number", idcardgen::ThaiPrintedNumber(t.number)},
+                {L"Name", t.title + L" " + t.givenName},
+                {L"Last name", t.lastName},
+                {L"Date of Birth", t.birth},
+                {L"Date of Issue", t.issue},
+                {L"Date of Expiry", t.expiry}};
     return d;
 }
 
