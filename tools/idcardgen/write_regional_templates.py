@@ -49,8 +49,10 @@ MIXED_LATIN_CUT = dict(LATIN_CUT, ratios=[(2, 55), (3, 60), (4, 70), (10, 30)])
 NAME_CUT = dict(wt.CHAR_CUTS['姓名'], maxw=600)
 
 
-# The sex "男 M": an ideograph and a capital, each box at its own width and height.
-SEX_CUT = {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}
+# The sex "男 M": an ideograph and a capital, each box at its own width and height. The ratios name the two
+# character types (1 ideographs, 3 capitals): a box is fitted to the ratio of its candidates' type, and a capital
+# whose type no ratio names gives way to an ideograph candidate (M read as 閔).
+SEX_CUT = {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (3, 75)]}
 
 
 # The Taiwan dates mix ideographs and digits: boxes keep their own widths, as the resident card's address does
