@@ -195,9 +195,11 @@ def space_inserts(f):
         return '<vecCInsertChar/>'
     if f.space == -2:
         # The surname's comma is too small to be kept as a character: the first word gap takes ", ", the others " ".
+        # A word gap is 9 pixels at least: a photographed card's blanks shrink to 10 or 11, its letters stand 2 to 5
+        # apart.
         return ('<vecCInsertChar><CInsertChar nInsertType="1" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
                 'strInsert=", "/><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
-                'strInsert=" "/></vecCInsertChar>' % (wt.sx(12), wt.sx(400), wt.sx(12), wt.sx(400)))
+                'strInsert=" "/></vecCInsertChar>' % (wt.sx(9), wt.sx(400), wt.sx(9), wt.sx(400)))
     if f.space < 0:
         return '<vecCInsertChar><CInsertChar nInsertType="2" nMinSpace="0" nMaxSpce="0" nCharPos="1" strInsert=" "/></vecCInsertChar>'
     return ('<vecCInsertChar><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
