@@ -195,8 +195,7 @@ def space_inserts(f):
         return '<vecCInsertChar/>'
     if f.space == -2:
         # The surname's comma is too small to be kept as a character: the first word gap takes ", ", the others " ".
-        # A word gap is 9 pixels at least: a photographed card's blanks shrink to 10 or 11, its letters stand 2 to 5
-        # apart.
+        # A word gap is 9 pixels at least: on a photographed card the name's blanks shrink to about 10.
         return ('<vecCInsertChar><CInsertChar nInsertType="1" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
                 'strInsert=", "/><CInsertChar nInsertType="0" nMinSpace="%d" nMaxSpce="%d" nCharPos="0" '
                 'strInsert=" "/></vecCInsertChar>' % (wt.sx(9), wt.sx(400), wt.sx(9), wt.sx(400)))
