@@ -137,6 +137,27 @@ TEST_F(RegionalCards, ThaiLatinLinesKeepTheirSmallLetters)
     EXPECT_GE(keptSmall * 4, small * 3);
 }
 
+// The sex of the Hong Kong and Macau cards, "男 M" or "女 F", is read by the traditional set: its second box is
+// fitted to a capital's shape, so that the letter is not given way to an ideograph candidate (M read as 閔).
+TEST_F(RegionalCards, SexLetterStaysACapital)
+{
+    for (const int mainId : {idcardrender::kHongKongIdCardMainId, idcardrender::kMacauIdCardMainId}) {
+        SCOPED_TRACE(mainId);
+        const idcardrender::DocumentType* type = idcardrender::FindType(mainId);
+        ASSERT_NE(type, nullptr);
+        std::mt19937 rng(1000 + mainId);
+        int letters = 0;
+        const int count = 8;
+        for (int n = 0; n < count; ++n) {
+            const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+            idcardtest::Recognise(engine, d.photo, mainId, Scratch("sex") / "card.png");
+            const std::wstring sex = Named(engine, L"性別");
+            letters += sex.size() == 3 && (sex[2] == L'M' || sex[2] == L'F') ? 1 : 0;
+        }
+        EXPECT_GE(letters, count * 3 / 4);
+    }
+}
+
 // The orientation model decides the Thai card's half turn: upright photos answer 0, turned ones 1; and a turned
 // card requested as 2011 in auto-process mode 1 is turned upright before its number is read.
 TEST_F(RegionalCards, ThaiHalfTurnIsDecidedByTheModel)
