@@ -64,13 +64,15 @@ MIXED_CUT = {'bwidth': 0, 'methods': (1, 2)}
 
 class Field:
     """One output field: its place on the card (pixels), character counts, class mask, output name, English name,
-    recognition type, engine, expression and the blanks put between its characters (see space_inserts)."""
+    recognition type, engine, expression and the blanks put between its characters (see space_inserts). A field
+    with erase_start drops the surplus of a line cut into more boxes than it holds from its start, where the end
+    of the label before it is taken in, instead of from its end."""
 
     def __init__(self, box, minc, maxc, classes, name, eng, recog=out.TEXT, engine=LATIN, order='', space=0,
-                 place=None, cut=None):
+                 place=None, cut=None, erase_start=False):
         self.box, self.minc, self.maxc, self.classes = box, minc, maxc, classes
         self.name, self.eng, self.recog, self.engine, self.order = name, eng, recog, engine, order
-        self.space, self.place, self.cut = space, place, cut
+        self.space, self.place, self.cut, self.erase_start = space, place, cut, erase_start
 
 
 def under(bottom, top_gap, height, core):
@@ -149,7 +151,7 @@ TW = [
           order=r'民國\D{2,3}年\D{1,2}月\D{1,2}日', cut=MIXED_CUT,
           place=dict(beside(10, 11, 12, (310, 505)), left=(10, 40))),
     Field((750, 660, 1250, 760), 10, 10, DIGITS | CAPS, '統一編號', 'Identity card number', order=r'\C\D{9}',
-          place=dict(beside(13, 14, 15, (800, 705)), left=(13, 30))),
+          place=dict(beside(13, 14, 15, (800, 705)), left=(13, 30)), erase_start=True),
 ]
 
 # The Thai number is given as the card prints it, in groups of 1, 4, 5, 2 and 1 digits: "1 2345 67890 12 3".
@@ -223,6 +225,9 @@ def template(main_id):
         xml = wt.region(i, (f.box, f.minc, f.maxc, f.classes), f.order, 0, f.cut, f.place)
         if f.cut is LATIN_CUT or f.cut is MIXED_LATIN_CUT or f.cut is SEX_CUT:
             xml = own_heights(xml)
+        if f.erase_start:
+            at = xml.rfind('<CLocateInfo ')
+            xml = xml[:at] + xml[at:].replace('bEraseStart="0"', 'bEraseStart="1"', 1)
         regions.append(engine_of(xml, f.engine).replace('<vecCInsertChar/>', space_inserts(f)))
     outputs = []
     for i, f in enumerate(fields):
