@@ -355,9 +355,9 @@ VALIDITY_DOT = 6
 # and a turn of 2 degrees about the centre), so each place reaches halfway from the text's drawn place towards its
 # label on the left and the line above, and stops short of the card's right edge, whose dark surround would be cut
 # into characters. The portrait fills the right third of the front from about 54 mm (807 pixels): the name, the
-# ethnic group and the birth date stop before it, since the portrait's large dark parts would join their lines or be
-# read as characters; the address keeps the card's width, as an address printed small on one line needs. On the
-# back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
+# ethnic group, the birth date and the address stop before it, since the portrait's large dark parts (the neck and
+# the shoulders beside the address's lines) would join their lines or be read as characters; the address wraps
+# before the portrait, in lines of up to eleven characters. On the back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
 # card's edge. The number is printed well apart from its label (about 7 mm on the design): its place starts 40
 # pixels right of the label, or at 355 where the label is not read, so that the label's last character 码, read in
 # part or set wide, is not cut into the number's first digit.
@@ -366,7 +366,7 @@ FRONT = [
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 810, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 820, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
+    ((175, 382, 815, 620), 6, 40, 257, '住址', 'Address', 6),
     ((355, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
