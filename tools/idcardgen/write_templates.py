@@ -427,8 +427,10 @@ CARD_CUTS['有效期限']['splitratio'] = 112
 # and a value printed two millimetres off its label need (a turned photograph adds some along a long line); on
 # the front no further above, where the row above would be cut into a line of its own. The labels of a column end
 # at one right edge, so a field whose own label is not read starts right of another label of its column, the
-# nearest first; where none is read, the field's side stays at its place on the card (FRONT, BACK), which on a card
-# rectified a little large takes in the label's last character. On the rectified card a region always holds its
+# nearest first; its top follows the bottom of the label above (the address's the birth date's, the validity's the
+# authority's) and its bottom the top of the label below, each kept clear of that row's characters. Where no label
+# places a side, it stays at its place on the card (FRONT, BACK), which on a card rectified a little large takes in
+# the label's last character or a line of the row above. On the rectified card a region always holds its
 # core, and a side from a label counts only where it lies outside it: the core is a point that every region a label
 # places holds, with the label anywhere within 55 pixels (a print two millimetres off in a photograph shifted and
 # scaled) of its place by the design. The front column's core is at x 245, within the first character of a value
@@ -474,15 +476,19 @@ BACK_LABELS = [
 # How each field's sides follow its label: side: (anchor, distance in pixels) or a list of them tried in order,
 # and the field's core.
 PLACES = {
-    '姓名': {'left': [(1, 14), (4, 14), (11, 14), (14, 14)], 'top': (2, -45), 'bottom': (3, 55), 'core': (245, 104)},
-    '性别': {'left': [(4, 14), (1, 14), (11, 14), (14, 14)], 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (245, 220)},
+    '姓名': {'left': [(1, 14), (4, 14), (11, 14), (14, 14)], 'top': (2, -45), 'bottom': [(3, 55), (5, -15)],
+           'core': (245, 104)},
+    '性别': {'left': [(4, 14), (1, 14), (11, 14), (14, 14)], 'right': [(7, -14), (20, -14)],
+           'top': [(5, -40), (3, 20)], 'bottom': [(6, 50), (12, -15)], 'core': (245, 220)},
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
-    '出生': {'left': [(11, 14), (4, 14), (14, 14), (1, 14)], 'top': (12, -40), 'bottom': (13, 50), 'core': (245, 330)},
-    '住址': {'left': [(14, 14), (11, 14), (4, 14), (1, 14)], 'top': (15, -40), 'bottom': (16, 190), 'core': (245, 440)},
+    '出生': {'left': [(11, 14), (4, 14), (14, 14), (1, 14)], 'top': [(12, -40), (6, 20)],
+           'bottom': [(13, 50), (15, -15)], 'core': (245, 330)},
+    '住址': {'left': [(14, 14), (11, 14), (4, 14), (1, 14)], 'top': [(15, -40), (13, 20)], 'bottom': (16, 190),
+           'core': (245, 440)},
     '公民身份号码': {'left': [(17, 40), (21, 40)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
-    '签发机关': {'left': [(1, 14), (4, 14)], 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
-    '有效期限': {'left': [(4, 14), (1, 14)], 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
+    '签发机关': {'left': [(1, 14), (4, 14)], 'top': (2, -50), 'bottom': [(3, 50), (5, -15)], 'core': (462, 582)},
+    '有效期限': {'left': [(4, 14), (1, 14)], 'top': [(5, -50), (3, 20)], 'bottom': (6, 50), 'core': (462, 702)},
 }
 LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
 
