@@ -162,3 +162,36 @@ TEST(IdCardScene, WrappedAddressKeepsItsLastLine)
     EXPECT_GE(3 * kept, 2 * total) << kept << " of " << total;
     EXPECT_GT(2 * names, total) << names << " of " << total;
 }
+
+// The address wraps before the portrait, whose neck and shoulders stand beside its lines: the portrait's dark parts
+// are never read as characters after a line's end. Long addresses, whose first two lines run up to the portrait, on
+// cards of every face and scene: at most one reading in ten holds more characters than were printed, and most are
+// read exactly.
+TEST(IdCardScene, AddressBesideThePortraitIsReadAlone)
+{
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    idcardgen::CardRenderer texts(EngineDir());
+    idcardgen::SceneCardRenderer scene;
+    ASSERT_TRUE(texts.ok() && scene.ok()) << "the scene card's faces are missing";
+    const wchar_t* const addresses[] = {L"湖北省武汉市汉南区建设街84号", L"内蒙古自治区赤峰市巴林左旗建设街32号",
+                                        L"江苏省南京市玄武区中山路118号", L"四川省成都市武侯区人民路56号"};
+    const idcardgen::SceneView view{5.0, 3.0};
+    std::mt19937 rng(4631);
+    const fs::path dir = idcardtest::Scratch("idcard", "portrait");
+    const int cards = 5;
+    int longer = 0, exact = 0;
+    for (const wchar_t* address : addresses)
+        for (int n = 0; n < cards; ++n) {
+            idcardgen::CardText card = texts.Draw(rng);
+            card.address = address;
+            const std::vector<uint8_t> front = idcardgen::PhotographInScene(scene.Front(card, rng), rng, nullptr, view);
+            ASSERT_EQ(2, ReadPhoto(engine, front, 2, true, dir / "front.jpg"));
+            const std::wstring read = Field(engine, 4);
+            longer += read.size() > card.address.size() ? 1 : 0;
+            exact += read == card.address ? 1 : 0;
+        }
+    const int total = cards * static_cast<int>(std::size(addresses));
+    EXPECT_LE(10 * longer, total) << longer << " of " << total;
+    EXPECT_GT(2 * exact, total) << exact << " of " << total;
+}

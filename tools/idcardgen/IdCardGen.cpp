@@ -14,9 +14,12 @@ namespace idcardgen {
 namespace {
 
 constexpr int kPaper = docpages::kPaper;
-// Cap height of the address and the right end of its line (pixels).
+// Cap height of the address, the right end of its lines (left of the portrait's place), the characters a line
+// holds and the distance from one line to the next (pixels).
 constexpr double kAddressHeight = 28;
-constexpr double kAddressEnd = 1170;
+constexpr double kAddressEnd = 790;
+constexpr size_t kAddressLine = 11;
+constexpr double kAddressPitch = 70;
 
 const wchar_t* const kNations[] = {L"汉", L"汉", L"汉", L"汉", L"回",   L"满",
                                    L"壮", L"苗", L"藏", L"彝", L"土家", L"蒙古"};
@@ -163,22 +166,19 @@ CardText CardRenderer::Draw(std::mt19937& rng) const
 
 std::vector<CardRenderer::Item> CardRenderer::FrontItems(const CardText& t) const
 {
-    // A real card wraps a long address onto further lines; this card's address field is one line, so an address
-    // that would run past x = kAddressEnd at its usual cap height is printed smaller, to end there.
-    return {
-        {U"姓名", 70, 90, 24, true},
-        {U"性别", 70, 200, 24, true},
-        {U"民族", 450, 200, 24, true},
-        {U"出生", 70, 310, 24, true},
-        {U"住址", 70, 420, 24, true},
-        {U"公民身份号码", 70, 682, 24, true},
-        {U32(t.name), 230, 84, 40, false},
-        {U32(t.sex), 230, 198, 30, false},
-        {U32(t.nation), 600, 198, 30, false},
-        {U32(t.birth), 230, 308, 30, false},
-        {U32(t.address), 230, 418, kAddressHeight, false, kAddressEnd},
-        {U32(t.number), 430, 680, 36, false},
+    // The address wraps, as on a real card, onto up to three lines of kAddressLine characters left of the
+    // portrait's place; the third line takes the rest, printed smaller where it would run past kAddressEnd.
+    std::vector<Item> items = {
+        {U"姓名", 70, 90, 24, true},         {U"性别", 70, 200, 24, true},         {U"民族", 450, 200, 24, true},
+        {U"出生", 70, 310, 24, true},        {U"住址", 70, 420, 24, true},         {U"公民身份号码", 70, 682, 24, true},
+        {U32(t.name), 230, 84, 40, false},   {U32(t.sex), 230, 198, 30, false},    {U32(t.nation), 600, 198, 30, false},
+        {U32(t.birth), 230, 308, 30, false}, {U32(t.number), 430, 680, 36, false},
     };
+    const std::u32string address = U32(t.address);
+    for (size_t i = 0, line = 0; i < address.size() && line < 3; i += kAddressLine, ++line)
+        items.push_back({address.substr(i, line == 2 ? std::u32string::npos : kAddressLine), 230,
+                         418 + kAddressPitch * static_cast<double>(line), kAddressHeight, false, kAddressEnd});
+    return items;
 }
 
 std::vector<CardRenderer::Item> CardRenderer::BackItems(const CardText& t) const

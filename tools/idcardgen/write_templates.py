@@ -355,9 +355,9 @@ VALIDITY_DOT = 6
 # and a turn of 2 degrees about the centre), so each place reaches halfway from the text's drawn place towards its
 # label on the left and the line above, and stops short of the card's right edge, whose dark surround would be cut
 # into characters. The portrait fills the right third of the front from about 54 mm (807 pixels): the name, the
-# ethnic group and the birth date stop before it, since the portrait's large dark parts would join their lines or be
-# read as characters; the address keeps the card's width, as an address printed small on one line needs. On the
-# back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
+# ethnic group, the birth date and the address stop before it, since the portrait's large dark parts (the neck and
+# the shoulders beside the address's lines) would join their lines or be read as characters; the address wraps
+# before the portrait, in lines of up to eleven characters. On the back the validity reaches as far right as the number does on the front: a period in a broad face ends near the
 # card's edge. The number is printed well apart from its label (about 7 mm on the design): its place starts 40
 # pixels right of the label, or at 355 where the label is not read, so that the label's last character 码, read in
 # part or set wide, is not cut into the number's first digit.
@@ -366,7 +366,7 @@ FRONT = [
     ((175, 163, 420, 268), 1, 1, 257, '性别', 'Sex', 1),
     ((549, 163, 810, 268), 1, 2, 257, '民族', 'Nationality', 20),
     ((175, 272, 820, 378), 8, 11, 257, '出生', 'Date of birth', 20, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
+    ((175, 382, 815, 620), 6, 40, 257, '住址', 'Address', 6),
     ((355, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 7, r'\D{17}[\DX]'),
 ]
 BACK = [
@@ -425,10 +425,16 @@ CARD_CUTS['有效期限']['splitratio'] = 112
 # right edge and at the top and the bottom of its characters (民族 its left edge too), and a field's region then
 # starts right of its label and spans its label's row, reaching above and below by what a value's larger characters
 # and a value printed two millimetres off its label need (a turned photograph adds some along a long line); on
-# the front no further above, where the row above would be cut into a line of its own. Where a label is not read, the field's side stays at its place on the
-# card (FRONT, BACK). On the rectified card a region always holds its core, and a side from a label counts only
-# where it lies outside it: the core is a point that every region a label places holds, with the label anywhere
-# within 55 pixels (a print two millimetres off in a photograph shifted and scaled) of its place by the design.
+# the front no further above, where the row above would be cut into a line of its own. The labels of a column end
+# at one right edge, so a field whose own label is not read starts right of another label of its column, the
+# nearest first; its top follows the bottom of the label above (the address's the birth date's, the validity's the
+# authority's) and its bottom the top of the label below, each kept clear of that row's characters. Where no label
+# places a side, it stays at its place on the card (FRONT, BACK), which on a card rectified a little large takes in
+# the label's last character or a line of the row above. On the rectified card a region always holds its
+# core, and a side from a label counts only where it lies outside it: the core is a point that every region a label
+# places holds, with the label anywhere within 55 pixels (a print two millimetres off in a photograph shifted and
+# scaled) of its place by the design. The front column's core is at x 245, within the first character of a value
+# printed from about 225 to 255, so that a label set wide on a card rectified a little large still places it.
 LABEL_ADVANCE = 35  # pixels from one label character to the next
 # The front's labels of two characters are set wide apart, a character's width or more between them: 55 pixels from
 # one to the next, so that a label of which one character was read places the value's side no further left than
@@ -470,15 +476,19 @@ BACK_LABELS = [
 # How each field's sides follow its label: side: (anchor, distance in pixels) or a list of them tried in order,
 # and the field's core.
 PLACES = {
-    '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 55), 'core': (215, 104)},
-    '性别': {'left': (4, 14), 'right': [(7, -14), (20, -14)], 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
+    '姓名': {'left': [(1, 14), (4, 14), (11, 14), (14, 14)], 'top': (2, -45), 'bottom': [(3, 55), (5, -15)],
+           'core': (245, 104)},
+    '性别': {'left': [(4, 14), (1, 14), (11, 14), (14, 14)], 'right': [(7, -14), (20, -14)],
+           'top': [(5, -40), (3, 20)], 'bottom': [(6, 50), (12, -15)], 'core': (245, 220)},
     '民族': {'left': (8, 14), 'top': [(9, -40), (5, -40)], 'bottom': [(10, 50), (6, 50)], 'core': (595, 220)},
-    '出生': {'left': (11, 14), 'top': (12, -40), 'bottom': (13, 50), 'core': (215, 330)},
-    '住址': {'left': (14, 14), 'top': (15, -40), 'bottom': (16, 190), 'core': (215, 440)},
+    '出生': {'left': [(11, 14), (4, 14), (14, 14), (1, 14)], 'top': [(12, -40), (6, 20)],
+           'bottom': [(13, 50), (15, -15)], 'core': (245, 330)},
+    '住址': {'left': [(14, 14), (11, 14), (4, 14), (1, 14)], 'top': [(15, -40), (13, 20)], 'bottom': (16, 190),
+           'core': (245, 440)},
     '公民身份号码': {'left': [(17, 40), (21, 40)], 'top': [(18, -45), (22, -45)], 'bottom': [(19, 50), (23, 50)],
                'core': (380, 699)},
-    '签发机关': {'left': (1, 14), 'top': (2, -50), 'bottom': (3, 50), 'core': (462, 582)},
-    '有效期限': {'left': (4, 14), 'top': (5, -50), 'bottom': (6, 50), 'core': (462, 702)},
+    '签发机关': {'left': [(1, 14), (4, 14)], 'top': (2, -50), 'bottom': [(3, 50), (5, -15)], 'core': (462, 582)},
+    '有效期限': {'left': [(4, 14), (1, 14)], 'top': [(5, -50), (3, 20)], 'bottom': (6, 50), 'core': (462, 702)},
 }
 LABELS = {2: (FRONT_LABELS, FRONT_ANCHORS), 3: (BACK_LABELS, BACK_ANCHORS)}
 
