@@ -55,8 +55,9 @@ TYPES = [
     # number label under it is not printed on the licence.
     (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页', '机动车驾驶证副', ('机动车驾驶证', '档案编号')]),
     # The vehicle licence's title differs from the driving licence's in one character; the labels under it are its
-    # own.
-    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型', '行駛', '所有人', '使用性质', '品牌型号']),
+    # own. Short labels go with the title: one character of them read in noise would score on any card.
+    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型', '行駛', ('机动车行驶证', '所有人'), ('机动车行驶证', '使用性质'),
+                        ('机动车行驶证', '品牌型号')]),
     (30, '机动车行驶证副页', 30, ['档案编号核定载人数', '核定载人数', '整备质量', '核定载质量', '外廓尺寸', '准牵引总质量']),
     (2021, '香港永久性居民身份證', 2021, ['香港永久性居民身份證']),
     (2022, '澳門永久性居民身份證', 2022, ['澳門特別行政區永久性居民身份證']),
