@@ -56,6 +56,8 @@ constexpr int kBackMainId = 3;
 constexpr int kPassportZoneScore = 800;
 // A text score under which the words read on a card name no type: a quarter of a whole match of one pattern.
 constexpr int kWeakTextScore = 250;
+// A text score from which the words read settle the type: most of a pattern read on a line that holds little else.
+constexpr int kDecisiveTextScore = 700;
 
 // The still-photo auto-processing mode of the templates: the four-corner finder cuts the document out of a scene.
 constexpr int kStillPhotoMode = 3;
@@ -293,13 +295,16 @@ int CProcess::TextScore(int mainId) const
 
 // The licences' pages print one title, the second page's with 副页 after it, so a misread title tells them apart
 // poorly: when the text filter chose a page of a pair that has its own model and both pages are requested, the
-// pair's model chooses the page. The sub id is the classifier's template's of the page chosen.
+// pair's model chooses the page, unless the title was read well enough to settle it. The sub id is the classifier's
+// template's of the page chosen.
 void CProcess::ChoosePageByModel(const std::vector<CID>& requests, CRawImage& image, int& mainId, int& subId)
 {
     for (const PagePair& pair : kPagePairs) {
         if ((mainId != pair.first && mainId != pair.second) || !Requested(requests, pair.first) ||
             !Requested(requests, pair.second))
             continue;
+        if (TextScore(mainId) >= kDecisiveTextScore)
+            return;
         const int any[] = {1};
         // mainId and subId may be the classified ids themselves, which the model overwrites.
         const int chosen = mainId;
