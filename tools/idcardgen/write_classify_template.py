@@ -47,7 +47,10 @@ TYPES = [
     (2, '居民身份证', 2, ['姓名性别', '性别民族']),
     (3, '居民身份证背面', 3, ['居民身份证', (NATION, '居民身份证')]),
     (31, '港澳台居民居住证', 2, ['姓名性别', '性别民族']),
-    (31002, '港澳台居民居住证背面', 31002, ['[港台][澳湾]居民居住证']),
+    # The permit's back prints the identity card's back's title over its own name, also in big characters: the
+    # region's first characters of the name tell the two apart where the rest is read split, and so does the first
+    # label under the name, which is printed nearer the name than on the identity card's back.
+    (31002, '港澳台居民居住证背面', 31002, ['[港台][澳湾]居民居住证', (NATION, '[港台][澳湾]'), (NATION, '签发机关')]),
     (14, '港澳居民来往内地通行证', 14, ['港澳居民来往内地通行证']),
     (25, '台湾居民来往大陆通行证', 25, ['台湾居民来往大陆通行证']),
     (5, '机动车驾驶证', 5, ['机动车驾驶证', '国籍中国', '駕駛']),
