@@ -542,6 +542,9 @@ TEST(ClassifierLightFile, ShippedFilesLoad)
         // The identity card's back in a scene: its name in big characters read split into pieces, "国" of the
         // title no longer a nationality's.
         {L"中华人昌共和国", L"瓢久屡障郧鼎巳哉奉寡7脚醴骑冈厚凛裴止", L"山陪人雕廿千渝爾", 3},
+        // The permit's back with its name read split: its region's first character, or the label under the name.
+        {L"中华人民共和国曾驻曲中加中失尧咕十", L"港7奥店靠店1凸止", L"中牛人民共和國", 31002},
+        {L"中华人虽共燎国7溃修士臣中肖稀更", L"贯7肯沾骂沾1王耻签发机关鞭葬本嘛", L"中牛人民共和國", 31002},
         // The second page with 副页 misread: its record number label, which the licence does not print.
         {L"中华人晃共燎国机动车驾驶证菲证号498627195809", L"档案编号898256489312擒", L"中牛人民共和國祝劫牢彎怔丹", 28},
         // The vehicle licence whose title is read as the driving licence's but the owner's label under it.
