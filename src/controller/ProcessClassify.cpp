@@ -261,17 +261,20 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
         const int front[] = {1};
         if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, view.front().srcImage) == 1) {
             side = m_nClassifiedMainId == kBackMainId ? kBackMainId : kFrontMainId;
-            Drop(rest, side == kBackMainId ? kFrontMainId : kBackMainId);
+            // A back the model takes for the front is still the back when the text filter reads its title well.
+            if (side == kBackMainId)
+                Drop(rest, kFrontMainId);
         }
     }
     if (rest.size() == 1)
         return answer(rest.front());
     // The front's labels are small and pale, and in a photo of a scene often not read at all: a card the side model
-    // takes for the front stays the front unless the words of another type are read on it.
+    // takes for the front stays the front unless the words of another type are read on it (the back's decisively).
     const auto frontStands = [&](int code) {
         const auto kept =
             std::find_if(rest.begin(), rest.end(), [](const CID& id) { return id.GetMainID() == kFrontMainId; });
-        if (side != kFrontMainId || kept == rest.end() || (code == 0 && TextScore(mainId) >= kWeakTextScore))
+        const int least = mainId == kBackMainId ? kDecisiveTextScore : kWeakTextScore;
+        if (side != kFrontMainId || kept == rest.end() || (code == 0 && TextScore(mainId) >= least))
             return code;
         return answer(*kept);
     };
