@@ -53,7 +53,8 @@ TYPES = [
     (31002, '港澳台居民居住证背面', 31002, ['[港台][澳湾]居民居住证', (NATION, '[港台][澳湾]'), (NATION, '签发机关')]),
     (14, '港澳居民来往内地通行证', 14, ['港澳居民来往内地通行证']),
     (25, '台湾居民来往大陆通行证', 25, ['台湾居民来往大陆通行证']),
-    (5, '机动车驾驶证', 5, ['机动车驾驶证', '国籍中国', '駕駛']),
+    # The licence's first labels are the identity card's too: 性别 counts only with the licence's title.
+    (5, '机动车驾驶证', 5, ['机动车驾驶证', '国籍中国', '駕駛', ('机动车驾驶证', '性别')]),
     # The second page's title is the licence's with 副页 after it, which is often misread; the page's record
     # number label under it is not printed on the licence.
     (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页', '机动车驾驶证副', ('机动车驾驶证', '档案编号')]),
