@@ -270,16 +270,21 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
         return answer(rest.front());
     // The front's labels are small and pale, and in a photo of a scene often not read at all: a card the side model
     // takes for the front stays the front unless the words of another type are read on it (the back's decisively).
-    const auto frontStands = [&](int code) {
+    // When the text filter reads nothing at all, the side the model took stands.
+    const auto sideStands = [&](int code) {
         const auto kept =
-            std::find_if(rest.begin(), rest.end(), [](const CID& id) { return id.GetMainID() == kFrontMainId; });
-        const int least = mainId == kBackMainId ? kDecisiveTextScore : kWeakTextScore;
-        if (side != kFrontMainId || kept == rest.end() || (code == 0 && TextScore(mainId) >= least))
+            std::find_if(rest.begin(), rest.end(), [side](const CID& id) { return id.GetMainID() == side; });
+        if (side == 0 || kept == rest.end())
             return code;
+        if (code == 0) {
+            const int least = mainId == kBackMainId ? kDecisiveTextScore : kWeakTextScore;
+            if (side != kFrontMainId || TextScore(mainId) >= least)
+                return code;
+        }
         return answer(*kept);
     };
     const int code = WithImages(view, [&] {
-        return judged(frontStands(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)));
+        return judged(sideStands(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)));
     });
     if (code == 0 && !view.empty())
         ChoosePageByModel(rest, view.front().srcImage, mainId, subId);
