@@ -679,8 +679,9 @@ public:
     // the card found in the photo by a requested card template's still-photo steps (the photo itself when it is
     // framed to a card's proportions, no card is found, or the host's auto-processing already ran): the
     // card-side model tells the identity card's back from its front (when both are requested), the general light
-    // classifier chooses among what is left, and a front so chosen is the residence permit when that is requested
-    // and its number says so. 0 with the ids written, or the light classifier's code.
+    // classifier chooses among what is left, a licence page so chosen is chosen again by its pair's model when both
+    // pages are requested, and a front so chosen is the residence permit when that is requested and its number
+    // says so. 0 with the ids written, or the light classifier's code.
     int ClassifyAmongRequests(const std::vector<CID>& requests, std::vector<CRawImagePlus>& images, int& mainId,
                               int& subId);
     // Score (0 to 1000) of the passport's zone patterns over the zone lines the passport template reads on the
@@ -697,6 +698,10 @@ private:
                                std::vector<CRawImagePlus>& card);
     // The judging template's reading of the identity number names the residence permit.
     bool NumberSaysPermit();
+    // The general classifier's text score of its template of that main id in its last classification.
+    int TextScore(int mainId) const;
+    // A licence page chosen among requests that name both pages of its pair is chosen again by the pair's model.
+    void ChoosePageByModel(const std::vector<CID>& requests, CRawImage& image, int& mainId, int& subId);
 
     // The fixed template an MRZ classification read, with its output fields (GetOcrResult reads them).
     CIDCardTemplate m_MRZResultTemplate;

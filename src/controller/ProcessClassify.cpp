@@ -31,6 +31,15 @@ constexpr SvmClassRow kSvmRows[] = {
     {15, 15, L"15", 1}, {1005, 1005, L"1005", 1}, {2012, 2012, L"2012", 1}, {2013, 2013, L"2013", 1},
 };
 
+// The pages classified by their pair's model once the text filter has chosen one of them: the driving licence and
+// its second page, the vehicle licence and its second page.
+struct PagePair
+{
+    int first;
+    int second;
+};
+constexpr PagePair kPagePairs[] = {{5, 28}, {6, 30}};
+
 constexpr int kThaiMainId = 2011;
 // A resident card of main id 2 whose number starts with one of these region codes is a permit of main id 31,
 // told apart by reading it with the judging template.
@@ -45,6 +54,10 @@ constexpr int kBackMainId = 3;
 // Least score (0 to 1000) of the passport's zone patterns over the two lines the passport template reads that
 // makes the page a passport.
 constexpr int kPassportZoneScore = 800;
+// A text score under which the words read on a card name no type: a quarter of a whole match of one pattern.
+constexpr int kWeakTextScore = 250;
+// A text score from which the words read settle the type: most of a pattern read on a line that holds little else.
+constexpr int kDecisiveTextScore = 700;
 
 // The still-photo auto-processing mode of the templates: the four-corner finder cuts the document out of a scene.
 constexpr int kStillPhotoMode = 3;
@@ -242,16 +255,78 @@ int CProcess::ClassifyAmongRequests(const std::vector<CID>& requests, std::vecto
     // model and the general classifier then see the card filling the image, as they do on a camera's crop.
     std::vector<CRawImagePlus> card;
     std::vector<CRawImagePlus>& view = CardForClassification(rest, images, card) ? card : images;
+    int side = 0;
     if (Requested(rest, kFrontMainId) && Requested(rest, kBackMainId) && !view.empty()) {
         // The model reads the page in place and leaves it as it is.
         const int front[] = {1};
-        if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, view.front().srcImage) == 1)
-            Drop(rest, m_nClassifiedMainId == kBackMainId ? kFrontMainId : kBackMainId);
+        if (classifyCurrImagebysvm({CID(kFrontMainId, front, 1)}, view.front().srcImage) == 1) {
+            side = m_nClassifiedMainId == kBackMainId ? kBackMainId : kFrontMainId;
+            // A back the model takes for the front is still the back when the text filter reads its title well.
+            if (side == kBackMainId)
+                Drop(rest, kFrontMainId);
+        }
     }
     if (rest.size() == 1)
         return answer(rest.front());
-    return WithImages(view,
-                      [&] { return judged(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)); });
+    // The front's labels are small and pale, and in a photo of a scene often not read at all: a card the side model
+    // takes for the front stays the front unless the words of another type are read on it (the back's decisively).
+    // When the text filter reads nothing at all, the side the model took stands.
+    const auto sideStands = [&](int code) {
+        const auto kept =
+            std::find_if(rest.begin(), rest.end(), [side](const CID& id) { return id.GetMainID() == side; });
+        if (side == 0 || kept == rest.end())
+            return code;
+        if (code == 0) {
+            const int least = mainId == kBackMainId ? kDecisiveTextScore : kWeakTextScore;
+            if (side != kFrontMainId || TextScore(mainId) >= least)
+                return code;
+        }
+        return answer(*kept);
+    };
+    const int code = WithImages(view, [&] {
+        return judged(sideStands(m_GeneralClassifier.Classify(m_vecImages, *this, rest, mainId, subId)));
+    });
+    if (code == 0 && !view.empty())
+        ChoosePageByModel(rest, view.front().srcImage, mainId, subId);
+    return code;
+}
+
+// The text filter's score (0 to 1000) of the general classifier's template of that main id in its last
+// classification; 0 without one.
+int CProcess::TextScore(int mainId) const
+{
+    for (const auto& tpl : m_GeneralClassifier.m_vecEnabledTemplates)
+        if (tpl->nMainID == mainId)
+            return tpl->nScore;
+    return 0;
+}
+
+// The licences' pages print one title, the second page's with 副页 after it, so a misread title tells them apart
+// poorly: when the text filter chose a page of a pair that has its own model and both pages are requested, the
+// pair's model chooses the page, unless the title was read well enough to settle it. The sub id is the classifier's
+// template's of the page chosen.
+void CProcess::ChoosePageByModel(const std::vector<CID>& requests, CRawImage& image, int& mainId, int& subId)
+{
+    for (const PagePair& pair : kPagePairs) {
+        if ((mainId != pair.first && mainId != pair.second) || !Requested(requests, pair.first) ||
+            !Requested(requests, pair.second))
+            continue;
+        if (TextScore(mainId) >= kDecisiveTextScore)
+            return;
+        const int any[] = {1};
+        // mainId and subId may be the classified ids themselves, which the model overwrites.
+        const int chosen = mainId;
+        const int chosenSub = subId;
+        const bool predicted = classifyCurrImagebysvm({CID(pair.first, any, 1)}, image) == 1;
+        const int page = predicted ? m_nClassifiedMainId : chosen;
+        mainId = page;
+        subId = chosenSub;
+        if (page != chosen)
+            for (const auto& tpl : m_GeneralClassifier.m_vecEnabledTemplates)
+                if (tpl->nMainID == page)
+                    subId = tpl->nSubID;
+        return;
+    }
 }
 
 int CProcess::classifyCurrImagebysvm(const std::vector<CID>& requests, CRawImage& image)

@@ -539,6 +539,22 @@ TEST(ClassifierLightFile, ShippedFilesLoad)
         {L"中华人民共和国机动车行驶证号牌号码黑A33035", L"所有人崔开住址黑龙江省", L"中牛人民共和國祝劫午行駛怔", 6},
         {L"中午入离普鹏刚半车酱驶证", L"所看人明兰贵州省", L"中牛入暑賠袒目祉勁事行駛怔", 6},
         {L"号牌号码黑A33035档案编号260382334327核定载人数5人", L"整备质量1900kg", L"號牌號碼", 30},
+        // The identity card's back in a scene: its name in big characters read split into pieces, "国" of the
+        // title no longer a nationality's.
+        {L"中华人昌共和国", L"瓢久屡障郧鼎巳哉奉寡7脚醴骑冈厚凛裴止", L"山陪人雕廿千渝爾", 3},
+        // The permit's back with its name read split: its region's first character, or the label under the name.
+        {L"中华人民共和国曾驻曲中加中失尧咕十", L"港7奥店靠店1凸止", L"中牛人民共和國", 31002},
+        {L"中华人虽共燎国7溃修士臣中肖稀更", L"贯7肯沾骂沾1王耻签发机关鞭葬本嘛", L"中牛人民共和國", 31002},
+        // The second page with 副页 misread: its record number label, which the licence does not print.
+        {L"中华人晃共燎国机动车驾驶证菲证号498627195809", L"档案编号898256489312擒", L"中牛人民共和國祝劫牢彎怔丹", 28},
+        // The vehicle licence whose title is read as the driving licence's but the owner's label under it.
+        {L"中华农属苫斟筒蠡翘车着驶证", L"所看人河北省保定市南市区中山路糊号使用性质韭鞠云晶牌型号凯迪拉克牌",
+         L"中牛入暑賠租橙行陞", 6},
+        // The driving licence read only by the traditional engine's title, its number on the first line.
+        {L"324668199103127311", L"麒何土擦疼审市勘平路卿亏", L"中牛人民共和團祝祚年駕駛怔", 5},
+        // A truck's second page: the record number label is the vehicle licence's too, the load label its own.
+        {L"号牌号码黑骤83035档案编号247460882884总质量2195稚", L"核定载质量外廓尺寸491贩1850丽氟庸准牵引总质量",
+         L"房牌房碼黑八33035楷案編房247460382334息廣量2195大8", 30},
         {L"香冶永久性居扁身份瞪", L"出生日期", L"香港永久性居民身份證", 2021},
         {L"澳胆特别行座永久性居虽身份瞪", L"姓名何康玉", L"澳門特別行政區永久性居民身份證", 2022},
         {L"中华民国国民身分证姓名吴康德", L"出生年月日", L"中華民國國民身分證", 1031},

@@ -89,6 +89,36 @@ TEST_F(ShippedTypes, EachRenderedTypeIsClassifiedAsItself)
         EXPECT_NE(std::find(classified.begin(), classified.end(), mainId), classified.end()) << mainId;
 }
 
+// Requests naming only some of the types: the set a vehicle host names (the identity card, both licences, the
+// passport) and the licences with their second pages, where each page is chosen among its pair. Three photos of
+// each type of a set, every route right on at least two of them.
+TEST_F(ShippedTypes, RenderedTypesAreClassifiedAmongRequestedSets)
+{
+    const std::vector<std::vector<int>> sets = {{2, 5, 6, 13}, {5, 28, 6, 30}, {3, 28, 30, 31002}};
+    idcardrender::Renderers renderers(EngineDir());
+    ASSERT_TRUE(renderers.ok());
+    const fs::path dir = idcardtest::Scratch("classify", "sets");
+    for (const std::vector<int>& requested : sets) {
+        for (int mainId : requested) {
+            const idcardrender::DocumentType* type = idcardrender::FindType(mainId);
+            ASSERT_NE(type, nullptr) << mainId;
+            std::mt19937 rng(7100 + static_cast<unsigned>(mainId));
+            std::vector<int> right(3, 0);
+            for (int n = 0; n < 3; ++n) {
+                const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+                const fs::path photo = idcardrender::SavePhoto(d, (dir / std::to_string(mainId)).string());
+                ASSERT_FALSE(photo.empty());
+                const std::vector<int> answers = Classified(m_engine, requested, photo);
+                ASSERT_EQ(3u, answers.size());
+                for (size_t k = 0; k < answers.size(); ++k)
+                    right[k] += answers[k] == mainId ? 1 : 0;
+            }
+            for (size_t k = 0; k < right.size(); ++k)
+                EXPECT_GE(right[k], 2) << type->what << " among " << requested.size() << " types, route " << k;
+        }
+    }
+}
+
 // The shared passport photos (foreign passports, not drawn by us) are passports among every shipped type, never a
 // card side.
 TEST_F(ShippedTypes, SharedPassportPhotosArePassports)

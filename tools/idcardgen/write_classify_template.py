@@ -38,22 +38,36 @@ CUT = {'bwidth': 0, 'methods': (1, 2), 'line_maxn': 3, 'lines': 3}
 # scores by its best alternative, so each names the words that tell it from the others in each field they can be
 # read in: its title (in the engines that read its characters), or the words that set its title apart; the
 # resident card's front and the permit's, without a title, their first labels (the engine tells the two apart
-# afterwards by the identity number).
+# afterwards by the identity number). An alternative of several patterns (a tuple) aligns them with the fields in
+# order and scores their mean: a title read in part over the words under it that only this type prints, such as
+# the identity card's back, whose "中华人民共和国" is read well over a name in big characters that are often split.
+# Digit runs are left out: the documents' numbers match them in any band.
+NATION = '中华人民共和国'
 TYPES = [
     (2, '居民身份证', 2, ['姓名性别', '性别民族']),
-    (3, '居民身份证背面', 3, ['居民身份证']),
+    (3, '居民身份证背面', 3, ['居民身份证', (NATION, '居民身份证')]),
     (31, '港澳台居民居住证', 2, ['姓名性别', '性别民族']),
-    (31002, '港澳台居民居住证背面', 31002, ['[港台][澳湾]居民居住证']),
+    # The permit's back prints the identity card's back's title over its own name, also in big characters: the
+    # region's first characters of the name tell the two apart where the rest is read split, and so does the first
+    # label under the name, which is printed nearer the name than on the identity card's back.
+    (31002, '港澳台居民居住证背面', 31002, ['[港台][澳湾]居民居住证', (NATION, '[港台][澳湾]'), (NATION, '签发机关')]),
     (14, '港澳居民来往内地通行证', 14, ['港澳居民来往内地通行证']),
     (25, '台湾居民来往大陆通行证', 25, ['台湾居民来往大陆通行证']),
-    (5, '机动车驾驶证', 5, ['机动车驾驶证', '国籍中国']),
-    (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页', '机动车驾驶证副']),
-    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型', '行駛']),
-    (30, '机动车行驶证副页', 30, ['档案编号核定载人数', '核定载人数', '整备质量']),
+    # The licence's first labels are the identity card's too: 性别 counts only with the licence's title.
+    (5, '机动车驾驶证', 5, ['机动车驾驶证', '国籍中国', '駕駛', ('机动车驾驶证', '性别')]),
+    # The second page's title is the licence's with 副页 after it, which is often misread; the page's record
+    # number label under it is not printed on the licence.
+    (28, '机动车驾驶证副页', 28, ['机动车驾驶证副页', '机动车驾驶证副', ('机动车驾驶证', '档案编号')]),
+    # The vehicle licence's title differs from the driving licence's in one character; the labels under it are its
+    # own. Short labels go with the title: one character of them read in noise would score on any card.
+    (6, '机动车行驶证', 6, ['机动车行驶证', '车辆类型', '行駛', ('机动车行驶证', '所有人'), ('机动车行驶证', '使用性质'),
+                        ('机动车行驶证', '品牌型号')]),
+    (30, '机动车行驶证副页', 30, ['档案编号核定载人数', '核定载人数', '整备质量', '核定载质量', '外廓尺寸', '准牵引总质量']),
     (2021, '香港永久性居民身份證', 2021, ['香港永久性居民身份證']),
     (2022, '澳門永久性居民身份證', 2022, ['澳門特別行政區永久性居民身份證']),
     (1031, '中華民國國民身分證', 1031, ['中華民國國民身分證']),
 ]
+
 
 # The sub id of the template a type's classification answers, where it is not 1.
 SUB_IDS = {6: 2}
@@ -95,15 +109,19 @@ def esc(text):
     return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
 
 
+def lines(alternative):
+    patterns = alternative if isinstance(alternative, tuple) else (alternative,)
+    return ''.join('<TextLine>%s</TextLine>' % esc(p) for p in patterns)
+
+
 def classifier():
     fields = ''.join('\n        <ValidFieldIndex>%d</ValidFieldIndex>' % i for i in range(len(FIELDS)))
     classes = []
     templates = []
     for main_id, name, kind, words in TYPES:
         if kind == main_id:
-            classes += ['        <ClassInfo Type="%d"><TextLine>%s</TextLine></ClassInfo>' % (kind, esc(w))
-                        for w in words]
-        groups = ''.join('<TextInfo><TextLine>%s</TextLine></TextInfo>' % esc(w) for w in words)
+            classes += ['        <ClassInfo Type="%d">%s</ClassInfo>' % (kind, lines(w)) for w in words]
+        groups = ''.join('<TextInfo>%s</TextInfo>' % lines(w) for w in words)
         templates.append(f'''    <Template MainID="{main_id}" SubID="{SUB_IDS.get(main_id, 1)}" Name="{name}" IsBase="0" Enable="1" SizeType="2">
       <FilterInfoList>
         <FilterInfo Index="2" Type="3">
