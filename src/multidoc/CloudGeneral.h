@@ -45,6 +45,7 @@ public:
                              int height, int width);
     void ResetTemporary();
     int PreProcess(bool& scaled, float& scale);
+    int PreProcessFrom(CRawImage& source, bool& scaled, float& scale, bool spend);
     void GetCGRatio();
     void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
     int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
