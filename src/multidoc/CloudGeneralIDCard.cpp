@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using libIPLayout::TextLineInfo;
 using namespace multidoc;
@@ -446,12 +447,12 @@ int CCloudGeneral::IDCardExcluDst(std::vector<CRawImage>& images, int type)
     if (images.empty()) {
         return kFailNoCrop;
     }
-    const CRawImage* front = nullptr;
-    const CRawImage* back = nullptr;
+    CRawImage* front = nullptr;
+    CRawImage* back = nullptr;
     auto passes = [this](const CRawImage& image, int side) {
         return m_pServices != nullptr && m_pServices->ExclusiveCard(image, side) == 1;
     };
-    for (const CRawImage& image : images) {
+    for (CRawImage& image : images) {
         if (image.IsEmpty()) {
             continue;
         }
@@ -473,10 +474,10 @@ int CCloudGeneral::IDCardExcluDst(std::vector<CRawImage>& images, int type)
     }
     std::vector<CRawImage> kept;
     if (front != nullptr) {
-        kept.push_back(*front);
+        kept.push_back(std::move(*front));
     }
     if (back != nullptr) {
-        kept.push_back(*back);
+        kept.push_back(std::move(*back));
     }
     images.swap(kept);
     return images.empty() ? kFailNoCrop : 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 using cardcrop::qzgetDistance;
 
@@ -398,7 +399,7 @@ bool CCloudGeneral::SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left
         if (card.IsEmpty()) {
             return false;
         }
-        out.push_back(card);
+        out.push_back(std::move(card));
         return true;
     }
     tagRECT crop{};
@@ -412,6 +413,6 @@ bool CCloudGeneral::SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left
         card.IsEmpty()) {
         return false;
     }
-    out.push_back(card);
+    out.push_back(std::move(card));
     return true;
 }
