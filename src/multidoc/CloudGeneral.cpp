@@ -147,36 +147,29 @@ bool PicksWholePixels(float f)
     return f == 0.5f || f == 0.25f;
 }
 
-// Every step-th pixel of every step-th row, the last column and row standing in for samples beyond them.
-template <int Step, int Bytes> void PickEvery(const CRawImage& source, CRawImage& picked)
+// Every step-th colour pixel of every step-th row. ResizeImage's size, round(n / step), keeps (size - 1) * step
+// within n - 1, so no sample needs the clamp to the last pixel.
+template <int Step> void PickEvery(const CRawImage& source, CRawImage& picked)
 {
     const int w = picked.m_nWidth;
-    const int h = picked.m_nHeight;
-    const int inside = std::min(w, (source.m_nWidth - 1) / Step + 1);
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* src = source.Row(std::min(y * Step, source.m_nHeight - 1));
+    for (int y = 0; y < picked.m_nHeight; ++y) {
+        const unsigned char* src = source.Row(y * Step);
         unsigned char* dst = picked.Row(y);
-        for (int x = 0; x < inside; ++x) {
-            for (int c = 0; c < Bytes; ++c) {
-                dst[x * Bytes + c] = src[x * Step * Bytes + c];
-            }
-        }
-        const unsigned char* last = src + static_cast<size_t>(source.m_nWidth - 1) * Bytes;
-        for (int x = inside; x < w; ++x) {
-            for (int c = 0; c < Bytes; ++c) {
-                dst[x * Bytes + c] = last[c];
-            }
+        for (int x = 0; x < w; ++x) {
+            dst[3 * x] = src[3 * Step * x];
+            dst[3 * x + 1] = src[3 * Step * x + 1];
+            dst[3 * x + 2] = src[3 * Step * x + 2];
         }
     }
 }
 
-// The source pixels ResizeImage at f = 1/2 or 1/4 keeps, into picked (of ResizeImage's size and resolution); false,
-// with picked untouched, where ResizeImage refuses the size.
+// The colour pixels ResizeImage at f = 1/2 or 1/4 keeps, into picked (of ResizeImage's size and resolution); false
+// where ResizeImage refuses the size.
 bool PickWholePixels(const CRawImage& source, float f, CRawImage& picked)
 {
     const double fw = source.m_nWidth * static_cast<double>(f) + 0.5;
     const double fh = source.m_nHeight * static_cast<double>(f) + 0.5;
-    if (fw >= 1e9 || fh >= 1e9 || (source.m_nBitCount != 8 && source.m_nBitCount != 24)) {
+    if (fw >= 1e9 || fh >= 1e9 || source.m_nBitCount != 24) {
         return false;
     }
     const int w = static_cast<int>(fw);
@@ -184,11 +177,10 @@ bool PickWholePixels(const CRawImage& source, float f, CRawImage& picked)
     if (w <= 0 || h <= 0 || picked.InitForWriting(w, h, source.m_nBitCount, CDib::kDefaultResolution) != 1) {
         return false;
     }
-    const bool colour = source.m_nBitCount == 24;
     if (f == 0.5f) {
-        colour ? PickEvery<2, 3>(source, picked) : PickEvery<2, 1>(source, picked);
+        PickEvery<2>(source, picked);
     } else {
-        colour ? PickEvery<4, 3>(source, picked) : PickEvery<4, 1>(source, picked);
+        PickEvery<4>(source, picked);
     }
     return true;
 }
