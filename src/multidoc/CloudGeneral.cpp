@@ -265,8 +265,9 @@ void CCloudGeneral::GetGrayBinImg(CRawImage& grey, CRawImage& binary)
 }
 
 // The fall-back for strongly tilted photos: the service's real-time corner search, set for a general document of
-// the output size, on a private service object; 1 with the photo rectified into result when it found a card.
-int CCloudGeneral::ToBigAngle(CRawImage photo, CRawImage& result, int height, int width)
+// the output size, on a private service object; 1 with the photo rectified into result when it found a card. The
+// photo is only read.
+int CCloudGeneral::ToBigAngle(CRawImage& photo, CRawImage& result, int height, int width)
 {
     if (m_pServices == nullptr || photo.IsEmpty()) {
         return 0;

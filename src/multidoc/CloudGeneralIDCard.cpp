@@ -101,7 +101,7 @@ public:
         m_lent = false;
     }
     // The caller's photo as it came in.
-    const CRawImage& Photo() const { return m_lent ? m_source : m_photo; }
+    CRawImage& Photo() { return m_lent ? m_source : m_photo; }
     void End()
     {
         if (m_lent) {
