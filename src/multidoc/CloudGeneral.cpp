@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace multidoc;
 
@@ -71,8 +72,8 @@ int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& cropper, std::vector<CRawImage>& 
     return type;
 }
 
-// The service's model detector (its CSIDDetector slot) rectifies the input and the side check sorts the result. A detector that finds
-// nothing gives -5 with nothing appended; nothing is written to disk.
+// The service's model detector (its CSIDDetector slot) rectifies the input and the side check sorts the result. A
+// detector that finds nothing gives -5 with nothing appended; nothing is written to disk.
 int CCloudGeneral::ProcessIDCardDLModel(CSIDDetector& detector, std::vector<CRawImage>& out, CRawImage& image, int type,
                                         int height, int width)
 {
@@ -81,8 +82,7 @@ int CCloudGeneral::ProcessIDCardDLModel(CSIDDetector& detector, std::vector<CRaw
     int c[8] = {};
     m_nDstWidth = width;
     m_nDstHeight = height;
-    const int r =
-        detector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
+    const int r = detector.DetectSID_AutoLoad(copy.Rows(), copy.m_nWidth, copy.m_nHeight, copy.m_nBitCount / 8, c);
     if (r != 1) {
         return kFailNotFound;
     }
@@ -138,6 +138,75 @@ float CCloudGeneral::ScaleForPixels(long long p)
     return 1.0f;
 }
 
+namespace {
+
+// True when CImageScale::ResizeImage at f only picks whole source pixels: for f = 1/2 and 1/4 every sample i / f is
+// a whole number, so each output pixel is the source pixel (min(i / f, width - 1), min(j / f, height - 1)).
+bool PicksWholePixels(float f)
+{
+    return f == 0.5f || f == 0.25f;
+}
+
+// Every step-th colour pixel of every step-th row. ResizeImage's size, round(n / step), keeps (size - 1) * step
+// within n - 1, so no sample needs the clamp to the last pixel.
+template <int Step> void PickEvery(const CRawImage& source, CRawImage& picked)
+{
+    const int w = picked.m_nWidth;
+    for (int y = 0; y < picked.m_nHeight; ++y) {
+        const unsigned char* src = source.Row(y * Step);
+        unsigned char* dst = picked.Row(y);
+        for (int x = 0; x < w; ++x) {
+            dst[3 * x] = src[3 * Step * x];
+            dst[3 * x + 1] = src[3 * Step * x + 1];
+            dst[3 * x + 2] = src[3 * Step * x + 2];
+        }
+    }
+}
+
+// The colour pixels ResizeImage at f = 1/2 or 1/4 keeps, into picked (of ResizeImage's size and resolution); false
+// where ResizeImage refuses the size.
+bool PickWholePixels(const CRawImage& source, float f, CRawImage& picked)
+{
+    const double fw = source.m_nWidth * static_cast<double>(f) + 0.5;
+    const double fh = source.m_nHeight * static_cast<double>(f) + 0.5;
+    if (fw >= 1e9 || fh >= 1e9 || source.m_nBitCount != 24) {
+        return false;
+    }
+    const int w = static_cast<int>(fw);
+    const int h = static_cast<int>(fh);
+    if (w <= 0 || h <= 0 || picked.InitForWriting(w, h, source.m_nBitCount, CDib::kDefaultResolution) != 1) {
+        return false;
+    }
+    if (f == 0.5f) {
+        PickEvery<2>(source, picked);
+    } else {
+        PickEvery<4>(source, picked);
+    }
+    return true;
+}
+
+// The work image of a source at scale f: a colour source becomes grey, then the resize. The grey conversion treats
+// each pixel alone, so where the resize only picks whole pixels, the picked colour pixels are converted instead of
+// the whole photo. A source the caller gives up (spend) may be moved from.
+void ScaledWorkImage(CRawImage& source, float f, CRawImage& work, bool spend)
+{
+    if (source.m_nBitCount == 24) {
+        CRawImage picked;
+        if (PicksWholePixels(f) && PickWholePixels(source, f, picked)) {
+            picked.TrueColorToGray(&work, 0);
+            return;
+        }
+        source.TrueColorToGray(&work, 0);
+    } else if (spend) {
+        work = std::move(source);
+    } else {
+        work = source;
+    }
+    CImageScale::ResizeImage(work, f);
+}
+
+} // namespace
+
 // Brings the work image into the size band the line and layout steps were tuned for; a rescaled colour image
 // becomes grey first.
 int CCloudGeneral::PreProcess(bool& scaled, float& scale)
@@ -146,13 +215,26 @@ int CCloudGeneral::PreProcess(bool& scaled, float& scale)
     if (m_imgWork.IsEmpty()) {
         return -1;
     }
-    scale = ScaleForPixels(static_cast<long long>(m_imgWork.m_nWidth) * m_imgWork.m_nHeight);
+    CRawImage source = std::move(m_imgWork);
+    return PreProcessFrom(source, scaled, scale, true);
+}
+
+// PreProcess with the work image made from source; a source the caller gives up (spend) moves into the work image
+// when it needs no scaling.
+int CCloudGeneral::PreProcessFrom(CRawImage& source, bool& scaled, float& scale, bool spend)
+{
+    scale = 1.0f;
+    if (source.IsEmpty()) {
+        return -1;
+    }
+    scale = ScaleForPixels(static_cast<long long>(source.m_nWidth) * source.m_nHeight);
     if (scale < 0.999999f || scale > 1.000001f) {
-        if (m_imgWork.m_nBitCount == 24) {
-            m_imgWork.TrueColorToGray(nullptr, 0);
-        }
-        CImageScale::ResizeImage(m_imgWork, scale);
+        ScaledWorkImage(source, scale, m_imgWork, spend);
         scaled = true;
+    } else if (spend) {
+        m_imgWork = std::move(source);
+    } else {
+        m_imgWork = source;
     }
     m_nWorkWidth = m_imgWork.m_nWidth;
     m_nWorkHeight = m_imgWork.m_nHeight;
@@ -183,8 +265,9 @@ void CCloudGeneral::GetGrayBinImg(CRawImage& grey, CRawImage& binary)
 }
 
 // The fall-back for strongly tilted photos: the service's real-time corner search, set for a general document of
-// the output size, on a private service object; 1 with the photo rectified into result when it found a card.
-int CCloudGeneral::ToBigAngle(CRawImage photo, CRawImage& result, int height, int width)
+// the output size, on a private service object; 1 with the photo rectified into result when it found a card. The
+// photo is only read.
+int CCloudGeneral::ToBigAngle(CRawImage& photo, CRawImage& result, int height, int width)
 {
     if (m_pServices == nullptr || photo.IsEmpty()) {
         return 0;

@@ -45,9 +45,10 @@ public:
                              int height, int width);
     void ResetTemporary();
     int PreProcess(bool& scaled, float& scale);
+    int PreProcessFrom(CRawImage& source, bool& scaled, float& scale, bool spend);
     void GetCGRatio();
     void GetGrayBinImg(CRawImage& grey, CRawImage& binary);
-    int ToBigAngle(CRawImage photo, CRawImage& result, int height, int width);
+    int ToBigAngle(CRawImage& photo, CRawImage& result, int height, int width);
     static void ResizeUseImg(CRawImage& image);
     void GetDLPoints(tagPOINT& tl, tagPOINT& tr, tagPOINT& bl, tagPOINT& br) const;
     // The scale band of a work image of p pixels.

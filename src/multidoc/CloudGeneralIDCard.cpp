@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using libIPLayout::TextLineInfo;
 using namespace multidoc;
@@ -65,6 +66,58 @@ void CCloudGeneral::RescaleToOutputWidth(std::vector<CRawImage>& images) const
     }
 }
 
+namespace {
+
+// The caller's photo serves as the path's source (m_imgSource) without a copy: its pixels move into the source for
+// the call and back when the loan ends. Turning the source writes the turned image into the source from the lent
+// pixels (what the in-place turn gives) and hands the photo back at once.
+class SourceLoan
+{
+public:
+    SourceLoan(CRawImage& photo, CRawImage& source) : m_photo(photo), m_source(source), m_lent(&photo != &source)
+    {
+        if (m_lent) {
+            m_source = std::move(m_photo);
+        }
+    }
+    SourceLoan(const SourceLoan&) = delete;
+    SourceLoan& operator=(const SourceLoan&) = delete;
+    ~SourceLoan() { End(); }
+
+    // turn(image, target) turns image into target, or in place for a null target.
+    template <class Turn> void TurnSource(Turn turn)
+    {
+        if (!m_lent) {
+            turn(m_source, nullptr);
+            return;
+        }
+        CRawImage turned;
+        turn(m_source, &turned);
+        if (turned.IsEmpty()) {
+            return;
+        }
+        m_photo = std::move(m_source);
+        m_source = std::move(turned);
+        m_lent = false;
+    }
+    // The caller's photo as it came in.
+    CRawImage& Photo() { return m_lent ? m_source : m_photo; }
+    void End()
+    {
+        if (m_lent) {
+            m_photo = std::move(m_source);
+            m_lent = false;
+        }
+    }
+
+private:
+    CRawImage& m_photo;
+    CRawImage& m_source;
+    bool m_lent;
+};
+
+} // namespace
+
 int CCloudGeneral::ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& image, int type, int height, int width)
 {
     if (image.m_nHeight <= 50 || image.m_nWidth <= 50) {
@@ -74,17 +127,16 @@ int CCloudGeneral::ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& ima
     m_bBigAngle = false;
     out.clear();
     m_vecKeyRects.clear();
-    m_imgSource = image;
+    SourceLoan loan(image, m_imgSource);
     m_nDstHeight = height;
     m_nDstWidth = width;
     m_nRotate = 0;
     m_fScale = 1.0f;
     m_bDeskewed = false;
-    m_imgWork = m_imgSource;
     m_fCharHeight = 10.0f;
 
     bool scaled = false;
-    if (PreProcess(scaled, m_fScale) < 0) {
+    if (PreProcessFrom(m_imgSource, scaled, m_fScale, false) < 0) {
         return kFailPrepare;
     }
     CRawImage grey;
@@ -93,15 +145,17 @@ int CCloudGeneral::ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& ima
 
     m_nRotate = m_pServices != nullptr ? m_pServices->CheckDirect2017(grey, binary, true, kIDCardSubType) : 0;
     if (m_nRotate != 0) {
-        m_imgSource.Rotate(nullptr, static_cast<unsigned long>(m_nRotate), 0.0);
-        grey.Rotate(nullptr, static_cast<unsigned long>(m_nRotate), 0.0);
-        binary.Rotate(nullptr, static_cast<unsigned long>(m_nRotate), 0.0);
+        const auto option = static_cast<unsigned long>(m_nRotate);
+        loan.TurnSource([option](CRawImage& i, CRawImage* target) { i.Rotate(target, option, 0.0); });
+        grey.Rotate(nullptr, option, 0.0);
+        binary.Rotate(nullptr, option, 0.0);
     }
     if (GetAngleIDCard(grey, binary)) {
         m_bDeskewed = true;
         grey.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);
         binary.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);
-        m_imgSource.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);
+        const float angle = m_fAngle;
+        loan.TurnSource([angle](CRawImage& i, CRawImage* target) { i.RotateEx(target, 0, angle, 1, 0, 1); });
     }
     m_imgWork = grey;
     m_nWorkWidth = grey.m_nWidth;
@@ -109,7 +163,7 @@ int CCloudGeneral::ProcessIDCardFast(std::vector<CRawImage>& out, CRawImage& ima
 
     if (m_bBigAngle) {
         CRawImage result;
-        if (ToBigAngle(image, result, height, width) == 1 && !result.IsEmpty()) {
+        if (ToBigAngle(loan.Photo(), result, height, width) == 1 && !result.IsEmpty()) {
             out.push_back(result);
             return type;
         }
@@ -393,12 +447,12 @@ int CCloudGeneral::IDCardExcluDst(std::vector<CRawImage>& images, int type)
     if (images.empty()) {
         return kFailNoCrop;
     }
-    const CRawImage* front = nullptr;
-    const CRawImage* back = nullptr;
+    CRawImage* front = nullptr;
+    CRawImage* back = nullptr;
     auto passes = [this](const CRawImage& image, int side) {
         return m_pServices != nullptr && m_pServices->ExclusiveCard(image, side) == 1;
     };
-    for (const CRawImage& image : images) {
+    for (CRawImage& image : images) {
         if (image.IsEmpty()) {
             continue;
         }
@@ -420,10 +474,10 @@ int CCloudGeneral::IDCardExcluDst(std::vector<CRawImage>& images, int type)
     }
     std::vector<CRawImage> kept;
     if (front != nullptr) {
-        kept.push_back(*front);
+        kept.push_back(std::move(*front));
     }
     if (back != nullptr) {
-        kept.push_back(*back);
+        kept.push_back(std::move(*back));
     }
     images.swap(kept);
     return images.empty() ? kFailNoCrop : 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 using cardcrop::qzgetDistance;
 
@@ -391,15 +392,14 @@ bool CCloudGeneral::SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left
         p[1] = tagPOINT{std::min(p[1].x, W1), std::max(p[1].y, 0)};
         p[2] = tagPOINT{std::max(p[2].x, 0), std::min(p[2].y, H1)};
         p[3] = tagPOINT{std::min(p[3].x, W1), std::min(p[3].y, H1)};
-        CRawImage copy(m_imgSource);
         CRawImage card;
-        copy.PerspectiveTransform(&card, toSource(p[0].x), toSource(p[0].y), toSource(p[1].x), toSource(p[1].y),
-                                  toSource(p[2].x), toSource(p[2].y), toSource(p[3].x), toSource(p[3].y), m_nDstWidth,
-                                  m_nDstHeight);
+        m_imgSource.PerspectiveTransform(&card, toSource(p[0].x), toSource(p[0].y), toSource(p[1].x), toSource(p[1].y),
+                                         toSource(p[2].x), toSource(p[2].y), toSource(p[3].x), toSource(p[3].y),
+                                         m_nDstWidth, m_nDstHeight);
         if (card.IsEmpty()) {
             return false;
         }
-        out.push_back(card);
+        out.push_back(std::move(card));
         return true;
     }
     tagRECT crop{};
@@ -413,6 +413,6 @@ bool CCloudGeneral::SelectLineIDCard(tagRECT rect, std::vector<LIINE_INFO>& left
         card.IsEmpty()) {
         return false;
     }
-    out.push_back(card);
+    out.push_back(std::move(card));
     return true;
 }
