@@ -651,7 +651,7 @@ int CConfirmIDCardCorners::RTFindCorners(CRawImage& frame, int type, int sideReq
     }
     RTGetVecPoints(candidates);
     if (type == 7)
-        return RTCloudGeneralProcess(grey, candidates, 7);
+        return RTCloudGeneralProcess(std::move(grey), candidates, 7);
     if (RTIsImgRectSmall(candidates, type)) {
         ClearRecord();
         return -145;
@@ -664,13 +664,13 @@ int CConfirmIDCardCorners::RTFindCorners(CRawImage& frame, int type, int sideReq
         return RTIDCardProcessEx(grey, candidates, sideRequest);
     case 1:
     case 3:
-        return RTOthersProcess(grey, candidates, type, detect180);
+        return RTOthersProcess(std::move(grey), candidates, type, detect180);
     case 2:
-        return RTBCProcess(grey, candidates, 2);
+        return RTBCProcess(std::move(grey), candidates, 2);
     case 6:
-        return RTDrivingProcess(grey, candidates);
+        return RTDrivingProcess(std::move(grey), candidates);
     case 8:
-        return RTBLProcess(grey, candidates, 8);
+        return RTBLProcess(std::move(grey), candidates, 8);
     default:
         return 0;
     }

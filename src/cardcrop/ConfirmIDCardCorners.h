@@ -128,10 +128,10 @@ public:
     }
 
     // ---- ConfirmIDCardCornersProcess.cpp: confirmations ----------------------------------------------------
-    int RTIDCardProcessEx(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int sideRequest);
-    int RTExclusive(CRawImage card, int sideRequest, int& dir, int& side);
-    int RTFront(CRawImage card, CRawImage turned, int& dir);
-    int RTBack(CRawImage card, CRawImage turned, int& dir);
+    int RTIDCardProcessEx(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int sideRequest);
+    int RTExclusive(CRawImage& card, int sideRequest, int& dir, int& side);
+    int RTFront(CRawImage& card, CRawImage& turned, int& dir);
+    int RTBack(CRawImage& card, CRawImage& turned, int& dir);
     int RTOthersProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type, bool detect180);
     int RTCloudGeneralProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type);
     int RTDrivingProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates);
