@@ -48,7 +48,7 @@ bool CConfirmIDCardCorners::Rectify(CRawImage& grey, const FOUR_POINTS& p, int w
 
 // Tries the candidates in order; the first whose card shows the requested side decides the side, the direction,
 // the kept card and the reported corners.
-int CConfirmIDCardCorners::RTIDCardProcessEx(CRawImage& grey, std::vector<FOUR_POINTS>& candidates, int sideRequest)
+int CConfirmIDCardCorners::RTIDCardProcessEx(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int sideRequest)
 {
     if (candidates.empty() || Empty(grey))
         return -1;
