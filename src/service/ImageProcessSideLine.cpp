@@ -169,7 +169,12 @@ int CImageProcess::ConfirmOnGrey(CRawImage& grey, int edgeMode, float* const ang
 int CImageProcess::ConfirmSideLine(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3,
                                    float& a4)
 {
-    CRawImage& grey = m_imgSideLineGrey;
+    // A grey frame is copied into the block kept from the frame before; a colour frame is converted in an image
+    // of its own, which goes with the call, and no block is kept beside it.
+    CRawImage colourGrey;
+    if (bits != 8)
+        m_imgSideLineGrey.Unload();
+    CRawImage& grey = bits == 8 ? m_imgSideLineGrey : colourGrey;
     if (!GreyFromPacked(data, w, h, bits, grey))
         return 0;
     const int edgeMode = bits == 24 && m_nSideLineMethod != kMethodBusinessCard ? 16 : 8;
