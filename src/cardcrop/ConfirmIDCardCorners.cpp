@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using cardcrop::ComponentBoxes;
 using cardcrop::kSideBottom;
@@ -196,13 +197,29 @@ int CConfirmIDCardCorners::RTDetectSideLine(CRawImage& grey, std::vector<LIINE_I
     return m_lineDetector->RTqzDetectCardLineBaseRNFALines(grey, vertical, horizontal);
 }
 
+namespace {
+
+// What MakeBinary makes of a copy of image, in binary; a grey image is binarised straight into it.
+void BinaryOf(CRawImage& image, int method, CRawImage& binary)
+{
+    if (image.m_nBitCount == 8 && !image.IsEmpty()) {
+        image.GrayToBinary(&binary, method);
+        return;
+    }
+    binary = image;
+    MakeBinary(binary, method);
+}
+
+} // namespace
+
 // Text-sized components of a binarised copy (method 6): at least 10 high, 100 to 2000 pixels of box, neither side
 // more than three times the other.
-bool CConfirmIDCardCorners::RTAutoLayout(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect)
+bool CConfirmIDCardCorners::RTAutoLayout(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect)
 {
     rect = tagRECT{};
     rects.clear();
-    MakeBinary(img, 6);
+    CRawImage img;
+    BinaryOf(grey, 6, img);
     if (img.m_nBitCount != 1)
         return false;
     for (const tagRECT& b : ComponentBoxes(img)) {
@@ -217,11 +234,12 @@ bool CConfirmIDCardCorners::RTAutoLayout(CRawImage img, std::vector<tagRECT>& re
 }
 
 // As RTAutoLayout with binarisation method 10, keeping every box at least 10 high and 100 pixels large.
-bool CConfirmIDCardCorners::RTAutoLayoutBC(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect)
+bool CConfirmIDCardCorners::RTAutoLayoutBC(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect)
 {
     rect = tagRECT{};
     rects.clear();
-    MakeBinary(img, 10);
+    CRawImage img;
+    BinaryOf(grey, 10, img);
     if (img.m_nBitCount != 1)
         return false;
     for (const tagRECT& b : ComponentBoxes(img)) {
@@ -651,7 +669,7 @@ int CConfirmIDCardCorners::RTFindCorners(CRawImage& frame, int type, int sideReq
     }
     RTGetVecPoints(candidates);
     if (type == 7)
-        return RTCloudGeneralProcess(grey, candidates, 7);
+        return RTCloudGeneralProcess(std::move(grey), candidates, 7);
     if (RTIsImgRectSmall(candidates, type)) {
         ClearRecord();
         return -145;
@@ -661,16 +679,16 @@ int CConfirmIDCardCorners::RTFindCorners(CRawImage& frame, int type, int sideReq
 
     switch (type) {
     case 0:
-        return RTIDCardProcessEx(grey, candidates, sideRequest);
+        return RTIDCardProcessEx(std::move(grey), candidates, sideRequest);
     case 1:
     case 3:
-        return RTOthersProcess(grey, candidates, type, detect180);
+        return RTOthersProcess(std::move(grey), candidates, type, detect180);
     case 2:
-        return RTBCProcess(grey, candidates, 2);
+        return RTBCProcess(std::move(grey), candidates, 2);
     case 6:
-        return RTDrivingProcess(grey, candidates);
+        return RTDrivingProcess(std::move(grey), candidates);
     case 8:
-        return RTBLProcess(grey, candidates, 8);
+        return RTBLProcess(std::move(grey), candidates, 8);
     default:
         return 0;
     }

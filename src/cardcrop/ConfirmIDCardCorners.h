@@ -73,8 +73,8 @@ public:
     // Search steps.
     void VsGetGrayImg(CRawImage& frame, CRawImage& grey, int type);
     int RTDetectSideLine(CRawImage& grey, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
-    static bool RTAutoLayout(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect);
-    static bool RTAutoLayoutBC(CRawImage img, std::vector<tagRECT>& rects, tagRECT& rect);
+    static bool RTAutoLayout(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect);
+    static bool RTAutoLayoutBC(CRawImage& grey, std::vector<tagRECT>& rects, tagRECT& rect);
     bool RTSelectLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
                        std::vector<FOUR_POINTS>& candidates, int type, const std::vector<tagRECT>& components);
     void RTGetWHRatio(int type);
@@ -129,9 +129,9 @@ public:
 
     // ---- ConfirmIDCardCornersProcess.cpp: confirmations ----------------------------------------------------
     int RTIDCardProcessEx(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int sideRequest);
-    int RTExclusive(CRawImage card, int sideRequest, int& dir, int& side);
-    int RTFront(CRawImage card, CRawImage turned, int& dir);
-    int RTBack(CRawImage card, CRawImage turned, int& dir);
+    int RTExclusive(CRawImage& card, int sideRequest, int& dir, int& side);
+    int RTFront(CRawImage& card, CRawImage& turned, int& dir);
+    int RTBack(CRawImage& card, CRawImage& turned, int& dir);
     int RTOthersProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type, bool detect180);
     int RTCloudGeneralProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates, int type);
     int RTDrivingProcess(CRawImage grey, std::vector<FOUR_POINTS>& candidates);

@@ -68,7 +68,7 @@ int CConfirmIDCardCorners::RTIDCardProcessEx(CRawImage grey, std::vector<FOUR_PO
     return -139;
 }
 
-int CConfirmIDCardCorners::RTExclusive(CRawImage card, int sideRequest, int& dir, int& side)
+int CConfirmIDCardCorners::RTExclusive(CRawImage& card, int sideRequest, int& dir, int& side)
 {
     if (card.m_nWidth != kIDCardWidth || card.m_nHeight != kIDCardHeight)
         return 0;
@@ -120,7 +120,7 @@ int CheckBothWays(CRawImage& card, CRawImage& turned, int side, CRawImage& kept)
 
 } // namespace
 
-int CConfirmIDCardCorners::RTFront(CRawImage card, CRawImage turned, int& dir)
+int CConfirmIDCardCorners::RTFront(CRawImage& card, CRawImage& turned, int& dir)
 {
     const int d = CheckBothWays(card, turned, 4, m_imgPT);
     if (d < 0)
@@ -129,7 +129,7 @@ int CConfirmIDCardCorners::RTFront(CRawImage card, CRawImage turned, int& dir)
     return 1;
 }
 
-int CConfirmIDCardCorners::RTBack(CRawImage card, CRawImage turned, int& dir)
+int CConfirmIDCardCorners::RTBack(CRawImage& card, CRawImage& turned, int& dir)
 {
     const int d = CheckBothWays(card, turned, 5, m_imgPT);
     if (d < 0)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace idcard;
 
@@ -13,6 +15,27 @@ namespace {
 // Size of a card rectified from the four frame corners when the selected template names no other.
 constexpr int kRectifiedCardWidth = 896;
 constexpr int kRectifiedCardHeight = 569;
+
+// The first image of the previous request, to be filled with a frame of width x height at bitCount in place of a
+// new image: a preview loop then writes each frame into the block of the one before instead of freeing it and
+// touching every page of a new one. Only an image of that geometry whose other fields are all as a new image has
+// them is taken; otherwise the answer is a new image.
+CRawImage ReusableFrame(std::vector<CRawImagePlus>& images, int width, int height, int bitCount)
+{
+    CRawImage image;
+    if (images.empty())
+        return image;
+    CRawImage& previous = images.front().srcImage;
+    const bool fits = !previous.IsEmpty() && previous.m_nWidth == width && previous.m_nHeight == height &&
+                      previous.m_nBitCount == bitCount && previous.m_nStoreType == image.m_nStoreType &&
+                      previous.BytesAfterRows() == 0 && previous.m_nResolutionX == CDib::kDefaultResolution &&
+                      previous.m_nResolutionY == CDib::kDefaultResolution &&
+                      previous.m_bResolutionFromFile == image.m_bResolutionFromFile &&
+                      previous.m_nLightType == image.m_nLightType && previous.m_szPath[0] == 0;
+    if (fits)
+        image = std::move(previous);
+    return image;
+}
 
 } // namespace
 
@@ -74,8 +97,9 @@ int CProcess::LoadBufferImageEx(const unsigned char* data, int width, int height
 {
     if (!m_bInitialised)
         return kFrameNotInitialised;
+    CRawImage image =
+        kind == 0 || kind == 1 ? ReusableFrame(m_vecImages, width, height, kind == 0 ? 8 : format) : CRawImage();
     ResetImageData();
-    CRawImage image;
     if (kind == 0) {
         if (width < 1 || height < 1)
             return kFrameBadSize;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -337,27 +338,54 @@ int CImageScale::TrueColorImgScale(CRawImage& src, CRawImage& dst, double sx, do
     return TrueColorImgScaleEx(src, dst, sx, sy, interpolate);
 }
 
+namespace {
+
+// The resampled copy of source into out, int(W * f + 0.5) x int(H * f + 0.5); false (out untouched) for a bit count
+// other than 8 and 24, f of 0 or below, an empty source or an empty result. f = 1 is the caller's case.
+bool ResizeInto(CRawImage& source, float f, CRawImage& out)
+{
+    if (source.m_nBitCount != 8 && source.m_nBitCount != 24)
+        return false;
+    if (!(f > 0.0f) || source.IsEmpty() || source.m_nWidth <= 0 || source.m_nHeight <= 0)
+        return false;
+    double fw = source.m_nWidth * static_cast<double>(f) + 0.5, fh = source.m_nHeight * static_cast<double>(f) + 0.5;
+    if (fw >= 1e9 || fh >= 1e9)
+        return false;
+    const int w = static_cast<int>(fw), h = static_cast<int>(fh);
+    if (w <= 0 || h <= 0)
+        return false;
+    if (out.InitForWriting(w, h, source.m_nBitCount, CDib::kDefaultResolution) != 1)
+        return false;
+    FixedResample(source.Rows(), source.m_nWidth, source.m_nHeight, source.m_nBitCount / 8, out.Rows(), w, h,
+                  FixedSamples(w, source.m_nWidth, f), FixedSamples(h, source.m_nHeight, f));
+    return true;
+}
+
+} // namespace
+
 int CImageScale::ResizeImage(CRawImage& image, float f)
 {
     if (image.m_nBitCount != 8 && image.m_nBitCount != 24)
         return 0;
     if (f == 1.0f)
         return 1;
-    if (!(f > 0.0f) || image.IsEmpty() || image.m_nWidth <= 0 || image.m_nHeight <= 0)
-        return 0;
-    double fw = image.m_nWidth * static_cast<double>(f) + 0.5, fh = image.m_nHeight * static_cast<double>(f) + 0.5;
-    if (fw >= 1e9 || fh >= 1e9)
-        return 0;
-    const int w = static_cast<int>(fw), h = static_cast<int>(fh);
-    if (w <= 0 || h <= 0)
-        return 0;
     CRawImage out;
-    if (out.InitForWriting(w, h, image.m_nBitCount, CDib::kDefaultResolution) != 1)
+    if (!ResizeInto(image, f, out))
         return 0;
-    FixedResample(image.Rows(), image.m_nWidth, image.m_nHeight, image.m_nBitCount / 8, out.Rows(), w, h,
-                  FixedSamples(w, image.m_nWidth, f), FixedSamples(h, image.m_nHeight, f));
-    image.Copy(&out);
+    // The resampled block replaces the image's as a copy would, the image keeping its path.
+    wchar_t path[CDib::kPathLength];
+    std::memcpy(path, image.m_szPath, sizeof(path));
+    image = std::move(out);
+    std::memcpy(image.m_szPath, path, sizeof(path));
     return 1;
+}
+
+int CImageScale::ResizeImage(CRawImage& source, float f, CRawImage& out)
+{
+    if (f != 1.0f && ResizeInto(source, f, out))
+        return 1;
+    out = source;
+    return f == 1.0f && (source.m_nBitCount == 8 || source.m_nBitCount == 24) ? 1 : 0;
 }
 
 int CImageScale::ResizeImageEx(unsigned char** src, int w, int h, int bits, unsigned char** dst, float f)

@@ -22,6 +22,8 @@ public:
     // In place to int(W * f + 0.5) x int(H * f + 0.5), 8- and 24-bit; f = 1 changes nothing. 1, or 0 (image
     // unchanged) for another bit count, f of 0 or below or an empty result.
     static int ResizeImage(CRawImage& image, float f);
+    // What ResizeImage gives on a copy of source, written to out and source left as it is.
+    static int ResizeImage(CRawImage& source, float f, CRawImage& out);
     // In place to exactly width x height by ImageScale (bilinear; factors (width + 0.5) / W and (height + 0.5) / H,
     // so that the truncated sizes come out whole). 1, or 0 (image unchanged) for an empty image, sizes below 1 or a
     // bit count ImageScale does not take.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,10 +42,9 @@ tagPOINT Pt(int x, int y)
 // difference across it (over three rows or columns, placed between pixels by a parabola) is taken; a least-squares
 // line through the peaks, fitted again without those more than 1.5 px off, replaces the line's position, its ends
 // kept at their along-line coordinates. Fewer than eight peaks leave the line as it was.
-void SnapToEdge(const CRawImage& grey, LIINE_INFO& line, bool vertical)
+void SnapToEdge(unsigned char* const* rows, int w, int h, LIINE_INFO& line, bool vertical)
 {
     constexpr int kReach = 6;
-    const int w = grey.m_nWidth, h = grey.m_nHeight;
     // along: y for a vertical line, x for a level one; across the other.
     const double a0 = vertical ? line.ptStart.y : line.ptStart.x, a1 = vertical ? line.ptEnd.y : line.ptEnd.x;
     const double c0 = vertical ? line.ptStart.x : line.ptStart.y, c1 = vertical ? line.ptEnd.x : line.ptEnd.y;
@@ -53,7 +53,7 @@ void SnapToEdge(const CRawImage& grey, LIINE_INFO& line, bool vertical)
     const double slope = (c1 - c0) / (a1 - a0);
     const auto pixel = [&](int along, int across) -> int {
         const int x = vertical ? across : along, y = vertical ? along : across;
-        return grey.Row(y)[x];
+        return rows[y][x];
     };
     const int limitAlong = vertical ? h : w, limitAcross = vertical ? w : h;
     std::vector<double> as, cs;
@@ -116,6 +116,20 @@ static bool CropBand(CRawImage& grey, tagRECT band, CRawImage& crop)
     if (band.right <= band.left || band.bottom <= band.top)
         return false;
     return grey.Crop(&crop, band) != 0 && !crop.IsEmpty();
+}
+
+// The crop of band (exclusive, clipped to the w x h rows) as a fresh grey image, read straight from the rows;
+// false when nothing of the band is left or the image cannot be had.
+static bool CropBandOfRows(unsigned char* const* rows, int w, int h, tagRECT band, CRawImage& crop)
+{
+    if (band.right <= band.left || band.bottom <= band.top || !ClipToImage(band, w, h))
+        return false;
+    const int bw = band.right - band.left, bh = band.bottom - band.top;
+    if (crop.InitForWriting(bw, bh, 8, CDib::kDefaultResolution) != 1)
+        return false;
+    for (int y = 0; y < bh; ++y)
+        std::memcpy(crop.Row(y), rows[band.top + y] + band.left, static_cast<size_t>(bw));
+    return true;
 }
 
 bool CQZLineDetector::SideTiltOk(const LIINE_INFO& line, bool vertical)
@@ -343,13 +357,13 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
     d.m_rcROI = region;
     for (int s = 0; s < 4; ++s)
         found[s] = -1;
-    CRawImage grey;
-    if (!ipservice::GreyFromRows(rows, w, h, grey))
+    // The bands are cut from the caller's rows, which nothing here writes to.
+    if (rows == nullptr || w < 1 || h < 1 || std::any_of(rows, rows + h, [](const unsigned char* r) { return !r; }))
         return 0;
     for (int s = 0; s < 4; ++s) {
         const tagRECT band = ipservice::FrameBand(region, w, h, nDivisor, s);
         CRawImage crop;
-        if (!CropBand(grey, band, crop))
+        if (!CropBandOfRows(rows, w, h, band, crop))
             continue;
         const int bw = band.right - band.left, bh = band.bottom - band.top;
         if (!licence)
@@ -375,7 +389,7 @@ int CQZLineDetector::FrameSearch(unsigned char** rows, int w, int h, tagRECT reg
         found[s] = 1;
         lines[s] = list[static_cast<size_t>(best)];
         if (!licence)
-            SnapToEdge(grey, lines[s], IsVertical(s));
+            SnapToEdge(rows, w, h, lines[s], IsVertical(s));
         if (!SideTiltOk(lines[s], IsVertical(s)))
             return 0;
     }

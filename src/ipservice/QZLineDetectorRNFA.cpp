@@ -32,8 +32,8 @@ int CQZLineDetector::RTqzDetectCardLineBaseRNFALines(CRawImage& image, std::vect
     if (!MakeGrey(image))
         return 0;
     const float s = CalScale(image.m_nHeight, image.m_nWidth);
-    CRawImage scaled(image);
-    CImageScale::ResizeImage(scaled, s);
+    CRawImage scaled;
+    CImageScale::ResizeImage(image, s, scaled);
     CRawImage trimmed;
     AddProcess(scaled, trimmed);
     if (trimmed.IsEmpty())
@@ -53,8 +53,8 @@ int CQZLineDetector::qzDetectCardLineBaseRNFALines(CRawImage& image, tagRECT reg
     for (int s = 0; s < 4; ++s)
         found[s] = 0;
     const float s = CalScale(image.m_nHeight, image.m_nWidth);
-    CRawImage scaled(image);
-    CImageScale::ResizeImage(scaled, s);
+    CRawImage scaled;
+    CImageScale::ResizeImage(image, s, scaled);
     CRawImage stretched;
     enhance_gray(scaled, stretched);
     if (stretched.IsEmpty())

@@ -163,10 +163,17 @@ void CImageProcess::SetExpandCardType(int a, int b, int c)
 
 int CImageProcess::LoadImageData(const unsigned char* data, int w, int h, int bits)
 {
-    m_imgSource.Unload();
-    if (data == nullptr || w <= 0 || h <= 0)
+    if (data == nullptr || w <= 0 || h <= 0) {
+        m_imgSource.Unload();
         return 0;
-    // Whole lines are copied in, so the block is not cleared first.
+    }
+    // Whole lines are copied in, so the block is not cleared first; a held block of the frame's geometry (the
+    // previous frame of a preview loop) is written over instead of being released and allocated again.
+    const bool keep = m_imgSource.m_nWidth == w && m_imgSource.m_nHeight == h && m_imgSource.m_nBitCount == bits &&
+                      m_imgSource.m_nResolutionX == CDib::kDefaultResolution &&
+                      m_imgSource.m_nResolutionY == CDib::kDefaultResolution && m_imgSource.BytesAfterRows() == 0;
+    if (!keep)
+        m_imgSource.Unload();
     if (m_imgSource.InitForWriting(w, h, bits, CDib::kDefaultResolution) != 1) {
         m_imgSource.Unload();
         return 0;

@@ -307,6 +307,8 @@ public:
     int m_nPlatform = 0;
     int m_nEvaluateInfo[6] = {0, 0, 0, 0, -1, -1};
     CRawImage m_imgSource;
+    // The grey frame of the side-line confirmation of a grey frame, kept from frame to frame for its block only.
+    CRawImage m_imgSideLineGrey;
     double m_dROIRatio[4] = {};
     double m_dMinROIRatio[4] = {};
     double m_dMaxROIRatio[4] = {};

@@ -6,6 +6,7 @@
 #include "service/ImageProcessBuffers.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,14 +28,40 @@ float RadToDeg(float radians)
 }
 
 // A packed 8- or 24-bit frame as a grey image; false for null data, sizes below 1 or another depth.
-bool GreyFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& grey)
+bool FreshGreyFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& grey)
 {
-    grey.Unload();
     if ((bits != 8 && bits != 24) || !ipservice::ImageFromPacked(data, w, h, bits, grey))
         return false;
     if (bits == 24)
         grey.TrueColorToGray(nullptr, 0);
     return grey.m_nBitCount == 8 && !grey.IsEmpty();
+}
+
+// What FreshGreyFromPacked gives on a new image, in grey: an 8-bit frame of the geometry grey holds, with every
+// other field as a new image has it, is copied into grey's block, so that a preview loop does not allocate a block
+// per frame; any other frame is made in a new image that then replaces grey.
+bool GreyFromPacked(const unsigned char* data, int w, int h, int bits, CRawImage& grey)
+{
+    const CRawImage fresh;
+    const bool keep = bits == 8 && data != nullptr && w >= 1 && h >= 1 && !grey.IsEmpty() && grey.m_nWidth == w &&
+                      grey.m_nHeight == h && grey.m_nBitCount == 8 && grey.m_nStoreType == fresh.m_nStoreType &&
+                      grey.BytesAfterRows() == 0 && grey.m_nResolutionX == CDib::kDefaultResolution &&
+                      grey.m_nResolutionY == CDib::kDefaultResolution &&
+                      grey.m_bResolutionFromFile == fresh.m_bResolutionFromFile &&
+                      grey.m_nLightType == fresh.m_nLightType && grey.m_szPath[0] == 0;
+    if (keep) {
+        const size_t line = static_cast<size_t>(grey.m_nLineLength), bytes = static_cast<size_t>(w);
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = grey.Row(y);
+            std::memcpy(row, data + static_cast<size_t>(y) * bytes, bytes);
+            std::memset(row + bytes, 0, line - bytes);
+        }
+        return true;
+    }
+    CRawImage made;
+    const bool ok = FreshGreyFromPacked(data, w, h, bits, made);
+    grey = std::move(made);
+    return ok;
 }
 
 // The four side inclinations of the last search, left, top, right, bottom, in radians (all 0 without a detector).
@@ -142,7 +169,12 @@ int CImageProcess::ConfirmOnGrey(CRawImage& grey, int edgeMode, float* const ang
 int CImageProcess::ConfirmSideLine(unsigned char* data, int w, int h, int bits, float& a1, float& a2, float& a3,
                                    float& a4)
 {
-    CRawImage grey;
+    // A grey frame is copied into the block kept from the frame before; a colour frame is converted in an image
+    // of its own, which goes with the call, and no block is kept beside it.
+    CRawImage colourGrey;
+    if (bits != 8)
+        m_imgSideLineGrey.Unload();
+    CRawImage& grey = bits == 8 ? m_imgSideLineGrey : colourGrey;
     if (!GreyFromPacked(data, w, h, bits, grey))
         return 0;
     const int edgeMode = bits == 24 && m_nSideLineMethod != kMethodBusinessCard ? 16 : 8;

@@ -46,6 +46,37 @@ TEST(ImageProcessService, LoadImageDataCopiesRowsOfTheLineLength)
     EXPECT_EQ(service.SourceImage().m_nWidth, 4);
 }
 
+// Frame after frame into one service, as a preview loop loads them: each held image is byte for byte (padding
+// included) and field for field what a fresh service holds after that frame alone, whether the frame before had
+// the same geometry, another size or another depth.
+TEST(ImageProcessService, EachFrameIsHeldAsIfLoadedAlone)
+{
+    struct Frame
+    {
+        int width, height, bitCount, seed;
+    } const frames[] = {{5, 3, 8, 1}, {5, 3, 8, 2}, {6, 3, 8, 3}, {6, 3, 24, 4}, {6, 3, 24, 5},
+                        {6, 3, 8, 6}, {5, 3, 8, 7}, {7, 4, 8, 8}, {7, 4, 8, 9}};
+    CImageProcess loop;
+    for (const Frame& f : frames) {
+        const int line = (f.width * f.bitCount / 8 + 3) / 4 * 4;
+        std::vector<unsigned char> data(static_cast<size_t>(line) * f.height);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<unsigned char>(i * 31 + f.seed * 17);
+        ASSERT_EQ(loop.LoadImageData(data.data(), f.width, f.height, f.bitCount), 1);
+        CImageProcess alone;
+        ASSERT_EQ(alone.LoadImageData(data.data(), f.width, f.height, f.bitCount), 1);
+        const CRawImage& a = loop.SourceImage();
+        const CRawImage& b = alone.SourceImage();
+        ASSERT_EQ(a.BlockSize(), b.BlockSize()) << f.seed;
+        EXPECT_TRUE(std::equal(a.Bits(), a.Bits() + a.BlockSize(), b.Bits())) << f.seed;
+        EXPECT_EQ(std::vector<int>({a.m_nWidth, a.m_nHeight, a.m_nBitCount, a.m_nLineLength, a.m_nResolutionX,
+                                    a.m_nResolutionY, a.m_nLightType}),
+                  std::vector<int>({b.m_nWidth, b.m_nHeight, b.m_nBitCount, b.m_nLineLength, b.m_nResolutionX,
+                                    b.m_nResolutionY, b.m_nLightType}))
+            << f.seed;
+    }
+}
+
 // Before any search a fresh object reports no result: every getter answers its "nothing yet" code and writes
 // only what it says it writes; the region ratios need a region of interest first, and the sharpness measure a
 // region set by the host.

@@ -1,6 +1,9 @@
-// ophashes [--filter TEXT] [DOCUMENTS_DIR]: prints "case TAB hash" for every case of every registered group over
-// the shared photos (the folder given, or the test data's documents).
+// ophashes [--filter TEXT] [--plain] [DOCUMENTS_DIR]: prints "case TAB hash" for every case of every registered group
+// over the shared photos (the folder given, or the test data's documents); --plain runs the operators' plain loops
+// instead of their vector kernels.
 #include "OpHashes.h"
+
+#include "image/Cpu.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -15,6 +18,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--filter" && i + 1 < argc)
             filter = argv[++i];
+        else if (arg == "--plain")
+            imagecpu::ForcePlainPath(true);
         else
             documents = arg;
     }
