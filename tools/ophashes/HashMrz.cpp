@@ -40,7 +40,7 @@ std::string DocumentsDir()
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--filter")
             ++i;
-        else
+        else if (args[i].rfind("--", 0) != 0)
             documents = args[i];
     }
     return documents + "/";

@@ -3,13 +3,12 @@
 // and key rectangles), and the text-based auto-crop (regions, directions, angles) with and without a frame-line
 // source. Inputs: the shared photos in colour and in grey, and, where the build has the card generator, 12-megapixel
 // photos of identity cards, licences and passport pages on desks, and photos of odd sizes in each size band of the
-// cropper's work scale. OPHASHES_PLAIN=1 in the environment runs every case on the plain loops.
+// cropper's work scale.
 #include "OpHashes.h"
 
 #include "base/CommanfuncIDCard.h"
 #include "cardcrop/AutoCrop.h"
 #include "cardcrop/ServiceSources.h"
-#include "image/Cpu.h"
 #include "multidoc/CloudGeneral.h"
 #include "service/IPExports.h"
 #include "service/ImageProcess.h"
@@ -21,7 +20,6 @@
 #endif
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -240,8 +238,6 @@ void Generated(std::vector<Input>& photos, std::vector<Input>& small)
 #endif
 
 const ophashes::Registrar kStill([](const std::vector<ophashes::Source>& sources, std::vector<ophashes::Case>& cases) {
-    if (const char* plain = std::getenv("OPHASHES_PLAIN"); plain != nullptr && std::strcmp(plain, "1") == 0)
-        imagecpu::ForcePlainPath(true);
     std::vector<Input> photos, small;
     for (const ophashes::Source& source : sources) {
         photos.push_back({source.name, std::make_shared<const CRawImage>(source.image)});
