@@ -112,7 +112,8 @@ BACK_RULES = [
 # ---- Mainland travel permits (14, 25) ----------------------------------------------------------------------------
 # Title across the top, the photograph at the left; right of it a column of small labels, each value right of its
 # label, the Latin name under the Chinese one, rows 100 pixels apart; the sex in the row of the birth date; the
-# number alone at the lower right, found by its line. Where a label is not read, a field starts between the
+# number alone at the lower right, found by its line. The name's region reaches 30 pixels above its label, no
+# further: the title's lower edge, a shift of the print away, was read as the name. Where a label is not read, a field starts between the
 # label's end and its value (x = 585), so that no part of the label is cut into the value's first character.
 def travel_permit(taiwan):
     fields = [
@@ -139,7 +140,7 @@ def travel_permit(taiwan):
         (11, 2, (820, 262, 965, 370), [KW('性别', 16, 17, 18, SMALL_ADVANCE)], None),
     ]
     places = {
-        '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 28), 'core': (620, 160)},
+        '姓名': {'left': (1, 14), 'top': (2, -30), 'bottom': (3, 28), 'core': (620, 160)},
         '英文姓名': {'left': (1, 14), 'top': (3, 32), 'bottom': (3, 100), 'core': (620, 236)},
         '出生日期': {'left': (4, 14), 'top': (5, -40), 'bottom': (6, 45), 'core': (620, 320)},
         '性别': {'left': (16, 14), 'top': (17, -40), 'bottom': (18, 45), 'core': (985, 320)},
@@ -189,7 +190,8 @@ RECOG_TYPES = dict(to.RECOG_TYPES)
 # reach 72 pixels as the card's do; addresses, authorities and the Hong Kong and Macau permit's number ("H" or "M"
 # and eight digits) by the general dictionary too, each character by the one that reads it more surely: the
 # card's dictionary leaves out the rarer characters of place names, the letters and the words of the travel
-# permits' authority. The Latin name and the residence permit's travel-permit number keep the general dictionary.
+# permits' authority. The residence permit's travel-permit number keeps the general dictionary, the Latin name
+# takes its own (TRAVEL_CUTS).
 CARD_READ = ('姓名', '性别', '出生', '出生日期', '住址', '公民身份号码', '签发机关', '有效期限', '签发次数', '换证次数',
              '签发地点', '证件号码')
 BOTH_READ = ('住址', '签发机关', '签发地点')
@@ -209,8 +211,14 @@ def card_read(cuts, both=BOTH_READ):
 # The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high. The Hong
 # Kong and Macau permit's number is cut by its components first: by projection the letter's right stroke goes
 # with the digit after it.
+# The place of issue, two ideographs printed as large as the name, is cut as the name is: kept whole by the projection
+# of the filled component boxes, and cut at widths up to 72 pixels (by boxes of the mean width, the left part of
+# 江 and the right of 苏 were read apart). The Latin name is read by the business-card set (sub type 12), whose
+# capitals are drawn in eleven Latin faces, the filter keeping it to capitals.
 TRAVEL_CUTS = {'签发机关': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
-               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
+               '签发地点': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150,
+                        'maxw': 560},
+               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)], 'sub_types': (12,)}}
 
 # A space at each gap of a Latin name from 7 to 50 pixels wide (ten-thousandths of the card's width): the letters of
 # a word stand 2 to 4 pixels apart, words a space of about 10 apart.
