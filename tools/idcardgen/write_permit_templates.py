@@ -187,14 +187,14 @@ RECOG_TYPES = dict(to.RECOG_TYPES)
 
 # The permits print their names, addresses, authorities, dates and digits in the faces the identity card is printed
 # in, so their fields and labels are read by the card's own dictionary (write_templates.CARD_SUB_TYPE), whose names
-# reach 72 pixels as the card's do; addresses, authorities and the Hong Kong and Macau permit's number ("H" or "M"
-# and eight digits) by the general dictionary too, each character by the one that reads it more surely: the
-# card's dictionary leaves out the rarer characters of place names, the letters and the words of the travel
-# permits' authority. The residence permit's travel-permit number keeps the general dictionary, the Latin name
-# takes its own (TRAVEL_CUTS).
-CARD_READ = ('姓名', '性别', '出生', '出生日期', '住址', '公民身份号码', '签发机关', '有效期限', '签发次数', '换证次数',
-             '签发地点', '证件号码')
-BOTH_READ = ('住址', '签发机关', '签发地点')
+# reach 72 pixels as the card's do. Addresses, authorities, the numbers with a letter ("H" or "M" and eight digits)
+# and the residence permit's issue count are read by the general dictionary too, each character by the one that
+# reads it more surely: the card's dictionary leaves out the rarer characters of place names, the letters and the
+# words of the travel permits' authority, and reads a narrow "1" beside a digit as part of an ideograph. The Latin
+# name takes its own dictionary (TRAVEL_CUTS).
+CARD_READ = ('姓名', '性别', '出生', '出生日期', '住址', '公民身份号码', '签发机关', '有效期限', '通行证号码', '签发次数',
+             '换证次数', '签发地点', '证件号码')
+BOTH_READ = ('住址', '签发机关', '签发地点', '通行证号码', '签发次数')
 
 
 def card_read(cuts, both=BOTH_READ):
