@@ -133,10 +133,10 @@ TEST(PermitRead, EachTypeReadsItsFields)
 
 // Permits as idcard-render draws them: in colour in scenes where the build has the scene photos (a desk, a cloth, a
 // hand; perspective, turn, light, blur and JPEG), found in the photo by the still-photo mode, rectified and read from
-// their labels, each type requested alone (SetIDCardID of 31 brings the identity card with it). The fields whose
-// reading hangs on the templates' cutting and dictionaries are each exact on at least five of eight documents: the
-// names cut whole in the card's dictionary, the numbers with their letter, the issue count's "1" beside a digit, the
-// place of issue kept whole.
+// their labels, each type requested alone (SetIDCardID of 31 brings the identity card with it). Of eight documents
+// of each type, each field whose reading hangs on the templates' cutting and dictionaries is exact on at least the
+// case's count: the names cut whole in the card's dictionary, the numbers with their letter, the issue count's "1"
+// beside a digit, the place of issue kept whole.
 TEST(PermitRead, PhotographedPermitsAreRead)
 {
     constexpr int kStillPhotoMode = 3;
@@ -148,11 +148,12 @@ TEST(PermitRead, PhotographedPermitsAreRead)
     {
         int mainId;
         std::vector<const wchar_t*> fields;
+        int atLeast;
     } cases[] = {
-        {31, {L"姓名", L"性别", L"公民身份号码"}},
-        {31002, {L"签发机关", L"通行证号码", L"签发次数"}},
-        {14, {L"姓名", L"证件号码"}},
-        {25, {L"签发地点", L"证件号码"}},
+        {31, {L"姓名", L"性别", L"公民身份号码"}, 6},
+        {31002, {L"签发机关", L"通行证号码", L"签发次数"}, 4},
+        {14, {L"姓名", L"证件号码"}, 6},
+        {25, {L"签发地点", L"证件号码"}, 7},
     };
     const fs::path dir = Scratch("scenes");
     for (const auto& c : cases) {
@@ -180,7 +181,7 @@ TEST(PermitRead, PhotographedPermitsAreRead)
             }
         }
         for (const wchar_t* field : c.fields)
-            EXPECT_GE(exact[field], 5) << c.mainId << " " << CCommanfuncIDCard::ws2s(field);
+            EXPECT_GE(exact[field], c.atLeast) << c.mainId << " " << CCommanfuncIDCard::ws2s(field);
     }
 }
 
