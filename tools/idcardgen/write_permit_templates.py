@@ -214,11 +214,14 @@ def card_read(cuts, both=BOTH_READ):
 # The place of issue, two ideographs printed as large as the name, is cut as the name is: kept whole by the projection
 # of the filled component boxes, and cut at widths up to 72 pixels (by boxes of the mean width, the left part of
 # 江 and the right of 苏 were read apart). The Latin name is read by the business-card set (sub type 12), whose
-# capitals are drawn in eleven Latin faces, the filter keeping it to capitals.
+# capitals are drawn in eleven Latin faces, the filter keeping it to capitals. Its capitals are scored against a
+# ratio of their own (0.65 wide to high): a reading whose code matches none of a field's ratios scores nothing, so
+# that without it a letter read whole and the same letter read as two pieces stood level and the cut was left to
+# the order of the boxes.
 TRAVEL_CUTS = {'签发机关': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
                '签发地点': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150,
                         'maxw': 560},
-               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)], 'sub_types': (12,)}}
+               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55), (3, 65)], 'sub_types': (12,)}}
 
 # A space at each gap of a Latin name from 7 to 50 pixels wide (ten-thousandths of the card's width): the letters of
 # a word stand 2 to 4 pixels apart, words a space of about 10 apart.
