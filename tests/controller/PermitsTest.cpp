@@ -5,13 +5,16 @@
 #include "IdCardFixtures.h"
 #include "IdCardGen.h"
 #include "PermitGen.h"
+#include "RenderTypes.h"
 #include "base/CommanfuncIDCard.h"
 #include "controller/Process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,60 @@ TEST(PermitRead, EachTypeReadsItsFields)
         }
         for (size_t k = 0; k < c.fields.size(); ++k)
             EXPECT_GE(exact[k], 2) << c.mainId << " " << CCommanfuncIDCard::ws2s(c.fields[k].first);
+    }
+}
+
+// Permits as idcard-render draws them: in colour in scenes where the build has the scene photos (a desk, a cloth, a
+// hand; perspective, turn, light, blur and JPEG), found in the photo by the still-photo mode, rectified and read from
+// their labels, each type requested alone (SetIDCardID of 31 brings the identity card with it). Of eight documents
+// of each type, each field whose reading hangs on the templates' cutting and dictionaries is exact on at least the
+// case's count: the names cut whole in the card's dictionary, the numbers with their letter, the issue count's "1"
+// beside a digit, the place of issue kept whole.
+TEST(PermitRead, PhotographedPermitsAreRead)
+{
+    constexpr int kStillPhotoMode = 3;
+    idcardrender::Renderers renderers(EngineDir());
+    ASSERT_TRUE(renderers.ok());
+    CProcess engine;
+    ASSERT_TRUE(Start(engine));
+    const struct
+    {
+        int mainId;
+        std::vector<const wchar_t*> fields;
+        int atLeast;
+    } cases[] = {
+        {31, {L"姓名", L"性别", L"公民身份号码"}, 6},
+        {31002, {L"签发机关", L"通行证号码", L"签发次数"}, 4},
+        {14, {L"姓名", L"证件号码"}, 6},
+        {25, {L"签发地点", L"证件号码"}, 7},
+    };
+    const fs::path dir = Scratch("scenes");
+    for (const auto& c : cases) {
+        const idcardrender::DocumentType* type = idcardrender::FindType(c.mainId);
+        ASSERT_NE(nullptr, type) << c.mainId;
+        std::mt19937 rng(4600 + c.mainId);
+        std::map<std::wstring, int> exact;
+        const int documents = 8;
+        for (int n = 0; n < documents; ++n) {
+            const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+            const std::string file = idcardrender::SavePhoto(d, (dir / "permit").string());
+            ASSERT_FALSE(file.empty());
+            int sub[] = {0};
+            engine.SetParameter(kStillPhotoMode, c.mainId);
+            engine.ResetIDCardID();
+            ASSERT_EQ(0, engine.AddIDCardID(c.mainId, sub, 1));
+            ASSERT_EQ(0, engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(file).c_str(), 1));
+            if (engine.RecogIDCard() != c.mainId)
+                continue;
+            for (const wchar_t* field : c.fields) {
+                const auto truth =
+                    std::find_if(d.fields.begin(), d.fields.end(), [&](const auto& f) { return f.first == field; });
+                ASSERT_NE(d.fields.end(), truth);
+                exact[field] += Named(engine, field) == truth->second ? 1 : 0;
+            }
+        }
+        for (const wchar_t* field : c.fields)
+            EXPECT_GE(exact[field], c.atLeast) << c.mainId << " " << CCommanfuncIDCard::ws2s(field);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using namespace fixture;
 
@@ -291,7 +292,29 @@ for name in open(sys.argv[1]):
         const bool branch = t.size() > 2 && t.compare(t.size() - 2, 2, L"分局") == 0;
         EXPECT_TRUE(bureau || branch) << Narrow(t);
     }
-    // The places are the provincial units with their printed forms.
+    // The places are the 34 provincial units with their printed forms, then the cities, each once.
     ASSERT_EQ(dics.LoadPlaceFile(dictfiles::WideDir(engine + "IssueAndBirth.txt")), 1);
-    EXPECT_EQ(dics.Places().size(), 34u);
+    ASSERT_GT(dics.Places().size(), 34u + 250u);
+    const auto placeText = [&](size_t i) { return std::wstring(dics.Places()[i].begin(), dics.Places()[i].end()); };
+    EXPECT_EQ(placeText(0), L"北京");
+    EXPECT_EQ(placeText(33), L"澳门");
+    EXPECT_EQ(placeText(34), L"石家庄");
+    std::set<std::wstring> seen;
+    for (size_t i = 0; i < dics.Places().size(); ++i)
+        EXPECT_TRUE(seen.insert(placeText(i)).second) << Narrow(placeText(i));
+    // A city read right keeps its name: it is not taken for the province or the city it shares a character with
+    // (广州 for 广东, 厦门 for 澳门, 福州 for 福建); a province read with a character wrong is still mended.
+    const CStdStr<wchar_t> placePath = dictfiles::WideDir(engine + "IssueAndBirth.txt");
+    const struct
+    {
+        const wchar_t* read;
+        const wchar_t* checked;
+    } placeCases[] = {
+        {L"广州", L"广州"}, {L"厦门", L"厦门"}, {L"福州", L"福州"}, {L"福建", L"福建"}, {L"浙口", L"浙江"}};
+    CBirthIssuePlace place;
+    for (const auto& c : placeCases) {
+        COutPutResult f = FieldOf({Plain(c.read)});
+        EXPECT_EQ(place.CheckPlace(f, placePath, dics), 1) << Narrow(c.read);
+        EXPECT_EQ(UnitText(f), c.checked) << Narrow(c.read);
+    }
 }

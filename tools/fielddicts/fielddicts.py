@@ -4,7 +4,8 @@
   AdminDiv.txt, AdminDivCode.txt   the GB/T 2260 divisions of python3-stdnum's cn/loc.dat as a province, city and
                                    county tree (names and two-digit codes in the same order)
   SidIssueAuthority.txt            the public-security bureaus of those divisions
-  IssueAndBirth.txt                provincial places "中文/ROMAN", the romanised form from Unihan's kMandarin
+  IssueAndBirth.txt                provincial places, then the cities, "中文/ROMAN", the romanised form from
+                                   Unihan's kMandarin
   chinese_commercial_code.txt      "code,mainland,taiwan" from Unihan's kMainlandTelegraph and kTaiwanTelegraph
   VehicleType.txt                  the vehicle types of vehicle_types.txt beside this script
 
@@ -134,7 +135,17 @@ def places(tree, mandarin):
                 full = full[:-len(suffix)]
                 break
         names.append(full)
-    for name in names + EXTRA_PLACES:
+    names += EXTRA_PLACES
+    # The cities after the provinces: the travel permits print the city of their issuing office as often as its
+    # province, and a city read right must not be taken for the province or the city it shares a character with.
+    for pcode, pname, cities in tree:
+        if pcode in MUNICIPALITIES:
+            continue
+        for ccode, cname, counties in cities:
+            city = cname[:-1] if cname.endswith('市') and len(cname) > 2 else ''
+            if city and city not in names:
+                names.append(city)
+    for name in names:
         out.append(name + '/' + PRINTED.get(name, pinyin(name, mandarin)))
     return out
 

@@ -128,7 +128,11 @@ PassportRenderer::PassportRenderer(const std::string& engineDir)
       m_zenhei(dictgen::FindFont("wqy-zenhei.ttc")), m_latin(dictgen::FindFont("DejaVuSans.ttf")),
       m_ocrb(dictgen::OcrBFont())
 {
+    // A passport prints provincial units only: the list's first 34 lines, before its cities.
+    constexpr size_t kProvincialUnits = 34;
     for (const std::wstring& line : Utf16Lines(engineDir + "IssueAndBirth.txt")) {
+        if (m_places.size() == kProvincialUnits)
+            break;
         const size_t slash = line.find(L'/');
         if (slash != std::wstring::npos && slash > 0 && slash + 1 < line.size())
             m_places.push_back({line.substr(0, slash), line.substr(slash + 1)});

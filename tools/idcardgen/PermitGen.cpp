@@ -172,7 +172,7 @@ PermitText PermitRenderer::Draw(PermitRegion region, std::mt19937& rng)
 }
 
 dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Variation& v, std::mt19937& rng,
-                                        bool portrait)
+                                        bool portrait, PermitLayers* layers)
 {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     const auto jitter = [&](double mm) { return mm > 0 ? mm * unit(rng) : 0.0; };
@@ -188,6 +188,12 @@ dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Va
     if (portrait)
         Portrait(page, static_cast<int>(60 + printX * kPixelsPerMm), static_cast<int>(170 + printY * kPixelsPerMm),
                  static_cast<int>(350 + printX * kPixelsPerMm), static_cast<int>(560 + printY * kPixelsPerMm));
+    if (layers != nullptr) {
+        layers->paper = page;
+        layers->labels = page;
+        std::fill(layers->labels.pixels.begin(), layers->labels.pixels.end(), uint8_t{255});
+        layers->values = layers->labels;
+    }
     for (const Item& it : items) {
         double dx = printX + jitter(v.elementJitter), dy = printY + jitter(v.elementJitter);
         if (!it.label) {
@@ -197,13 +203,17 @@ dictgen::GreyImage PermitRenderer::Page(const std::vector<Item>& items, const Va
         dictgen::GlyphRenderer& font = it.label ? labelFont : valueFont;
         bool toWidth = false;
         const double size = FitSize(font, it, toWidth);
-        docpages::PageRenderer::DrawText(page, font, it.text, it.x + dx * kPixelsPerMm, it.y + dy * kPixelsPerMm, size,
-                                         toWidth);
+        const double x = it.x + dx * kPixelsPerMm, y = it.y + dy * kPixelsPerMm;
+        docpages::PageRenderer::DrawText(page, font, it.text, x, y, size, toWidth);
+        if (layers != nullptr)
+            docpages::PageRenderer::DrawText(it.label ? layers->labels : layers->values, font, it.text, x, y, size,
+                                             toWidth);
     }
     return page;
 }
 
-dictgen::GreyImage PermitRenderer::ResidenceFront(const PermitText& t, const Variation& v, std::mt19937& rng)
+dictgen::GreyImage PermitRenderer::ResidenceFront(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                                  PermitLayers* layers)
 {
     // The resident identity card's front without the ethnic group; a long address is printed smaller to end at
     // the right of its line, as the card's one-line address field does.
@@ -220,10 +230,11 @@ dictgen::GreyImage PermitRenderer::ResidenceFront(const PermitText& t, const Var
             {U32(t.address), 230, 418, 28, false, 1170},
             {U32(t.number), 430, 680, 36, false},
         },
-        v, rng, false);
+        v, rng, false, layers);
 }
 
-dictgen::GreyImage PermitRenderer::ResidenceBack(const PermitText& t, const Variation& v, std::mt19937& rng)
+dictgen::GreyImage PermitRenderer::ResidenceBack(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                                 PermitLayers* layers)
 {
     const std::u32string title = t.region == PermitRegion::Taiwan ? U"台湾居民居住证" : U"港澳居民居住证";
     return Page(
@@ -239,10 +250,11 @@ dictgen::GreyImage PermitRenderer::ResidenceBack(const PermitText& t, const Vari
             {U32(t.passNumber), 430, 606, 30, false},
             {U32(t.issueCount), 430, 701, 30, false},
         },
-        v, rng, false);
+        v, rng, false, layers);
 }
 
-dictgen::GreyImage PermitRenderer::HongKongMacauPermit(const PermitText& t, const Variation& v, std::mt19937& rng)
+dictgen::GreyImage PermitRenderer::HongKongMacauPermit(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                                       PermitLayers* layers)
 {
     // Title across the top, the photograph at the left, the fields right of it with each label small at the left
     // of its value, the Latin name under the Chinese one and the number alone at the lower right.
@@ -264,10 +276,11 @@ dictgen::GreyImage PermitRenderer::HongKongMacauPermit(const PermitText& t, cons
             {U32(t.travelCount), 625, 606, 28, false},
             {U32(t.travelNumber), 800, 690, 40, false},
         },
-        v, rng, true);
+        v, rng, true, layers);
 }
 
-dictgen::GreyImage PermitRenderer::TaiwanPermit(const PermitText& t, const Variation& v, std::mt19937& rng)
+dictgen::GreyImage PermitRenderer::TaiwanPermit(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                                PermitLayers* layers)
 {
     // The Hong Kong and Macau permit's layout with the place of issue in the row of the issue count.
     return Page(
@@ -290,7 +303,7 @@ dictgen::GreyImage PermitRenderer::TaiwanPermit(const PermitText& t, const Varia
             {U32(t.travelCount), 1040, 606, 28, false},
             {U32(t.travelNumber), 800, 690, 40, false},
         },
-        v, rng, true);
+        v, rng, true, layers);
 }
 
 } // namespace idcardgen

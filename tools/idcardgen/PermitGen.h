@@ -37,6 +37,13 @@ struct PermitText
     std::wstring issuePlace;                                                                          // 25
 };
 
+// A page's print apart, for a colour photograph: the paper with its pattern and the portrait, and the ink of the
+// labels and titles and of the holder's values, each on white.
+struct PermitLayers
+{
+    dictgen::GreyImage paper, labels, values;
+};
+
 class PermitRenderer
 {
 public:
@@ -47,15 +54,21 @@ public:
     // The texts of one permit holder of the region.
     PermitText Draw(PermitRegion region, std::mt19937& rng);
 
-    // The pages, drawn with a variation whose draws come from rng (Variation{} draws the design).
-    dictgen::GreyImage ResidenceFront(const PermitText& t, const Variation& v, std::mt19937& rng);
-    dictgen::GreyImage ResidenceBack(const PermitText& t, const Variation& v, std::mt19937& rng);
-    dictgen::GreyImage HongKongMacauPermit(const PermitText& t, const Variation& v, std::mt19937& rng);
-    dictgen::GreyImage TaiwanPermit(const PermitText& t, const Variation& v, std::mt19937& rng);
+    // The pages, drawn with a variation whose draws come from rng (Variation{} draws the design); `layers`, when
+    // given, receives the same print apart. The grey page and the draws from rng are the same either way.
+    dictgen::GreyImage ResidenceFront(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                      PermitLayers* layers = nullptr);
+    dictgen::GreyImage ResidenceBack(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                     PermitLayers* layers = nullptr);
+    dictgen::GreyImage HongKongMacauPermit(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                           PermitLayers* layers = nullptr);
+    dictgen::GreyImage TaiwanPermit(const PermitText& t, const Variation& v, std::mt19937& rng,
+                                    PermitLayers* layers = nullptr);
 
 private:
     using Item = PageItem;
-    dictgen::GreyImage Page(const std::vector<Item>& items, const Variation& v, std::mt19937& rng, bool portrait);
+    dictgen::GreyImage Page(const std::vector<Item>& items, const Variation& v, std::mt19937& rng, bool portrait,
+                            PermitLayers* layers);
 
     CardRenderer m_card;
     dictgen::GlyphRenderer m_font;

@@ -24,12 +24,17 @@ SMALL_ADVANCE = 32
 # The number is of type 29 and the field the credibility test judges: it must begin with 81, 82 or 83 (Hong Kong,
 # Macau, Taiwan) and be a plausible number. Its line's expression is the identity number's: one that forced the
 # region code would turn a mainland code read from the card into a permit's.
+# As on the identity card, the portrait fills the front's right third: the name and the birth date stop before it,
+# the address keeps the card's width for a long address printed small and reaches one wrapped line below its first
+# (two would reach the paper's pattern above the number row, whose strokes are found as a line of "1"), and the
+# number, printed well apart from its label, starts 40 pixels right of it (355 where the label is not read). The
+# two-character labels are set wide apart as the card's are.
 FRONT = [
-    ((175, 40, 1000, 170), 2, 4, 256, '姓名', 'Name', 0),
+    ((175, 40, 820, 170), 2, 4, 256, '姓名', 'Name', 0),
     ((175, 163, 700, 268), 1, 1, 257, '性别', 'Sex', 1),
-    ((175, 272, 1000, 378), 8, 11, 257, '出生', 'Date of birth', 3, r'\D{4}年\D{1,2}月\D{1,2}日'),
-    ((175, 382, 1228, 490), 6, 40, 257, '住址', 'Address', 6),
-    ((325, 645, 1100, 760), 18, 18, 3, '公民身份号码', 'ID number', 29, r'\D{17}[\DX]'),
+    ((175, 272, 820, 378), 8, 11, 257, '出生', 'Date of birth', 3, r'\D{4}年\D{1,2}月\D{1,2}日'),
+    ((175, 382, 1228, 620), 6, 40, 257, '住址', 'Address', 6),
+    ((355, 645, 1240, 760), 18, 18, 3, '公民身份号码', 'ID number', 29, r'\D{17}[\DX]'),
 ]
 FRONT_ANCHORS = [
     (2, 40, 240), (3, 0, 190), (4, 20, 220),        # 1-3 姓名: right, top, bottom
@@ -39,17 +44,18 @@ FRONT_ANCHORS = [
     (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 13-15 公民身份号码
     (2, 190, 400), (3, 590, 780), (4, 610, 800),    # 16-18 the line of 公民身份号码
 ]
+PAIR = wt.PAIR_ADVANCE
 FRONT_LABELS = [
-    (10, 1, (15, 30, 200, 580), [KW('姓名', 1, 2, 3, ADVANCE), KW('性别', 4, 5, 6, ADVANCE),
-                                 KW('出生', 7, 8, 9, ADVANCE), KW('住址', 10, 11, 12, ADVANCE)], None),
+    (10, 1, (15, 30, 200, 580), [KW('姓名', 1, 2, 3, PAIR), KW('性别', 4, 5, 6, PAIR),
+                                 KW('出生', 7, 8, 9, PAIR), KW('住址', 10, 11, 12, PAIR)], None),
     (11, 2, (15, 590, 370, 795), [KW('公民身份号码', 13, 14, 15, ADVANCE)], None, [(16, 2, 0), (17, 3, 0), (18, 4, 0)]),
 ]
 FRONT_PLACES = {
     '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 55), 'core': (215, 104)},
     '性别': {'left': (4, 14), 'top': (5, -40), 'bottom': (6, 50), 'core': (215, 220)},
     '出生': {'left': (7, 14), 'top': (8, -40), 'bottom': (9, 50), 'core': (215, 330)},
-    '住址': {'left': (10, 14), 'top': (11, -40), 'bottom': (12, 50), 'core': (215, 440)},
-    '公民身份号码': {'left': [(13, 14), (16, 14)], 'top': [(14, -45), (17, -45)], 'bottom': [(15, 50), (18, 50)],
+    '住址': {'left': (10, 14), 'top': (11, -40), 'bottom': (12, 130), 'core': (215, 440)},
+    '公民身份号码': {'left': [(13, 40), (16, 40)], 'top': [(14, -45), (17, -45)], 'bottom': [(15, 50), (18, 50)],
                'core': (380, 699)},
 }
 # By nIndex: 0 name, 1 sex, 2 birth date, 3 address, 4 number. The number is rebuilt from its digit candidates when
@@ -106,7 +112,8 @@ BACK_RULES = [
 # ---- Mainland travel permits (14, 25) ----------------------------------------------------------------------------
 # Title across the top, the photograph at the left; right of it a column of small labels, each value right of its
 # label, the Latin name under the Chinese one, rows 100 pixels apart; the sex in the row of the birth date; the
-# number alone at the lower right, found by its line. Where a label is not read, a field starts between the
+# number alone at the lower right, found by its line. The name's region reaches 30 pixels above its label, no
+# further: the title's lower edge, a shift of the print away, was read as the name. Where a label is not read, a field starts between the
 # label's end and its value (x = 585), so that no part of the label is cut into the value's first character.
 def travel_permit(taiwan):
     fields = [
@@ -133,7 +140,7 @@ def travel_permit(taiwan):
         (11, 2, (820, 262, 965, 370), [KW('性别', 16, 17, 18, SMALL_ADVANCE)], None),
     ]
     places = {
-        '姓名': {'left': (1, 14), 'top': (2, -45), 'bottom': (3, 28), 'core': (620, 160)},
+        '姓名': {'left': (1, 14), 'top': (2, -30), 'bottom': (3, 28), 'core': (620, 160)},
         '英文姓名': {'left': (1, 14), 'top': (3, 32), 'bottom': (3, 100), 'core': (620, 236)},
         '出生日期': {'left': (4, 14), 'top': (5, -40), 'bottom': (6, 45), 'core': (620, 320)},
         '性别': {'left': (16, 14), 'top': (17, -40), 'bottom': (18, 45), 'core': (985, 320)},
@@ -178,11 +185,43 @@ CUTS.update({
 
 RECOG_TYPES = dict(to.RECOG_TYPES)
 
+# The permits print their names, addresses, authorities, dates and digits in the faces the identity card is printed
+# in, so their fields and labels are read by the card's own dictionary (write_templates.CARD_SUB_TYPE), whose names
+# reach 72 pixels as the card's do. Addresses, authorities, the numbers with a letter ("H" or "M" and eight digits)
+# and the residence permit's issue count are read by the general dictionary too, each character by the one that
+# reads it more surely: the card's dictionary leaves out the rarer characters of place names, the letters and the
+# words of the travel permits' authority, and reads a narrow "1" beside a digit as part of an ideograph. The Latin
+# name takes its own dictionary (TRAVEL_CUTS).
+CARD_READ = ('姓名', '性别', '出生', '出生日期', '住址', '公民身份号码', '签发机关', '有效期限', '通行证号码', '签发次数',
+             '换证次数', '签发地点', '证件号码')
+BOTH_READ = ('住址', '签发机关', '签发地点', '通行证号码', '签发次数')
+
+
+def card_read(cuts, both=BOTH_READ):
+    """cuts with every field of CARD_READ read by the card's dictionary, those of `both` by the general one too."""
+    out = {name: dict(cut) for name, cut in cuts.items()}
+    for name in CARD_READ:
+        out.setdefault(name, {})['sub_types'] = ((wt.CARD_SUB_TYPE, 7) if name in both else (wt.CARD_SUB_TYPE,))
+    out['姓名']['maxw'] = wt.CARD_CUTS['姓名']['maxw']
+    out['住址']['line_minh'] = wt.CARD_CUTS['住址']['line_minh']
+    out['有效期限']['splitratio'] = wt.CARD_CUTS['有效期限']['splitratio']
+    return out
+
+
 # The travel permits' Latin name keeps the ideographs' ratio beside the digits': a W is wider than high. The Hong
 # Kong and Macau permit's number is cut by its components first: by projection the letter's right stroke goes
 # with the digit after it.
+# The place of issue, two ideographs printed as large as the name, is cut as the name is: kept whole by the projection
+# of the filled component boxes, and cut at widths up to 72 pixels (by boxes of the mean width, the left part of
+# 江 and the right of 苏 were read apart). The Latin name is read by the business-card set (sub type 12), whose
+# capitals are drawn in eleven Latin faces, the filter keeping it to capitals. Its capitals are scored against a
+# ratio of their own (0.65 wide to high): a reading whose code matches none of a field's ratios scores nothing, so
+# that without it a letter read whole and the same letter read as two pieces stood level and the cut was left to
+# the order of the boxes.
 TRAVEL_CUTS = {'签发机关': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150},
-               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55)]}}
+               '签发地点': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100)], 'line_methods': (3, 4), 'line_minspace': 150,
+                        'maxw': 560},
+               '英文姓名': {'bwidth': 0, 'methods': (1, 2), 'ratios': [(1, 100), (2, 55), (3, 65)], 'sub_types': (12,)}}
 
 # A space at each gap of a Latin name from 7 to 50 pixels wide (ten-thousandths of the card's width): the letters of
 # a word stand 2 to 4 pixels apart, words a space of about 10 apart.
@@ -205,10 +244,11 @@ def insert_chars(inserts):
 
 
 def write(path, main_id, name, eng, fields, anchors, labels, places, rules, derived=(), lines=None, inserts=None,
-          formats=None, main_field=None, cuts=None):
+          formats=None, main_field=None, cuts=None, label_sub_type=wt.CARD_SUB_TYPE):
     """One template through write_templates.template, with this document's labels, places, field types, merge
     rules and line settings in place of the identity card's for the call. main_field names the field the
-    credibility test judges (the first field when not given)."""
+    credibility test judges (the first field when not given); label_sub_type the dictionary that reads the
+    labels."""
     types = dict(RECOG_TYPES)
     for f in fields:
         types[f[4]] = f[6]
@@ -216,13 +256,13 @@ def write(path, main_id, name, eng, fields, anchors, labels, places, rules, deri
     try:
         wt.LABELS = {main_id: (labels, anchors)}
         wt.PLACES = places
-        wt.CHAR_CUTS = dict(CUTS, **(cuts or {}))
+        wt.CHAR_CUTS = card_read(dict(CUTS, **(cuts or {})), BOTH_READ + (('证件号码',) if main_id == 14 else ()))
         to.RECOG_TYPES = types
         to.RULES = {main_id: rules}
         to.LINES = lines or {}
         to.insert_chars = lambda name: insert_chars((inserts or {}).get(name))
         to.FORMATS = formats or {}
-        xml = wt.template(main_id, name, eng, fields, derived)
+        xml = wt.template(main_id, name, eng, fields, derived, label_sub_type=label_sub_type)
     finally:
         (wt.LABELS, wt.PLACES, wt.CHAR_CUTS, to.RECOG_TYPES, to.RULES, to.LINES, to.insert_chars, to.FORMATS) = saved
     if main_field:

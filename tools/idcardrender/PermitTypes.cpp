@@ -2,8 +2,15 @@
 
 #include "PermitGen.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+
+#ifdef IDCARD_RENDER_SCENE
+#include "IdCardScene.h"
+
+#include <opencv2/core.hpp>
+#endif
 
 namespace idcardrender::permits {
 
@@ -27,6 +34,63 @@ PermitRegion AnyRegion(std::mt19937& rng)
     return regions[rng() % 3];
 }
 
+#ifdef IDCARD_RENDER_SCENE
+double Uniform(std::mt19937& rng, double a, double b)
+{
+    return std::uniform_real_distribution<double>(a, b)(rng);
+}
+
+// The print in colour: the grey paper (pattern and portrait) takes a pale tint, the labels and titles a coloured
+// ink, the values a near-black one, each ink's darkness as its cover. `blueLabels` prints the labels in the
+// identity card's blue, else in a dark blue-grey or brown.
+cv::Mat Colour(const idcardgen::PermitLayers& l, bool blueLabels, std::mt19937& rng)
+{
+    const cv::Vec3d tint(Uniform(rng, 0.97, 1.06), Uniform(rng, 0.97, 1.05), Uniform(rng, 0.94, 1.04));
+    const double blue = Uniform(rng, 140, 210);
+    const cv::Vec3d labelInk = blueLabels ? cv::Vec3d(blue, blue * Uniform(rng, 0.55, 0.75), Uniform(rng, 10, 70))
+                               : rng() % 2
+                                   ? cv::Vec3d(Uniform(rng, 60, 110), Uniform(rng, 40, 80), Uniform(rng, 20, 60))
+                                   : cv::Vec3d(Uniform(rng, 20, 50), Uniform(rng, 40, 70), Uniform(rng, 70, 110));
+    const double black = Uniform(rng, 10, 50);
+    const cv::Vec3d valueInk(black, black, black + Uniform(rng, 0, 10));
+    cv::Mat canvas(l.paper.height, l.paper.width, CV_8UC3);
+    for (int y = 0; y < canvas.rows; ++y) {
+        cv::Vec3b* row = canvas.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < canvas.cols; ++x) {
+            cv::Vec3d v;
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::min(255.0, l.paper.at(x, y) * tint[c] * 1.04);
+            for (const auto& [layer, ink] : {std::pair{&l.labels, labelInk}, std::pair{&l.values, valueInk}}) {
+                const double a = 1.0 - layer->at(x, y) / 255.0;
+                if (a > 0)
+                    v = v * (1 - a) + ink * a;
+            }
+            for (int c = 0; c < 3; ++c)
+                row[x][c] = cv::saturate_cast<uint8_t>(v[c]);
+        }
+    }
+    return canvas;
+}
+#endif
+
+// The page photographed as the identity card is: in colour in a scene when the build has the scene photos and flat
+// photos are not asked for, else the grey page shot filling the frame.
+template <typename DrawPage>
+void Photograph(Renderers& r, const DrawPage& draw, bool blueLabels, std::mt19937& rng, RenderedDocument& d)
+{
+#ifdef IDCARD_RENDER_SCENE
+    if (r.Scene() != nullptr && !r.Flat()) {
+        idcardgen::PermitLayers layers;
+        draw(&layers);
+        d.jpeg = idcardgen::PhotographInScene(Colour(layers, blueLabels, rng), rng);
+        return;
+    }
+#else
+    (void)blueLabels;
+#endif
+    d.photo = idcardgen::Shoot(draw(nullptr), false, rng);
+}
+
 } // namespace
 
 RenderedDocument ResidenceFront(Renderers& r, std::mt19937& rng)
@@ -34,7 +98,9 @@ RenderedDocument ResidenceFront(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(AnyRegion(rng), rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(permits.ResidenceFront(t, idcardgen::VariedDrawing(), rng), false, rng);
+    Photograph(
+        r, [&](idcardgen::PermitLayers* l) { return permits.ResidenceFront(t, idcardgen::VariedDrawing(), rng, l); },
+        true, rng, d);
     d.fields = {
         {L"姓名", t.name}, {L"性别", t.sex}, {L"出生", t.birth}, {L"住址", t.address}, {L"公民身份号码", t.number}};
     return d;
@@ -46,7 +112,9 @@ RenderedDocument ResidenceBack(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(AnyRegion(rng), rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(permits.ResidenceBack(t, idcardgen::VariedDrawing(), rng), false, rng);
+    Photograph(
+        r, [&](idcardgen::PermitLayers* l) { return permits.ResidenceBack(t, idcardgen::VariedDrawing(), rng, l); },
+        true, rng, d);
     const size_t dash = t.validity.find(L'-');
     d.fields = {{L"签发机关", t.authority},
                 {L"有效期限", t.validity},
@@ -62,7 +130,10 @@ RenderedDocument HongKongMacau(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(rng() % 2 ? PermitRegion::HongKong : PermitRegion::Macau, rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(permits.HongKongMacauPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
+    Photograph(
+        r,
+        [&](idcardgen::PermitLayers* l) { return permits.HongKongMacauPermit(t, idcardgen::VariedDrawing(), rng, l); },
+        false, rng, d);
     d.fields = {{L"姓名", t.travelName},         {L"英文姓名", t.latinName},
                 {L"出生日期", t.travelBirth},    {L"性别", t.sex},
                 {L"有效期限", t.travelValidity}, {L"签发机关", t.travelAuthority},
@@ -75,7 +146,9 @@ RenderedDocument Taiwan(Renderers& r, std::mt19937& rng)
     idcardgen::PermitRenderer& permits = Renderer(r);
     const idcardgen::PermitText t = permits.Draw(PermitRegion::Taiwan, rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(permits.TaiwanPermit(t, idcardgen::VariedDrawing(), rng), false, rng);
+    Photograph(
+        r, [&](idcardgen::PermitLayers* l) { return permits.TaiwanPermit(t, idcardgen::VariedDrawing(), rng, l); },
+        false, rng, d);
     d.fields = {{L"姓名", t.travelName},         {L"英文姓名", t.latinName},
                 {L"出生日期", t.travelBirth},    {L"性别", t.sex},
                 {L"有效期限", t.travelValidity}, {L"签发机关", t.travelAuthority},
