@@ -373,19 +373,29 @@ int CCloudGeneral::GetDstImgDVCard(std::vector<CRawImage>& out, CRawImage& grey,
             std::vector<LIINE_INFO> right2;
             ClipToImage(refit, m_nWorkWidth, m_nWorkHeight);
             DetectLineIDCard(refit, grey, 0.5f, top2, bottom2, left2, right2);
-            if (missing[kSideLeft] && refit.left != rect.left) {
+            // A side takes the lines of its new band only when they hold a border of half the card's extent: a
+            // card filling the photo has no border there, and a shorter line (a portrait's frame, a seal) is not
+            // one.
+            const int halfW = Width(refit) / 2;
+            const int halfH = Height(refit) / 2;
+            tagRECT moved = rect;
+            if (missing[kSideLeft] && refit.left != rect.left && LongestBorder(left2, false, halfH) != nullptr) {
                 left.swap(left2);
+                moved.left = refit.left;
             }
-            if (missing[kSideRight] && refit.right != rect.right) {
+            if (missing[kSideRight] && refit.right != rect.right && LongestBorder(right2, false, halfH) != nullptr) {
                 right.swap(right2);
+                moved.right = refit.right;
             }
-            if (missing[kSideTop] && refit.top != rect.top) {
+            if (missing[kSideTop] && refit.top != rect.top && LongestBorder(top2, true, halfW) != nullptr) {
                 top.swap(top2);
+                moved.top = refit.top;
             }
-            if (missing[kSideBottom] && refit.bottom != rect.bottom) {
+            if (missing[kSideBottom] && refit.bottom != rect.bottom && LongestBorder(bottom2, true, halfW) != nullptr) {
                 bottom.swap(bottom2);
+                moved.bottom = refit.bottom;
             }
-            rect = refit;
+            rect = moved;
         }
         SelectLineDVCard(rect, left, right, top, bottom, out, i == 0 && !m_vecKeyRects.empty());
     }

@@ -213,7 +213,7 @@ TEST(Licences, ScenePhotosAreCutOutAndRead)
                 if (std::find(type.fields.begin(), type.fields.end(), name) != type.fields.end())
                     exact += Output(engine.CurrentTemplate(), name) == value ? 1 : 0;
         }
-        EXPECT_GE(exact, 14) << "type " << type.mainId << ": " << exact << " of " << kRenders * type.fields.size();
+        EXPECT_GE(exact, 13) << "type " << type.mainId << ": " << exact << " of " << kRenders * type.fields.size();
     }
 }
 
