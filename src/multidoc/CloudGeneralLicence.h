@@ -41,6 +41,13 @@ bool SelectCardLines(CCloudGeneral& cg, const CardLineRules& rules, tagRECT rect
                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
                      std::vector<CRawImage>& out, bool title);
 
+// The card rectangle with each side that has no border line of a quarter of its length in its list (`missing`,
+// indexed by kSideLeft ... kSideBottom) moved to where the longest found borders crossing it end, a sixteenth of
+// the card beyond them; false when no side moved.
+bool RefitMissingSides(const tagRECT& rect, const std::vector<LIINE_INFO>& top, const std::vector<LIINE_INFO>& bottom,
+                       const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& right, tagRECT& refit,
+                       bool missing[4]);
+
 // A licence's images from its card rectangles: -5 for none; the whole source image when one rectangle covers at
 // least wholeShare of the work image; otherwise the per-card cut, -5 when it gave nothing.
 using CardCutter = int (CCloudGeneral::*)(std::vector<CRawImage>&, CRawImage&, std::vector<tagRECT>&, int);

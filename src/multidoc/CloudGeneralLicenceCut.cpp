@@ -108,7 +108,90 @@ private:
     const CRawImage& m_restore;
 };
 
+// The longest line of a side's candidates that lies within 15 degrees of the side's direction (horizontal for
+// top and bottom) and is at least minLength long; null when there is none.
+const LIINE_INFO* LongestBorder(const std::vector<LIINE_INFO>& lines, bool horizontal, int minLength)
+{
+    const LIINE_INFO* best = nullptr;
+    int bestLength = minLength - 1;
+    for (const LIINE_INFO& l : lines) {
+        const int along = std::abs(horizontal ? l.ptEnd.x - l.ptStart.x : l.ptEnd.y - l.ptStart.y);
+        const int across = std::abs(horizontal ? l.ptEnd.y - l.ptStart.y : l.ptEnd.x - l.ptStart.x);
+        const int length = qzgetDistance(l.ptStart, l.ptEnd);
+        if (across * 100 <= along * 27 && length > bestLength) {
+            best = &l;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+// Where the sides crossing a missing one end: the mean of the outer ends (the lower ends of left and right for the
+// bottom, ...) of those that were found; false when neither was.
+bool CrossingEnd(const LIINE_INFO* a, const LIINE_INFO* b, bool alongX, bool outerIsMax, int& at)
+{
+    int sum = 0;
+    int n = 0;
+    for (const LIINE_INFO* l : {a, b}) {
+        if (l == nullptr) {
+            continue;
+        }
+        const int p = alongX ? l->ptStart.x : l->ptStart.y;
+        const int q = alongX ? l->ptEnd.x : l->ptEnd.y;
+        sum += outerIsMax ? std::max(p, q) : std::min(p, q);
+        ++n;
+    }
+    if (n == 0) {
+        return false;
+    }
+    at = sum / n;
+    return true;
+}
+
 } // namespace
+
+// The predicted card from a title or a page's words can put a side's search band beside the card's border (a
+// title printed off the middle of the card, a card longer or shorter below its title than the prediction). A side
+// with no border in its band is sought again in a band placed where the found borders crossing it end, a sixteenth
+// of the card beyond their ends so that the found borders stay within the card's extent.
+bool multidoc::RefitMissingSides(const tagRECT& rect, const std::vector<LIINE_INFO>& top,
+                                 const std::vector<LIINE_INFO>& bottom, const std::vector<LIINE_INFO>& left,
+                                 const std::vector<LIINE_INFO>& right, tagRECT& refit, bool missing[4])
+{
+    const int w = Width(rect);
+    const int h = Height(rect);
+    refit = rect;
+    if (w < 8 || h < 8) {
+        return false;
+    }
+    const LIINE_INFO* T = LongestBorder(top, true, w / 2);
+    const LIINE_INFO* B = LongestBorder(bottom, true, w / 2);
+    const LIINE_INFO* L = LongestBorder(left, false, h / 2);
+    const LIINE_INFO* R = LongestBorder(right, false, h / 2);
+    missing[kSideLeft] = LongestBorder(left, false, h / 4) == nullptr;
+    missing[kSideRight] = LongestBorder(right, false, h / 4) == nullptr;
+    missing[kSideTop] = LongestBorder(top, true, w / 4) == nullptr;
+    missing[kSideBottom] = LongestBorder(bottom, true, w / 4) == nullptr;
+    bool moved = false;
+    int at = 0;
+    if (missing[kSideLeft] && CrossingEnd(T, B, true, false, at)) {
+        refit.left = at - w / 16;
+        moved = true;
+    }
+    if (missing[kSideRight] && CrossingEnd(T, B, true, true, at)) {
+        refit.right = at + w / 16;
+        moved = true;
+    }
+    if (missing[kSideTop] && CrossingEnd(L, R, false, false, at)) {
+        refit.top = at - h / 16;
+        moved = true;
+    }
+    if (missing[kSideBottom] && CrossingEnd(L, R, false, true, at)) {
+        refit.bottom = at + h / 16;
+        moved = true;
+    }
+    return moved && refit.left < refit.right && refit.top < refit.bottom;
+}
 
 int CCloudGeneral::GetVLCardRectFast(CRawImage grey, CRawImage binary, bool& single, std::vector<tagRECT>& rects)
 {
@@ -280,7 +363,41 @@ int CCloudGeneral::GetDstImgDVCard(std::vector<CRawImage>& out, CRawImage& grey,
         std::vector<LIINE_INFO> left;
         std::vector<LIINE_INFO> right;
         DetectLineIDCard(rects[i], grey, 0.5f, top, bottom, left, right);
-        SelectLineDVCard(rects[i], left, right, top, bottom, out, i == 0 && !m_vecKeyRects.empty());
+        tagRECT rect = rects[i];
+        tagRECT refit{};
+        bool missing[4] = {};
+        if (multidoc::RefitMissingSides(rect, top, bottom, left, right, refit, missing)) {
+            std::vector<LIINE_INFO> top2;
+            std::vector<LIINE_INFO> bottom2;
+            std::vector<LIINE_INFO> left2;
+            std::vector<LIINE_INFO> right2;
+            ClipToImage(refit, m_nWorkWidth, m_nWorkHeight);
+            DetectLineIDCard(refit, grey, 0.5f, top2, bottom2, left2, right2);
+            // A side takes the lines of its new band only when they hold a border of half the card's extent: a
+            // card filling the photo has no border there, and a shorter line (a portrait's frame, a seal) is not
+            // one.
+            const int halfW = Width(refit) / 2;
+            const int halfH = Height(refit) / 2;
+            tagRECT moved = rect;
+            if (missing[kSideLeft] && refit.left != rect.left && LongestBorder(left2, false, halfH) != nullptr) {
+                left.swap(left2);
+                moved.left = refit.left;
+            }
+            if (missing[kSideRight] && refit.right != rect.right && LongestBorder(right2, false, halfH) != nullptr) {
+                right.swap(right2);
+                moved.right = refit.right;
+            }
+            if (missing[kSideTop] && refit.top != rect.top && LongestBorder(top2, true, halfW) != nullptr) {
+                top.swap(top2);
+                moved.top = refit.top;
+            }
+            if (missing[kSideBottom] && refit.bottom != rect.bottom && LongestBorder(bottom2, true, halfW) != nullptr) {
+                bottom.swap(bottom2);
+                moved.bottom = refit.bottom;
+            }
+            rect = moved;
+        }
+        SelectLineDVCard(rect, left, right, top, bottom, out, i == 0 && !m_vecKeyRects.empty());
     }
     return type;
 }

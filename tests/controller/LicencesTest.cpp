@@ -37,6 +37,18 @@ fs::path Scratch(const std::string& name)
     return idcardtest::Scratch("licences", name);
 }
 
+// A rendered document as the engine's image: the grey page of a flat shot, or the scene photo's JPEG read back.
+CRawImage Photo(const idcardrender::RenderedDocument& d)
+{
+    if (d.jpeg.empty())
+        return ToImage(d.photo);
+    CRawImage image;
+    const std::string file = idcardrender::SavePhoto(d, (Scratch("photo") / "page").string());
+    if (file.empty() || image.Load(CCommanfuncIDCard::s2ws(file).c_str()) != 0)
+        image.Unload();
+    return image;
+}
+
 // Character k read as `wrong`, its reading moved to the second candidate.
 void Misread(std::vector<OCR_RESULT>& chars, size_t k, wchar_t wrong)
 {
@@ -130,6 +142,7 @@ TEST(Licences, RendersAreReadEndToEnd)
 {
     idcardrender::Renderers renderers(EngineDir());
     ASSERT_TRUE(renderers.ok());
+    renderers.SetFlat(true);
     CProcess engine;
     ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
     const struct
@@ -157,6 +170,50 @@ TEST(Licences, RendersAreReadEndToEnd)
         for (const std::wstring& name : type.fields)
             EXPECT_GE(exact[name], kRenders / 2 + 1)
                 << "type " << type.mainId << " field " << CCommanfuncIDCard::ws2s(name);
+    }
+}
+
+// Licences photographed in a scene as the identity card's renders are (a desk, a table, a cloth or a hand, in
+// perspective) are cut out of their photos by the licence paths and read through the still-photo mode: the
+// fields beside the labels come out exact on most of them. A cut that kept the predicted text block instead of the
+// card misplaces the fields of a third of them.
+TEST(Licences, ScenePhotosAreCutOutAndRead)
+{
+    constexpr int kStillPhotoMode = 3;
+    idcardrender::Renderers renderers(EngineDir());
+    ASSERT_TRUE(renderers.ok());
+    if (renderers.Scene() == nullptr)
+        GTEST_SKIP() << "no scene photos in this build";
+    CProcess engine;
+    ASSERT_EQ(0, engine.InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()));
+    const struct
+    {
+        int mainId;
+        std::vector<std::wstring> fields;
+    } types[] = {
+        {5, {L"姓名", L"性别", L"国籍"}},
+        {6, {L"车辆类型", L"所有人", L"使用性质"}},
+    };
+    constexpr int kRenders = 8;
+    for (const auto& type : types) {
+        std::mt19937 rng(4800 + type.mainId);
+        int exact = 0;
+        for (int n = 0; n < kRenders; ++n) {
+            const idcardrender::RenderedDocument d = idcardrender::FindType(type.mainId)->draw(renderers, rng);
+            ASSERT_FALSE(d.jpeg.empty());
+            const std::string file = idcardrender::SavePhoto(d, (Scratch("scene") / "page").string());
+            ASSERT_FALSE(file.empty());
+            int sub[] = {0};
+            engine.SetParameter(kStillPhotoMode, type.mainId);
+            ASSERT_EQ(0, engine.SetIDCardID(type.mainId, sub, 1));
+            ASSERT_EQ(0, engine.LoadImageToMemory(CCommanfuncIDCard::s2ws(file).c_str(), 1));
+            if (engine.RecogIDCard() != type.mainId)
+                continue;
+            for (const auto& [name, value] : d.fields)
+                if (std::find(type.fields.begin(), type.fields.end(), name) != type.fields.end())
+                    exact += Output(engine.CurrentTemplate(), name) == value ? 1 : 0;
+        }
+        EXPECT_GE(exact, 13) << "type " << type.mainId << ": " << exact << " of " << kRenders * type.fields.size();
     }
 }
 
@@ -299,8 +356,9 @@ TEST(Licences, DrivingChecksMendTheirMisreadings)
     ExpectMended(engine, read, cases);
 }
 
-// The page models the build trains tell each licence from its second page on renders they have not seen: 5_28
-// answers 1 for a driving licence and 0 for its second page, 6_30 answers 2 (the vehicle licence's sub id) and 0.
+// The page models the build trains tell each licence from its second page on renders they have not seen, shot
+// flat and photographed in a scene: 5_28 answers 1 for a driving licence and 0 for its second page, 6_30 answers 2
+// (the vehicle licence's sub id) and 0.
 TEST(Licences, PageModelsTellEachPage)
 {
     idcardrender::Renderers renderers(EngineDir());
@@ -309,8 +367,11 @@ TEST(Licences, PageModelsTellEachPage)
     {
         const char* stem;
         int mainId, label;
-    } pages[] = {{"5_28", 5, 1}, {"5_28", 28, 0}, {"6_30", 6, 2}, {"6_30", 30, 0}};
+        bool flat;
+    } pages[] = {{"5_28", 5, 1, true},  {"5_28", 28, 0, true},  {"6_30", 6, 2, true},  {"6_30", 30, 0, true},
+                 {"5_28", 5, 1, false}, {"5_28", 28, 0, false}, {"6_30", 6, 2, false}, {"6_30", 30, 0, false}};
     for (const auto& page : pages) {
+        renderers.SetFlat(page.flat);
         libIDCardQuelby::CFeatureExtract predictor; // one per model, as the engine keeps them
         CStdStr<wchar_t> model(CCommanfuncIDCard::s2ws(EngineDir() + "CloudClassify/" + page.stem + ".model").c_str());
         CStdStr<wchar_t> range(
@@ -318,9 +379,9 @@ TEST(Licences, PageModelsTellEachPage)
         std::mt19937 rng(4700 + page.mainId); // the build trains on seeds 29 and 30
         int right = 0;
         for (int n = 0; n < 5; ++n) {
-            CRawImage image = ToImage(idcardrender::FindType(page.mainId)->draw(renderers, rng).photo);
+            CRawImage image = Photo(idcardrender::FindType(page.mainId)->draw(renderers, rng));
             right += predictor.Predict(image, model, range) == page.label ? 1 : 0;
         }
-        EXPECT_GE(right, 4) << "type " << page.mainId << ": " << right << " of 5";
+        EXPECT_GE(right, 4) << "type " << page.mainId << (page.flat ? " flat" : " scene") << ": " << right << " of 5";
     }
 }

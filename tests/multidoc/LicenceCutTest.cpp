@@ -1,4 +1,5 @@
 #include "LicenceFixtures.h"
+#include "multidoc/CloudGeneralLicence.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,64 @@ TEST_F(LicenceCardLines, NoEmptyCutIsAppended)
     ASSERT_EQ(cg.GetDVCardDstRcFast(out, grey, {{600, 400, 900, 600}, {100, 100, 300, 300}}, 5), 5);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].m_nWidth, 200);
+}
+
+// A side with no border in its band is sought again where the found borders crossing it end, a sixteenth of the
+// card beyond them; sides that have a border keep their place. Card rectangle (100, 100, 900, 600): w / 16 = 50,
+// h / 16 = 31.
+TEST(LicenceCut, SideWithoutBorderIsSoughtWhereTheCrossingBordersEnd)
+{
+    using Lines = std::vector<LIINE_INFO>;
+    const LIINE_INFO fullTop = Line(120, 100, 880, 100), fullBottom = Line(120, 580, 880, 580);
+    const LIINE_INFO fullLeft = Line(120, 100, 120, 580), fullRight = Line(880, 100, 880, 580);
+    const struct
+    {
+        const char* name;
+        Lines top, bottom, left, right;
+        bool moved;
+        tagRECT refit;
+    } cases[] = {
+        {"every side found", {fullTop}, {fullBottom}, {fullLeft}, {fullRight}, false, {100, 100, 900, 600}},
+        {"right band empty: the top and bottom end at 700 and 720",
+         {Line(120, 100, 700, 100)},
+         {Line(120, 580, 720, 580)},
+         {fullLeft},
+         {},
+         true,
+         {100, 100, 760, 600}},
+        {"only a short line in the bottom band: the sides end at 450 and 470",
+         {fullTop},
+         {Line(300, 590, 400, 590)},
+         {Line(120, 100, 120, 450)},
+         {Line(880, 100, 880, 470)},
+         true,
+         {100, 100, 900, 491}},
+        {"a steep line in the left band and no bottom: the left from the top alone, the bottom from the right",
+         {Line(250, 100, 880, 100)},
+         {},
+         {Line(120, 100, 300, 580)},
+         {fullRight},
+         true,
+         {200, 100, 900, 611}},
+        {"the crossing borders too short to show where the card ends",
+         {Line(500, 100, 800, 100)},
+         {},
+         {Line(120, 100, 120, 300)},
+         {},
+         false,
+         {100, 100, 900, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagRECT refit{};
+        bool missing[4] = {};
+        EXPECT_EQ(multidoc::RefitMissingSides({100, 100, 900, 600}, c.top, c.bottom, c.left, c.right, refit, missing),
+                  c.moved);
+        EXPECT_EQ(refit.left, c.refit.left);
+        EXPECT_EQ(refit.top, c.refit.top);
+        EXPECT_EQ(refit.right, c.refit.right);
+        EXPECT_EQ(refit.bottom, c.refit.bottom);
+    }
 }
 
 TEST(LicenceCut, CardFillingThePhotoIsReturnedWhole)

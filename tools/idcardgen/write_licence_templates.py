@@ -210,8 +210,13 @@ def driving_licence():
             follow(sex + 1, sex + 2, sex + 3, (640, 255), right_side=(nation, -14)))
     d.field('国籍', 'Nationality', (840, 210, 1010, 305), 2, 4, 256, TEXT, '',
             follow(nation + 1, nation + 2, nation + 3, (880, 255)), NAME_CUT)
+    # The address's row stands close under the name's, whose larger characters reach down into it: the address
+    # keeps near its label's ink. It is read by the general dictionary too, each character by the one that reads
+    # it more surely (Doc.xml makes the first of the two the licence's own): the licence's own reads many of a
+    # house number's digits as ideographs (1 as 十).
     d.field('住址', 'Address', (150, 295, 945, 405), 6, 40, 257, ADDRESS, '',
-            follow(address, address + 1, address + 2, (200, 335)), MIXED_CUT)
+            follow(address, address + 1, address + 2, (200, 335), up=-20, down=35),
+            dict(MIXED_CUT, sub_types=(7, 7)))
     # The dates are plain digits, made dates by the merge rules: the fitting of digit boxes to date slots of
     # recognition type 21 is the vehicle licence's (it takes years of the 1980s on, and the spacing of this print
     # moves digits out of their slots).

@@ -1,5 +1,11 @@
 #include "LicenceTypes.h"
 
+#ifdef IDCARD_RENDER_SCENE
+#include "IdCardScene.h"
+
+#include <opencv2/imgproc.hpp>
+#endif
+
 namespace idcardrender {
 
 namespace {
@@ -12,13 +18,29 @@ idcardgen::Variation Drawing()
     return v;
 }
 
+// The page photographed in a scene as the identity card is (a desk, a table, a cloth or a hand, in perspective),
+// when the build has the scene photos and flat photos are not asked for; else the page shot filling the frame.
+void Photograph(Renderers& r, const dictgen::GreyImage& page, std::mt19937& rng, RenderedDocument& d)
+{
+#ifdef IDCARD_RENDER_SCENE
+    if (r.Scene() != nullptr && !r.Flat()) {
+        const cv::Mat grey(page.height, page.width, CV_8UC1, const_cast<uint8_t*>(page.pixels.data()));
+        cv::Mat bgr;
+        cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+        d.jpeg = idcardgen::PhotographInScene(bgr, rng);
+        return;
+    }
+#endif
+    d.photo = idcardgen::Shoot(page, false, rng);
+}
+
 } // namespace
 
 RenderedDocument DrivingLicence(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::DrivingLicenceText t = r.Licence().DrawDriving(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Licence().DrivingPage(t, Drawing(), rng), false, rng);
+    Photograph(r, r.Licence().DrivingPage(t, Drawing(), rng), rng, d);
     d.fields = {{L"证号", t.number},
                 {L"姓名", t.name},
                 {L"性别", t.sex},
@@ -37,7 +59,7 @@ RenderedDocument DrivingLicenceSecondPage(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::DrivingLicenceText t = r.Licence().DrawDriving(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Licence().DrivingSecondPage(t, Drawing(), rng), false, rng);
+    Photograph(r, r.Licence().DrivingSecondPage(t, Drawing(), rng), rng, d);
     d.fields = {{L"证号", t.number}, {L"姓名", t.name}, {L"档案编号", t.fileNumber}};
     return d;
 }
@@ -46,7 +68,7 @@ RenderedDocument VehicleLicence(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::VehicleLicenceText t = r.Licence().DrawVehicle(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Licence().VehiclePage(t, Drawing(), rng), false, rng);
+    Photograph(r, r.Licence().VehiclePage(t, Drawing(), rng), rng, d);
     d.fields = {{L"号牌号码", t.plate},   {L"车辆类型", t.vehicleType}, {L"所有人", t.owner},
                 {L"住址", t.address},     {L"使用性质", t.use},         {L"品牌型号", t.brandModel},
                 {L"车辆识别代号", t.vin}, {L"发动机号码", t.engine},    {L"注册日期", t.registered},
@@ -58,7 +80,7 @@ RenderedDocument VehicleLicenceSecondPage(Renderers& r, std::mt19937& rng)
 {
     const idcardgen::VehicleLicenceText t = r.Licence().DrawVehicle(rng);
     RenderedDocument d;
-    d.photo = idcardgen::Shoot(r.Licence().VehicleSecondPage(t, Drawing(), rng), false, rng);
+    Photograph(r, r.Licence().VehicleSecondPage(t, Drawing(), rng), rng, d);
     d.fields = {{L"号牌号码", t.plate},
                 {L"档案编号", t.fileNumber},
                 {L"核定载人数", t.passengers},

@@ -41,8 +41,8 @@ public:
     idcardgen::LicenceRenderer& Licence() { return m_licence; }
     // The coloured card of the scene photos; null in a build without the phone-photo generator.
     idcardgen::SceneCardRenderer* Scene() { return m_scene.get(); }
-    // Flat photos: the identity card's sides drawn in grey and shot filling the frame, as a camera guide frames
-    // them, instead of in a scene.
+    // Flat photos: the identity card's sides and the licences' pages drawn in grey and shot filling the frame, as
+    // a camera guide frames them, instead of in a scene.
     void SetFlat(bool flat) { m_flat = flat; }
     bool Flat() const { return m_flat; }
     // The identity-number line as a strip of card paper: the 18 characters alone, in the card's face and size.
