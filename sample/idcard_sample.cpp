@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -420,6 +421,37 @@ std::vector<Corners> SearchHalves(const CRawImage& photo)
     return found;
 }
 
+// Distance from p to the segment ab.
+double ToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// Whether two outlines share a side: most of a side of one runs along a side of the other, as the pieces of one
+// page cut apart by a rule printed across it do (two documents lying side by side leave ground between them).
+bool Abut(const Corners& a, const Corners& b, double tolerance)
+{
+    const std::array<Point, 4> p = Outline(a, 0), q = Outline(b, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& s0 = p[i];
+        const Point& s1 = p[(i + 1) % 4];
+        int near = 0;
+        constexpr int kSamples = 8;
+        for (int k = 0; k <= kSamples; ++k) {
+            const Point m{s0.x + (s1.x - s0.x) * k / kSamples, s0.y + (s1.y - s0.y) * k / kSamples};
+            double best = std::numeric_limits<double>::max();
+            for (size_t j = 0; j < 4; ++j)
+                best = std::min(best, ToSegment(m, q[j], q[(j + 1) % 4]));
+            near += best <= tolerance ? 1 : 0;
+        }
+        if (near * 4 >= (kSamples + 1) * 3)
+            return true;
+    }
+    return false;
+}
+
 // The documents of the photo: the rounds of the search over the whole photo; where they find nothing, or one
 // outline that holds two documents lying side by side (the search then takes the pair for one page), the halves'
 // documents.
@@ -445,6 +477,11 @@ std::vector<Corners> FindDocuments(const CRawImage& photo)
         if (std::fabs(Area2(q)) / 2 >= 0.15 * area && Inside(outline, cx, cy))
             inside.push_back(c);
     }
+    const double tolerance = 0.02 * std::max(photo.m_nWidth, photo.m_nHeight);
+    for (size_t i = 0; i < inside.size(); ++i)
+        for (size_t j = i + 1; j < inside.size(); ++j)
+            if (Abut(inside[i], inside[j], tolerance))
+                return found;
     return inside.size() >= 2 ? inside : found;
 }
 
