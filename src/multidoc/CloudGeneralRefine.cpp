@@ -333,6 +333,8 @@ namespace {
 constexpr int kOutlineSide = 400;
 // Share of its outline a page's region covers at least.
 constexpr double kMinFill = 0.6;
+// Thresholds tried on each side of the averaged image's own, spread over half the way to the scale's end.
+constexpr int kOutlineLevels = 6;
 
 // Otsu's threshold of the grey levels.
 int OtsuThreshold(const std::vector<unsigned char>& g)
@@ -378,71 +380,104 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
         for (int x = 0; x < w; ++x)
             g[static_cast<size_t>(y) * w + x] = row[x * step];
     }
-    const int threshold = OtsuThreshold(g);
+    // The largest region of one side of the threshold in the sampled grey image g: false when none qualifies.
     const long long area = static_cast<long long>(w) * h;
-    std::vector<int> label(g.size(), -1), stack;
-    long long bestCount = 0;
-    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
-    int next = 0;
-    for (size_t start = 0; start < g.size(); ++start) {
-        if (label[start] >= 0)
-            continue;
-        const bool bright = g[start] > threshold;
-        long long count = 0;
-        bool edge = false;
-        long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
-        std::array<tagPOINT, 4> extreme{};
-        label[start] = next;
-        stack.assign(1, static_cast<int>(start));
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % w, y = at / w;
-            ++count;
-            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const long long sum = x + y, diff = x - y;
-            if (sum < minSum)
-                minSum = sum, extreme[0] = {x, y};
-            if (diff > maxDiff)
-                maxDiff = diff, extreme[1] = {x, y};
-            if (diff < minDiff)
-                minDiff = diff, extreme[2] = {x, y};
-            if (sum > maxSum)
-                maxSum = sum, extreme[3] = {x, y};
-            const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& d : around) {
-                const int nx = x + d[0], ny = y + d[1];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
-                const size_t n = static_cast<size_t>(ny) * w + nx;
-                if (label[n] < 0 && (g[n] > threshold) == bright) {
-                    label[n] = next;
-                    stack.push_back(static_cast<int>(n));
+    const auto largestRegion = [&](const std::vector<unsigned char>& g, int threshold, std::array<tagPOINT, 4>& best) {
+        std::vector<int> label(g.size(), -1), stack;
+        long long bestCount = 0;
+        int next = 0;
+        for (size_t start = 0; start < g.size(); ++start) {
+            if (label[start] >= 0)
+                continue;
+            const bool bright = g[start] > threshold;
+            long long count = 0;
+            bool edge = false;
+            long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
+            std::array<tagPOINT, 4> extreme{};
+            label[start] = next;
+            stack.assign(1, static_cast<int>(start));
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                const int x = at % w, y = at / w;
+                ++count;
+                edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                const long long sum = x + y, diff = x - y;
+                if (sum < minSum)
+                    minSum = sum, extreme[0] = {x, y};
+                if (diff > maxDiff)
+                    maxDiff = diff, extreme[1] = {x, y};
+                if (diff < minDiff)
+                    minDiff = diff, extreme[2] = {x, y};
+                if (sum > maxSum)
+                    maxSum = sum, extreme[3] = {x, y};
+                const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& d : around) {
+                    const int nx = x + d[0], ny = y + d[1];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const size_t n = static_cast<size_t>(ny) * w + nx;
+                    if (label[n] < 0 && (g[n] > threshold) == bright) {
+                        label[n] = next;
+                        stack.push_back(static_cast<int>(n));
+                    }
                 }
             }
+            ++next;
+            if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
+                continue;
+            // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
+            const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
+            long long twice = 0;
+            for (int i = 0; i < 4; ++i)
+                twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
+                         static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
+            if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
+                bestCount = count, best = extreme;
         }
-        ++next;
-        if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
-            continue;
-        // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
-        const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
-        long long twice = 0;
-        for (int i = 0; i < 4; ++i)
-            twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
-                     static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
-        if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
-            bestCount = count, best = extreme;
-    }
-    if (bestCount == 0)
-        return multidoc::kFailNotFound;
+        return bestCount > 0;
+    };
+    // The region's outline in grey pixels, settled on its edges. A region of the threshold holds no line of its
+    // own: all four sides must meet an edge.
+    const auto settle = [&](const std::array<tagPOINT, 4>& best, FOUR_POINTS& found) {
+        const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
+        found = FOUR_POINTS{};
+        found.ptLT = full(best[0]);
+        found.ptRT = full(best[1]);
+        found.ptLB = full(best[2]);
+        found.ptRB = full(best[3]);
+        return RefineCorners(grey, found, 4);
+    };
+    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
     FOUR_POINTS found{};
-    const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
-    found.ptLT = full(best[0]);
-    found.ptRT = full(best[1]);
-    found.ptLB = full(best[2]);
-    found.ptRB = full(best[3]);
-    // A region of the threshold holds no line of its own: all four sides must meet an edge.
-    if (!RefineCorners(grey, found, 4))
+    const int threshold = OtsuThreshold(g);
+    bool settled = largestRegion(g, threshold, best) && settle(best, found);
+    if (!settled) {
+        // A light page on a light, grainy ground (or a dark one on dark) shares Otsu's side with the ground's
+        // grain, which joins it to the photo's border. Averaged over the sampling cells the grain fades, and
+        // thresholds part way from Otsu's towards the page's end of the scale keep the page apart.
+        std::vector<unsigned char> mean(g.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                long long sum = 0;
+                for (int dy = 0; dy < step; ++dy) {
+                    const unsigned char* row = grey.Row(y * step + dy);
+                    for (int dx = 0; dx < step; ++dx)
+                        sum += row[x * step + dx];
+                }
+                mean[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(sum / (step * step));
+            }
+        const int t = OtsuThreshold(mean);
+        for (int k = 0; k <= 2 * kOutlineLevels && !settled; ++k) {
+            // k = 0: the averaged image's own threshold; then alternately above and below it.
+            const int part = (k + 1) / 2;
+            const int level = k == 0 ? t
+                                     : (k % 2 == 1 ? t + (255 - t) * part / (2 * kOutlineLevels)
+                                                   : t - t * part / (2 * kOutlineLevels));
+            settled = largestRegion(mean, level, best) && settle(best, found);
+        }
+    }
+    if (!settled)
         return multidoc::kFailNotFound;
     corners = found;
     return 0;
