@@ -2,8 +2,10 @@
 // it on its printed frame, or outside it on the desk, the sides come to the page's edges; an outline over bare
 // table is no document.
 #include "GeneralFakes.h"
+#include "PhonePhoto.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -196,6 +198,45 @@ TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
     desk += noise;
     FOUR_POINTS corners{};
     EXPECT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(desk)), -5);
+}
+
+// A light licence on a light desk mottled in blotches and grain nearly as light as the card (a generated
+// phone photo, JPEG-coded as the measuring set writes it): at Otsu's threshold over single pixels the grain joins
+// the card to the photo's border; averaged over the sampling cells and at a threshold nearer the card's grey it is
+// a region of its own.
+TEST(CornerOutline, ALightPageOnAMottledDeskIsFoundByItsRegion)
+{
+    constexpr uint32_t kSeed = 61001;
+    constexpr int kPhoto = 7;
+    const std::vector<cardgen::PhoneDocument> documents = cardgen::RenderedDocuments(kSeed, 20);
+    const cardgen::PhoneRanges ranges;
+    std::mt19937 rng(kSeed);
+    cardgen::PhonePhoto photo;
+    int quality = 0;
+    for (int i = 0; i <= kPhoto; ++i) {
+        photo = cardgen::MakePhonePhoto(documents, ranges, rng);
+        quality = 50 + static_cast<int>(rng() % 46);
+    }
+    ASSERT_EQ(photo.scene, "desk");
+    ASSERT_EQ(photo.docs.size(), 1u);
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", photo.bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality}));
+    const cv::Mat decoded = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    FOUR_POINTS corners{};
+    ASSERT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(decoded)), 0);
+    // The outline's corners as they lie in the photo, against the card's in any turn of its order.
+    const std::array<cv::Point2d, 4>& t = photo.docs[0].corners;
+    const double side = std::max(cv::norm(t[1] - t[0]), cv::norm(t[2] - t[0]));
+    const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+    const int turns[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    double best = 1e9;
+    for (const auto& order : turns) {
+        double worst = 0;
+        for (int i = 0; i < 4; ++i)
+            worst = std::max(worst, std::hypot(got[i].x - t[order[i]].x, got[i].y - t[order[i]].y));
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 0.03 * side);
 }
 
 // A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
