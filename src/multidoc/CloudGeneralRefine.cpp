@@ -60,6 +60,10 @@ constexpr double kBorderReach = 0.35;
 constexpr double kBorderTilt = 6.0;
 constexpr int kPaperTones = 24;
 constexpr int kBorderTones = 16;
+// How far beyond a side a strip printed along the border may reach (share of the document's extent across the
+// side), and how near the ground's tone the band beyond the page's border lies (grey levels).
+constexpr double kStripReach = 0.2;
+constexpr int kGroundTones = 12;
 // Passes of the side search at most: a side caught by a table printed inside a page may need a pass per rule.
 constexpr int kPasses = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
@@ -216,6 +220,36 @@ bool ReachBorder(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach)
     return true;
 }
 
+// A side caught on the inner edge of a strip printed along the page's border (a visa's header) moved out over
+// the strip to the page's border: when the band just beyond the side is not of the ground's tone (taken beyond
+// the other sides), the nearest straight edge within reach that has the ground beyond it and no ground before it.
+// False when the side has the ground beyond it already or no such edge lies within reach.
+bool CrossStrip(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach, int ground)
+{
+    const int beyond = BandTone(grey, a, b, n, 4.0, 16.0);
+    if (beyond < 0 || std::abs(beyond - ground) < kBorderTones)
+        return false;
+    for (double da = 8.0; da <= reach; da += 2.0)
+        for (double db = da - kBorderTilt; db <= da + kBorderTilt; db += 2.0) {
+            if (db < 8.0)
+                continue;
+            const Vec p = a + da * n, q = b + db * n;
+            double agreement = 0.0;
+            const double contrast = Contrast(grey, p, q, n, &agreement);
+            if (std::fabs(contrast) < kMinContrast || agreement < kMinAgreement)
+                continue;
+            const int inner = BandTone(grey, p, q, n, -std::min(da, db) + 4.0, -4.0);
+            const int outer = BandTone(grey, p, q, n, 4.0, 16.0);
+            if (inner < 0 || outer < 0 || std::abs(outer - ground) >= kGroundTones ||
+                std::abs(inner - ground) < kBorderTones || (outer - inner < 0) != (contrast < 0))
+                continue;
+            a = p;
+            b = q;
+            return true;
+        }
+    return false;
+}
+
 // Crossing of the line through a and b with the line through c and d; false when they are near parallel.
 bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 {
@@ -248,6 +282,8 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         return -1;
     // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
     std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
+    std::array<Vec, 4> normals{};
+    std::array<bool, 4> settled{}, reached{};
     int onEdges = 0;
     for (size_t i = 0; i < sides.size(); ++i) {
         Vec& a = sides[i][0];
@@ -263,8 +299,25 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         const bool moved =
             MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
         if (moved)
-            ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
+            reached[i] = ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
+        normals[i] = n;
+        settled[i] = moved;
         onEdges += moved ? 1 : 0;
+    }
+    // The ground's tone: the middle of the tones beyond the other settled sides.
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (reached[i])
+            continue;
+        std::vector<int> tones;
+        for (size_t j = 0; j < sides.size(); ++j) {
+            const int t = j != i && settled[j] ? BandTone(grey, sides[j][0], sides[j][1], normals[j], 4.0, 16.0) : -1;
+            if (t >= 0)
+                tones.push_back(t);
+        }
+        if (tones.size() < 2)
+            continue;
+        std::sort(tones.begin(), tones.end());
+        CrossStrip(grey, sides[i][0], sides[i][1], normals[i], kStripReach * across[i / 2], tones[tones.size() / 2]);
     }
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||

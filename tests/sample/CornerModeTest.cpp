@@ -1,6 +1,7 @@
 // The sample host's corner mode on generated phone photos: one page whose search parts it along a rule printed
-// across it (the pieces share a side) stays one page, and two documents lying side by side stay two. Each photo is
-// drawn as `cardgen --phone` draws the measuring set of its seed and handed to the built sample.
+// across it (the pieces share a side) stays one page, and two documents lying side by side stay two; a visa's top
+// side reaches the page's border over the header strip printed along it. Each photo is drawn as `cardgen --phone`
+// draws the measuring set of its seed and handed to the built sample.
 #include "PhonePhoto.h"
 #include "TestData.h"
 
@@ -91,6 +92,8 @@ TEST(CornerMode, OnePageStaysOneAndTwoStayTwo)
         {"a licence whose halves part along its table's rule", 61002, 31, true},
         {"an identity card parted along its picture's frame", 61001, 2, false},
         {"two documents side by side", 61001, 4, false},
+        // The visa's top side found on its header strip's lower edge, the strip's tone near the desk's.
+        {"a visa under its header strip beside an identity card", 61002, 44, true},
     };
     for (const Case& c : cases) {
         if (c.shared && !std::filesystem::exists(testdata::DocumentsDir() + "/mrz.tsv"))
