@@ -65,6 +65,33 @@ DocPhoto SteepPage(std::mt19937& rng)
                      {{150, 520}, {830, 200}, {1060, 690}, {380, 1000 - 20}}, rng, 24, true);
 }
 
+// A visa-like page leaning on a light desk, a grey strip printed along its top over 14 per cent of its height, a
+// few lines of print below: the strip's lower edge, against the paper, is stronger than the page's border above
+// it, and the strip is nearly as dark as the desk. Drawn straight onto the desk, so that no seam rims the page.
+DocPhoto HeaderPage(std::mt19937& rng)
+{
+    DocPhoto d;
+    d.photo = cv::Mat(1000, 1300, CV_8UC3);
+    cv::randu(d.photo, cv::Scalar(180, 190, 195), cv::Scalar(205, 212, 215));
+    d.corners[0] = {250, 220}, d.corners[1] = {1050, 170}, d.corners[2] = {300, 740}, d.corners[3] = {1090, 660};
+    const auto at = [&](float u, float v) {
+        const cv::Point2f top = d.corners[0] + (d.corners[1] - d.corners[0]) * u;
+        const cv::Point2f bottom = d.corners[2] + (d.corners[3] - d.corners[2]) * u;
+        const cv::Point2f p = top + (bottom - top) * v;
+        return cv::Point(cvRound(p.x), cvRound(p.y));
+    };
+    const auto fill = [&](float u0, float v0, float u1, float v1, cv::Scalar colour) {
+        const cv::Point quad[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
+        cv::fillConvexPoly(d.photo, quad, 4, colour, cv::LINE_AA);
+    };
+    fill(0, 0, 1, 1, cv::Scalar(236, 238, 238));
+    fill(0, 0, 1, 0.14f, cv::Scalar(165, 168, 170));
+    for (int line = 0; line < 6; ++line)
+        for (float u = 0.08f; u < 0.9f; u += 0.05f + 0.05f * (rng() % 3))
+            fill(u, 0.25f + 0.1f * line, u + 0.03f, 0.3f + 0.1f * line, cv::Scalar(30, 30, 30));
+    return d;
+}
+
 CRawImage Grey(const cv::Mat& bgr)
 {
     cv::Mat grey;
@@ -119,6 +146,10 @@ TEST(CornerRefine, SidesSettleOnThePagesBorder)
 {
     std::mt19937 rng(48);
     const DocPhoto leaning = LeaningPage(rng), ruled = RuledCard(rng), pair = PagePair(rng), steep = SteepPage(rng);
+    const DocPhoto header = HeaderPage(rng);
+    const auto underStrip = [&](int i) {
+        return header.corners[i] + (header.corners[i + 2] - header.corners[i]) * 0.14f;
+    };
     // The ruled card's table frame, in photo pixels: its corners at 6 and 94 per cent across, 22 and 80 down.
     const auto onCard = [&](float u, float v) {
         const cv::Point2f* c = ruled.corners;
@@ -143,6 +174,8 @@ TEST(CornerRefine, SidesSettleOnThePagesBorder)
         {"over the neighbour's edge", &pair, Grown(pair, 0.1f)},
         // The left side taken from the photo's own border, far from the page.
         {"on the photo's border", &steep, Moved(steep, 0, 2, {0, 440}, {0, 1000 - 1})},
+        // The top side on the lower edge of the strip printed along the page's top.
+        {"under the header strip", &header, Moved(header, 0, 1, underStrip(0), underStrip(1))},
     };
     for (const Case& c : cases) {
         const DocPhoto& d = *c.photo;
