@@ -317,7 +317,22 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         if (tones.size() < 2)
             continue;
         std::sort(tones.begin(), tones.end());
-        CrossStrip(grey, sides[i][0], sides[i][1], normals[i], kStripReach * across[i / 2], tones[tones.size() / 2]);
+        Vec a = sides[i][0], b = sides[i][1];
+        if (!CrossStrip(grey, a, b, normals[i], kStripReach * across[i / 2], tones[tones.size() / 2]))
+            continue;
+        // The strip is the page's: a side beside it runs on along its end as an edge (a hand or a neighbour
+        // beyond the side has edges of its own).
+        bool along = false;
+        for (size_t k = i < 2 ? 2 : 0; k < (i < 2 ? 4u : 2u) && !along; ++k) {
+            Vec from{}, to{};
+            double agreement = 0.0;
+            along = settled[k] && Cross(sides[k][0], sides[k][1], sides[i][0], sides[i][1], from) &&
+                    Cross(sides[k][0], sides[k][1], a, b, to) &&
+                    std::fabs(Contrast(grey, from, to, normals[k], &agreement)) >= kMinContrast &&
+                    agreement >= kMinAgreement;
+        }
+        if (along)
+            sides[i][0] = a, sides[i][1] = b;
     }
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||

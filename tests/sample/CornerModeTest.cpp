@@ -94,6 +94,8 @@ TEST(CornerMode, OnePageStaysOneAndTwoStayTwo)
         {"two documents side by side", 61001, 4, false},
         // The visa's top side found on its header strip's lower edge, the strip's tone near the desk's.
         {"a visa under its header strip beside an identity card", 61002, 44, true},
+        // The hand holding the card lies beyond its side as a strip would, but is no part of the card.
+        {"a business card held on a hand beside a passport", 61004, 47, true},
     };
     for (const Case& c : cases) {
         if (c.shared && !std::filesystem::exists(testdata::DocumentsDir() + "/mrz.tsv"))
