@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -364,6 +365,43 @@ bool Overlaps(const Corners& c, const std::vector<Corners>& found)
     return false;
 }
 
+// Distance from p to the segment ab.
+double ToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// Whether most of a side of outline a runs along a side of outline b.
+bool SideAlong(const Corners& a, const Corners& b, double tolerance)
+{
+    const std::array<Point, 4> p = Outline(a, 0), q = Outline(b, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& s0 = p[i];
+        const Point& s1 = p[(i + 1) % 4];
+        int near = 0;
+        constexpr int kSamples = 8;
+        for (int k = 0; k <= kSamples; ++k) {
+            const Point m{s0.x + (s1.x - s0.x) * k / kSamples, s0.y + (s1.y - s0.y) * k / kSamples};
+            double best = std::numeric_limits<double>::max();
+            for (size_t j = 0; j < 4; ++j)
+                best = std::min(best, ToSegment(m, q[j], q[(j + 1) % 4]));
+            near += best <= tolerance ? 1 : 0;
+        }
+        if (near * 4 >= (kSamples + 1) * 3)
+            return true;
+    }
+    return false;
+}
+
+// Whether two outlines share a side (of the shorter of the two), as the pieces of one page cut apart by a rule or
+// a picture's frame printed across it do; two documents lying side by side leave ground between them.
+bool Abut(const Corners& a, const Corners& b, double tolerance)
+{
+    return SideAlong(a, b, tolerance) || SideAlong(b, a, tolerance);
+}
+
 // The documents the still-photo corner search (the general-document search of the image-analysis service) finds
 // in a 24-bit photo, round by round. The search answers one document: each one found is painted out with the colour
 // around it and the search runs again, until it sees no further document.
@@ -383,6 +421,11 @@ std::vector<Corners> SearchRounds(const CRawImage& photo)
         if (IPHCPCloud(rows.data(), work.m_nWidth, work.m_nHeight, work.m_nBitCount, kAnyDocument, c[0], c[1], c[2],
                        c[3], c[4], c[5], c[6], c[7]) != kAnyDocument ||
             !IsDocument(c, work.m_nWidth, work.m_nHeight) || Overlaps(c, found))
+            break;
+        // A find that shares a side with one before is the rest of that page, parted from it by a rule or a
+        // picture's frame printed across it, not a document of its own.
+        const double tolerance = 0.02 * std::max(work.m_nWidth, work.m_nHeight);
+        if (std::any_of(found.begin(), found.end(), [&](const Corners& f) { return Abut(c, f, tolerance); }))
             break;
         found.push_back(c);
         PaintOut(work, c);
@@ -445,6 +488,11 @@ std::vector<Corners> FindDocuments(const CRawImage& photo)
         if (std::fabs(Area2(q)) / 2 >= 0.15 * area && Inside(outline, cx, cy))
             inside.push_back(c);
     }
+    const double tolerance = 0.02 * std::max(photo.m_nWidth, photo.m_nHeight);
+    for (size_t i = 0; i < inside.size(); ++i)
+        for (size_t j = i + 1; j < inside.size(); ++j)
+            if (Abut(inside[i], inside[j], tolerance))
+                return found;
     return inside.size() >= 2 ? inside : found;
 }
 

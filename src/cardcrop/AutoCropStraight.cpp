@@ -27,6 +27,8 @@ constexpr int kNoLineCode = -302;
 constexpr int kNoRectCode = -303;
 constexpr int kNoAngleCode = -304;
 constexpr double kBigAngle = 0.05235987755982988; // three degrees
+constexpr int kMinWidth = 800, kMinHeight = 600;  // the size the line and card-size thresholds are made for
+constexpr double kMaxEnlarge = 4.0;               // smaller inputs are enlarged up to this factor to reach it
 constexpr double kPi = 3.14159265358979323846;
 
 // trunc(v) when it fits an int; false for NaN, infinity or a value out of range.
@@ -89,8 +91,40 @@ int CAutoCrop::ProdDetectCardBorder(CRawImage& input, bool& quadCorners, bool& s
                                     int& y2, int& x3, int& y3, int& x4, int& y4, bool scaleInput, float scale,
                                     bool turnedInput)
 {
-    if (input.IsEmpty() || input.m_nHeight < 600 || input.m_nWidth < 800)
+    if (input.IsEmpty())
         return kSmallInputCode;
+    if (input.m_nHeight < kMinHeight || input.m_nWidth < kMinWidth) {
+        // A small photo shows a card as plainly as a large one: the detection runs on a copy enlarged to the size
+        // its thresholds are made for, with the product card size enlarged alike, and the corners come back
+        // through the factor.
+        const double enlarge = std::max(static_cast<double>(kMinWidth) / input.m_nWidth,
+                                        static_cast<double>(kMinHeight) / input.m_nHeight) *
+                               1.001;
+        if (enlarge > kMaxEnlarge)
+            return kSmallInputCode;
+        CRawImage big;
+        CImageScale::ImageScale(input, big, enlarge, enlarge, 0);
+        if (big.IsEmpty() || big.m_nWidth < kMinWidth || big.m_nHeight < kMinHeight)
+            return kNoImagesCode;
+        const int cardWidth = m_nProdCardWidth, cardHeight = m_nProdCardHeight;
+        m_nProdCardWidth = static_cast<int>(cardWidth * enlarge);
+        m_nProdCardHeight = static_cast<int>(cardHeight * enlarge);
+        int c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const int code = ProdDetectCardBorder(big, quadCorners, specialCard, c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+                                              c[7], scaleInput, scale, turnedInput);
+        m_nProdCardWidth = scaleInput ? static_cast<int>(static_cast<float>(cardWidth) * scale) : cardWidth;
+        m_nProdCardHeight = scaleInput ? static_cast<int>(static_cast<float>(cardHeight) * scale) : cardHeight;
+        m_nProdSrcWidth = input.m_nWidth;
+        if (code != kFoundCode)
+            return code;
+        for (int i = 0; i < 8; ++i) {
+            c[i] = MapBack(c[i], enlarge);
+            if (!quadCorners)
+                c[i] = std::max(0, std::min(c[i], (i % 2 == 0 ? input.m_nWidth : input.m_nHeight) - 1));
+        }
+        x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3], x3 = c[4], y3 = c[5], x4 = c[6], y4 = c[7];
+        return code;
+    }
     const int srcW = input.m_nWidth;
     const int srcH = input.m_nHeight;
     m_nProdSrcWidth = srcW;
@@ -109,13 +143,20 @@ int CAutoCrop::ProdDetectCardBorder(CRawImage& input, bool& quadCorners, bool& s
         return kNoImagesCode;
     scaled.Unload();
 
-    if (!turnedInput) {
-        float angle = 0.0f;
-        if (ProdPreIsBigAngle(binary, angle)) {
-            m_fAngle = angle;
-            return kBigAngleCode;
-        }
-    }
+    // Text skewed past three degrees makes an upright rectangle wrong, but not a four-sided outline: the page is
+    // still sought, and answered only when its border closes into one (its corners carry the skew).
+    bool bigAngle = false;
+    float bigAngleValue = 0.0f;
+    if (!turnedInput)
+        bigAngle = ProdPreIsBigAngle(binary, bigAngleValue);
+    const auto refuseSkewed = [&]() {
+        m_fAngle = bigAngleValue;
+        m_nProdDirect = 0;
+        m_bProdQuadCorner = false;
+        m_bProdSpecialCard = false;
+        quadCorners = false;
+        return kBigAngleCode;
+    };
 
     m_nImgWidth = grey.m_nWidth;
     m_nImgHeight = grey.m_nHeight;
@@ -124,11 +165,13 @@ int CAutoCrop::ProdDetectCardBorder(CRawImage& input, bool& quadCorners, bool& s
     if (turnedInput)
         ProdFiltRoteLine(grey, horizontal, vertical);
     if (horizontal.empty() && vertical.empty())
-        return kNoLineCode;
+        return bigAngle ? refuseSkewed() : kNoLineCode;
 
     tagRECT rect{};
     if (!ProdGetDstRect(grey, binary, horizontal, vertical, rect))
-        return kNoRectCode;
+        return bigAngle ? refuseSkewed() : kNoRectCode;
+    if (bigAngle && (!m_bProdQuadCorner || m_bProdSpecialCard))
+        return refuseSkewed();
     if (m_bProdJudgeDirect)
         ProdJudgeDirect(grey, rect);
     m_bProdQuadCorner = m_bProdQuadCorner && !m_bProdSpecialCard;

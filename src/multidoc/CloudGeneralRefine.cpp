@@ -60,6 +60,10 @@ constexpr double kBorderReach = 0.35;
 constexpr double kBorderTilt = 6.0;
 constexpr int kPaperTones = 24;
 constexpr int kBorderTones = 16;
+// How far beyond a side a strip printed along the border may reach (share of the document's extent across the
+// side), and how near the ground's tone the band beyond the page's border lies (grey levels).
+constexpr double kStripReach = 0.2;
+constexpr int kGroundTones = 12;
 // Passes of the side search at most: a side caught by a table printed inside a page may need a pass per rule.
 constexpr int kPasses = 3;
 // Edges within this share of the strongest one's contrast compete for the side; the outermost is taken.
@@ -216,6 +220,36 @@ bool ReachBorder(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach)
     return true;
 }
 
+// A side caught on the inner edge of a strip printed along the page's border (a visa's header) moved out over
+// the strip to the page's border: when the band just beyond the side is not of the ground's tone (taken beyond
+// the other sides), the nearest straight edge within reach that has the ground beyond it and no ground before it.
+// False when the side has the ground beyond it already or no such edge lies within reach.
+bool CrossStrip(const CRawImage& grey, Vec& a, Vec& b, Vec n, double reach, int ground)
+{
+    const int beyond = BandTone(grey, a, b, n, 4.0, 16.0);
+    if (beyond < 0 || std::abs(beyond - ground) < kBorderTones)
+        return false;
+    for (double da = 8.0; da <= reach; da += 2.0)
+        for (double db = da - kBorderTilt; db <= da + kBorderTilt; db += 2.0) {
+            if (db < 8.0)
+                continue;
+            const Vec p = a + da * n, q = b + db * n;
+            double agreement = 0.0;
+            const double contrast = Contrast(grey, p, q, n, &agreement);
+            if (std::fabs(contrast) < kMinContrast || agreement < kMinAgreement)
+                continue;
+            const int inner = BandTone(grey, p, q, n, -std::min(da, db) + 4.0, -4.0);
+            const int outer = BandTone(grey, p, q, n, 4.0, 16.0);
+            if (inner < 0 || outer < 0 || std::abs(outer - ground) >= kGroundTones ||
+                std::abs(inner - ground) < kBorderTones || (outer - inner < 0) != (contrast < 0))
+                continue;
+            a = p;
+            b = q;
+            return true;
+        }
+    return false;
+}
+
 // Crossing of the line through a and b with the line through c and d; false when they are near parallel.
 bool Cross(Vec a, Vec b, Vec c, Vec d, Vec& at)
 {
@@ -248,6 +282,8 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         return -1;
     // The sides top, bottom, left, right, each as its two ends; the band is measured across the document.
     std::array<std::array<Vec, 2>, 4> sides = {{{tl, tr}, {bl, br}, {tl, bl}, {tr, br}}};
+    std::array<Vec, 4> normals{};
+    std::array<bool, 4> settled{}, reached{};
     int onEdges = 0;
     for (size_t i = 0; i < sides.size(); ++i) {
         Vec& a = sides[i][0];
@@ -263,8 +299,40 @@ int SettlePass(const CRawImage& grey, FOUR_POINTS& corners)
         const bool moved =
             MoveSide(grey, a, b, n, kBand * across[i / 2]) || MoveSide(grey, a, b, n, kWideBand * across[i / 2]);
         if (moved)
-            ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
+            reached[i] = ReachBorder(grey, a, b, n, kBorderReach * std::max(across[0], across[1]));
+        normals[i] = n;
+        settled[i] = moved;
         onEdges += moved ? 1 : 0;
+    }
+    // The ground's tone: the middle of the tones beyond the other settled sides.
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (reached[i])
+            continue;
+        std::vector<int> tones;
+        for (size_t j = 0; j < sides.size(); ++j) {
+            const int t = j != i && settled[j] ? BandTone(grey, sides[j][0], sides[j][1], normals[j], 4.0, 16.0) : -1;
+            if (t >= 0)
+                tones.push_back(t);
+        }
+        if (tones.size() < 2)
+            continue;
+        std::sort(tones.begin(), tones.end());
+        Vec a = sides[i][0], b = sides[i][1];
+        if (!CrossStrip(grey, a, b, normals[i], kStripReach * across[i / 2], tones[tones.size() / 2]))
+            continue;
+        // The strip is the page's: a side beside it runs on along its end as an edge (a hand or a neighbour
+        // beyond the side has edges of its own).
+        bool along = false;
+        for (size_t k = i < 2 ? 2 : 0; k < (i < 2 ? 4u : 2u) && !along; ++k) {
+            Vec from{}, to{};
+            double agreement = 0.0;
+            along = settled[k] && Cross(sides[k][0], sides[k][1], sides[i][0], sides[i][1], from) &&
+                    Cross(sides[k][0], sides[k][1], a, b, to) &&
+                    std::fabs(Contrast(grey, from, to, normals[k], &agreement)) >= kMinContrast &&
+                    agreement >= kMinAgreement;
+        }
+        if (along)
+            sides[i][0] = a, sides[i][1] = b;
     }
     std::array<Vec, 4> moved{}; // TL, TR, BL, BR
     if (!Cross(sides[0][0], sides[0][1], sides[2][0], sides[2][1], moved[0]) ||
@@ -333,6 +401,8 @@ namespace {
 constexpr int kOutlineSide = 400;
 // Share of its outline a page's region covers at least.
 constexpr double kMinFill = 0.6;
+// Thresholds tried on each side of the averaged image's own, spread over half the way to the scale's end.
+constexpr int kOutlineLevels = 6;
 
 // Otsu's threshold of the grey levels.
 int OtsuThreshold(const std::vector<unsigned char>& g)
@@ -378,71 +448,104 @@ int CCloudGeneral::PointProcessOutline(FOUR_POINTS& corners, const CRawImage& gr
         for (int x = 0; x < w; ++x)
             g[static_cast<size_t>(y) * w + x] = row[x * step];
     }
-    const int threshold = OtsuThreshold(g);
+    // The largest region of one side of the threshold in the sampled grey image g: false when none qualifies.
     const long long area = static_cast<long long>(w) * h;
-    std::vector<int> label(g.size(), -1), stack;
-    long long bestCount = 0;
-    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
-    int next = 0;
-    for (size_t start = 0; start < g.size(); ++start) {
-        if (label[start] >= 0)
-            continue;
-        const bool bright = g[start] > threshold;
-        long long count = 0;
-        bool edge = false;
-        long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
-        std::array<tagPOINT, 4> extreme{};
-        label[start] = next;
-        stack.assign(1, static_cast<int>(start));
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % w, y = at / w;
-            ++count;
-            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const long long sum = x + y, diff = x - y;
-            if (sum < minSum)
-                minSum = sum, extreme[0] = {x, y};
-            if (diff > maxDiff)
-                maxDiff = diff, extreme[1] = {x, y};
-            if (diff < minDiff)
-                minDiff = diff, extreme[2] = {x, y};
-            if (sum > maxSum)
-                maxSum = sum, extreme[3] = {x, y};
-            const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& d : around) {
-                const int nx = x + d[0], ny = y + d[1];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
-                const size_t n = static_cast<size_t>(ny) * w + nx;
-                if (label[n] < 0 && (g[n] > threshold) == bright) {
-                    label[n] = next;
-                    stack.push_back(static_cast<int>(n));
+    const auto largestRegion = [&](const std::vector<unsigned char>& g, int threshold, std::array<tagPOINT, 4>& best) {
+        std::vector<int> label(g.size(), -1), stack;
+        long long bestCount = 0;
+        int next = 0;
+        for (size_t start = 0; start < g.size(); ++start) {
+            if (label[start] >= 0)
+                continue;
+            const bool bright = g[start] > threshold;
+            long long count = 0;
+            bool edge = false;
+            long long minSum = LLONG_MAX, maxSum = LLONG_MIN, minDiff = LLONG_MAX, maxDiff = LLONG_MIN;
+            std::array<tagPOINT, 4> extreme{};
+            label[start] = next;
+            stack.assign(1, static_cast<int>(start));
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                const int x = at % w, y = at / w;
+                ++count;
+                edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                const long long sum = x + y, diff = x - y;
+                if (sum < minSum)
+                    minSum = sum, extreme[0] = {x, y};
+                if (diff > maxDiff)
+                    maxDiff = diff, extreme[1] = {x, y};
+                if (diff < minDiff)
+                    minDiff = diff, extreme[2] = {x, y};
+                if (sum > maxSum)
+                    maxSum = sum, extreme[3] = {x, y};
+                const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& d : around) {
+                    const int nx = x + d[0], ny = y + d[1];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const size_t n = static_cast<size_t>(ny) * w + nx;
+                    if (label[n] < 0 && (g[n] > threshold) == bright) {
+                        label[n] = next;
+                        stack.push_back(static_cast<int>(n));
+                    }
                 }
             }
+            ++next;
+            if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
+                continue;
+            // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
+            const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
+            long long twice = 0;
+            for (int i = 0; i < 4; ++i)
+                twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
+                         static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
+            if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
+                bestCount = count, best = extreme;
         }
-        ++next;
-        if (edge || count <= bestCount || count < area / 20 || count > area * 9 / 10)
-            continue;
-        // A page fills its outline but for its print; a region of grain, cloth or shadow winds through it.
-        const tagPOINT ring[4] = {extreme[0], extreme[1], extreme[3], extreme[2]};
-        long long twice = 0;
-        for (int i = 0; i < 4; ++i)
-            twice += static_cast<long long>(ring[i].x) * ring[(i + 1) % 4].y -
-                     static_cast<long long>(ring[(i + 1) % 4].x) * ring[i].y;
-        if (static_cast<double>(count) >= kMinFill * std::llabs(twice) / 2.0)
-            bestCount = count, best = extreme;
-    }
-    if (bestCount == 0)
-        return multidoc::kFailNotFound;
+        return bestCount > 0;
+    };
+    // The region's outline in grey pixels, settled on its edges. A region of the threshold holds no line of its
+    // own: all four sides must meet an edge.
+    const auto settle = [&](const std::array<tagPOINT, 4>& best, FOUR_POINTS& found) {
+        const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
+        found = FOUR_POINTS{};
+        found.ptLT = full(best[0]);
+        found.ptRT = full(best[1]);
+        found.ptLB = full(best[2]);
+        found.ptRB = full(best[3]);
+        return RefineCorners(grey, found, 4);
+    };
+    std::array<tagPOINT, 4> best{}; // TL, TR, BL, BR in sampled pixels
     FOUR_POINTS found{};
-    const auto full = [step](const tagPOINT& p) { return tagPOINT{p.x * step + step / 2, p.y * step + step / 2}; };
-    found.ptLT = full(best[0]);
-    found.ptRT = full(best[1]);
-    found.ptLB = full(best[2]);
-    found.ptRB = full(best[3]);
-    // A region of the threshold holds no line of its own: all four sides must meet an edge.
-    if (!RefineCorners(grey, found, 4))
+    const int threshold = OtsuThreshold(g);
+    bool settled = largestRegion(g, threshold, best) && settle(best, found);
+    if (!settled) {
+        // A light page on a light, grainy ground (or a dark one on dark) shares Otsu's side with the ground's
+        // grain, which joins it to the photo's border. Averaged over the sampling cells the grain fades, and
+        // thresholds part way from Otsu's towards the page's end of the scale keep the page apart.
+        std::vector<unsigned char> mean(g.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                long long sum = 0;
+                for (int dy = 0; dy < step; ++dy) {
+                    const unsigned char* row = grey.Row(y * step + dy);
+                    for (int dx = 0; dx < step; ++dx)
+                        sum += row[x * step + dx];
+                }
+                mean[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(sum / (step * step));
+            }
+        const int t = OtsuThreshold(mean);
+        for (int k = 0; k <= 2 * kOutlineLevels && !settled; ++k) {
+            // k = 0: the averaged image's own threshold; then alternately above and below it.
+            const int part = (k + 1) / 2;
+            const int level = k == 0 ? t
+                                     : (k % 2 == 1 ? t + (255 - t) * part / (2 * kOutlineLevels)
+                                                   : t - t * part / (2 * kOutlineLevels));
+            settled = largestRegion(mean, level, best) && settle(best, found);
+        }
+    }
+    if (!settled)
         return multidoc::kFailNotFound;
     corners = found;
     return 0;

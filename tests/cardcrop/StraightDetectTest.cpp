@@ -100,7 +100,8 @@ TEST(StraightDetect, SmallInputsWriteNothing)
     {
         int w, h;
     };
-    const Case cases[] = {{799, 1000}, {1000, 599}, {0, 0}};
+    // Inputs that would need more than a fourfold enlargement to reach 800 x 600, and an empty one.
+    const Case cases[] = {{199, 1000}, {1000, 149}, {0, 0}};
     for (const Case& c : cases) {
         CRawImage image;
         if (c.w > 0)
@@ -304,13 +305,16 @@ struct GeneralRow
 {
     straighttest::FrameCase frame;
     bool scaleInput = false; // the detection scales the input by 0.5 first
+    double shrink = 1;       // the frame is handed over shrunk by this factor
 };
 
 std::vector<GeneralRow> GeneralRows()
 {
     using cardgen::CardKind;
     std::vector<GeneralRow> rows;
-    const auto add = [&rows](straighttest::FrameCase c, bool scaled = false) { rows.push_back({c, scaled}); };
+    const auto add = [&rows](straighttest::FrameCase c, bool scaled = false, double shrink = 1) {
+        rows.push_back({c, scaled, shrink});
+    };
     straighttest::FrameCase c;
     c.name = "UprightFront";
     add(c);
@@ -336,6 +340,19 @@ std::vector<GeneralRow> GeneralRows()
     c.name = "PortraitLicenceOtherQuarterTurn";
     c.quarterTurns = 3, c.seed = 8;
     add(c);
+    // Text skewed past three degrees: the border closes into an outline that carries the skew.
+    c = straighttest::FrameCase{};
+    c.name = "TiltedSixDegrees";
+    c.angleDegrees = 6, c.seed = 9;
+    add(c);
+    c.name = "TiltedTenDegreesInPerspective";
+    c.angleDegrees = -10, c.tilt = 0.03, c.background = -40, c.seed = 10;
+    add(c);
+    // A photo under 800 x 600.
+    c = straighttest::FrameCase{};
+    c.name = "SmallPhoto";
+    c.seed = 13;
+    add(c, false, 0.4);
     return rows;
 }
 
@@ -346,7 +363,12 @@ class StraightGeneralRoute : public StraightFramesTest, public ::testing::WithPa
 TEST_P(StraightGeneralRoute, FindsTheCard)
 {
     const GeneralRow& r = GetParam();
-    const straighttest::TruthFrame f = straighttest::MakeCardFrame(r.frame);
+    straighttest::TruthFrame f = straighttest::MakeCardFrame(r.frame);
+    if (r.shrink != 1) {
+        cv::resize(f.grey, f.grey, cv::Size(), r.shrink, r.shrink, cv::INTER_AREA);
+        for (cv::Point2d& p : f.corners)
+            p *= r.shrink;
+    }
     CQZLineSource lines;
     CAutoCrop crop;
     crop.SetLineSource(&lines);

@@ -62,8 +62,8 @@ TEST_F(StraightService, DetectsThroughTheFlatFunctions)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(padded.v[k], packed.v[k]);
 
-    // A frame too small for the path leaves the last direction standing.
-    cv::Mat small(500, 700, CV_8UC1, cv::Scalar(200));
+    // A frame too small for the path even when enlarged fourfold leaves the last direction standing.
+    cv::Mat small(140, 190, CV_8UC1, cv::Scalar(200));
     EXPECT_EQ(Detect(small, small.cols).code, 0);
     EXPECT_EQ(IPGetProdDirectAngle(direction, angle), 0);
     EXPECT_EQ(direction, 2);

@@ -2,8 +2,10 @@
 // it on its printed frame, or outside it on the desk, the sides come to the page's edges; an outline over bare
 // table is no document.
 #include "GeneralFakes.h"
+#include "PhonePhoto.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -63,6 +65,33 @@ DocPhoto SteepPage(std::mt19937& rng)
                      {{150, 520}, {830, 200}, {1060, 690}, {380, 1000 - 20}}, rng, 24, true);
 }
 
+// A visa-like page leaning on a light desk, a grey strip printed along its top over 14 per cent of its height, a
+// few lines of print below: the strip's lower edge, against the paper, is stronger than the page's border above
+// it, and the strip is nearly as dark as the desk. Drawn straight onto the desk, so that no seam rims the page.
+DocPhoto HeaderPage(std::mt19937& rng)
+{
+    DocPhoto d;
+    d.photo = cv::Mat(1000, 1300, CV_8UC3);
+    cv::randu(d.photo, cv::Scalar(180, 190, 195), cv::Scalar(205, 212, 215));
+    d.corners[0] = {250, 220}, d.corners[1] = {1050, 170}, d.corners[2] = {300, 740}, d.corners[3] = {1090, 660};
+    const auto at = [&](float u, float v) {
+        const cv::Point2f top = d.corners[0] + (d.corners[1] - d.corners[0]) * u;
+        const cv::Point2f bottom = d.corners[2] + (d.corners[3] - d.corners[2]) * u;
+        const cv::Point2f p = top + (bottom - top) * v;
+        return cv::Point(cvRound(p.x), cvRound(p.y));
+    };
+    const auto fill = [&](float u0, float v0, float u1, float v1, cv::Scalar colour) {
+        const cv::Point quad[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
+        cv::fillConvexPoly(d.photo, quad, 4, colour, cv::LINE_AA);
+    };
+    fill(0, 0, 1, 1, cv::Scalar(236, 238, 238));
+    fill(0, 0, 1, 0.14f, cv::Scalar(165, 168, 170));
+    for (int line = 0; line < 6; ++line)
+        for (float u = 0.08f; u < 0.9f; u += 0.05f + 0.05f * (rng() % 3))
+            fill(u, 0.25f + 0.1f * line, u + 0.03f, 0.3f + 0.1f * line, cv::Scalar(30, 30, 30));
+    return d;
+}
+
 CRawImage Grey(const cv::Mat& bgr)
 {
     cv::Mat grey;
@@ -117,6 +146,10 @@ TEST(CornerRefine, SidesSettleOnThePagesBorder)
 {
     std::mt19937 rng(48);
     const DocPhoto leaning = LeaningPage(rng), ruled = RuledCard(rng), pair = PagePair(rng), steep = SteepPage(rng);
+    const DocPhoto header = HeaderPage(rng);
+    const auto underStrip = [&](int i) {
+        return header.corners[i] + (header.corners[i + 2] - header.corners[i]) * 0.14f;
+    };
     // The ruled card's table frame, in photo pixels: its corners at 6 and 94 per cent across, 22 and 80 down.
     const auto onCard = [&](float u, float v) {
         const cv::Point2f* c = ruled.corners;
@@ -141,6 +174,8 @@ TEST(CornerRefine, SidesSettleOnThePagesBorder)
         {"over the neighbour's edge", &pair, Grown(pair, 0.1f)},
         // The left side taken from the photo's own border, far from the page.
         {"on the photo's border", &steep, Moved(steep, 0, 2, {0, 440}, {0, 1000 - 1})},
+        // The top side on the lower edge of the strip printed along the page's top.
+        {"under the header strip", &header, Moved(header, 0, 1, underStrip(0), underStrip(1))},
     };
     for (const Case& c : cases) {
         const DocPhoto& d = *c.photo;
@@ -196,6 +231,45 @@ TEST(CornerOutline, APlainLeaningPageIsFoundByItsRegion)
     desk += noise;
     FOUR_POINTS corners{};
     EXPECT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(desk)), -5);
+}
+
+// A light licence on a light desk mottled in blotches and grain nearly as light as the card (a generated
+// phone photo, JPEG-coded as the measuring set writes it): at Otsu's threshold over single pixels the grain joins
+// the card to the photo's border; averaged over the sampling cells and at a threshold nearer the card's grey it is
+// a region of its own.
+TEST(CornerOutline, ALightPageOnAMottledDeskIsFoundByItsRegion)
+{
+    constexpr uint32_t kSeed = 61001;
+    constexpr int kPhoto = 7;
+    const std::vector<cardgen::PhoneDocument> documents = cardgen::RenderedDocuments(kSeed, 20);
+    const cardgen::PhoneRanges ranges;
+    std::mt19937 rng(kSeed);
+    cardgen::PhonePhoto photo;
+    int quality = 0;
+    for (int i = 0; i <= kPhoto; ++i) {
+        photo = cardgen::MakePhonePhoto(documents, ranges, rng);
+        quality = 50 + static_cast<int>(rng() % 46);
+    }
+    ASSERT_EQ(photo.scene, "desk");
+    ASSERT_EQ(photo.docs.size(), 1u);
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", photo.bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality}));
+    const cv::Mat decoded = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    FOUR_POINTS corners{};
+    ASSERT_EQ(CCloudGeneral::PointProcessOutline(corners, Grey(decoded)), 0);
+    // The outline's corners as they lie in the photo, against the card's in any turn of its order.
+    const std::array<cv::Point2d, 4>& t = photo.docs[0].corners;
+    const double side = std::max(cv::norm(t[1] - t[0]), cv::norm(t[2] - t[0]));
+    const tagPOINT got[4] = {corners.ptLT, corners.ptRT, corners.ptLB, corners.ptRB};
+    const int turns[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+    double best = 1e9;
+    for (const auto& order : turns) {
+        double worst = 0;
+        for (int i = 0; i < 4; ++i)
+            worst = std::max(worst, std::hypot(got[i].x - t[order[i]].x, got[i].y - t[order[i]].y));
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 0.03 * side);
 }
 
 // A page found by its outline is judged on its own cut-out: one that reads upside down has its corners renamed by
