@@ -696,6 +696,12 @@ private:
     // The first image's card cut out of its scene by a requested card template's still-photo steps.
     bool CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
                                std::vector<CRawImagePlus>& card);
+    // The classified document cut out of the first image by its template's still-photo steps.
+    bool CutClassifiedDocument();
+    const std::vector<CAutoProcess>* StillPhotoSteps(const std::vector<int>& mainIds) const;
+    bool ImagesAlreadyCut(const std::vector<CRawImagePlus>& images) const;
+    static bool CutCard(const std::vector<CAutoProcess>& steps, const std::vector<CRawImagePlus>& images,
+                        std::vector<CRawImagePlus>& card);
     // The judging template's reading of the identity number names the residence permit.
     bool NumberSaysPermit();
     // The general classifier's text score of its template of that main id in its last classification.

@@ -144,44 +144,83 @@ template <typename Classify> int CProcess::WithImages(std::vector<CRawImagePlus>
     return result;
 }
 
-// The card cut out of a photo of a scene for classification: the still-photo steps of the first requested card
-// template that has them (the four-corner finder, rectifying to the template's size) run over a copy of the
-// first image. False, with card untouched, when the host's own auto-processing already ran before classification,
-// when no requested card template has the steps, when the photo is framed to a card's proportions already, or when
-// the finder finds no card.
-bool CProcess::CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
-                                     std::vector<CRawImagePlus>& card)
+// The still-photo steps (the four-corner finder, rectifying to the template's size) of the first of these main types
+// whose card template has them, or null.
+const std::vector<CAutoProcess>* CProcess::StillPhotoSteps(const std::vector<int>& mainIds) const
 {
-    if ((m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0) || images.empty())
-        return false;
-    const std::vector<CAutoProcess>* steps = nullptr;
-    for (const CID& id : requests) {
+    for (int mainId : mainIds)
         for (const std::vector<CIDCardTemplate>& family : m_vecTemplates) {
-            if (steps != nullptr || family.empty() || family.front().nMainDocumentID != id.GetMainID() ||
+            if (family.empty() || family.front().nMainDocumentID != mainId ||
                 family.front().imageSizeType != kCardSizeType)
                 continue;
             for (const CAutoProcess::AutoProcessMode& mode : family.front().vecAutoProcess)
                 if (mode.nMode == kStillPhotoMode && !mode.vecAutoProcess.empty())
-                    steps = &mode.vecAutoProcess;
+                    return &mode.vecAutoProcess;
         }
-    }
+    return nullptr;
+}
+
+// True when the host's own auto-processing cuts the images, or the first image is framed to a card's proportions
+// already: then no still-photo steps run before or after classification.
+bool CProcess::ImagesAlreadyCut(const std::vector<CRawImagePlus>& images) const
+{
+    if ((m_nAutoProcessMode != -1 && m_nAutoProcessMainId != 0) || images.empty())
+        return true;
     const CRawImage& photo = images.front().srcImage;
-    if (steps == nullptr || photo.m_nWidth < 1 || photo.m_nHeight < 1)
-        return false;
+    if (photo.m_nWidth < 1 || photo.m_nHeight < 1)
+        return true;
     const double aspect = static_cast<double>(photo.m_nWidth) / photo.m_nHeight;
     for (double card : kCardAspects)
         if (std::fabs(aspect / card - 1.0) < kFramedTolerance)
-            return false;
+            return true;
+    return false;
+}
+
+// The first image's card cut out by the still-photo steps; false, with card untouched, when a step fails.
+bool CProcess::CutCard(const std::vector<CAutoProcess>& steps, const std::vector<CRawImagePlus>& images,
+                       std::vector<CRawImagePlus>& card)
+{
     std::vector<CRawImagePlus> cut(1, images.front());
     cut.front().dstImage = cut.front().srcImage;
     const CRawImage& first = cut.front().srcImage;
-    for (CAutoProcess step : *steps) {
+    for (CAutoProcess step : steps) {
         step.SetResolution(cut.front().nResolutionX, cut.front().nResolutionY);
         step.Convert(first.m_nWidth, first.m_nHeight);
         if (step.ProcessImageALL(cut, 0) != kOk || cut.front().srcImage.IsEmpty())
             return false;
     }
     card = std::move(cut);
+    return true;
+}
+
+// The card cut out of a photo of a scene for classification: the still-photo steps of the first requested card
+// template that has them run over a copy of the first image. False, with card untouched, when the images are cut
+// already, when no requested card template has the steps, or when the finder finds no card.
+bool CProcess::CardForClassification(const std::vector<CID>& requests, const std::vector<CRawImagePlus>& images,
+                                     std::vector<CRawImagePlus>& card)
+{
+    if (ImagesAlreadyCut(images))
+        return false;
+    std::vector<int> mainIds;
+    for (const CID& id : requests)
+        mainIds.push_back(id.GetMainID());
+    const std::vector<CAutoProcess>* steps = StillPhotoSteps(mainIds);
+    return steps != nullptr && CutCard(*steps, images, card);
+}
+
+// After classification of a photo of a scene, the classified document is cut out by its own template's still-photo
+// steps and the images start again from the cut, so that its fields are read on the document as when the host asks
+// for that type alone. False, with the images untouched, where nothing is cut.
+bool CProcess::CutClassifiedDocument()
+{
+    if (ImagesAlreadyCut(m_vecImages))
+        return false;
+    const std::vector<CAutoProcess>* steps = StillPhotoSteps({m_nClassifiedMainId});
+    std::vector<CRawImagePlus> card;
+    if (steps == nullptr || !CutCard(*steps, m_vecImages, card))
+        return false;
+    card.front().dstImage.Unload();
+    m_vecImages.front() = std::move(card.front());
     return true;
 }
 

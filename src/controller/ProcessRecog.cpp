@@ -135,6 +135,13 @@ int CProcess::RecogWith(const std::vector<CID>& requests, bool higherConfidence)
         }
     } else {
         classifyCurrImage(requests, m_vecImages);
+        if (CutClassifiedDocument()) {
+            // The cut document starts again: global preprocessing, and the template's units below.
+            ReadyProcessedImages();
+            TurnUprightByOrientationModel(requests, m_nAutoProcessMode, m_vecImages.front(), !higherConfidence);
+            prerocessImageGlobal(m_vecImages, m_nGlobalRatio, true);
+            haveTemplate = false;
+        }
     }
     const bool ranUnits = haveTemplate;
     if (!haveTemplate || m_CurrentTemplate.nMainDocumentID != m_nClassifiedMainId ||

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -116,6 +117,60 @@ TEST_F(ShippedTypes, RenderedTypesAreClassifiedAmongRequestedSets)
             for (size_t k = 0; k < right.size(); ++k)
                 EXPECT_GE(right[k], 2) << type->what << " among " << requested.size() << " types, route " << k;
         }
+    }
+}
+
+// Every field of the current reading: name and text, in the template's order.
+std::vector<std::pair<std::wstring, std::wstring>> Fields(CProcess& engine)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> fields;
+    for (int i = 0; i < 64; ++i) {
+        wchar_t name[256] = {}, value[512] = {};
+        if (engine.GetFieldName(i, name, 256) != 0)
+            break;
+        engine.GetRecogResult(i, value, 512);
+        fields.emplace_back(name, value);
+    }
+    return fields;
+}
+
+// A document photographed in a scene and classified among every shipped type is read as when the host asks for its
+// type alone in the still-photo mode: the classified document is cut out of the scene by its own template before
+// its fields are read, not read over the whole photo.
+TEST_F(ShippedTypes, ClassifiedScenePhotoReadsAsItsTypeAlone)
+{
+    constexpr int kStillPhotoMode = 3;
+    idcardrender::Renderers renderers(EngineDir());
+    ASSERT_TRUE(renderers.ok());
+    const fs::path dir = idcardtest::Scratch("classify", "scene-read");
+    int any[] = {0};
+    for (int mainId : {2, 1031, 31}) {
+        const idcardrender::DocumentType* type = idcardrender::FindType(mainId);
+        ASSERT_NE(type, nullptr) << mainId;
+        std::mt19937 rng(7200 + static_cast<unsigned>(mainId));
+        int compared = 0;
+        for (int n = 0; n < 2; ++n) {
+            const idcardrender::RenderedDocument d = type->draw(renderers, rng);
+            const fs::path photo = idcardrender::SavePhoto(d, (dir / std::to_string(mainId)).string());
+            ASSERT_FALSE(photo.empty());
+            m_engine.SetParameter(kStillPhotoMode, mainId);
+            m_engine.SetIDCardID(mainId, any, 1);
+            ASSERT_EQ(0, m_engine.LoadImageToMemory(photo.wstring().c_str(), 1));
+            const int alone = m_engine.RecogIDCard();
+            const auto expected = Fields(m_engine);
+            m_engine.SetParameter(-1, 0);
+            m_engine.SetIDCardID(m_types[0], any, 1);
+            for (size_t i = 1; i < m_types.size(); ++i)
+                m_engine.AddIDCardID(m_types[i], any, 1);
+            ASSERT_EQ(0, m_engine.LoadImageToMemory(photo.wstring().c_str(), 1));
+            const int among = m_engine.RecogIDCard();
+            if (m_engine.ClassifiedMainId() != mainId)
+                continue; // a misclassification is the tests above's to count
+            ++compared;
+            EXPECT_EQ(alone, among) << photo;
+            EXPECT_EQ(expected, Fields(m_engine)) << photo;
+        }
+        EXPECT_GT(compared, 0) << type->what;
     }
 }
 
