@@ -2,10 +2,12 @@
 
 #include "StillPhoto.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace cardgen {
@@ -365,6 +367,29 @@ std::string PhoneTruthRows(const std::string& file, const PhonePhoto& photo)
         out << file << '\t' << doc << ".perspective\t" << cvRound(d.perspectiveDegrees) << '\n';
     }
     return out.str();
+}
+
+std::vector<PhoneDocument> FolderDocuments(const std::string& dir)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".jpg" || ext == ".png")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<PhoneDocument> documents;
+    for (const auto& file : files) {
+        cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+        if (image.empty())
+            continue;
+        const double grow = std::max(1.0, 900.0 / std::max(image.cols, image.rows));
+        if (grow > 1.0)
+            cv::resize(image, image, cv::Size(), grow, grow, cv::INTER_CUBIC);
+        documents.push_back({image, file.filename().string()});
+    }
+    return documents;
 }
 
 } // namespace cardgen

@@ -59,6 +59,10 @@ PhonePhoto MakePhonePhoto(const std::vector<PhoneDocument>& documents, const Pho
 // cards, drawn from seed.
 std::vector<PhoneDocument> RenderedDocuments(uint32_t seed, int count);
 
+// The photos (.jpg, .png) of a folder as documents, in name order, each named by its file; small photos are enlarged
+// so that their longer side is 900 px and their print survives the camera.
+std::vector<PhoneDocument> FolderDocuments(const std::string& dir);
+
 // Rows of DIR/truth.tsv for a photo file: "file TAB field TAB value", fields "scene", and per document n (from 1)
 // "docN.kind", "docN.corners" (x1 y1 x2 y2 x3 y3 x4 y4: top-left, top-right, bottom-left, bottom-right of the
 // document as it reads), "docN.turn", "docN.perspective".

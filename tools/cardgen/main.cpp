@@ -26,24 +26,8 @@ int WritePhonePhotos(int count, unsigned seed, const std::string& out, const std
 {
     std::vector<cardgen::PhoneDocument> documents = cardgen::RenderedDocuments(seed, 20);
     if (!shared.empty()) {
-        std::vector<std::filesystem::path> files;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".jpg" || ext == ".png")
-                files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
-            if (image.empty())
-                continue;
-            // Small photos are enlarged so that their print survives the camera.
-            const double grow = std::max(1.0, 900.0 / std::max(image.cols, image.rows));
-            if (grow > 1.0)
-                cv::resize(image, image, cv::Size(), grow, grow, cv::INTER_CUBIC);
-            documents.push_back({image, file.filename().string()});
-        }
+        std::vector<cardgen::PhoneDocument> photos = cardgen::FolderDocuments(shared);
+        documents.insert(documents.end(), photos.begin(), photos.end());
     }
     std::filesystem::create_directories(out);
     std::ofstream truth(out + "/truth.tsv");

@@ -8,24 +8,13 @@
 #include "base/CommanfuncIDCard.h"
 #include "classify/FeatureExtract.h"
 
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using libIDCardQuelby::CFeatureExtract;
-
-std::string EngineDir()
-{
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    const size_t bin = path.rfind("/bin/");
-    return bin == std::string::npos ? std::string("engine/") : path.substr(0, bin) + "/engine/";
-}
 
 struct Model
 {
@@ -48,8 +37,8 @@ const Model kModels[] = {
 uint64_t HashPrediction(const Model& m, CRawImage& image)
 {
     CFeatureExtract svm;
-    CStdStr<wchar_t> model(CCommanfuncIDCard::s2ws(EngineDir() + m.model).c_str());
-    CStdStr<wchar_t> range(CCommanfuncIDCard::s2ws(EngineDir() + m.range).c_str());
+    CStdStr<wchar_t> model(CCommanfuncIDCard::s2ws(ophashes::EngineDir() + m.model).c_str());
+    CStdStr<wchar_t> range(CCommanfuncIDCard::s2ws(ophashes::EngineDir() + m.range).c_str());
     ophashes::Hasher h;
     h.Value(svm.Predict(image, model, range));
     h.Image(image); // Predict leaves its image as it was
@@ -83,7 +72,7 @@ void HashFields(ophashes::Hasher& h)
 
 bool Started()
 {
-    static const bool started = InitIDCard(L"", 1, CCommanfuncIDCard::s2ws(EngineDir()).c_str()) == 0;
+    static const bool started = InitIDCard(L"", 1, CCommanfuncIDCard::s2ws(ophashes::EngineDir()).c_str()) == 0;
     return started;
 }
 

@@ -14,20 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <unistd.h>
 
 namespace {
-
-// The engine folder of the build the tool belongs to: bin/../engine.
-std::string EngineDir()
-{
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    for (int up = 0; up < 2; ++up)
-        path = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
-    return path + "/engine/";
-}
 
 // The documents folder the tool reads: its last argument that is not an option or the filter's text.
 std::string DocumentsDir()
@@ -88,7 +76,7 @@ uint64_t SampleRoutes(const std::string& path)
 {
     ophashes::Hasher h;
     auto engine = std::make_unique<CProcess>();
-    const std::wstring dir = CCommanfuncIDCard::s2ws(EngineDir());
+    const std::wstring dir = CCommanfuncIDCard::s2ws(ophashes::EngineDir());
     h.Value(engine->InitIDCard(nullptr, 1, dir.c_str()));
     engine->SetLanguage(1);
     const std::wstring file = CCommanfuncIDCard::s2ws(path);

@@ -12,24 +12,13 @@
 #include "classify/Training.h"
 #include "templates/Markup.h"
 
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::string EngineDir()
-{
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    const size_t bin = path.rfind("/bin/");
-    return bin == std::string::npos ? std::string("engine/") : path.substr(0, bin) + "/engine/";
-}
 
 // The engine's element, and one with a lower threshold whose output keeps the other templates in place (the
 // engine's model carries no MQDF, so its ClustType 1 fails Init).
@@ -95,7 +84,7 @@ void HashDecision(ophashes::Hasher& h, CRawImage& image)
         CMarkup xml;
         xml.SetDoc(std::string(element));
         xml.FindElem();
-        const bool ready = filter.Init(&xml, CCommanfuncIDCard::s2ws(EngineDir()).c_str());
+        const bool ready = filter.Init(&xml, CCommanfuncIDCard::s2ws(ophashes::EngineDir()).c_str());
         h.Value(ready);
         if (!ready)
             continue;
@@ -197,7 +186,7 @@ uint64_t HashGrey(CRawImage& image)
     CMarkup xml;
     xml.SetDoc(std::string(kElements[0]));
     xml.FindElem();
-    if (filter.Init(&xml, CCommanfuncIDCard::s2ws(EngineDir()).c_str()) && image.m_nBitCount == 8) {
+    if (filter.Init(&xml, CCommanfuncIDCard::s2ws(ophashes::EngineDir()).c_str()) && image.m_nBitCount == 8) {
         CImgData page(image.Rows(), image.m_nWidth, image.m_nHeight);
         CImgData zoomed;
         CPreProcess pre;

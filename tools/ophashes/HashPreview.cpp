@@ -59,7 +59,7 @@ std::vector<unsigned char> CardFrame(const CRawImage* photo, int left, int top, 
 std::unique_ptr<CProcess> PreviewEngine(int cropType)
 {
     auto engine = std::make_unique<CProcess>();
-    const std::string dir = std::string(OPHASHES_BINARY_DIR) + "/engine/";
+    const std::string dir = ophashes::EngineDir();
     engine->InitIDCard(nullptr, 1, CCommanfuncIDCard::s2ws(dir).c_str());
     const int any[] = {0};
     engine->SetIDCardID(2, any, 1);

@@ -16,32 +16,21 @@
 
 #if OPHASHES_CARDGEN
 #include "CardGen.h"
+#include "MatImage.h"
 #include "StillPhoto.h"
 #endif
 
-#include <climits>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string EngineDir()
-{
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    const size_t bin = path.rfind("/bin/");
-    return bin == std::string::npos ? std::string("engine/") : path.substr(0, bin) + "/engine/";
-}
 
 // The service reads with the engine's dictionaries, as a started library does.
 void UseEngine()
 {
     static const bool done = [] {
-        IPSetQuelbyDirectory(CCommanfuncIDCard::s2ws(EngineDir()).c_str());
+        IPSetQuelbyDirectory(CCommanfuncIDCard::s2ws(ophashes::EngineDir()).c_str());
         m_gImageProcess.m_finders = CImageProcess::BoundFinders();
         return true;
     }();
@@ -137,17 +126,6 @@ struct Input
 };
 
 #if OPHASHES_CARDGEN
-CRawImage FromMat(const cv::Mat& mat)
-{
-    CRawImage image;
-    const int bits = mat.type() == CV_8UC3 ? 24 : 8;
-    image.Init(mat.cols, mat.rows, bits, 300);
-    const size_t rowBytes = static_cast<size_t>(mat.cols) * (bits / 8);
-    for (int y = 0; y < mat.rows; ++y)
-        std::memcpy(image.Row(y), mat.ptr(y), rowBytes);
-    return image;
-}
-
 // A front and a back side by side on a desk, as the cropper's benchmark photographs them.
 CRawImage Pair(cv::Size frame, double angle, uint32_t seed)
 {
@@ -168,7 +146,7 @@ CRawImage Pair(cv::Size frame, double angle, uint32_t seed)
         cardgen::MakePhoto({cardgen::RenderCard({cardgen::CardKind::kIDFront, false, seed}),
                             cardgen::RenderCard({cardgen::CardKind::kIDBack, false, seed + 1})},
                            {at(angle, -shift), at(-angle, shift)}, d, rng);
-    return FromMat(photo.bgr);
+    return matimage::FromMat(photo.bgr);
 }
 
 CRawImage Still(cardgen::StillKind kind, cv::Size size, double angle, int turns, double tilt, uint32_t seed)
@@ -181,7 +159,7 @@ CRawImage Still(cardgen::StillKind kind, cv::Size size, double angle, int turns,
     o.quarterTurns = turns;
     o.tilt = tilt;
     o.seed = seed;
-    return FromMat(cardgen::MakeStillPhoto(o).image);
+    return matimage::FromMat(cardgen::MakeStillPhoto(o).image);
 }
 
 void Generated(std::vector<Input>& photos, std::vector<Input>& small)

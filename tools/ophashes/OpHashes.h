@@ -12,6 +12,12 @@
 
 namespace ophashes {
 
+// The engine folder of the build the tool belongs to.
+inline std::string EngineDir()
+{
+    return std::string(OPHASHES_BINARY_DIR) + "/engine/";
+}
+
 // FNV-1a, fed field by field.
 class Hasher
 {
