@@ -2,7 +2,7 @@
 // Draws N photographed documents of main type ID into DIR as NNNN.png (NNNN.jpg for colour photos), with DIR/truth.tsv:
 // a header line, then one line per field, file TAB field TAB value (UTF-8), the field named as the engine names it. The
 // engine directory (for the address tree and the authorities) defaults to the build's, beside the tool's folder.
-// --flat 1 draws the identity card's sides and the licences' pages shot filling the frame instead of in a scene.
+// --flat 1 draws the documents photographed in scenes (the cards, permits and licences) shot filling the frame instead.
 #include "RenderTypes.h"
 
 #include <cstdio>
