@@ -142,6 +142,8 @@ TEST(PermitRead, PhotographedPermitsAreRead)
     constexpr int kStillPhotoMode = 3;
     idcardrender::Renderers renderers(EngineDir());
     ASSERT_TRUE(renderers.ok());
+    if (renderers.Scene() == nullptr)
+        GTEST_SKIP() << "no scene photos in this build";
     CProcess engine;
     ASSERT_TRUE(Start(engine));
     const struct

@@ -142,6 +142,8 @@ TEST_F(ShippedTypes, ClassifiedScenePhotoReadsAsItsTypeAlone)
     constexpr int kStillPhotoMode = 3;
     idcardrender::Renderers renderers(EngineDir());
     ASSERT_TRUE(renderers.ok());
+    if (renderers.Scene() == nullptr)
+        GTEST_SKIP() << "no scene photos in this build";
     const fs::path dir = idcardtest::Scratch("classify", "scene-read");
     int any[] = {0};
     for (int mainId : {2, 1031, 31}) {
